@@ -1,0 +1,43 @@
+# korvane_library(<folder> DEPS <targets...>)
+# One static library per src/ folder, named korvane_<folder>, built from every
+# .cpp/.h in the folder. The include root is src/, so includes read "core/x.h".
+function(korvane_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(_ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
+  endforeach()
+  add_library(korvane_${folder} STATIC ${_sources})
+  target_include_directories(korvane_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(korvane_${folder} PUBLIC ${ARG_DEPS})
+  target_compile_options(korvane_${folder} PRIVATE -Wall -Wextra)
+  korvane_precompile(korvane_${folder})
+endfunction()
+
+function(korvane_precompile target)
+  target_precompile_headers(${target} PRIVATE
+    <algorithm> <array> <cstdint> <functional> <map> <memory> <optional>
+    <string> <string_view> <vector>
+    <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash>)
+endfunction()
+
+# korvane_tests(<folder> DEPS <targets...>)
+# One GoogleTest binary per library, korvane_<folder>_tests, from tests/<folder>/*.cpp.
+function(korvane_tests folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT _sources)
+    return()
+  endif()
+  add_executable(korvane_${folder}_tests ${_sources})
+  target_link_libraries(korvane_${folder}_tests PRIVATE korvane_testsupport ${ARG_DEPS})
+  target_compile_options(korvane_${folder}_tests PRIVATE -Wall -Wextra)
+  target_include_directories(korvane_${folder}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  korvane_precompile(korvane_${folder}_tests)
+  gtest_discover_tests(korvane_${folder}_tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC" LABELS ${folder})
+endfunction()

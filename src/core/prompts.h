@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace korvane {
+
+// Every modal question, message, input and file dialog of the program goes
+// through this interface, so that tests answer them without a modal loop.
+// Optional results are empty when the user cancelled.
+class Prompts {
+public:
+    using Button = QMessageBox::StandardButton;
+    using Buttons = QMessageBox::StandardButtons;
+
+    virtual ~Prompts() = default;
+
+    virtual Button question(QWidget* parent, const QString& title, const QString& text,
+                            Buttons buttons = Buttons(QMessageBox::Yes | QMessageBox::No),
+                            Button default_button = QMessageBox::NoButton) = 0;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
+
+    // A message box with buttons of the caller's own texts; the index of the chosen button,
+    // or -1 when the box was closed without one.
+    virtual int choice(QWidget* parent, const QString& title, const QString& text,
+                       const QStringList& button_texts) = 0;
+
+    virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
+                                            const QString& label, const QString& initial = {}) = 0;
+    virtual std::optional<QString> get_multiline_text(QWidget* parent, const QString& title,
+                                                      const QString& label,
+                                                      const QString& initial = {}) = 0;
+    virtual std::optional<QString> get_item(QWidget* parent, const QString& title,
+                                            const QString& label, const QStringList& items,
+                                            int current = 0) = 0;
+    virtual std::optional<int> get_int(QWidget* parent, const QString& title, const QString& label,
+                                       int value, int min, int max) = 0;
+    virtual std::optional<double> get_double(QWidget* parent, const QString& title,
+                                             const QString& label, double value, double min,
+                                             double max, int decimals) = 0;
+    virtual std::optional<QColor> get_color(QWidget* parent, const QColor& initial,
+                                            const QString& title) = 0;
+    virtual std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
+                                                      const QString& dir,
+                                                      const QString& filter) = 0;
+    virtual std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
+                                                      const QString& dir,
+                                                      const QString& filter) = 0;
+    virtual std::optional<QString> get_existing_directory(QWidget* parent, const QString& title,
+                                                          const QString& dir) = 0;
+};
+
+// The prompts in use: the Qt dialogs unless a test installed its own.
+Prompts& prompts();
+// Installs a replacement (nullptr restores the Qt dialogs). The caller keeps ownership.
+void set_prompts(Prompts* replacement);
+
+}  // namespace korvane

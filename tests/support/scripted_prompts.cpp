@@ -1,0 +1,97 @@
+#include "support/scripted_prompts.h"
+
+namespace korvane::test {
+
+ScriptedPrompts::ScriptedPrompts() { set_prompts(this); }
+ScriptedPrompts::~ScriptedPrompts() { set_prompts(nullptr); }
+
+QVariant ScriptedPrompts::next(const QString& kind, const QString& title, const QString& text) {
+    _shown.push_back({kind, title, text});
+    if (_answers.empty()) return {};
+    QVariant v = _answers.front();
+    _answers.pop_front();
+    return v;
+}
+
+std::optional<QString> ScriptedPrompts::next_text(const QString& kind, const QString& title,
+                                                  const QString& text) {
+    QVariant v = next(kind, title, text);
+    if (!v.isValid()) return std::nullopt;
+    return v.toString();
+}
+
+Prompts::Button ScriptedPrompts::question(QWidget*, const QString& title, const QString& text,
+                                          Buttons, Button) {
+    QVariant v = next(QStringLiteral("question"), title, text);
+    return v.isValid() ? static_cast<Button>(v.toInt()) : QMessageBox::NoButton;
+}
+
+void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
+    _shown.push_back({QStringLiteral("information"), title, text});
+}
+
+void ScriptedPrompts::warning(QWidget*, const QString& title, const QString& text) {
+    _shown.push_back({QStringLiteral("warning"), title, text});
+}
+
+void ScriptedPrompts::critical(QWidget*, const QString& title, const QString& text) {
+    _shown.push_back({QStringLiteral("critical"), title, text});
+}
+
+int ScriptedPrompts::choice(QWidget*, const QString& title, const QString& text, const QStringList&) {
+    QVariant v = next(QStringLiteral("choice"), title, text);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+std::optional<QString> ScriptedPrompts::get_text(QWidget*, const QString& title,
+                                                 const QString& label, const QString&) {
+    return next_text(QStringLiteral("text"), title, label);
+}
+
+std::optional<QString> ScriptedPrompts::get_multiline_text(QWidget*, const QString& title,
+                                                           const QString& label, const QString&) {
+    return next_text(QStringLiteral("multiline_text"), title, label);
+}
+
+std::optional<QString> ScriptedPrompts::get_item(QWidget*, const QString& title,
+                                                 const QString& label, const QStringList&, int) {
+    return next_text(QStringLiteral("item"), title, label);
+}
+
+std::optional<int> ScriptedPrompts::get_int(QWidget*, const QString& title, const QString& label,
+                                            int, int, int) {
+    QVariant v = next(QStringLiteral("int"), title, label);
+    if (!v.isValid()) return std::nullopt;
+    return v.toInt();
+}
+
+std::optional<double> ScriptedPrompts::get_double(QWidget*, const QString& title,
+                                                  const QString& label, double, double, double,
+                                                  int) {
+    QVariant v = next(QStringLiteral("double"), title, label);
+    if (!v.isValid()) return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<QColor> ScriptedPrompts::get_color(QWidget*, const QColor&, const QString& title) {
+    QVariant v = next(QStringLiteral("color"), title, {});
+    if (!v.isValid()) return std::nullopt;
+    return v.value<QColor>();
+}
+
+std::optional<QString> ScriptedPrompts::get_open_file_name(QWidget*, const QString& title,
+                                                           const QString&, const QString&) {
+    return next_text(QStringLiteral("open_file"), title, {});
+}
+
+std::optional<QString> ScriptedPrompts::get_save_file_name(QWidget*, const QString& title,
+                                                           const QString&, const QString&) {
+    return next_text(QStringLiteral("save_file"), title, {});
+}
+
+std::optional<QString> ScriptedPrompts::get_existing_directory(QWidget*, const QString& title,
+                                                               const QString&) {
+    return next_text(QStringLiteral("directory"), title, {});
+}
+
+}  // namespace korvane::test

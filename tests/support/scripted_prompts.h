@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/prompts.h"
+
+#include <QVariant>
+
+#include <deque>
+#include <vector>
+
+namespace korvane::test {
+
+// Answers prompts from a script and records every prompt shown.
+// Each call takes the next queued answer; with none queued it answers as a user
+// who cancels (NoButton, -1, or nothing). Installs itself for its lifetime.
+class ScriptedPrompts final : public Prompts {
+public:
+    struct Shown {
+        QString kind;  // "question", "information", "warning", "critical", "choice", "text", ...
+        QString title;
+        QString text;
+    };
+
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+
+    // Queue an answer: a StandardButton, an int, a double, a QString, a QColor, or an
+    // invalid QVariant for "cancelled".
+    void answer(const QVariant& value) { _answers.push_back(value); }
+    const std::vector<Shown>& shown() const { return _shown; }
+    const Shown& last() const { return _shown.back(); }
+    void clear() { _shown.clear(); _answers.clear(); }
+
+    Button question(QWidget*, const QString& title, const QString& text, Buttons, Button) override;
+    void information(QWidget*, const QString& title, const QString& text) override;
+    void warning(QWidget*, const QString& title, const QString& text) override;
+    void critical(QWidget*, const QString& title, const QString& text) override;
+    int choice(QWidget*, const QString& title, const QString& text, const QStringList&) override;
+    std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
+                                    const QString&) override;
+    std::optional<QString> get_multiline_text(QWidget*, const QString& title, const QString& label,
+                                              const QString&) override;
+    std::optional<QString> get_item(QWidget*, const QString& title, const QString& label,
+                                    const QStringList&, int) override;
+    std::optional<int> get_int(QWidget*, const QString& title, const QString& label, int, int,
+                               int) override;
+    std::optional<double> get_double(QWidget*, const QString& title, const QString& label, double,
+                                     double, double, int) override;
+    std::optional<QColor> get_color(QWidget*, const QColor&, const QString& title) override;
+    std::optional<QString> get_open_file_name(QWidget*, const QString& title, const QString&,
+                                              const QString&) override;
+    std::optional<QString> get_save_file_name(QWidget*, const QString& title, const QString&,
+                                              const QString&) override;
+    std::optional<QString> get_existing_directory(QWidget*, const QString& title,
+                                                  const QString&) override;
+
+private:
+    QVariant next(const QString& kind, const QString& title, const QString& text);
+    std::optional<QString> next_text(const QString& kind, const QString& title, const QString& text);
+
+    std::deque<QVariant> _answers;
+    std::vector<Shown> _shown;
+};
+
+}  // namespace korvane::test
