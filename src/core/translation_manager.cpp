@@ -2,31 +2,36 @@
 
 #include "core/translation_table.h"
 
-#include <mutex>
-#include <unordered_map>
-
 namespace korvane {
 
 namespace {
 
-struct Table {
-    std::unordered_map<std::string_view, const translation_data::Row*> rows;
-};
+using Dict = std::map<std::string, TranslationManager::Column, std::less<>>;
 
-const Table& table() {
-    static const Table t = [] {
-        Table built;
-        built.rows.reserve(translation_data::ROW_COUNT);
-        for (std::size_t i = 0; i < translation_data::ROW_COUNT; ++i)
-            built.rows.emplace(translation_data::ROWS[i].key, &translation_data::ROWS[i]);
-        return built;
+const Dict& dict() {
+    static const Dict built = [] {
+        Dict d;
+        auto& en = d["en"];
+        auto& ja = d["ja"];
+        en.reserve(translation_data::ROW_COUNT);
+        ja.reserve(translation_data::ROW_COUNT);
+        for (std::size_t i = 0; i < translation_data::ROW_COUNT; ++i) {
+            const auto& row = translation_data::ROWS[i];
+            en.emplace(row.key, row.en);
+            ja.emplace(row.key, row.ja);
+        }
+        return d;
     }();
-    return t;
+    return built;
 }
 
 std::string& lang_storage() {
     static std::string lang = "ja";
     return lang;
+}
+
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -44,22 +49,32 @@ void TranslationManager::set_language(std::string_view code) {
     if (langs.find(std::string(code)) != langs.end()) lang_storage() = std::string(code);
 }
 
+const std::map<std::string, TranslationManager::Column, std::less<>>& TranslationManager::DICT() {
+    return dict();
+}
+
 const char* TranslationManager::lookup(std::string_view lang, std::string_view key) {
-    const auto& rows = table().rows;
-    auto it = rows.find(key);
-    if (it == rows.end()) return nullptr;
-    if (lang == "en") return it->second->en;
-    if (lang == "ja") return it->second->ja;
-    return nullptr;
+    const auto& d = dict();
+    auto column = d.find(lang);
+    if (column == d.end()) return nullptr;
+    auto it = column->second.find(key);
+    // Texts come from string literals, so data() is NUL-terminated.
+    return it == column->second.end() ? nullptr : it->second.data();
 }
 
-QString TranslationManager::get(std::string_view key) {
-    if (const char* text = lookup(current_lang(), key)) return QString::fromUtf8(text);
-    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+QString TranslationManager::tr(std::string_view key) {
+    const auto& d = dict();
+    auto column = d.find(current_lang());
+    if (column == d.end()) column = d.find("en");
+    auto it = column->second.find(key);
+    if (it == column->second.end()) return to_qstring(key);
+    return to_qstring(it->second);
 }
 
-std::size_t TranslationManager::key_count() { return table().rows.size(); }
+QString TranslationManager::get(std::string_view key) { return tr(key); }
 
-QString tr(std::string_view key) { return TranslationManager::get(key); }
+std::size_t TranslationManager::key_count() { return dict().at("en").size(); }
+
+QString tr(std::string_view key) { return TranslationManager::tr(key); }
 
 }  // namespace korvane
