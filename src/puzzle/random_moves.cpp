@@ -1,0 +1,113 @@
+#include "puzzle/random_moves.h"
+
+#include <array>
+
+namespace korvane {
+
+namespace {
+
+const std::vector<std::string_view> NAMES_2 = {"U", "R", "F"};
+const std::vector<std::string_view> NAMES_3 = {"U", "D", "L", "R", "F", "B"};
+const std::vector<std::string_view> NAMES_4 = {"U", "D", "L", "R", "F", "B",
+                                               "Uw", "Dw", "Lw", "Rw", "Fw", "Bw"};
+const std::vector<std::string_view> NAMES_6 = {"U", "D", "L", "R", "F", "B",
+                                               "Uw", "Dw", "Lw", "Rw", "Fw", "Bw",
+                                               "3Uw", "3Dw", "3Lw", "3Rw", "3Fw", "3Bw"};
+
+constexpr std::array<std::string_view, 3> CUBE_SUFFIXES = {"", "'", "2"};
+constexpr std::array<char, 4> SKEWB_LETTERS = {'U', 'L', 'R', 'B'};
+
+std::size_t draw(std::mt19937_64& rng, std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(rng);
+}
+
+void append_token(std::string& out, std::string_view token) {
+    if (!out.empty()) out += ' ';
+    out += token;
+}
+
+// Letters of U L R B with an optional prime, never repeating the previous letter.
+void append_corner_moves(std::mt19937_64& rng, int count, std::string& out) {
+    char previous = 0;
+    for (int i = 0; i < count; ++i) {
+        char letter = 0;
+        do {
+            letter = SKEWB_LETTERS[draw(rng, SKEWB_LETTERS.size())];
+        } while (letter == previous);
+        previous = letter;
+        std::string token(1, letter);
+        if (draw(rng, 2) == 1) token += '\'';
+        append_token(out, token);
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& cube_move_names(int cube_size) {
+    if (cube_size == 2) return NAMES_2;
+    if (cube_size == 4 || cube_size == 5) return NAMES_4;
+    if (cube_size >= 6) return NAMES_6;
+    return NAMES_3;
+}
+
+int cube_move_axis(std::string_view name) {
+    for (char c : name) {
+        switch (c) {
+        case 'U': case 'D': return 0;
+        case 'L': case 'R': return 1;
+        case 'F': case 'B': return 2;
+        default: break;
+        }
+    }
+    return -1;
+}
+
+std::string random_cube_moves(std::mt19937_64& rng, int length, int cube_size) {
+    const auto& names = cube_move_names(cube_size);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(std::max(length, 0)) * 4);
+    int previous_axis = -1;
+    for (int i = 0; i < length;) {
+        const std::string_view name = names[draw(rng, names.size())];
+        const int axis = cube_move_axis(name);
+        if (axis == previous_axis) continue;
+        previous_axis = axis;
+        if (!out.empty()) out += ' ';
+        out += name;
+        out += CUBE_SUFFIXES[draw(rng, CUBE_SUFFIXES.size())];
+        ++i;
+    }
+    return out;
+}
+
+std::string random_square1_moves(std::mt19937_64& rng, int steps) {
+    std::uniform_int_distribution<int> amount(-5, 6);
+    std::string out;
+    for (int i = 0; i < steps; ++i) {
+        if (i > 0) out += " / ";
+        const int top = amount(rng);
+        const int bottom = amount(rng);
+        out += '(' + std::to_string(top) + ',' + std::to_string(bottom) + ')';
+    }
+    return out;
+}
+
+std::string random_skewb_moves(std::mt19937_64& rng, int length) {
+    std::string out;
+    append_corner_moves(rng, length, out);
+    return out;
+}
+
+std::string random_pyraminx_moves(std::mt19937_64& rng, int length) {
+    std::string out;
+    append_corner_moves(rng, std::max(length - 4, 0), out);
+    for (char tip : {'u', 'l', 'r', 'b'}) {
+        if (draw(rng, 2) == 0) continue;
+        std::string token(1, tip);
+        if (draw(rng, 2) == 1) token += '\'';
+        append_token(out, token);
+    }
+    return out;
+}
+
+}  // namespace korvane
