@@ -1,0 +1,61 @@
+// deps: korvane_puzzle
+// Table build times and solve times of the built-in random-state engines, one figure a line.
+#include "puzzle/pocket_cube_solver.h"
+#include "puzzle/random_state_scrambler.h"
+#include "puzzle/two_phase_solver.h"
+#include "puzzle/two_phase_tables.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace korvane;
+using Steady = std::chrono::steady_clock;
+
+static double ms_since(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+int main(int argc, char** argv) {
+    const int states = argc > 1 ? std::atoi(argv[1]) : 1000;
+
+    auto start = Steady::now();
+    auto tables = TwoPhaseTables::build();
+    std::printf("two_phase_table_build_ms %.1f\n", ms_since(start));
+
+    start = Steady::now();
+    auto pocket = PocketCubeTables::build();
+    std::printf("pocket_table_build_ms %.1f\n", ms_since(start));
+
+    TwoPhaseSolver solver(*tables);
+    std::mt19937_64 rng(20240601);
+    std::vector<double> times;
+    int longest = 0, failures = 0;
+    for (int i = 0; i < states; ++i) {
+        CubieCube cube = draw_random_333(rng);
+        start = Steady::now();
+        SolveResult r = solver.solve(cube);
+        times.push_back(ms_since(start));
+        if (r.status != SolveStatus::OK || !apply_moves(cube, r.moves).is_solved()) ++failures;
+        longest = std::max(longest, static_cast<int>(r.moves.size()));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("solve_states %d\n", states);
+    std::printf("solve_median_ms %.3f\n", times[times.size() / 2]);
+    std::printf("solve_p99_ms %.3f\n", times[times.size() * 99 / 100]);
+    std::printf("solve_max_ms %.3f\n", times.back());
+    std::printf("solve_longest_moves %d\n", longest);
+    std::printf("solve_failures %d\n", failures);
+
+    start = Steady::now();
+    int pocket_longest = 0;
+    for (int i = 0; i < states; ++i) {
+        int index = std::uniform_int_distribution<int>(0, POCKET_STATES - 1)(rng);
+        pocket_longest = std::max(pocket_longest, static_cast<int>(pocket->solve(index).size()));
+    }
+    std::printf("pocket_solve_mean_us %.2f\n", ms_since(start) * 1000.0 / states);
+    std::printf("pocket_longest_moves %d\n", pocket_longest);
+    return 0;
+}

@@ -1,0 +1,250 @@
+#include "puzzle/two_phase_solver.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace korvane {
+
+namespace {
+
+constexpr int MAX_DEPTH = 32;
+constexpr int VARIANTS = 6;  // three axes, each as the cube and as its inverse
+
+bool is_phase2_move(int m) { return move_face(m) == FACE_U || move_face(m) == FACE_D || move_power(m) == 2; }
+
+// A turn is skipped after one of the same face, and after one of the opposite face unless it
+// comes second in a fixed order; this drops sequences that other orders already cover.
+bool redundant(int last, int m) { return last >= 0 && move_axis(last) == move_axis(m) && move_face(m) <= move_face(last); }
+
+class Search {
+public:
+    Search(const TwoPhaseTables& t, int max_length, const SearchLimits& limits)
+        : _t(t), _max_length(std::clamp(max_length, 0, MAX_DEPTH - 1)), _deadline(limits) {}
+
+    SolveResult run(const CubieCube& cube) {
+        SolveResult result;
+        CubieCube variant[VARIANTS];
+        CubieCube turned = cube;
+        for (int rot = 0; rot < 3; ++rot) {
+            variant[rot * 2] = turned;
+            variant[rot * 2 + 1] = turned.inverse();
+            turned = rotate_urf(turned);
+        }
+        int twist[VARIANTS], flip[VARIANTS], slice[VARIANTS], bound[VARIANTS];
+        for (int v = 0; v < VARIANTS; ++v) {
+            twist[v] = coord::twist(variant[v]);
+            flip[v] = coord::flip(variant[v]);
+            slice[v] = coord::slice_sorted(variant[v]);
+            bound[v] = phase1_bound(twist[v], flip[v], slice[v]);
+        }
+        for (int depth1 = 0; depth1 <= _max_length; ++depth1) {
+            for (int v = 0; v < VARIANTS; ++v) {
+                if (bound[v] > depth1) continue;
+                _corners[0] = variant[v];
+                _edges[0] = variant[v];
+                _corners_valid = _edges_valid = 1;
+                if (phase1(twist[v], flip[v], slice[v], 0, depth1)) {
+                    if (_stopped) {
+                        result.status = SolveStatus::STOPPED;
+                        return result;
+                    }
+                    result.moves = map_back(v);
+                    result.solution = format_moves(result.moves);
+                    result.status = SolveStatus::OK;
+                    assert(apply_moves(cube, result.moves).is_solved());
+                    return result;
+                }
+            }
+        }
+        result.status = SolveStatus::NOT_FOUND;
+        return result;
+    }
+
+private:
+    int phase1_bound(int twist, int flip, int slice_sorted) const {
+        const int slice = slice_sorted / 24;
+        return std::max({_t.twist_slice_dist[twist * coord::SLICE + slice],
+                         _t.flip_slice_dist[flip * coord::SLICE + slice],
+                         _t.twist_flip_dist[twist * coord::FLIP + flip]});
+    }
+
+    bool tick() {
+        if ((++_nodes & 4095) == 0 && _deadline.expired()) _stopped = true;
+        return _stopped;
+    }
+
+    void set_move(int depth, int m) {
+        _moves[depth] = m;
+        _corners_valid = std::min(_corners_valid, depth + 1);
+        _edges_valid = std::min(_edges_valid, depth + 1);
+    }
+
+    // Exactly `togo` more phase-1 moves; true when a whole solution was found or the search stopped.
+    bool phase1(int twist, int flip, int slice_sorted, int depth, int togo) {
+        if (tick()) return true;
+        if (togo == 0) {
+            // A phase-1 solution ending in a phase-2 move was met one move earlier already.
+            if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
+            return phase2_start(slice_sorted, depth);
+        }
+        const int last = depth > 0 ? _moves[depth - 1] : -1;
+        for (int m = 0; m < MOVE_COUNT; ++m) {
+            if (redundant(last, m)) continue;
+            const int nt = _t.twist_move[twist * MOVE_COUNT + m];
+            const int nf = _t.flip_move[flip * MOVE_COUNT + m];
+            const int ns = _t.slice_sorted_move[slice_sorted * MOVE_COUNT + m];
+            const int slice = ns / 24;
+            const int h = std::max({_t.twist_slice_dist[nt * coord::SLICE + slice],
+                                    _t.flip_slice_dist[nf * coord::SLICE + slice],
+                                    _t.twist_flip_dist[nt * coord::FLIP + nf]});
+            if (h >= togo) continue;
+            // Inside the subgroup with under five moves left: a detour out and back in that short
+            // seldom beats phase 2 from here, and skipping it saves much of the search.
+            if (h == 0 && togo - 1 > 0 && togo - 1 < 5) continue;
+            set_move(depth, m);
+            if (phase1(nt, nf, ns, depth + 1, togo - 1)) return true;
+        }
+        return false;
+    }
+
+    bool phase2_start(int slice_perm, int depth1) {
+        const int togo = _max_length - depth1;
+        // Pieces after phase 1, from the longest still valid prefix; corners first since they
+        // reject most candidates.
+        int k = std::max(_corners_valid, 1);
+        for (; k <= depth1; ++k) {
+            _corners[k] = _corners[k - 1];
+            _corners[k].multiply_corners(move_cube(_moves[k - 1]));
+        }
+        _corners_valid = k;
+        const int corners = coord::corner_perm(_corners[depth1]);
+        const int hc = _t.corner_slice_dist[corners * 24 + slice_perm];
+        if (hc > togo) return false;
+        for (k = std::max(_edges_valid, 1); k <= depth1; ++k) {
+            _edges[k] = _edges[k - 1];
+            _edges[k].multiply_edges(move_cube(_moves[k - 1]));
+        }
+        _edges_valid = k;
+        const int edges = coord::edge8_perm(_edges[depth1]);
+        const int he = _t.edge_slice_dist[edges * 24 + slice_perm];
+        if (he > togo) return false;
+        const int corner4 = coord::corner_comb(_corners[depth1]);
+        const int edge4 = coord::edge4_comb(_edges[depth1]);
+        const int hce = _t.corner_edge4_dist[corners * coord::COMB + edge4];
+        const int hec = _t.edge_corner4_dist[edges * coord::COMB + corner4];
+        if (hce > togo || hec > togo) return false;
+        for (int length2 = std::max({hc, he, hce, hec}); length2 <= togo; ++length2) {
+            if (phase2(corners, edges, slice_perm, corner4, edge4, depth1, length2)) {
+                _length = depth1 + length2;
+                return true;
+            }
+            if (_stopped) return true;
+        }
+        return false;
+    }
+
+    bool phase2(int corners, int edges, int slice_perm, int corner4, int edge4, int depth, int togo) {
+        if (togo == 0) return corners == 0 && edges == 0 && slice_perm == 0;
+        if (tick()) return false;
+        const int last = depth > 0 ? _moves[depth - 1] : -1;
+        for (int k = 0; k < PHASE2_MOVE_COUNT; ++k) {
+            const int m = PHASE2_MOVES[k];
+            if (redundant(last, m)) continue;
+            const int nc = _t.corner_perm_move[corners * PHASE2_MOVE_COUNT + k];
+            const int ns = _t.slice_sorted_move[slice_perm * MOVE_COUNT + m];
+            if (_t.corner_slice_dist[nc * 24 + ns] >= togo) continue;
+            const int ne = _t.edge8_perm_move[edges * PHASE2_MOVE_COUNT + k];
+            if (_t.edge_slice_dist[ne * 24 + ns] >= togo) continue;
+            const int ne4 = _t.edge4_comb_move[edge4 * PHASE2_MOVE_COUNT + k];
+            if (_t.corner_edge4_dist[nc * coord::COMB + ne4] >= togo) continue;
+            const int nc4 = _t.corner_comb_move[corner4 * PHASE2_MOVE_COUNT + k];
+            if (_t.edge_corner4_dist[ne * coord::COMB + nc4] >= togo) continue;
+            _moves[depth] = m;  // phase-2 moves never feed the piece prefixes
+            if (phase2(nc, ne, ns, nc4, ne4, depth + 1, togo - 1)) return true;
+            if (_stopped) return false;
+        }
+        return false;
+    }
+
+    // The found moves as a solution of the cube itself.
+    std::vector<int> map_back(int variant) const {
+        std::vector<int> moves(_moves, _moves + _length);
+        if (variant % 2) moves = invert_moves(moves);
+        for (int rot = 0; rot < variant / 2; ++rot)
+            for (int& m : moves) m = rotate_move_back(m);
+        return moves;
+    }
+
+    const TwoPhaseTables& _t;
+    const int _max_length;
+    SearchDeadline _deadline;
+    std::uint32_t _nodes = 0;
+    bool _stopped = false;
+    int _moves[MAX_DEPTH] = {};
+    int _length = 0;
+    // Cube after each phase-1 prefix, corners and edges apart; entries below *_valid are current.
+    CubieCube _corners[MAX_DEPTH];
+    CubieCube _edges[MAX_DEPTH];
+    int _corners_valid = 1;
+    int _edges_valid = 1;
+};
+
+}  // namespace
+
+SolveResult TwoPhaseSolver::solve(std::string_view facelets, int max_length, const SearchLimits& limits) const {
+    FaceletResult read = cube_from_facelets(facelets);
+    if (!read.cube) {
+        SolveResult result;
+        result.status = SolveStatus::INVALID_CUBE;
+        result.cube_error = read.error;
+        return result;
+    }
+    return solve(*read.cube, max_length, limits);
+}
+
+SolveResult TwoPhaseSolver::solve(const CubieCube& cube, int max_length, const SearchLimits& limits) const {
+    if (!cube.is_reachable()) {
+        SolveResult result;
+        result.status = SolveStatus::INVALID_CUBE;
+        result.cube_error = FaceletError::PARITY;
+        return result;
+    }
+    Search search(_tables, max_length, limits);
+    return search.run(cube);
+}
+
+TwoPhaseEngine::TwoPhaseEngine() : _tables([] { return TwoPhaseTables::build(); }) {}
+
+TwoPhaseEngine& TwoPhaseEngine::instance() {
+    static TwoPhaseEngine engine;
+    return engine;
+}
+
+namespace {
+
+template <class Input>
+SolveResult engine_solve(TwoPhaseEngine& engine, const Input& input, int max_length, const SearchLimits& limits) {
+    const Clock& clock = limits.clock ? *limits.clock : system_clock();
+    const std::int64_t start = clock.now_ms();
+    const TwoPhaseTables* tables = engine.tables(limits);
+    if (!tables) {
+        SolveResult result;
+        result.status = engine.build_failed() ? SolveStatus::NO_TABLES : SolveStatus::STOPPED;
+        return result;
+    }
+    SearchLimits rest = limits;
+    if (rest.budget_ms >= 0) rest.budget_ms = std::max<std::int64_t>(0, rest.budget_ms - (clock.now_ms() - start));
+    return TwoPhaseSolver(*tables).solve(input, max_length, rest);
+}
+
+}  // namespace
+
+SolveResult TwoPhaseEngine::solve(std::string_view facelets, int max_length, const SearchLimits& limits) {
+    return engine_solve(*this, facelets, max_length, limits);
+}
+
+SolveResult TwoPhaseEngine::solve(const CubieCube& cube, int max_length, const SearchLimits& limits) {
+    return engine_solve(*this, cube, max_length, limits);
+}
+
+}  // namespace korvane

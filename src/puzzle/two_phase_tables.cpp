@@ -1,0 +1,149 @@
+#include "puzzle/two_phase_tables.h"
+
+#include "puzzle/cubie_cube.h"
+#include "puzzle/random_state_support.h"
+
+#include <future>
+
+namespace korvane {
+
+namespace {
+
+void build_orientation_tables(TwoPhaseTables& t) {
+    t.twist_move.resize(coord::TWIST * MOVE_COUNT);
+    for (int v = 0; v < coord::TWIST; ++v) {
+        CubieCube c;
+        coord::set_twist(c, v);
+        for (int m = 0; m < MOVE_COUNT; ++m) {
+            CubieCube n = c;
+            n.multiply_corners(move_cube(m));
+            t.twist_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(coord::twist(n));
+        }
+    }
+    t.flip_move.resize(coord::FLIP * MOVE_COUNT);
+    for (int v = 0; v < coord::FLIP; ++v) {
+        CubieCube c;
+        coord::set_flip(c, v);
+        for (int m = 0; m < MOVE_COUNT; ++m) {
+            CubieCube n = c;
+            n.multiply_edges(move_cube(m));
+            t.flip_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(coord::flip(n));
+        }
+    }
+    t.slice_sorted_move.resize(coord::SLICE_SORTED * MOVE_COUNT);
+    for (int v = 0; v < coord::SLICE_SORTED; ++v) {
+        CubieCube c;
+        coord::set_slice_sorted(c, v);
+        for (int m = 0; m < MOVE_COUNT; ++m) {
+            CubieCube n = c;
+            n.multiply_edges(move_cube(m));
+            t.slice_sorted_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(coord::slice_sorted(n));
+        }
+    }
+}
+
+template <class Value, class Set, class Get, class Multiply>
+std::vector<Value> phase2_move_table(int size, Set set, Get get, Multiply multiply) {
+    std::vector<Value> table(size * PHASE2_MOVE_COUNT);
+    for (int v = 0; v < size; ++v) {
+        CubieCube c;
+        set(c, v);
+        for (int k = 0; k < PHASE2_MOVE_COUNT; ++k) {
+            CubieCube n = c;
+            multiply(n, move_cube(PHASE2_MOVES[k]));
+            table[v * PHASE2_MOVE_COUNT + k] = static_cast<Value>(get(n));
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
+    auto t = std::make_unique<TwoPhaseTables>();
+    move_cube(0);  // derive the move cubes before threads read them
+
+    auto corners = std::async(std::launch::async, [] {
+        return phase2_move_table<std::uint16_t>(coord::CORNER_PERM, coord::set_corner_perm, coord::corner_perm,
+                                 [](CubieCube& c, const CubieCube& m) { c.multiply_corners(m); });
+    });
+    auto edges = std::async(std::launch::async, [] {
+        return phase2_move_table<std::uint16_t>(coord::EDGE8_PERM, coord::set_edge8_perm, coord::edge8_perm,
+                                 [](CubieCube& c, const CubieCube& m) { c.multiply_edges(m); });
+    });
+    build_orientation_tables(*t);
+    t->corner_comb_move = phase2_move_table<std::uint8_t>(
+        coord::COMB, coord::set_corner_comb, coord::corner_comb,
+        [](CubieCube& c, const CubieCube& m) { c.multiply_corners(m); });
+    t->edge4_comb_move = phase2_move_table<std::uint8_t>(
+        coord::COMB, coord::set_edge4_comb, coord::edge4_comb,
+        [](CubieCube& c, const CubieCube& m) { c.multiply_edges(m); });
+    t->corner_perm_move = corners.get();
+    t->edge8_perm_move = edges.get();
+
+    const TwoPhaseTables& r = *t;
+    constexpr int SLICE = coord::SLICE, FLIP = coord::FLIP;
+    auto slice_after = [&r](std::size_t slice, int m) {
+        return r.slice_sorted_move[slice * 24 * MOVE_COUNT + m] / 24u;
+    };
+    t->twist_slice_dist.resize(std::size_t{coord::TWIST} * SLICE);
+    t->flip_slice_dist.resize(std::size_t{coord::FLIP} * SLICE);
+    t->twist_flip_dist.resize(std::size_t{coord::TWIST} * FLIP);
+    t->corner_slice_dist.resize(std::size_t{coord::CORNER_PERM} * 24);
+    t->edge_slice_dist.resize(std::size_t{coord::EDGE8_PERM} * 24);
+    t->corner_edge4_dist.resize(std::size_t{coord::CORNER_PERM} * coord::COMB);
+    t->edge_corner4_dist.resize(std::size_t{coord::EDGE8_PERM} * coord::COMB);
+
+    std::vector<std::future<void>> jobs;
+    jobs.push_back(std::async(std::launch::async, [&] {
+        fill_distance_table(t->twist_flip_dist.data(), t->twist_flip_dist.size(), MOVE_COUNT,
+                            [&r](std::size_t i, int m) -> std::size_t {
+                                return std::size_t{r.twist_move[(i >> 11) * MOVE_COUNT + m]} * FLIP +
+                                       r.flip_move[(i & 2047) * MOVE_COUNT + m];
+                            });
+    }));
+    jobs.push_back(std::async(std::launch::async, [&] {
+        fill_distance_table(t->twist_slice_dist.data(), t->twist_slice_dist.size(), MOVE_COUNT,
+                            [&](std::size_t i, int m) -> std::size_t {
+                                return std::size_t{r.twist_move[i / SLICE * MOVE_COUNT + m]} * SLICE +
+                                       slice_after(i % SLICE, m);
+                            });
+    }));
+    jobs.push_back(std::async(std::launch::async, [&] {
+        fill_distance_table(t->flip_slice_dist.data(), t->flip_slice_dist.size(), MOVE_COUNT,
+                            [&](std::size_t i, int m) -> std::size_t {
+                                return std::size_t{r.flip_move[i / SLICE * MOVE_COUNT + m]} * SLICE +
+                                       slice_after(i % SLICE, m);
+                            });
+    }));
+    jobs.push_back(std::async(std::launch::async, [&] {
+        fill_distance_table(t->corner_slice_dist.data(), t->corner_slice_dist.size(), PHASE2_MOVE_COUNT,
+                            [&r](std::size_t i, int k) -> std::size_t {
+                                return std::size_t{r.corner_perm_move[i / 24 * PHASE2_MOVE_COUNT + k]} * 24 +
+                                       r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
+                            });
+    }));
+    jobs.push_back(std::async(std::launch::async, [&] {
+        fill_distance_table(t->corner_edge4_dist.data(), t->corner_edge4_dist.size(), PHASE2_MOVE_COUNT,
+                            [&r](std::size_t i, int k) -> std::size_t {
+                                return std::size_t{r.corner_perm_move[i / 70 * PHASE2_MOVE_COUNT + k]} * 70 +
+                                       r.edge4_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
+                            });
+    }));
+    jobs.push_back(std::async(std::launch::async, [&] {
+        fill_distance_table(t->edge_corner4_dist.data(), t->edge_corner4_dist.size(), PHASE2_MOVE_COUNT,
+                            [&r](std::size_t i, int k) -> std::size_t {
+                                return std::size_t{r.edge8_perm_move[i / 70 * PHASE2_MOVE_COUNT + k]} * 70 +
+                                       r.corner_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
+                            });
+    }));
+    fill_distance_table(t->edge_slice_dist.data(), t->edge_slice_dist.size(), PHASE2_MOVE_COUNT,
+                        [&r](std::size_t i, int k) -> std::size_t {
+                            return std::size_t{r.edge8_perm_move[i / 24 * PHASE2_MOVE_COUNT + k]} * 24 +
+                                   r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
+                        });
+    for (auto& job : jobs) job.get();
+    return t;
+}
+
+}  // namespace korvane
