@@ -39,13 +39,14 @@ bool poll_abort(std::size_t start, const AbortCheck& abort) {
     return start % 100 == 0 && abort && abort();
 }
 
-// Dense ranks of the finite values (0 .. distinct-1), -1 for a DNF.
+// Dense ranks of the finite values (0 .. distinct-1); a DNF gets the top rank, distinct.size().
 struct Ranks {
     std::vector<std::int64_t> distinct;
     std::vector<std::int32_t> rank;
 };
 
-Ranks rank_values(const Series& series) {
+// -1 marks a DNF here.
+Ranks rank_finite_values(const Series& series) {
     Ranks r;
     const std::size_t count = series.size();
     r.rank.assign(count, -1);
@@ -87,56 +88,169 @@ Ranks rank_values(const Series& series) {
     return r;
 }
 
-// Count and sum of the window's elements per rank range, for "sum of the k smallest" queries.
-template <typename Sum>
-class RankTree {
-public:
-    explicit RankTree(const std::vector<std::int64_t>& distinct)
-        : _distinct(distinct), _nodes(distinct.size() + 1),
-          _top(distinct.empty() ? 0 : std::bit_floor(distinct.size())) {}
+Ranks rank_values(const Series& series) {
+    Ranks r = rank_finite_values(series);
+    const auto top = static_cast<std::int32_t>(r.distinct.size());
+    for (auto& k : r.rank)
+        if (k < 0) k = top;
+    return r;
+}
 
-    void add(std::int32_t rank, std::int64_t delta) {
-        const Sum v = static_cast<Sum>(delta) * _distinct[static_cast<std::size_t>(rank)];
-        for (std::size_t i = static_cast<std::size_t>(rank) + 1; i < _nodes.size(); i += i & (~i + 1)) {
-            _nodes[i].count += delta;
-            _nodes[i].sum += v;
+// A set of ranks with successor and predecessor queries in O(log64 size): one bit per rank, and
+// above it one bit per non-empty word, up to a single word.
+class RankSet {
+public:
+    explicit RankSet(std::size_t size) {
+        std::size_t words = size;
+        do {
+            words = (words + 63) / 64;
+            _levels.emplace_back(words, 0);
+        } while (words > 1);
+    }
+
+    void insert(std::size_t x) {
+        for (auto& level : _levels) {
+            level[x >> 6] |= std::uint64_t{1} << (x & 63);
+            x >>= 6;
         }
     }
 
-    // Sum of the k smallest elements; k must not exceed the number held.
-    Sum smallest(std::int64_t k) const {
-        if (k <= 0) return 0;
-        std::size_t pos = 0;
-        Sum acc = 0;
-        for (std::size_t step = _top; step; step >>= 1) {
-            const std::size_t next = pos + step;
-            if (next < _nodes.size() && _nodes[next].count < k) {
-                pos = next;
-                k -= _nodes[next].count;
-                acc += _nodes[next].sum;
-            }
+    void erase(std::size_t x) {
+        for (auto& level : _levels) {
+            level[x >> 6] &= ~(std::uint64_t{1} << (x & 63));
+            if (level[x >> 6]) break;
+            x >>= 6;
         }
-        // The k-th element and any remaining copies sit at rank pos.
-        return acc + static_cast<Sum>(k) * _distinct[pos];
+    }
+
+    // The smallest member above x; one must exist.
+    std::size_t next(std::size_t x) const {
+        std::size_t level = 0;
+        for (;; ++level) {
+            const unsigned bit = x & 63;
+            const std::uint64_t above = bit == 63 ? 0 : _levels[level][x >> 6] & (~std::uint64_t{0} << (bit + 1));
+            if (above) {
+                x = (x & ~std::size_t{63}) | static_cast<std::size_t>(std::countr_zero(above));
+                break;
+            }
+            x >>= 6;
+        }
+        while (level > 0) {
+            --level;
+            x = (x << 6) | static_cast<std::size_t>(std::countr_zero(_levels[level][x]));
+        }
+        return x;
+    }
+
+    // The largest member below x; one must exist.
+    std::size_t prev(std::size_t x) const {
+        std::size_t level = 0;
+        for (;; ++level) {
+            const std::uint64_t below = _levels[level][x >> 6] & ((std::uint64_t{1} << (x & 63)) - 1);
+            if (below) {
+                x = (x & ~std::size_t{63}) | static_cast<std::size_t>(63 - std::countl_zero(below));
+                break;
+            }
+            x >>= 6;
+        }
+        while (level > 0) {
+            --level;
+            x = (x << 6) | static_cast<std::size_t>(63 - std::countl_zero(_levels[level][x]));
+        }
+        return x;
     }
 
 private:
-    struct Node {
-        Sum sum = 0;
-        std::int64_t count = 0;
+    std::vector<std::vector<std::uint64_t>> _levels;
+};
+
+// The window as a sorted multiset of ranks (DNF is the top rank), and for a few fixed k the k-th
+// smallest element with the sum of the k smallest. One insert or removal moves each k-th element
+// by at most one place, so a step costs O(1) plus the neighbour searches of the rank set.
+template <typename Sum>
+class WindowOrder {
+public:
+    WindowOrder(const Ranks& ranks, std::vector<std::size_t> ks)
+        : _value(ranks.distinct), _count(ranks.distinct.size() + 1, 0), _present(ranks.distinct.size() + 1) {
+        _value.push_back(0);  // DNFs add nothing; the walk never uses a sum that holds one
+        for (const std::size_t k : ks) _bounds.push_back({k, 0, 0, 0});
+    }
+
+    // Call once the first window is in, before any erase. (Until then every bound sits at rank 0,
+    // where inserts leave it alone.)
+    void place_bounds() {
+        for (auto& b : _bounds) {
+            std::size_t before = 0;
+            Sum sum = 0;
+            std::size_t r = 0;
+            while (before + static_cast<std::size_t>(_count[r]) < b.k) {
+                before += static_cast<std::size_t>(_count[r]);
+                sum += static_cast<Sum>(_count[r]) * _value[r];
+                ++r;
+            }
+            b.rank = r;
+            b.copy = static_cast<std::int64_t>(b.k - before);
+            b.sum = sum + static_cast<Sum>(b.copy) * _value[r];
+        }
+    }
+
+    void insert(std::size_t x) {
+        if (_count[x]++ == 0) _present.insert(x);
+        for (auto& b : _bounds) {
+            if (x >= b.rank) continue;  // an equal rank joins behind the k-th element
+            // x joins the k smallest and pushes the old k-th element out.
+            b.sum -= _value[b.rank];
+            b.sum += _value[x];
+            if (b.copy > 1) {
+                --b.copy;
+            } else {
+                b.rank = _present.prev(b.rank);
+                b.copy = _count[b.rank];
+            }
+        }
+    }
+
+    // y must be in the window. Leaves at least max k elements.
+    void erase(std::size_t y) {
+        for (auto& b : _bounds) {
+            if (y > b.rank) continue;
+            if (y == b.rank && b.copy < _count[y]) continue;  // a copy behind the k-th one leaves
+            // The next element in order becomes the k-th.
+            b.sum -= _value[y];
+            if (y < b.rank && b.copy < _count[b.rank]) {
+                ++b.copy;
+            } else {
+                b.rank = _present.next(b.rank);
+                b.copy = 1;
+            }
+            b.sum += _value[b.rank];
+        }
+        if (--_count[y] == 0) _present.erase(y);
+    }
+
+    // Sum of the k smallest for the i-th k given at construction.
+    Sum smallest(std::size_t i) const { return _bounds[i].sum; }
+
+private:
+    struct Bound {
+        std::size_t k;
+        std::size_t rank;
+        std::int64_t copy;  // 1-based among the copies of rank
+        Sum sum;
     };
-    const std::vector<std::int64_t>& _distinct;
-    std::vector<Node> _nodes;
-    std::size_t _top;
+    std::vector<std::int64_t> _value;
+    std::vector<std::int64_t> _count;
+    RankSet _present;
+    std::vector<Bound> _bounds;
 };
 
 template <typename Sum>
 Result trimmed_walk(const Series& series, std::size_t n, std::size_t t, const AbortCheck& abort) {
     const Ranks ranks = rank_values(series);
     const std::vector<std::int32_t>& r = ranks.rank;
-    RankTree<Sum> tree(ranks.distinct);
-    const auto lo = static_cast<std::int64_t>(t);
-    const auto hi = static_cast<std::int64_t>(n - t);
+    auto rank = [&](std::size_t i) { return static_cast<std::size_t>(r[i]); };
+    const std::size_t dnf_rank = ranks.distinct.size();
+    WindowOrder<Sum> order(ranks, {t, n - t});
     const auto kept = static_cast<Sum>(n - 2 * t);
 
     Result result;
@@ -144,8 +258,8 @@ Result trimmed_walk(const Series& series, std::size_t n, std::size_t t, const Ab
     std::size_t dnfs = 0;
     auto evaluate = [&](std::size_t start) {
         if (dnfs > t) return;
-        // DNFs sort last and there are at most t of them, so elements t .. n-t-1 are all finite.
-        const Sum sum = tree.smallest(hi) - tree.smallest(lo);
+        // DNFs sort last and there are at most t of them, so elements t .. n-t-1 are all times.
+        const Sum sum = order.smallest(1) - order.smallest(0);
         if (!result.found || sum < best) {
             best = sum;
             result.found = true;
@@ -153,19 +267,21 @@ Result trimmed_walk(const Series& series, std::size_t n, std::size_t t, const Ab
         }
     };
     for (std::size_t i = 0; i < n; ++i) {
-        if (r[i] < 0) ++dnfs;
-        else tree.add(r[i], 1);
+        dnfs += rank(i) == dnf_rank;
+        order.insert(rank(i));
     }
+    order.place_bounds();
     evaluate(0);
     for (std::size_t i = 1; i + n <= r.size(); ++i) {
         if (poll_abort(i, abort)) return Result{false, true, 0, 0};
-        const std::int32_t out = r[i - 1];
-        const std::int32_t in = r[i + n - 1];
+        const std::size_t out = rank(i - 1);
+        const std::size_t in = rank(i + n - 1);
         if (out != in) {
-            if (out < 0) --dnfs;
-            else tree.add(out, -1);
-            if (in < 0) ++dnfs;
-            else tree.add(in, 1);
+            // Erase first: n-1 elements still hold the k-th element of both bounds (t >= 1).
+            order.erase(out);
+            order.insert(in);
+            dnfs += (in == dnf_rank);
+            dnfs -= (out == dnf_rank);
         }
         evaluate(i);
     }

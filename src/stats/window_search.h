@@ -33,7 +33,8 @@ struct Result {
 // Best trimmed average of n consecutive values: each DNF counts as slower than any time, a window
 // qualifies with at most `trim` DNFs, and the mean of its sorted elements trim .. n-trim-1 is its
 // value. The oldest of equal windows wins. Sums are exact integers, so ties compare exactly.
-// O(N log N): a Fenwick tree over value ranks holds the window's multiset.
+// O(N log N) at worst (the ranking sort; linear for times in a narrow ms range), then O(1) per
+// window step plus a rank-set neighbour search of O(log64 N).
 Result best_trimmed_average(const Series& series, std::size_t n, std::size_t trim,
                             const AbortCheck& abort = {});
 

@@ -199,7 +199,7 @@ TEST(SlidingSearch, long_histories_and_huge_times) {
     // Long lists grow the rank tree past a few levels; times near the int64 limit need wide sums.
     std::mt19937_64 rng(7);
     for (int round = 0; round < 6; ++round) {
-        std::vector<SolveData> list(3000);
+        std::vector<SolveData> list(6000);  // wide times: over 4096 ranks, three levels of rank set
         std::uniform_int_distribution<std::int64_t> times(round < 3 ? 4000 : 0,
                                                           round < 3 ? 40000 : std::numeric_limits<std::int64_t>::max() / 4);
         std::bernoulli_distribution is_dnf(0.05);
