@@ -146,7 +146,10 @@ std::string negated_integer(std::string_view sign_and_digits) {
     }
     while (sign_and_digits.size() > 1 && sign_and_digits.front() == '0') sign_and_digits.remove_prefix(1);
     if (sign_and_digits == "0") return "0";
-    return (negative ? "" : "-") + std::string(sign_and_digits);
+    std::string out;
+    if (!negative) out.push_back('-');
+    out.append(sign_and_digits);
+    return out;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
