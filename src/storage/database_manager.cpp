@@ -92,6 +92,9 @@ std::unique_ptr<SQLite::Database> open_database_connection(const QString& path) 
                                                      5000);
         db->exec("PRAGMA journal_mode=WAL");
         db->exec("PRAGMA synchronous=NORMAL");
+        // 64 MiB page cache: the million-row timer table has five indexes, and
+        // bulk changes thrash the default 2 MiB.
+        db->exec("PRAGMA cache_size=-65536");
         return db;
     } catch (const DbError& e) {
         throw DbError("cannot open database " + path.toStdString() + ": " + e.what());

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/solve_data.h"
 #include "storage/move_codec.h"
+#include "storage/replay_records.h"
+#include "storage/solve_records.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +52,113 @@ public:
     static const std::map<std::string, int, std::less<>>& _MOVE_ID_MAP() { return move_id_map(); }
     static const std::array<std::string, 256>& _MOVE_ID_REVERSE() { return move_id_reverse(); }
 
+    // Timer solves and the statistics cache (database_manager_solves.cpp).
+    // Filters: empty session = all sessions, size 0 = all sizes, start time 0 =
+    // no lower bound, an infinite end time = no upper bound.
+    std::int64_t add_solve(const SolveData& solve);
+    void update_penalty(std::int64_t solve_id, Penalty penalty);
+    void delete_solve(std::int64_t solve_id);
+    void bulk_delete_solves(const std::vector<std::int64_t>& solve_ids);
+    void delete_session_solves_and_reindex(const std::string& session_name);
+    void delete_all_solves();
+    int bulk_insert_solves(const std::vector<BulkSolveRow>& rows);
+
+    std::vector<SolveData> get_all_solves();
+    std::vector<SolveData> get_all_solves_lightweight(int limit = 1000);
+    std::vector<SolveData> get_recent_solves_limited(int n, const std::string& session_name = "",
+                                                     CubeSizeCode cube_size = 0);
+    std::vector<SolveData> get_solves_for_sliding_window(int n, const std::string& session_name = "",
+                                                         CubeSizeCode cube_size = 0, int limit = 10000);
+    std::vector<SolveData> get_solves_for_time_range(const std::string& session_name = "", CubeSizeCode cube_size = 0,
+                                                     double start_time = 0, double end_time = NO_END_TIME);
+    std::vector<SolveData> get_recent_solves_for_time_range(int limit, const std::string& session_name = "",
+                                                            CubeSizeCode cube_size = 0, double start_time = 0,
+                                                            double end_time = NO_END_TIME);
+    std::vector<SolveData> get_all_solves_for_full_scan(const std::string& session_name = "",
+                                                        CubeSizeCode cube_size = 0);
+    std::vector<SolveData> get_solves_by_id_range(std::int64_t start_id, int count,
+                                                  const std::string& session_name = "", CubeSizeCode cube_size = 0);
+    // The flag does not change the result: best and worst share the lookup.
+    std::optional<SolveData> get_solve_by_time(std::int64_t time_ms, const std::string& session_name = "",
+                                               CubeSizeCode cube_size = 0, bool is_worst = false);
+    std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name = "",
+                                                             CubeSizeCode cube_size = 0, double start_time = 0,
+                                                             double end_time = NO_END_TIME, int sample_rate = 1);
+    BasicStats get_basic_stats_sql(const std::string& session_name = "", CubeSizeCode cube_size = 0,
+                                   double start_time = 0, double end_time = NO_END_TIME);
+    std::int64_t get_total_count(const std::string& session_name = "", CubeSizeCode cube_size = 0,
+                                 double start_time = 0, double end_time = NO_END_TIME);
+    std::int64_t get_max_solve_id(const std::string& session_name = "", CubeSizeCode cube_size = 0);
+    std::vector<std::string> get_session_names();
+    std::int64_t get_solve_count();
+
+    std::optional<CachedStat> get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
+                                              const std::string& stat_key);
+    void save_cached_stat(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key,
+                          std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                          std::optional<std::int64_t> best_start_id = std::nullopt);
+    bool has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key);
+    std::optional<std::int64_t> get_cached_stat_start_id(const std::string& session_name, CubeSizeCode cube_size,
+                                                         const std::string& stat_key);
+    // Empty session and size 0 mean "any" here.
+    void clear_stats_cache(const std::string& session_name = "", CubeSizeCode cube_size = 0);
+    // Empty session and size 0 name the all-sessions and all-sizes filters here;
+    // an absent argument means "any".
+    void invalidate_cache(const std::optional<std::string>& session_name = std::nullopt,
+                          std::optional<CubeSizeCode> cube_size = std::nullopt);
+
     // Replay store operations (database_manager_replay.cpp)
+    // Time-attack sessions; an absent parent names a root.
+    std::vector<TimeAttackSessionRow> get_ta_sessions_all();
+    void create_ta_session(const std::string& name, std::optional<std::int64_t> parent_id = std::nullopt);
+    void rename_ta_session(std::int64_t session_id, const std::string& new_name);
+    void move_ta_session(std::int64_t session_id, std::optional<std::int64_t> new_parent_id);
+    std::optional<std::int64_t> get_session_by_name(const std::string& name,
+                                                    std::optional<std::int64_t> parent_id = std::nullopt);
+    std::int64_t get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id = std::nullopt);
+    // Time-attack logs. A save stores the log and its move list in one transaction.
+    std::int64_t save_time_attack(std::int64_t session_id, double date, std::int64_t time_ms,
+                                  const std::string& scramble, int penalty, const std::vector<StageSplit>& splits,
+                                  const std::vector<ReplayMove>& moves, CubeSizeCode cube_size = 3,
+                                  const std::optional<std::string>& notation_mode = std::nullopt);
+    std::int64_t save_time_attack_extended(std::int64_t session_id, double date, std::int64_t time_ms,
+                                           const std::string& scramble, int penalty,
+                                           const std::vector<StageSplit>& splits,
+                                           const std::vector<ReplayMove>& moves, const std::string& source = "manual",
+                                           const std::optional<std::string>& cuber_name = std::nullopt,
+                                           const std::optional<std::string>& competition = std::nullopt,
+                                           CubeSizeCode cube_size = 3,
+                                           const std::optional<std::string>& notation_mode = std::nullopt);
+    std::vector<TimeAttackLogRow> get_ta_logs_in_session(std::int64_t session_id);
+    std::vector<TimeAttackLogRow> get_ta_logs_in_session_extended(std::int64_t session_id);
+    std::optional<TimeAttackLogDetails> get_ta_log_details(std::int64_t log_id);
+    std::optional<TimeAttackLogDetails> get_ta_log_details_extended(std::int64_t log_id);
+    void move_ta_log(std::int64_t log_id, std::int64_t target_session_id);
+    void rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name = std::nullopt,
+                       const std::optional<std::string>& competition = std::nullopt);
+    bool check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms);
+    int cleanup_orphan_ta_logs();
+    // Extra indexes of the replay tables (CREATE INDEX IF NOT EXISTS); run at
+    // replay-handle construction and by every log save.
+    static void _ensure_replay_indexes(SQLite::Database& db);
+    // Graphic-mode and online solve times. Filters: empty text and size 0 = any.
+    std::int64_t add_graphic_solve(std::int64_t time_ms, const std::string& scramble = "", CubeSizeCode cube_size = 3,
+                                   const std::string& source = "solo", int penalty = 0);
+    std::vector<GraphicSolveRow> get_graphic_solves(const std::string& source = "", CubeSizeCode cube_size = 0,
+                                                    const std::string& session_name = "",
+                                                    bool exclude_benchmark = false);
+    int bulk_insert_graphic_solves(const std::vector<BulkGraphicSolveRow>& rows);
+    bool delete_graphic_solve(std::int64_t solve_id);
+    // Mean raw time of the non-DNF rows; 0.0 when there are none.
+    double get_graphic_average_time(CubeSizeCode cube_size = 0, bool exclude_benchmark = true);
+    // Stored online battles. A battle with the date, room and scramble of a
+    // stored one is not stored again; its id is returned.
+    std::int64_t save_battle_replay(const StoredBattleReplay& replay,
+                                    const std::optional<nlohmann::ordered_json>& results = std::nullopt);
+    // The battle record's map form, unpacked from its compressed form.
+    std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);
+    std::vector<BattleReplaySummary> get_battle_replay_list(int limit = 50);
+    bool delete_battle_replay(std::int64_t replay_id);
 
 private:
     std::unique_ptr<SQLite::Database> _open_connection() const;

@@ -1,0 +1,96 @@
+// deps: korvane_storage
+// Timer-file figures on a 1,000,000-row table: one "name: value unit" line each.
+#include "core/constants.h"
+#include "storage/database_manager.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+using namespace korvane;
+
+namespace {
+
+constexpr int ROWS = 1'000'000;
+const int CUBE_CODES[] = {2, 3, 4, 5, 6, 7, -1, -2, -3};
+
+template <typename F>
+double seconds_of(F&& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void line(const char* name, double value, const char* unit) { std::printf("%s: %.1f %s\n", name, value, unit); }
+
+// 10 sessions; 90 % 3x3x3 and the rest over the other eight codes, so one
+// session and size holds about 90,000 rows. 2 % DNF, 5 % +2.
+std::vector<BulkSolveRow> make_rows() {
+    std::mt19937_64 rng(12345);
+    std::uniform_int_distribution<int> session(0, 9);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> other_code(0, 8);
+    std::normal_distribution<double> time(15000.0, 3000.0);
+    std::vector<BulkSolveRow> rows(ROWS);
+    for (int i = 0; i < ROWS; ++i) {
+        BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
+        r.timestamp = 1.6e9 + i * 30.0;
+        r.time_ms = std::max<std::int64_t>(1000, static_cast<std::int64_t>(time(rng)));
+        const int p = percent(rng);
+        r.penalty = p < 2 ? 2 : (p < 7 ? 1 : 0);
+        r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F R2 D' L' B";
+        r.session_name = "Session " + std::to_string(session(rng));
+        int code = CUBE_CODES[other_code(rng)];
+        if (percent(rng) < 90) code = 3;
+        r.cube_size = code;
+    }
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    set_base_dir(dir.path());
+    DatabaseManager db(QString(), "timer");
+
+    const auto rows = make_rows();
+    int inserted = 0;
+    line("bulk_insert_1m_rows", seconds_of([&] { inserted = db.bulk_insert_solves(rows); }) * 1000, "ms");
+    if (inserted != ROWS) {
+        std::printf("insert failed\n");
+        return 1;
+    }
+
+    BasicStats all;
+    line("basic_stats_all_rows", seconds_of([&] { all = db.get_basic_stats_sql(); }) * 1000, "ms");
+    const std::int64_t one_count = db.get_total_count("Session 4", 3);
+    BasicStats one;
+    line("basic_stats_one_session_size", seconds_of([&] { one = db.get_basic_stats_sql("Session 4", 3); }) * 1000,
+         "ms");
+    line("one_session_size_rows", static_cast<double>(one_count), "rows");
+
+    std::int64_t max_id = 0;
+    line("max_solve_id_all", seconds_of([&] { max_id = db.get_max_solve_id(); }) * 1000, "ms");
+    line("max_solve_id_session_size", seconds_of([&] { max_id = db.get_max_solve_id("Session 4", 3); }) * 1000, "ms");
+    std::size_t recent = 0;
+    line("recent_solves_1000_all",
+         seconds_of([&] { recent = db.get_recent_solves_limited(1000).size(); }) * 1000, "ms");
+    line("recent_solves_1000_session_size",
+         seconds_of([&] { recent += db.get_recent_solves_limited(1000, "Session 4", 3).size(); }) * 1000, "ms");
+
+    std::vector<std::int64_t> victims;
+    std::mt19937_64 rng(99);
+    std::uniform_int_distribution<std::int64_t> id(1, ROWS);
+    while (victims.size() < 10000) victims.push_back(id(rng));
+    line("bulk_delete_10000_ids", seconds_of([&] { db.bulk_delete_solves(victims); }) * 1000, "ms");
+
+    std::fprintf(stderr, "checks: total=%lld max_id=%lld recent=%zu count_after=%lld\n",
+                 static_cast<long long>(all.total + one.total), static_cast<long long>(max_id), recent,
+                 static_cast<long long>(db.get_solve_count()));
+    return 0;
+}

@@ -1,0 +1,738 @@
+// Replay file operations of DatabaseManager: the time-attack session tree, its
+// logs with their stored move lists, graphic-mode solves and stored battles.
+#include "storage/database_manager.h"
+
+#include "core/clock.h"
+#include "core/console.h"
+#include "core/db_error.h"
+#include "core/json_line.h"
+#include "storage/gzip.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <ctime>
+#include <string_view>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* BENCHMARK_SESSION = "Benchmark";
+constexpr int GRAPHIC_DNF = static_cast<int>(GraphicPenalty::DNF);
+
+// Operations that hand failures to their caller do so as DbError.
+template <typename F>
+auto rethrow_as_db_error(F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const SQLite::Exception& e) {
+        throw DbError(e.what());
+    }
+}
+
+void bind_optional(SQLite::Statement& q, int index, const std::optional<std::string>& value) {
+    if (value)
+        q.bind(index, *value);
+    else
+        q.bind(index);
+}
+
+void bind_optional(SQLite::Statement& q, int index, std::optional<std::int64_t> value) {
+    if (value)
+        q.bind(index, *value);
+    else
+        q.bind(index);
+}
+
+void bind_blob(SQLite::Statement& q, int index, const QByteArray& bytes) {
+    q.bind(index, bytes.constData(), static_cast<int>(bytes.size()));
+}
+
+std::optional<std::string> optional_text(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getString();
+}
+
+std::string text_or_empty(const SQLite::Column& c) { return c.isNull() ? std::string() : c.getString(); }
+
+CubeSizeCode size_or_3(const SQLite::Column& c) { return c.isNull() ? 3 : c.getInt(); }
+
+QByteArray blob_of(const SQLite::Column& c) {
+    if (c.isNull()) return {};
+    return QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes());
+}
+
+// Local date and time to the minute; empty for a null or zero date.
+std::string local_minute_text(std::optional<double> date) {
+    if (!date || *date == 0.0 || !std::isfinite(*date)) return {};
+    const std::time_t seconds = static_cast<std::time_t>(std::floor(*date));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) return {};
+    char buffer[32];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
+    return std::string(buffer, n);
+}
+
+// Milliseconds as seconds with two decimals and "s", rounded half away from
+// zero on the exact decimal value (12345 ms gives 12.35s).
+std::string seconds_text(std::int64_t ms) {
+    const bool negative = ms < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+    const std::uint64_t centis = (magnitude + 5) / 10;
+    const std::uint64_t fraction = centis % 100;
+    std::string out = negative && centis != 0 ? "-" : "";
+    out += std::to_string(centis / 100);
+    out += '.';
+    out += static_cast<char>('0' + fraction / 10);
+    out += static_cast<char>('0' + fraction % 10);
+    out += 's';
+    return out;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A name part without its colour marks ("color:", optional blanks, "#" and
+// three to six hex digits), trimmed, and without one trailing "-".
+std::string clean_name_part(std::string_view text) {
+    static constexpr std::string_view MARK = "color:";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, MARK.size(), MARK) == 0) {
+            std::size_t j = i + MARK.size();
+            while (j < text.size() && is_blank(text[j])) ++j;
+            if (j < text.size() && text[j] == '#') {
+                std::size_t digits = 0;
+                while (digits < 6 && j + 1 + digits < text.size() && is_hex(text[j + 1 + digits])) ++digits;
+                if (digits >= 3) {
+                    i = j + 1 + digits;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    std::string_view s = trimmed(out);
+    if (!s.empty() && s.back() == '-') {
+        s.remove_suffix(1);
+        s = trimmed(s);
+    }
+    return std::string(s);
+}
+
+bool empty_or_null(const std::optional<std::string>& s) { return !s || s->empty(); }
+
+std::string log_display_name(std::optional<double> date, std::int64_t time_ms,
+                             const std::optional<std::string>& cuber_name,
+                             const std::optional<std::string>& competition) {
+    if (empty_or_null(cuber_name) && empty_or_null(competition))
+        return "[" + local_minute_text(date) + "] " + seconds_text(time_ms);
+    std::string name;
+    for (const auto& part : {cuber_name, competition}) {
+        if (!part) continue;
+        const std::string cleaned = clean_name_part(*part);
+        if (cleaned.empty()) continue;
+        name += cleaned;
+        name += " - ";
+    }
+    name += seconds_text(time_ms);
+    return name;
+}
+
+std::string splits_to_text(const std::vector<StageSplit>& splits) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const StageSplit& s : splits) {
+        nlohmann::ordered_json entry;
+        entry["stage"] = s.stage;
+        entry["time"] = s.time;
+        list.push_back(std::move(entry));
+    }
+    return json_line(list, JsonText::ASCII);
+}
+
+std::int64_t split_time(const nlohmann::json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        return std::isfinite(d) ? static_cast<std::int64_t>(std::llround(d)) : 0;
+    }
+    return 0;
+}
+
+std::string split_stage(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+
+// Stored splits, read leniently: older and imported logs may hold texts that
+// are not JSON, and a replay must still load without them.
+std::vector<StageSplit> splits_from_text(const std::string& text) {
+    std::vector<StageSplit> out;
+    if (trimmed(text).empty()) return out;
+    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    if (!list.is_array()) return out;
+    for (const auto& entry : list) {
+        if (entry.is_object()) {
+            const auto stage = entry.find("stage");
+            const auto time = entry.find("time");
+            out.push_back({stage == entry.end() ? std::string() : split_stage(*stage),
+                           time == entry.end() ? 0 : split_time(*time)});
+        } else if (entry.is_array()) {
+            out.push_back({entry.size() > 0 ? split_stage(entry[0]) : std::string(),
+                           entry.size() > 1 ? split_time(entry[1]) : 0});
+        }
+    }
+    return out;
+}
+
+// The columns that the first log save adds to ta_logs.
+bool has_log_name_columns(SQLite::Database& db) {
+    return column_exists(db, "ta_logs", "source") && column_exists(db, "ta_logs", "cuber_name") &&
+           column_exists(db, "ta_logs", "competition");
+}
+
+void ensure_log_name_columns(SQLite::Database& db) {
+    if (has_log_name_columns(db)) return;
+    SQLite::Transaction tx(db);
+    if (!column_exists(db, "ta_logs", "source")) db.exec("ALTER TABLE ta_logs ADD COLUMN source TEXT DEFAULT 'manual'");
+    if (!column_exists(db, "ta_logs", "cuber_name")) db.exec("ALTER TABLE ta_logs ADD COLUMN cuber_name TEXT");
+    if (!column_exists(db, "ta_logs", "competition")) db.exec("ALTER TABLE ta_logs ADD COLUMN competition TEXT");
+    tx.commit();
+}
+
+// Logs that name a session which does not exist; a log without a session is kept.
+constexpr const char* ORPHAN_LOG_IDS =
+    "SELECT id FROM ta_logs WHERE session_id IS NOT NULL AND session_id NOT IN (SELECT id FROM ta_sessions)";
+
+}  // namespace
+
+void DatabaseManager::_ensure_replay_indexes(SQLite::Database& db) {
+    // The session tree reads the logs of every session after each change.
+    db.exec("CREATE INDEX IF NOT EXISTS idx_ta_logs_session ON ta_logs(session_id)");
+}
+
+// ---- Sessions ----
+
+std::vector<TimeAttackSessionRow> DatabaseManager::get_ta_sessions_all() {
+    return rethrow_as_db_error([&] {
+        std::vector<TimeAttackSessionRow> out;
+        SQLite::Statement q(_get_connection(), "SELECT id, name, parent_id FROM ta_sessions ORDER BY id");
+        while (q.executeStep()) {
+            TimeAttackSessionRow row;
+            row.id = q.getColumn(0).getInt64();
+            row.name = text_or_empty(q.getColumn(1));
+            if (!q.getColumn(2).isNull()) row.parent_id = q.getColumn(2).getInt64();
+            out.push_back(std::move(row));
+        }
+        return out;
+    });
+}
+
+void DatabaseManager::create_ta_session(const std::string& name, std::optional<std::int64_t> parent_id) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_get_connection(), "INSERT INTO ta_sessions (name, parent_id) VALUES (?, ?)");
+        q.bind(1, name);
+        bind_optional(q, 2, parent_id);
+        q.exec();
+    });
+}
+
+void DatabaseManager::rename_ta_session(std::int64_t session_id, const std::string& new_name) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_get_connection(), "UPDATE ta_sessions SET name = ? WHERE id = ?");
+        q.bind(1, new_name);
+        q.bind(2, session_id);
+        q.exec();
+    });
+}
+
+void DatabaseManager::move_ta_session(std::int64_t session_id, std::optional<std::int64_t> new_parent_id) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_get_connection(), "UPDATE ta_sessions SET parent_id = ? WHERE id = ?");
+        bind_optional(q, 1, new_parent_id);
+        q.bind(2, session_id);
+        q.exec();
+    });
+}
+
+std::optional<std::int64_t> DatabaseManager::get_session_by_name(const std::string& name,
+                                                                 std::optional<std::int64_t> parent_id) {
+    return rethrow_as_db_error([&]() -> std::optional<std::int64_t> {
+        // "parent_id = NULL" matches nothing: roots need their own test.
+        SQLite::Statement q(_get_connection(),
+                            parent_id ? "SELECT id FROM ta_sessions WHERE name = ? AND parent_id = ? ORDER BY id LIMIT 1"
+                                      : "SELECT id FROM ta_sessions WHERE name = ? AND parent_id IS NULL "
+                                        "ORDER BY id LIMIT 1");
+        q.bind(1, name);
+        if (parent_id) q.bind(2, *parent_id);
+        if (!q.executeStep()) return std::nullopt;
+        return q.getColumn(0).getInt64();
+    });
+}
+
+std::int64_t DatabaseManager::get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id) {
+    if (auto id = get_session_by_name(name, parent_id)) return *id;
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _get_connection();
+        SQLite::Statement q(db, "INSERT INTO ta_sessions (name, parent_id) VALUES (?, ?)");
+        q.bind(1, name);
+        bind_optional(q, 2, parent_id);
+        q.exec();
+        return static_cast<std::int64_t>(db.getLastInsertRowid());
+    });
+}
+
+// ---- Logs ----
+
+std::int64_t DatabaseManager::save_time_attack(std::int64_t session_id, double date, std::int64_t time_ms,
+                                               const std::string& scramble, int penalty,
+                                               const std::vector<StageSplit>& splits,
+                                               const std::vector<ReplayMove>& moves, CubeSizeCode cube_size,
+                                               const std::optional<std::string>& notation_mode) {
+    return save_time_attack_extended(session_id, date, time_ms, scramble, penalty, splits, moves, "manual",
+                                     "[" + local_minute_text(date) + "]", std::nullopt, cube_size, notation_mode);
+}
+
+std::int64_t DatabaseManager::save_time_attack_extended(
+    std::int64_t session_id, double date, std::int64_t time_ms, const std::string& scramble, int penalty,
+    const std::vector<StageSplit>& splits, const std::vector<ReplayMove>& moves, const std::string& source,
+    const std::optional<std::string>& cuber_name, const std::optional<std::string>& competition,
+    CubeSizeCode cube_size, const std::optional<std::string>& notation_mode) {
+    // Encoded first: a time that does not fit fails before anything is written.
+    const QByteArray stored_moves = encode_moves(moves);
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _get_connection();
+        ensure_log_name_columns(db);
+        _ensure_replay_indexes(db);
+
+        // The log and its move list are stored together or not at all.
+        SQLite::Transaction tx(db);
+        SQLite::Statement insert(db,
+                                 "INSERT INTO ta_logs (session_id, date, time_ms, scramble, penalty, splits, cube_size, "
+                                 "source, cuber_name, competition, notation_mode) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, session_id);
+        insert.bind(2, date);
+        insert.bind(3, time_ms);
+        insert.bind(4, scramble);
+        insert.bind(5, penalty);
+        insert.bind(6, splits_to_text(splits));
+        insert.bind(7, cube_size);
+        insert.bind(8, source);
+        bind_optional(insert, 9, cuber_name);
+        bind_optional(insert, 10, competition);
+        bind_optional(insert, 11, notation_mode);
+        insert.exec();
+        const std::int64_t log_id = db.getLastInsertRowid();
+        if (!stored_moves.isEmpty()) {
+            SQLite::Statement data(db, "INSERT INTO ta_replay_data (log_id, moves_compressed) VALUES (?, ?)");
+            data.bind(1, log_id);
+            bind_blob(data, 2, stored_moves);
+            data.exec();
+        }
+        tx.commit();
+        return log_id;
+    });
+}
+
+std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session(std::int64_t session_id) {
+    return rethrow_as_db_error([&] {
+        std::vector<TimeAttackLogRow> out;
+        SQLite::Statement q(_get_connection(),
+                            "SELECT id, date, time_ms, scramble FROM ta_logs WHERE session_id = ? "
+                            "ORDER BY date DESC, id DESC");
+        q.bind(1, session_id);
+        while (q.executeStep()) {
+            TimeAttackLogRow row;
+            row.id = q.getColumn(0).getInt64();
+            const std::optional<double> date =
+                q.getColumn(1).isNull() ? std::nullopt : std::optional<double>(q.getColumn(1).getDouble());
+            row.date_str = local_minute_text(date);
+            row.time_str = seconds_text(q.getColumn(2).getInt64());
+            row.scramble = text_or_empty(q.getColumn(3));
+            out.push_back(std::move(row));
+        }
+        return out;
+    });
+}
+
+std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session_extended(std::int64_t session_id) {
+    SQLite::Database& db = _get_connection();
+    if (!rethrow_as_db_error([&] { return has_log_name_columns(db); })) return get_ta_logs_in_session(session_id);
+    return rethrow_as_db_error([&] {
+        std::vector<TimeAttackLogRow> out;
+        SQLite::Statement q(db,
+                            "SELECT id, date, time_ms, scramble, cuber_name, competition, cube_size FROM ta_logs "
+                            "WHERE session_id = ? ORDER BY date DESC, id DESC");
+        q.bind(1, session_id);
+        while (q.executeStep()) {
+            TimeAttackLogRow row;
+            row.id = q.getColumn(0).getInt64();
+            const std::optional<double> date =
+                q.getColumn(1).isNull() ? std::nullopt : std::optional<double>(q.getColumn(1).getDouble());
+            const std::int64_t time_ms = q.getColumn(2).getInt64();
+            row.date_str = local_minute_text(date);
+            row.time_str = seconds_text(time_ms);
+            row.scramble = text_or_empty(q.getColumn(3));
+            row.cuber_name = optional_text(q.getColumn(4));
+            row.competition = optional_text(q.getColumn(5));
+            row.cube_size = size_or_3(q.getColumn(6));
+            row.display_name = log_display_name(date, time_ms, row.cuber_name, row.competition);
+            out.push_back(std::move(row));
+        }
+        return out;
+    });
+}
+
+std::optional<TimeAttackLogDetails> DatabaseManager::get_ta_log_details(std::int64_t log_id) {
+    return rethrow_as_db_error([&]() -> std::optional<TimeAttackLogDetails> {
+        SQLite::Database& db = _get_connection();
+        const bool has_source = column_exists(db, "ta_logs", "source");
+        const bool has_legacy_moves = column_exists(db, "ta_logs", "moves");
+        std::string sql = "SELECT time_ms, scramble, splits, cube_size, notation_mode";
+        sql += has_source ? ", source" : ", NULL";
+        sql += has_legacy_moves ? ", moves" : ", NULL";
+        sql += " FROM ta_logs WHERE id = ?";
+        SQLite::Statement q(db, sql);
+        q.bind(1, log_id);
+        if (!q.executeStep()) return std::nullopt;
+
+        TimeAttackLogDetails d;
+        d.total_time = q.getColumn(0).getInt64();
+        d.scramble = text_or_empty(q.getColumn(1));
+        d.splits = splits_from_text(text_or_empty(q.getColumn(2)));
+        d.cube_size = size_or_3(q.getColumn(3));
+        d.notation_mode = optional_text(q.getColumn(4));
+        const std::string source = text_or_empty(q.getColumn(5));
+        d.source = source.empty() ? "manual" : source;
+        const std::string legacy_moves = text_or_empty(q.getColumn(6));
+
+        SQLite::Statement data(db, "SELECT moves_compressed FROM ta_replay_data WHERE log_id = ?");
+        data.bind(1, log_id);
+        const QByteArray stored = data.executeStep() ? blob_of(data.getColumn(0)) : QByteArray();
+        if (!stored.isEmpty()) {
+            d.moves = decode_moves(stored);
+        } else if (!legacy_moves.empty()) {
+            try {
+                d.moves = moves_from_json(nlohmann::json::parse(legacy_moves));
+            } catch (const std::exception&) {
+                // An unreadable legacy list leaves the log without moves.
+            }
+        }
+        return d;
+    });
+}
+
+std::optional<TimeAttackLogDetails> DatabaseManager::get_ta_log_details_extended(std::int64_t log_id) {
+    std::optional<TimeAttackLogDetails> d = get_ta_log_details(log_id);
+    if (!d) return d;
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _get_connection();
+        if (!has_log_name_columns(db)) return;
+        SQLite::Statement q(db, "SELECT cuber_name, competition FROM ta_logs WHERE id = ?");
+        q.bind(1, log_id);
+        if (!q.executeStep()) return;
+        d->cuber_name = optional_text(q.getColumn(0));
+        d->competition = optional_text(q.getColumn(1));
+    });
+    return d;
+}
+
+void DatabaseManager::move_ta_log(std::int64_t log_id, std::int64_t target_session_id) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_get_connection(), "UPDATE ta_logs SET session_id = ? WHERE id = ?");
+        q.bind(1, target_session_id);
+        q.bind(2, log_id);
+        q.exec();
+    });
+}
+
+void DatabaseManager::rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
+                                    const std::optional<std::string>& competition) {
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _get_connection();
+        if (!has_log_name_columns(db)) return;
+        SQLite::Statement q(db, "UPDATE ta_logs SET cuber_name = ?, competition = ? WHERE id = ?");
+        bind_optional(q, 1, cuber_name);
+        bind_optional(q, 2, competition);
+        q.bind(3, log_id);
+        q.exec();
+    });
+}
+
+bool DatabaseManager::check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms) {
+    SQLite::Database& db = _get_connection();
+    // A change left open on this connection would otherwise be invisible to the
+    // count's intent, or block it; its commit failing is not this check's concern.
+    if (!sqlite3_get_autocommit(db.getHandle())) {
+        try {
+            db.exec("COMMIT");
+        } catch (const SQLite::Exception&) {
+        }
+    }
+    return rethrow_as_db_error([&] {
+        SQLite::Statement q(db,
+                            "SELECT EXISTS (SELECT 1 FROM ta_logs WHERE scramble = ? AND time_ms = ? "
+                            "AND session_id IN (SELECT id FROM ta_sessions))");
+        q.bind(1, scramble);
+        q.bind(2, time_ms);
+        return q.executeStep() && q.getColumn(0).getInt() != 0;
+    });
+}
+
+int DatabaseManager::cleanup_orphan_ta_logs() {
+    try {
+        SQLite::Database& db = _get_connection();
+        SQLite::Transaction tx(db);
+        db.exec(std::string("DELETE FROM ta_replay_data WHERE log_id IN (") + ORPHAN_LOG_IDS + ")");
+        const int removed = db.exec(std::string("DELETE FROM ta_logs WHERE id IN (") + ORPHAN_LOG_IDS + ")");
+        tx.commit();
+        if (removed > 0) console_line("[Cleanup] Removed " + std::to_string(removed) + " orphan ta_logs entries");
+        return removed;
+    } catch (const std::exception& e) {
+        console_line(std::string("[Cleanup] Error: ") + e.what());
+        return 0;
+    }
+}
+
+// ---- Graphic solves ----
+
+std::int64_t DatabaseManager::add_graphic_solve(std::int64_t time_ms, const std::string& scramble,
+                                                CubeSizeCode cube_size, const std::string& source, int penalty) {
+    try {
+        SQLite::Database& db = _get_connection();
+        SQLite::Statement q(db,
+                            "INSERT INTO graphic_solves (timestamp, time_ms, penalty, scramble, session_name, "
+                            "cube_size, source) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        q.bind(1, system_clock().wall_seconds());
+        q.bind(2, time_ms);
+        q.bind(3, penalty);
+        q.bind(4, scramble);
+        q.bind(5, source == "solo" ? "Graphic Mode" : "Online Mode");
+        q.bind(6, cube_size);
+        q.bind(7, source);
+        q.exec();
+        return db.getLastInsertRowid();
+    } catch (const std::exception& e) {
+        console_line(std::string("Error saving graphic solve: ") + e.what());
+        return -1;
+    }
+}
+
+std::vector<GraphicSolveRow> DatabaseManager::get_graphic_solves(const std::string& source, CubeSizeCode cube_size,
+                                                                 const std::string& session_name,
+                                                                 bool exclude_benchmark) {
+    try {
+        std::string sql =
+            "SELECT id, timestamp, time_ms, penalty, scramble, session_name, cube_size, source FROM graphic_solves "
+            "WHERE 1";
+        if (!source.empty()) sql += " AND source = ?";
+        if (cube_size != 0) sql += " AND cube_size = ?";
+        if (!session_name.empty()) sql += " AND session_name = ?";
+        // IS NOT keeps rows whose session is null.
+        if (exclude_benchmark) sql += " AND session_name IS NOT ?";
+        sql += " ORDER BY id";
+        SQLite::Statement q(_get_connection(), sql);
+        int index = 1;
+        if (!source.empty()) q.bind(index++, source);
+        if (cube_size != 0) q.bind(index++, cube_size);
+        if (!session_name.empty()) q.bind(index++, session_name);
+        if (exclude_benchmark) q.bind(index++, BENCHMARK_SESSION);
+
+        std::vector<GraphicSolveRow> out;
+        while (q.executeStep()) {
+            GraphicSolveRow row;
+            row.id = q.getColumn(0).getInt64();
+            row.timestamp = q.getColumn(1).getDouble();
+            row.time_ms = q.getColumn(2).getInt64();
+            row.penalty = q.getColumn(3).getInt();
+            row.scramble = text_or_empty(q.getColumn(4));
+            row.session_name = text_or_empty(q.getColumn(5));
+            row.cube_size = size_or_3(q.getColumn(6));
+            row.source = text_or_empty(q.getColumn(7));
+            out.push_back(std::move(row));
+        }
+        return out;
+    } catch (const std::exception& e) {
+        console_line(std::string("Error loading graphic solves: ") + e.what());
+        return {};
+    }
+}
+
+int DatabaseManager::bulk_insert_graphic_solves(const std::vector<BulkGraphicSolveRow>& rows) {
+    SQLite::Database* db = nullptr;
+    try {
+        db = &_get_connection();
+        SQLite::Transaction tx(*db);
+        SQLite::Statement q(*db,
+                            "INSERT INTO graphic_solves (timestamp, time_ms, penalty, scramble, session_name, "
+                            "cube_size, source) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        for (const BulkGraphicSolveRow& r : rows) {
+            q.bind(1, r.timestamp);
+            q.bind(2, r.time_ms);
+            q.bind(3, r.penalty);
+            q.bind(4, r.scramble);
+            q.bind(5, r.session_name);
+            q.bind(6, r.cube_size);
+            q.bind(7, r.source);
+            q.exec();
+            q.reset();
+        }
+        tx.commit();
+        return static_cast<int>(rows.size());
+    } catch (const std::exception& e) {
+        // The transaction's destructor has rolled the batch back.
+        console_line(std::string("Graphic Bulk Insert Error: ") + e.what());
+        return 0;
+    }
+}
+
+bool DatabaseManager::delete_graphic_solve(std::int64_t solve_id) {
+    try {
+        SQLite::Statement q(_get_connection(), "DELETE FROM graphic_solves WHERE id = ?");
+        q.bind(1, solve_id);
+        return q.exec() > 0;
+    } catch (const std::exception& e) {
+        console_line(std::string("Error deleting graphic solve: ") + e.what());
+        return false;
+    }
+}
+
+double DatabaseManager::get_graphic_average_time(CubeSizeCode cube_size, bool exclude_benchmark) {
+    try {
+        // DNFs have no time to average; +2 solves count with their raw time.
+        std::string sql = "SELECT AVG(time_ms) FROM graphic_solves WHERE penalty IS NOT ?";
+        if (cube_size != 0) sql += " AND cube_size = ?";
+        if (exclude_benchmark) sql += " AND session_name IS NOT ?";
+        SQLite::Statement q(_get_connection(), sql);
+        int index = 1;
+        q.bind(index++, GRAPHIC_DNF);
+        if (cube_size != 0) q.bind(index++, cube_size);
+        if (exclude_benchmark) q.bind(index++, BENCHMARK_SESSION);
+        if (!q.executeStep() || q.getColumn(0).isNull()) return 0.0;
+        return q.getColumn(0).getDouble();
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+// ---- Battle replays ----
+
+std::int64_t DatabaseManager::save_battle_replay(const StoredBattleReplay& replay,
+                                                 const std::optional<nlohmann::ordered_json>& results) {
+    try {
+        std::string winner;
+        if (results && results->is_array()) {
+            for (const auto& r : *results) {
+                if (!r.is_object()) continue;
+                const auto rank = r.find("rank");
+                if (rank == r.end() || !rank->is_number() || *rank != 1) continue;
+                const auto player = r.find("player");
+                if (player != r.end() && player->is_string()) winner = player->get<std::string>();
+                break;
+            }
+        }
+        const double battle_date = replay.battle_date != 0.0 ? replay.battle_date : system_clock().wall_seconds();
+
+        SQLite::Database& db = _get_connection();
+        SQLite::Transaction tx(db);
+        {
+            SQLite::Statement q(db,
+                                "SELECT id FROM online_battle_replays WHERE battle_date = ? AND room_name IS ? "
+                                "AND scramble IS ? ORDER BY id LIMIT 1");
+            q.bind(1, battle_date);
+            q.bind(2, replay.room_name);
+            q.bind(3, replay.scramble);
+            if (q.executeStep()) return q.getColumn(0).getInt64();
+        }
+        SQLite::Statement insert(db,
+                                 "INSERT INTO online_battle_replays (battle_date, room_name, scramble, cube_size, "
+                                 "player_count, winner_name, replay_compressed, results_json) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, battle_date);
+        insert.bind(2, replay.room_name);
+        insert.bind(3, replay.scramble);
+        insert.bind(4, replay.cube_size);
+        insert.bind(5, replay.player_count);
+        insert.bind(6, winner);
+        bind_blob(insert, 7, replay.replay_compressed);
+        insert.bind(8, results ? json_line(*results, JsonText::UTF8) : std::string("[]"));
+        insert.exec();
+        const std::int64_t id = db.getLastInsertRowid();
+        tx.commit();
+        return id;
+    } catch (const std::exception& e) {
+        console_line(std::string("Error saving battle replay: ") + e.what());
+        return -1;
+    }
+}
+
+std::optional<nlohmann::ordered_json> DatabaseManager::load_battle_replay(std::int64_t replay_id) {
+    try {
+        SQLite::Statement q(_get_connection(), "SELECT replay_compressed FROM online_battle_replays WHERE id = ?");
+        q.bind(1, replay_id);
+        if (!q.executeStep()) return std::nullopt;
+        const QByteArray stored = blob_of(q.getColumn(0));
+        if (stored.isEmpty()) return std::nullopt;
+        const std::optional<QByteArray> text = gzip_decompress(stored);
+        if (!text) throw DbError("the stored replay is not a gzip stream");
+        nlohmann::ordered_json map = nlohmann::ordered_json::parse(text->toStdString());
+        if (!map.is_object()) throw DbError("the stored replay is not a JSON object");
+        return map;
+    } catch (const std::exception& e) {
+        console_line(std::string("Error loading battle replay: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+std::vector<BattleReplaySummary> DatabaseManager::get_battle_replay_list(int limit) {
+    try {
+        SQLite::Statement q(_get_connection(),
+                            "SELECT id, battle_date, room_name, scramble, cube_size, player_count, winner_name, "
+                            "results_json FROM online_battle_replays ORDER BY battle_date DESC, id DESC LIMIT ?");
+        q.bind(1, limit);
+        std::vector<BattleReplaySummary> out;
+        while (q.executeStep()) {
+            BattleReplaySummary s;
+            s.id = q.getColumn(0).getInt64();
+            s.battle_date = q.getColumn(1).getDouble();
+            s.room_name = text_or_empty(q.getColumn(2));
+            s.scramble = text_or_empty(q.getColumn(3));
+            s.cube_size = size_or_3(q.getColumn(4));
+            s.player_count = q.getColumn(5).isNull() ? 2 : q.getColumn(5).getInt();
+            s.winner_name = text_or_empty(q.getColumn(6));
+            const std::string results = text_or_empty(q.getColumn(7));
+            if (!trimmed(results).empty()) {
+                // One damaged row keeps its place in the list, without results.
+                nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(results, nullptr, false);
+                if (!parsed.is_discarded()) s.results = std::move(parsed);
+            }
+            out.push_back(std::move(s));
+        }
+        return out;
+    } catch (const std::exception& e) {
+        console_line(std::string("Error loading battle replay list: ") + e.what());
+        return {};
+    }
+}
+
+bool DatabaseManager::delete_battle_replay(std::int64_t replay_id) {
+    try {
+        SQLite::Statement q(_get_connection(), "DELETE FROM online_battle_replays WHERE id = ?");
+        q.bind(1, replay_id);
+        return q.exec() > 0;
+    } catch (const std::exception& e) {
+        console_line(std::string("Error deleting battle replay: ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace korvane

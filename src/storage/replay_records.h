@@ -1,0 +1,111 @@
+#pragma once
+
+// Row shapes of the replay file: the time-attack session tree and its logs,
+// graphic-mode solves and stored online battles.
+
+#include "core/codes.h"
+#include "storage/move_codec.h"
+
+#include <QByteArray>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// One stage time of a solve: the stage name and its milliseconds from the timer start.
+struct StageSplit {
+    std::string stage;
+    std::int64_t time = 0;
+    friend bool operator==(const StageSplit&, const StageSplit&) = default;
+};
+
+struct TimeAttackSessionRow {
+    std::int64_t id = 0;
+    std::string name;
+    std::optional<std::int64_t> parent_id;  // absent for a root
+    friend bool operator==(const TimeAttackSessionRow&, const TimeAttackSessionRow&) = default;
+};
+
+// One log as the session tree lists it. The basic form fills the first four
+// fields; the extended form fills all of them.
+struct TimeAttackLogRow {
+    std::int64_t id = 0;
+    std::string date_str;  // local "%Y-%m-%d %H:%M", empty without a date
+    std::string time_str;  // seconds with two decimals and "s", such as "12.34s"
+    std::string scramble;
+    std::string display_name;
+    std::optional<std::string> cuber_name;
+    std::optional<std::string> competition;
+    CubeSizeCode cube_size = 3;
+    friend bool operator==(const TimeAttackLogRow&, const TimeAttackLogRow&) = default;
+};
+
+// Everything needed to replay one log. The extended form also carries the two
+// name parts; the basic form leaves them absent.
+struct TimeAttackLogDetails {
+    std::int64_t total_time = 0;
+    std::string scramble;
+    std::vector<ReplayMove> moves;
+    std::vector<StageSplit> splits;
+    std::string source = "manual";
+    CubeSizeCode cube_size = 3;
+    std::optional<std::string> notation_mode;
+    std::optional<std::string> cuber_name;
+    std::optional<std::string> competition;
+    friend bool operator==(const TimeAttackLogDetails&, const TimeAttackLogDetails&) = default;
+};
+
+// One row of graphic_solves; penalty is a GraphicPenalty code.
+struct GraphicSolveRow {
+    std::int64_t id = 0;
+    double timestamp = 0.0;
+    std::int64_t time_ms = 0;
+    int penalty = 0;
+    std::string scramble;
+    std::string session_name;
+    CubeSizeCode cube_size = 3;
+    std::string source;
+    friend bool operator==(const GraphicSolveRow&, const GraphicSolveRow&) = default;
+};
+
+// One row for bulk_insert_graphic_solves.
+struct BulkGraphicSolveRow {
+    double timestamp = 0.0;
+    std::int64_t time_ms = 0;
+    int penalty = 0;
+    std::string scramble;
+    std::string session_name = "Graphic Mode";
+    CubeSizeCode cube_size = 3;
+    std::string source = "solo";
+};
+
+// What the store keeps of one online battle: the fields it indexes and the
+// battle record's compressed form (gzip of its JSON map form), which it never
+// looks into when saving.
+struct StoredBattleReplay {
+    double battle_date = 0.0;  // 0 = not given; the time of saving is stored instead
+    std::string room_name;
+    std::string scramble;
+    CubeSizeCode cube_size = 3;
+    int player_count = 0;
+    QByteArray replay_compressed;
+};
+
+// One stored battle as the replay viewer lists it.
+struct BattleReplaySummary {
+    std::int64_t id = 0;
+    double battle_date = 0.0;
+    std::string room_name;
+    std::string scramble;
+    CubeSizeCode cube_size = 3;
+    int player_count = 0;
+    std::string winner_name;
+    nlohmann::ordered_json results = nlohmann::ordered_json::array();  // the stored result list
+};
+
+}  // namespace korvane

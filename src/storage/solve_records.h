@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/codes.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+// Aggregates of one solve filter. Final times: +2 adds 2000 ms, DNFs have none.
+struct BasicStats {
+    std::int64_t total = 0;  // rows of the filter, DNFs included
+    std::optional<std::int64_t> best;
+    std::optional<std::int64_t> worst;
+    std::optional<double> mean;
+    // The final time at position total / 2 of all solves with DNFs ranked slowest.
+    std::optional<std::int64_t> median;
+    std::optional<double> stddev;  // population form
+    std::int64_t dnf_count = 0;
+    std::int64_t max_id = 0;
+    friend bool operator==(const BasicStats&, const BasicStats&) = default;
+};
+
+// One row for bulk_insert_solves.
+struct BulkSolveRow {
+    double timestamp = 0.0;
+    std::int64_t time_ms = 0;
+    int penalty = 0;  // Penalty code
+    std::string scramble;
+    std::string session_name = "Main";
+    CubeSizeCode cube_size = 3;
+};
+
+// One performance-graph row: raw time and penalty code.
+struct SolveGraphRow {
+    std::int64_t id = 0;
+    std::int64_t time_ms = 0;
+    int penalty = 0;
+    friend bool operator==(const SolveGraphRow&, const SolveGraphRow&) = default;
+};
+
+// One stats_cache row as the statistics thread reads it.
+struct CachedStat {
+    std::optional<std::int64_t> value;
+    std::int64_t last_solve_id = 0;
+    std::optional<std::int64_t> best_start_id;
+    friend bool operator==(const CachedStat&, const CachedStat&) = default;
+};
+
+inline constexpr double NO_END_TIME = std::numeric_limits<double>::infinity();
+
+}  // namespace korvane

@@ -1,0 +1,376 @@
+#include "storage/database_manager.h"
+
+#include "storage/sql_probe.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class SolveStore : public testing::Test {
+protected:
+    std::int64_t add(std::int64_t time_ms, Penalty penalty = Penalty::NONE, const std::string& session = "Main",
+                     CubeSizeCode size = 3, double timestamp = 1000.0) {
+        SolveData s;
+        s.timestamp = timestamp;
+        s.time_ms = time_ms;
+        s.scramble = "R U";
+        s.penalty = penalty;
+        s.session_name = session;
+        s.cube_size = size;
+        return db.add_solve(s);
+    }
+    static std::vector<std::int64_t> ids(const std::vector<SolveData>& solves) {
+        std::vector<std::int64_t> out;
+        for (const auto& s : solves) out.push_back(*s.id);
+        return out;
+    }
+    // Every cache row as "session/size".
+    std::vector<std::string> cache_filters() {
+        return test::rows(*db.connection(),
+                          "SELECT session_name || '/' || cube_size FROM stats_cache ORDER BY session_name, cube_size");
+    }
+    void fill_cache(const std::vector<std::pair<std::string, CubeSizeCode>>& filters) {
+        for (const auto& [session, size] : filters) db.save_cached_stat(session, size, "best_ao5", 1, 1);
+    }
+    // A trigger that makes the named statement on the table fail.
+    void make_fail(const std::string& table, const std::string& event) {
+        db.connection()->exec("CREATE TRIGGER fail_" + table + "_" + event + " BEFORE " + event + " ON " + table +
+                              " BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    }
+    template <typename F>
+    std::string printed_by(F&& body) {
+        testing::internal::CaptureStdout();
+        body();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    test::TempDataDir dir;
+    DatabaseManager db{QString(), "timer"};
+};
+
+TEST_F(SolveStore, stored_solve_reads_back_with_every_field) {
+    SolveData s;
+    s.timestamp = 1700000000.25;
+    s.time_ms = 9876;
+    s.scramble = "R U R' U'";
+    s.penalty = Penalty::PLUS_2;
+    s.session_name = "練習";
+    s.cube_size = -2;
+    EXPECT_EQ(db.add_solve(s), 1);
+    db.connection()->exec("INSERT INTO solves (timestamp, time_ms, penalty, cube_size) VALUES (5, 6, 7, NULL)");
+    const auto all = db.get_all_solves();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].id, 1);
+    EXPECT_EQ(all[0].timestamp, 1700000000.25);
+    EXPECT_EQ(all[0].time_ms, 9876);
+    EXPECT_EQ(all[0].scramble, "R U R' U'");
+    EXPECT_EQ(all[0].penalty, Penalty::PLUS_2);
+    EXPECT_EQ(all[0].session_name, "練習");
+    EXPECT_EQ(all[0].cube_size, -2);
+    EXPECT_EQ(all[0].display_text(), "11.876+");
+    // Unknown penalty codes read as NONE, a null size as 3.
+    EXPECT_EQ(all[1].penalty, Penalty::NONE);
+    EXPECT_EQ(all[1].cube_size, 3);
+}
+
+struct StatsCase {
+    const char* name;
+    std::vector<std::pair<std::int64_t, Penalty>> solves;
+    BasicStats expected;
+};
+
+class BasicStatsTest : public SolveStore, public testing::WithParamInterface<StatsCase> {};
+
+TEST_P(BasicStatsTest, aggregates) {
+    for (const auto& [t, p] : GetParam().solves) add(t, p);
+    const BasicStats s = db.get_basic_stats_sql();
+    const BasicStats& e = GetParam().expected;
+    EXPECT_EQ(s.total, e.total);
+    EXPECT_EQ(s.best, e.best);
+    EXPECT_EQ(s.worst, e.worst);
+    EXPECT_EQ(s.median, e.median);
+    EXPECT_EQ(s.dnf_count, e.dnf_count);
+    EXPECT_EQ(s.max_id, e.max_id);
+    ASSERT_EQ(s.mean.has_value(), e.mean.has_value());
+    if (e.mean) {
+        EXPECT_DOUBLE_EQ(*s.mean, *e.mean);
+    }
+    ASSERT_EQ(s.stddev.has_value(), e.stddev.has_value());
+    if (e.stddev) {
+        EXPECT_NEAR(*s.stddev, *e.stddev, 1e-9);
+    }
+}
+
+constexpr Penalty OK = Penalty::NONE;
+constexpr Penalty P2 = Penalty::PLUS_2;
+constexpr Penalty DNF = Penalty::DNF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Stats, BasicStatsTest,
+    testing::ValuesIn(std::vector<StatsCase>{
+        {"none", {}, {0, {}, {}, {}, {}, {}, 0, 0}},
+        {"ok_plus2_dnf", {{10000, OK}, {12000, P2}, {0, DNF}}, {3, 10000, 14000, 12000.0, 14000, 2000.0, 1, 3}},
+        {"median_past_the_times", {{1000, OK}, {3000, OK}, {1, DNF}, {2, DNF}, {3, DNF}},
+         {5, 1000, 3000, 2000.0, {}, 1000.0, 3, 5}},
+        {"one_solve_no_stddev", {{5000, OK}}, {1, 5000, 5000, 5000.0, 5000, {}, 0, 1}},
+        {"equal_times_no_stddev", {{4000, OK}, {4000, OK}}, {2, 4000, 4000, 4000.0, 4000, {}, 0, 2}},
+        {"even_count_takes_upper_middle", {{4000, OK}, {1000, OK}, {3000, OK}, {2000, OK}},
+         {4, 1000, 4000, 2500.0, 3000, 1118.0339887498948, 0, 4}},
+        {"all_dnf", {{1, DNF}, {2, DNF}}, {2, {}, {}, {}, {}, {}, 2, 2}},
+        {"zero_mean_no_stddev", {{0, OK}, {0, OK}}, {2, 0, 0, 0.0, 0, {}, 0, 2}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SolveStore, filters_select_session_size_and_time) {
+    add(1000, OK, "A", 3, 100);   // 1
+    add(2000, OK, "A", 4, 200);   // 2
+    add(3000, OK, "B", 3, 300);   // 3
+    add(4000, DNF, "B", -1, 400); // 4
+    add(5000, OK, "A", 3, 500);   // 5
+    struct Case {
+        const char* name;
+        std::string session;
+        CubeSizeCode size;
+        double start, end;
+        std::int64_t total, max_id;
+    };
+    const Case cases[] = {
+        {"everything", "", 0, 0, NO_END_TIME, 5, 5},
+        {"session", "A", 0, 0, NO_END_TIME, 3, 5},
+        {"size", "", 3, 0, NO_END_TIME, 3, 5},
+        {"negative_size", "", -1, 0, NO_END_TIME, 1, 4},
+        {"session_and_size", "B", 3, 0, NO_END_TIME, 1, 3},
+        {"start_inclusive", "", 0, 300, NO_END_TIME, 3, 5},
+        {"end_inclusive", "", 0, 0, 300, 3, 3},
+        {"window", "A", 3, 100, 400, 1, 1},
+        {"no_match", "C", 0, 0, NO_END_TIME, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(db.get_total_count(c.session, c.size, c.start, c.end), c.total);
+        EXPECT_EQ(db.get_basic_stats_sql(c.session, c.size, c.start, c.end).max_id, c.max_id);
+        EXPECT_EQ(static_cast<std::int64_t>(db.get_solves_for_time_range(c.session, c.size, c.start, c.end).size()),
+                  c.total);
+        EXPECT_EQ(db.get_solves_for_graph_filtered(c.session, c.size, c.start, c.end).size(),
+                  static_cast<std::size_t>(c.total));
+    }
+    EXPECT_EQ(db.get_max_solve_id("A", 4), 2);
+    EXPECT_EQ(db.get_max_solve_id("", -1), 4);
+    EXPECT_EQ(db.get_max_solve_id("Z", 0), 0);
+}
+
+TEST_F(SolveStore, newest_reads_return_id_order) {
+    for (int i = 1; i <= 12; ++i) add(i * 100, OK, i % 2 ? "A" : "B", 3, i * 10.0);
+    EXPECT_THAT(ids(db.get_all_solves_lightweight(3)), ElementsAre(10, 11, 12));
+    EXPECT_EQ(db.get_all_solves_lightweight().size(), 12u);
+    EXPECT_THAT(ids(db.get_recent_solves_limited(3, "A")), ElementsAre(7, 9, 11));
+    EXPECT_THAT(ids(db.get_solves_for_sliding_window(1, "B", 3, 2)), ElementsAre(10, 12));
+    EXPECT_THAT(ids(db.get_recent_solves_for_time_range(2, "", 0, 30, 80)), ElementsAre(7, 8));
+    EXPECT_THAT(ids(db.get_solves_for_time_range("A", 3, 30, 80)), ElementsAre(3, 5, 7));
+    EXPECT_THAT(ids(db.get_all_solves_for_full_scan("B")), ElementsAre(2, 4, 6, 8, 10, 12));
+    EXPECT_THAT(ids(db.get_solves_by_id_range(5, 3, "A")), ElementsAre(5, 7, 9));
+    EXPECT_THAT(ids(db.get_solves_by_id_range(12, 3)), ElementsAre(12));
+    EXPECT_THAT(ids(db.get_recent_solves_limited(0)), IsEmpty());
+}
+
+TEST_F(SolveStore, solve_by_time_takes_the_lowest_id) {
+    add(9000, DNF);         // 1: a DNF never matches
+    add(8000, P2);          // 2: final 10000
+    add(10000, OK);         // 3
+    add(10000, OK, "B");    // 4
+    add(10000, OK);         // 5
+    for (bool worst : {false, true}) {
+        SCOPED_TRACE(worst);
+        EXPECT_EQ(db.get_solve_by_time(10000, "", 0, worst)->id, 2);
+        EXPECT_EQ(db.get_solve_by_time(10000, "Main", 3, worst)->id, 2);
+        EXPECT_EQ(db.get_solve_by_time(10000, "B", 0, worst)->id, 4);
+        EXPECT_FALSE(db.get_solve_by_time(9000, "", 0, worst).has_value());
+        EXPECT_FALSE(db.get_solve_by_time(8000, "", 0, worst).has_value());
+    }
+}
+
+TEST_F(SolveStore, graph_rows_are_raw_and_sampled_by_id) {
+    std::vector<BulkSolveRow> rows(250);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = {1.0 * i, 1000 + static_cast<std::int64_t>(i),
+                                                             static_cast<int>(i % 3), "", "Main", 3};
+    ASSERT_EQ(db.bulk_insert_solves(rows), 250);
+    EXPECT_THAT(db.get_solves_for_graph_filtered("", 0, 0, NO_END_TIME, 100),
+                ElementsAre(SolveGraphRow{100, 1099, 0}, SolveGraphRow{200, 1199, 1}));
+    EXPECT_EQ(db.get_solves_for_graph_filtered().size(), 250u);
+    EXPECT_EQ(db.get_solves_for_graph_filtered().front(), (SolveGraphRow{1, 1000, 0}));
+    EXPECT_EQ(db.get_solve_count(), 250);
+}
+
+TEST_F(SolveStore, delete_all_restarts_ids_and_empties_the_cache) {
+    add(1);
+    add(2);
+    fill_cache({{"", 0}, {"Main", 3}});
+    db.delete_all_solves();
+    EXPECT_EQ(db.get_solve_count(), 0);
+    EXPECT_THAT(cache_filters(), IsEmpty());
+    EXPECT_EQ(add(3), 1);
+}
+
+const std::vector<std::pair<std::string, CubeSizeCode>> ALL_FILTERS = {
+    {"", 0}, {"", 3}, {"", 4}, {"Main", 0}, {"Main", 3}, {"Main", 4}, {"Other", 0}, {"Other", 3}};
+
+TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_solve) {
+    struct Case {
+        const char* name;
+        std::function<void(DatabaseManager&, std::int64_t)> change;
+    };
+    const std::vector<Case> cases = {
+        {"delete_solve", [](DatabaseManager& d, std::int64_t id) { d.delete_solve(id); }},
+        {"bulk_delete", [](DatabaseManager& d, std::int64_t id) { d.bulk_delete_solves({id, 99999}); }},
+        {"update_penalty", [](DatabaseManager& d, std::int64_t id) { d.update_penalty(id, Penalty::DNF); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.delete_all_solves();
+        const std::int64_t older = add(1000, OK, "Main", 3);
+        add(2000, OK, "Main", 3);
+        add(3000, OK, "Other", 4);
+        fill_cache(ALL_FILTERS);
+        const std::int64_t max_before = db.get_max_solve_id("Main", 3);
+        c.change(db, older);
+        EXPECT_THAT(cache_filters(), ElementsAre("/4", "Main/4", "Other/0", "Other/3"));
+        EXPECT_EQ(db.get_max_solve_id("Main", 3), max_before);
+    }
+    EXPECT_EQ(db.get_all_solves()[0].penalty, Penalty::DNF);
+}
+
+TEST_F(SolveStore, bulk_delete_handles_long_lists_in_one_go) {
+    std::vector<BulkSolveRow> rows;
+    for (int i = 0; i < 2000; ++i) rows.push_back({1.0 * i, i, 0, "", i < 1000 ? "A" : "B", i % 2 ? 3 : 2});
+    db.bulk_insert_solves(rows);
+    fill_cache({{"A", 2}, {"B", 3}, {"C", 3}});
+    std::vector<std::int64_t> victims;
+    for (std::int64_t id = 1; id <= 1500; ++id) victims.push_back(id);
+    db.bulk_delete_solves(victims);
+    EXPECT_EQ(db.get_solve_count(), 500);
+    EXPECT_EQ(db.get_all_solves().front().id, 1501);
+    EXPECT_THAT(cache_filters(), ElementsAre("C/3"));
+    db.bulk_delete_solves({});
+    EXPECT_EQ(db.get_solve_count(), 500);
+}
+
+TEST_F(SolveStore, session_delete_removes_its_rows_and_the_all_sessions_rows) {
+    add(1, OK, "Main");
+    add(2, OK, "Other");
+    add(3, OK, "Main", 4);
+    fill_cache(ALL_FILTERS);
+    db.delete_session_solves_and_reindex("Main");
+    EXPECT_THAT(ids(db.get_all_solves()), ElementsAre(2));
+    EXPECT_THAT(cache_filters(), ElementsAre("Other/0", "Other/3"));
+    EXPECT_EQ(add(4), 4);  // ids are not renumbered
+}
+
+TEST_F(SolveStore, session_names_in_byte_order) {
+    for (const char* s : {"b", "Main", "a", "B", "Main", "_x"}) add(1, OK, s);
+    EXPECT_THAT(db.get_session_names(), ElementsAre("B", "Main", "_x", "a", "b"));
+}
+
+TEST_F(SolveStore, cache_rows_save_update_and_read) {
+    EXPECT_FALSE(db.get_cached_stat("Main", 3, "best_ao5").has_value());
+    EXPECT_FALSE(db.has_full_scan_cache("Main", 3, "best_ao5"));
+    db.save_cached_stat("Main", 3, "best_ao5", 12345, 10);
+    EXPECT_EQ(db.get_cached_stat("Main", 3, "best_ao5"), (CachedStat{12345, 10, std::nullopt}));
+    db.save_cached_stat("Main", 3, "best_ao5", std::nullopt, 11, 4);
+    EXPECT_EQ(db.get_cached_stat("Main", 3, "best_ao5"), (CachedStat{std::nullopt, 11, 4}));
+    EXPECT_EQ(db.get_cached_stat_start_id("Main", 3, "best_ao5"), 4);
+    EXPECT_FALSE(db.get_cached_stat_start_id("Main", 3, "best_ao12").has_value());
+    EXPECT_TRUE(db.has_full_scan_cache("Main", 3, "best_ao5"));
+    EXPECT_FALSE(db.has_full_scan_cache("Main", 0, "best_ao5"));
+    EXPECT_EQ(db.connection()->execAndGet("SELECT COUNT(*) FROM stats_cache").getInt(), 1);
+    EXPECT_GT(db.connection()->execAndGet("SELECT updated_at FROM stats_cache").getDouble(), 1.6e9);
+}
+
+TEST_F(SolveStore, clear_treats_empty_as_any_and_invalidate_as_the_filter) {
+    struct Case {
+        const char* name;
+        std::function<void(DatabaseManager&)> op;
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases = {
+        {"clear_all", [](DatabaseManager& d) { d.clear_stats_cache(); }, {}},
+        {"clear_session", [](DatabaseManager& d) { d.clear_stats_cache("Main"); },
+         {"/0", "/3", "/4", "Other/0", "Other/3"}},
+        {"clear_size", [](DatabaseManager& d) { d.clear_stats_cache("", 3); }, {"/0", "/4", "Main/0", "Main/4", "Other/0"}},
+        {"clear_both", [](DatabaseManager& d) { d.clear_stats_cache("Main", 3); },
+         {"/0", "/3", "/4", "Main/0", "Main/4", "Other/0", "Other/3"}},
+        {"invalidate_all_filter", [](DatabaseManager& d) { d.invalidate_cache(std::string(), 0); },
+         {"/3", "/4", "Main/0", "Main/3", "Main/4", "Other/0", "Other/3"}},
+        {"invalidate_empty_session", [](DatabaseManager& d) { d.invalidate_cache(std::string()); },
+         {"Main/0", "Main/3", "Main/4", "Other/0", "Other/3"}},
+        {"invalidate_size_zero", [](DatabaseManager& d) { d.invalidate_cache(std::nullopt, 0); },
+         {"/3", "/4", "Main/3", "Main/4", "Other/3"}},
+        {"invalidate_everything", [](DatabaseManager& d) { d.invalidate_cache(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.clear_stats_cache();
+        fill_cache(ALL_FILTERS);
+        c.op(db);
+        EXPECT_EQ(cache_filters(), c.left);
+    }
+}
+
+TEST_F(SolveStore, failures_print_their_line_and_change_nothing) {
+    add(1000);
+    add(2000, OK, "Other");
+    fill_cache(ALL_FILTERS);
+    make_fail("solves", "DELETE");
+    make_fail("solves", "INSERT");
+    struct Case {
+        const char* name;
+        std::function<void(DatabaseManager&)> op;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"delete", [](DatabaseManager& d) { d.delete_solve(1); }, "Delete Error: boom\n"},
+        {"bulk_delete", [](DatabaseManager& d) { d.bulk_delete_solves({1, 2}); }, "Bulk Delete Error: boom\n"},
+        {"session", [](DatabaseManager& d) { d.delete_session_solves_and_reindex("Main"); },
+         "Delete Session Error: boom\n"},
+        {"all", [](DatabaseManager& d) { d.delete_all_solves(); }, "Delete All Solves Error: boom\n"},
+        {"bulk_insert",
+         [](DatabaseManager& d) { EXPECT_EQ(d.bulk_insert_solves({{1, 1, 0, "", "X", 3}}), 0); },
+         "Bulk Insert Error: boom\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(printed_by([&] { c.op(db); }), c.line);
+        EXPECT_EQ(db.get_solve_count(), 2);
+        EXPECT_EQ(cache_filters().size(), ALL_FILTERS.size());
+    }
+    make_fail("stats_cache", "DELETE");
+    EXPECT_EQ(printed_by([&] { db.clear_stats_cache(); }), "Error clearing stats cache: boom\n");
+    db.connection()->exec("DROP TRIGGER fail_stats_cache_DELETE");
+    db.connection()->exec("DROP TABLE stats_cache");
+    EXPECT_FALSE(db.has_full_scan_cache("Main", 3, "best_ao5"));
+    EXPECT_THROW(db.get_cached_stat("Main", 3, "best_ao5"), SQLite::Exception);
+}
+
+TEST(SolveStoreOldCache, cache_without_start_id_column) {
+    test::TempDataDir dir;
+    const QString path = dir.file("old.db");
+    {
+        SQLite::Database raw = test::open_raw(path);
+        raw.exec("CREATE TABLE stats_cache (id INTEGER PRIMARY KEY AUTOINCREMENT, session_name TEXT NOT NULL, "
+                 "cube_size INTEGER NOT NULL, stat_key TEXT NOT NULL, stat_value INTEGER, last_solve_id INTEGER NOT "
+                 "NULL, updated_at REAL NOT NULL, UNIQUE(session_name, cube_size, stat_key))");
+    }
+    // A handle of another type leaves the old table as it is.
+    DatabaseManager other(path, "algdb");
+    other.save_cached_stat("", 0, "best_mo3", 500, 7, 3);
+    EXPECT_EQ(other.get_cached_stat("", 0, "best_mo3"), (CachedStat{500, 7, std::nullopt}));
+    EXPECT_FALSE(other.get_cached_stat_start_id("", 0, "best_mo3").has_value());
+}
+
+}  // namespace
+}  // namespace korvane
