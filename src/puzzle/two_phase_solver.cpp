@@ -69,7 +69,8 @@ private:
     }
 
     bool tick() {
-        if ((++_nodes & 4095) == 0 && _deadline.expired()) _stopped = true;
+        // Checked at the first node too, so an abort that is already set is served at once.
+        if ((_nodes++ & 4095) == 0 && _deadline.expired()) _stopped = true;
         return _stopped;
     }
 

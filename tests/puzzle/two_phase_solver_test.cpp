@@ -1,0 +1,162 @@
+#include "two_phase_test_util.h"
+
+#include "puzzle/random_state_scrambler.h"
+#include "puzzle/two_phase_solver.h"
+#include "support/test_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace korvane {
+namespace {
+
+const TwoPhaseTables& tables() {
+    const TwoPhaseTables* t = TwoPhaseEngine::instance().tables();
+    EXPECT_NE(t, nullptr);
+    return *t;
+}
+
+// Checks a solution both on the piece model and on the 3x3x3 sticker model.
+void expect_solves(const CubieCube& cube, const SolveResult& r, int max_length = TWO_PHASE_MAX_LENGTH) {
+    ASSERT_EQ(r.status, SolveStatus::OK);
+    EXPECT_LE(static_cast<int>(r.moves.size()), max_length);
+    EXPECT_EQ(format_moves(r.moves), r.solution);
+    EXPECT_TRUE(apply_moves(cube, r.moves).is_solved()) << r.solution;
+    NxNCubeModel model = test::model_of_facelets(cube_to_facelets(cube));
+    model.apply_scramble(r.solution);
+    EXPECT_TRUE(model.is_solved()) << r.solution;
+}
+
+CubieCube superflip() {
+    CubieCube c;
+    c.eo.fill(1);
+    return c;
+}
+
+TEST(TwoPhaseSolver, hand_made_cases) {
+    TwoPhaseSolver solver(tables());
+    struct Case {
+        const char* name;
+        CubieCube cube;
+        int max_moves;
+    };
+    std::vector<Case> cases = {
+        {"solved", CubieCube{}, 0},
+        {"superflip", superflip(), TWO_PHASE_MAX_LENGTH},
+        {"R U R' U'", apply_moves(CubieCube{}, *parse_moves("R U R' U'")), TWO_PHASE_MAX_LENGTH},
+        {"checkerboard", apply_moves(CubieCube{}, *parse_moves("U2 D2 R2 L2 F2 B2")), 6},
+    };
+    for (int m = 0; m < MOVE_COUNT; ++m) cases.push_back({"one turn", move_cube(m), 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolveResult r = solver.solve(cube_to_facelets(c.cube));
+        expect_solves(c.cube, r);
+        EXPECT_LE(static_cast<int>(r.moves.size()), c.max_moves) << r.solution;
+    }
+    EXPECT_EQ(solver.solve(cube_to_facelets(CubieCube{})).solution, "");
+    EXPECT_EQ(solver.solve(cube_to_facelets(move_cube(5))).solution, "R");
+}
+
+TEST(TwoPhaseSolver, random_states_are_solved_within_21_moves) {
+    TwoPhaseSolver solver(tables());
+    std::mt19937_64 rng(20240611);
+    for (int i = 0; i < 150; ++i) {
+        CubieCube cube = draw_random_333(rng);
+        SCOPED_TRACE(cube_to_facelets(cube));
+        expect_solves(cube, solver.solve(cube_to_facelets(cube)));
+    }
+}
+
+TEST(TwoPhaseSolver, invalid_text_fails_with_its_reason) {
+    TwoPhaseSolver solver(tables());
+    CubieCube twisted;
+    twisted.co[3] = 2;
+    SolveResult r = solver.solve(cube_to_facelets(twisted));
+    EXPECT_EQ(r.status, SolveStatus::INVALID_CUBE);
+    EXPECT_EQ(r.cube_error, FaceletError::TWISTED_CORNER);
+    EXPECT_TRUE(r.solution.empty());
+    EXPECT_EQ(solver.solve("UUU").cube_error, FaceletError::WRONG_LENGTH);
+    CubieCube swapped;
+    std::swap(swapped.cp[0], swapped.cp[1]);
+    EXPECT_EQ(solver.solve(swapped).status, SolveStatus::INVALID_CUBE);
+}
+
+TEST(TwoPhaseSolver, a_length_too_short_finds_nothing) {
+    TwoPhaseSolver solver(tables());
+    // The superflip needs 20 moves.
+    EXPECT_EQ(solver.solve(superflip(), 8).status, SolveStatus::NOT_FOUND);
+    EXPECT_EQ(solver.solve(move_cube(3) * move_cube(0), 1).status, SolveStatus::NOT_FOUND);
+    expect_solves(move_cube(3) * move_cube(0), solver.solve(move_cube(3) * move_cube(0), 2), 2);
+}
+
+TEST(TwoPhaseSolver, abort_flag_and_budget_stop_the_search) {
+    TwoPhaseSolver solver(tables());
+    std::atomic<bool> abort{true};
+    SearchLimits aborted;
+    aborted.abort = &abort;
+    // An impossible length keeps the search busy until it is stopped.
+    EXPECT_EQ(solver.solve(superflip(), 16, aborted).status, SolveStatus::STOPPED);
+
+    test::TestClock clock;
+    SearchLimits spent;
+    spent.clock = &clock;
+    spent.budget_ms = 0;
+    EXPECT_EQ(solver.solve(superflip(), 16, spent).status, SolveStatus::STOPPED);
+
+    // A budget that does not run out leaves the result alone.
+    SearchLimits roomy;
+    roomy.clock = &clock;
+    roomy.budget_ms = 1000;
+    std::mt19937_64 rng(9);
+    CubieCube cube = draw_random_333(rng);
+    expect_solves(cube, solver.solve(cube, TWO_PHASE_MAX_LENGTH, roomy));
+}
+
+TEST(TwoPhaseSolver, three_threads_at_once) {
+    TwoPhaseSolver solver(tables());
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937_64 rng(100 + t);
+            for (int i = 0; i < 20; ++i) {
+                CubieCube cube = draw_random_333(rng);
+                SolveResult r = TwoPhaseEngine::instance().solve(cube_to_facelets(cube));
+                if (r.status == SolveStatus::OK && r.moves.size() <= 21 && apply_moves(cube, r.moves).is_solved())
+                    ++good;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(good.load(), 60);
+    EXPECT_TRUE(TwoPhaseEngine::instance().is_ready());
+}
+
+TEST(TwoPhaseSolver, distance_tables_start_at_solved) {
+    const TwoPhaseTables& t = tables();
+    // Only the goal has distance 0, and the largest phase-1 distance of each pair stays within
+    // the 12 moves that phase 1 ever needs.
+    struct Dist {
+        const char* name;
+        const std::vector<std::uint8_t>& table;
+        int max_distance;
+    };
+    const Dist dists[] = {
+        {"twist-slice", t.twist_slice_dist, 12}, {"flip-slice", t.flip_slice_dist, 12},
+        {"twist-flip", t.twist_flip_dist, 12},   {"corner-slice", t.corner_slice_dist, 18},
+        {"edge-slice", t.edge_slice_dist, 18},   {"corner-edge4", t.corner_edge4_dist, 18},
+        {"edge-corner4", t.edge_corner4_dist, 18},
+    };
+    for (const Dist& d : dists) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(d.table[0], 0);
+        EXPECT_EQ(std::count(d.table.begin(), d.table.end(), 0), 1);
+        EXPECT_LE(*std::max_element(d.table.begin(), d.table.end()), d.max_distance);
+    }
+}
+
+}  // namespace
+}  // namespace korvane
