@@ -86,9 +86,10 @@ FaceletResult cube_from_facelets(std::string_view facelets);
 // The 54-letter text of a cube with U R F D L B centres.
 std::string cube_to_facelets(const CubieCube& cube);
 
-// The same state seen after turning the whole cube 120 degrees about the URF-DBL diagonal, so
-// that the U face is where R was, R where F was and F where U was. Solutions of the rotated
-// state map back with rotate_move_back.
+// The same state seen after turning the whole cube 120 degrees about the URF-DBL diagonal: what
+// was on U is now on R, R's on F and F's on U. Its U/D axis is the original's F/B axis, which
+// lets one search try a second axis. Solutions of the turned state map back with
+// rotate_move_back.
 CubieCube rotate_urf(const CubieCube& cube);
 int rotate_move_back(int move);
 

@@ -207,7 +207,11 @@ SolveResult TwoPhaseSolver::solve(const CubieCube& cube, int max_length, const S
     if (!cube.is_reachable()) {
         SolveResult result;
         result.status = SolveStatus::INVALID_CUBE;
-        result.cube_error = FaceletError::PARITY;
+        const bool in_range = std::all_of(cube.cp.begin(), cube.cp.end(), [](int v) { return v < 8; }) &&
+                              std::all_of(cube.ep.begin(), cube.ep.end(), [](int v) { return v < 12; });
+        // The facelet reader tells which rule the pieces break.
+        result.cube_error = in_range ? cube_from_facelets(cube_to_facelets(cube)).error : FaceletError::INVALID_CORNER;
+        if (result.cube_error == FaceletError::NONE) result.cube_error = FaceletError::INVALID_CORNER;
         return result;
     }
     Search search(_tables, max_length, limits);

@@ -82,6 +82,8 @@ TEST(TwoPhaseSolver, invalid_text_fails_with_its_reason) {
     CubieCube swapped;
     std::swap(swapped.cp[0], swapped.cp[1]);
     EXPECT_EQ(solver.solve(swapped).status, SolveStatus::INVALID_CUBE);
+    EXPECT_EQ(solver.solve(swapped).cube_error, FaceletError::PARITY);
+    EXPECT_EQ(solver.solve(twisted).cube_error, FaceletError::TWISTED_CORNER);
 }
 
 TEST(TwoPhaseSolver, a_length_too_short_finds_nothing) {
