@@ -2,6 +2,7 @@
 
 #include "core/solve_data.h"
 #include "storage/move_codec.h"
+#include "storage/solve_csv.h"
 #include "storage/replay_records.h"
 #include "storage/solve_records.h"
 
@@ -106,6 +107,13 @@ public:
     // an absent argument means "any".
     void invalidate_cache(const std::optional<std::string>& session_name = std::nullopt,
                           std::optional<CubeSizeCode> cube_size = std::nullopt);
+
+    // Solve CSV export and import (database_manager_csv.cpp, layout in solve_csv.h).
+    // Writes every solve in id order; false when the file cannot be written.
+    // A failure while reading the solves reaches the caller.
+    bool export_to_csv(const QString& file_name = QString::fromLatin1(DEFAULT_CSV_EXPORT_FILE));
+    // Stores the file's solves in the session, all or none; returns how many.
+    int import_from_csv(const QString& file_name, const std::string& session_name = DEFAULT_CSV_IMPORT_SESSION);
 
     // Replay store operations (database_manager_replay.cpp)
     // Time-attack sessions; an absent parent names a root.

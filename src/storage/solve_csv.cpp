@@ -1,0 +1,351 @@
+#include "storage/solve_csv.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace korvane {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
+// Reads 1..max_digits digits at pos into value; false when there are none.
+bool read_number(std::string_view text, std::size_t& pos, int min_digits, int max_digits, long& value) {
+    int n = 0;
+    value = 0;
+    while (pos < text.size() && n < max_digits && is_digit(text[pos])) {
+        value = value * 10 + (text[pos] - '0');
+        ++pos;
+        ++n;
+    }
+    return n >= min_digits;
+}
+
+// Matches the whole text against a strptime-like pattern of %Y %m %d %H %M %S %f
+// and literal characters. Fills tm and the fraction in seconds.
+bool match_date(std::string_view text, std::string_view pattern, std::tm& tm, double& fraction) {
+    std::size_t pos = 0;
+    fraction = 0.0;
+    for (std::size_t p = 0; p < pattern.size(); ++p) {
+        if (pattern[p] != '%') {
+            if (pos >= text.size() || text[pos] != pattern[p]) return false;
+            ++pos;
+            continue;
+        }
+        const char field = pattern[++p];
+        long v = 0;
+        const std::size_t start = pos;
+        switch (field) {
+        case 'Y':
+            if (!read_number(text, pos, 4, 4, v)) return false;
+            tm.tm_year = static_cast<int>(v) - 1900;
+            break;
+        case 'm':
+            if (!read_number(text, pos, 1, 2, v)) return false;
+            tm.tm_mon = static_cast<int>(v) - 1;
+            break;
+        case 'd':
+            if (!read_number(text, pos, 1, 2, v)) return false;
+            tm.tm_mday = static_cast<int>(v);
+            break;
+        case 'H':
+            if (!read_number(text, pos, 1, 2, v)) return false;
+            tm.tm_hour = static_cast<int>(v);
+            break;
+        case 'M':
+            if (!read_number(text, pos, 1, 2, v)) return false;
+            tm.tm_min = static_cast<int>(v);
+            break;
+        case 'S':
+            if (!read_number(text, pos, 1, 2, v)) return false;
+            tm.tm_sec = static_cast<int>(v);
+            break;
+        case 'f':
+            if (!read_number(text, pos, 1, 6, v)) return false;
+            fraction = static_cast<double>(v) / std::pow(10.0, static_cast<double>(pos - start));
+            break;
+        default:
+            return false;
+        }
+    }
+    return pos == text.size();
+}
+
+}  // namespace
+
+std::string csv_trim(std::string_view text) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && is_space(text[b])) ++b;
+    while (e > b && is_space(text[e - 1])) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+// ---- Export ----
+
+std::string csv_field(std::string_view text, char separator) {
+    if (text.find_first_of(std::string{separator, '"', '\n', '\r'}) == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string csv_time_text(const SolveData& solve) {
+    switch (solve.penalty) {
+    case Penalty::DNF:
+        return "DNF(" + format_ms_3dp(solve.time_ms) + ")";
+    case Penalty::PLUS_2:
+        return format_ms_3dp(solve.time_ms + 2000) + "+";
+    case Penalty::NONE:
+        break;
+    }
+    return format_ms_3dp(solve.time_ms);
+}
+
+std::string csv_puzzle_name(CubeSizeCode cube_size) {
+    switch (cube_size) {
+    case -1:
+        return "Square-1";
+    case -2:
+        return "Skewb";
+    case -3:
+        return "Pyraminx";
+    default:
+        return std::to_string(cube_size) + "x" + std::to_string(cube_size);
+    }
+}
+
+std::string csv_comment(const std::string& session_name, CubeSizeCode cube_size) {
+    const std::string puzzle = "[" + csv_puzzle_name(cube_size) + "]";
+    return session_name.empty() ? puzzle : "[" + session_name + "]" + puzzle;
+}
+
+std::string csv_local_date(double timestamp) {
+    const auto seconds = static_cast<std::time_t>(std::floor(timestamp));
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+std::string csv_row(std::int64_t number, const SolveData& solve) {
+    std::string row = std::to_string(number);
+    row += ';';
+    row += csv_field(csv_time_text(solve));
+    row += ';';
+    row += csv_field(csv_comment(solve.session_name, solve.cube_size));
+    row += ';';
+    row += csv_field(solve.scramble);
+    row += ';';
+    row += csv_local_date(solve.timestamp);
+    row += ';';
+    if (solve.penalty == Penalty::DNF)
+        row += "DNF";
+    else if (solve.penalty == Penalty::PLUS_2)
+        row += "+2";
+    row += "\r\n";
+    return row;
+}
+
+// ---- Import ----
+
+char csv_separator(std::string_view text) {
+    const std::string_view first_line = text.substr(0, text.find('\n'));
+    return first_line.find(';') != std::string_view::npos ? ';' : ',';
+}
+
+std::vector<std::vector<std::string>> parse_csv(std::string_view text, char separator) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string cell;
+    bool quoted = false;
+    bool row_open = false;  // anything read since the last row end
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    cell += '"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cell += c;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            row_open = true;
+        } else if (c == separator) {
+            row.push_back(std::move(cell));
+            cell.clear();
+            row_open = true;
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (row_open || !cell.empty()) row.push_back(std::move(cell));
+            rows.push_back(std::move(row));
+            row.clear();
+            cell.clear();
+            row_open = false;
+        } else {
+            cell += c;
+            row_open = true;
+        }
+    }
+    if (row_open || !cell.empty()) {
+        row.push_back(std::move(cell));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+CsvColumns csv_columns(const std::vector<std::string>& header) {
+    CsvColumns cols;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        std::string_view raw = header[i];
+        if (i == 0 && raw.substr(0, UTF8_BOM.size()) == UTF8_BOM) raw.remove_prefix(UTF8_BOM.size());
+        const std::string name = lower_ascii(csv_trim(raw));
+        const int pos = static_cast<int>(i);
+        if (name == "no." || name == "no" || name == "id" || name == "#")
+            cols.number = pos;
+        else if (name == "time" || name == "タイム")
+            cols.time = pos;
+        else if (name == "comment" || name == "コメント")
+            cols.comment = pos;
+        else if (name == "scramble" || name == "スクランブル")
+            cols.scramble = pos;
+        else if (name == "date" || name == "datetime" || name == "日時")
+            cols.date = pos;
+        else if (name == "p." || name == "penalty" || name == "status" || name == "ペナルティ")
+            cols.penalty = pos;
+    }
+    return cols;
+}
+
+std::optional<std::int64_t> seconds_text_ms(std::string_view text) {
+    std::size_t pos = 0;
+    std::int64_t whole = 0;
+    int whole_digits = 0;
+    while (pos < text.size() && is_digit(text[pos])) {
+        if (++whole_digits > 12) return std::nullopt;  // beyond any time
+        whole = whole * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    std::int64_t millis = 0;
+    int frac_digits = 0;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        while (pos < text.size() && is_digit(text[pos])) {
+            if (frac_digits < 3) millis = millis * 10 + (text[pos] - '0');
+            ++frac_digits;
+            ++pos;
+        }
+    }
+    if (pos != text.size() || whole_digits + frac_digits == 0) return std::nullopt;
+    for (int d = std::min(frac_digits, 3); d < 3; ++d) millis *= 10;
+    return whole * 1000 + millis;
+}
+
+std::optional<std::int64_t> clock_text_ms(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return seconds_text_ms(text);
+    const std::string minutes_text = csv_trim(text.substr(0, colon));
+    if (minutes_text.empty() || minutes_text.size() > 9) return std::nullopt;
+    std::int64_t minutes = 0;
+    for (char c : minutes_text) {
+        if (!is_digit(c)) return std::nullopt;
+        minutes = minutes * 10 + (c - '0');
+    }
+    const auto seconds = seconds_text_ms(csv_trim(text.substr(colon + 1)));
+    if (!seconds) return std::nullopt;
+    return minutes * 60000 + *seconds;
+}
+
+std::optional<CsvTime> csv_parse_time(std::string_view raw) {
+    const std::string text = csv_trim(raw);
+    const std::string lower = lower_ascii(text);
+    if (lower.rfind("dnf", 0) == 0) {
+        std::string rest;
+        for (std::size_t i = 0; i < lower.size(); ++i) {
+            if (lower.compare(i, 3, "dnf") == 0) {
+                i += 2;
+            } else if (text[i] != '(' && text[i] != ')') {
+                rest += text[i];
+            }
+        }
+        rest = csv_trim(rest);
+        if (rest.empty()) return CsvTime{0, Penalty::DNF};
+        const auto ms = clock_text_ms(rest);
+        if (!ms) return std::nullopt;
+        return CsvTime{*ms, Penalty::DNF};
+    }
+    if (!text.empty() && text.back() == '+') {
+        const auto final_ms = clock_text_ms(csv_trim(std::string_view(text).substr(0, text.size() - 1)));
+        if (!final_ms) return std::nullopt;
+        return CsvTime{std::max<std::int64_t>(0, *final_ms - 2000), Penalty::PLUS_2};
+    }
+    const auto ms = clock_text_ms(text);
+    if (!ms) return std::nullopt;
+    return CsvTime{*ms, Penalty::NONE};
+}
+
+std::optional<double> csv_parse_date(std::string_view raw) {
+    const std::string text = csv_trim(raw);
+    for (const char* pattern : {"%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M:%S.%f", "%Y/%m/%d %H:%M:%S", "%Y-%m-%d %H:%M"}) {
+        std::tm tm{};
+        double fraction = 0;
+        if (!match_date(text, pattern, tm, fraction)) continue;
+        std::tm normalised = tm;
+        normalised.tm_isdst = -1;
+        const std::time_t t = std::mktime(&normalised);
+        // mktime rolls impossible dates (Feb 30, 25:00) over; such a text is no date.
+        if (t == static_cast<std::time_t>(-1) || normalised.tm_year != tm.tm_year || normalised.tm_mon != tm.tm_mon ||
+            normalised.tm_mday != tm.tm_mday || normalised.tm_min != tm.tm_min || normalised.tm_sec != tm.tm_sec)
+            continue;
+        return static_cast<double>(t) + fraction;
+    }
+    return std::nullopt;
+}
+
+CubeSizeCode csv_cube_size(std::string_view comment) {
+    const std::string lower = lower_ascii(comment);
+    if (comment.find("Square-1") != std::string_view::npos || lower.find("square1") != std::string::npos) return -1;
+    if (lower.find("skewb") != std::string::npos) return -2;
+    if (lower.find("pyraminx") != std::string::npos) return -3;
+    // The first "NxN" with the same digits on both sides, as a regex search for
+    // (\d+)x\1 finds it: the leftmost start, the longest run there first.
+    for (std::size_t start = 0; start < comment.size(); ++start) {
+        std::size_t run = 0;
+        while (start + run < comment.size() && is_digit(comment[start + run])) ++run;
+        for (std::size_t len = run; len > 0; --len) {
+            const std::size_t x = start + len;
+            if (x < comment.size() && comment[x] == 'x' && comment.substr(x + 1, len) == comment.substr(start, len)) {
+                if (len > 9) return 3;  // no such puzzle; keeps the number in range
+                const int n = std::stoi(std::string(comment.substr(start, len)));
+                return n == 0 ? 3 : n;
+            }
+        }
+    }
+    return 3;
+}
+
+}  // namespace korvane

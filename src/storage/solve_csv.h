@@ -1,0 +1,80 @@
+#pragma once
+
+// The solve CSV layout of the common web timer export: "No.;Time;Comment;
+// Scramble;Date;P.", minimal quoting, CR LF. Pure text functions; the database
+// side is in database_manager_csv.cpp.
+
+#include "core/codes.h"
+#include "core/solve_data.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+inline constexpr const char* DEFAULT_CSV_EXPORT_FILE = "korvane_export.csv";
+inline constexpr const char* DEFAULT_CSV_IMPORT_SESSION = "Imported";
+inline constexpr const char* CSV_HEADER = "No.;Time;Comment;Scramble;Date;P.";
+
+// ---- Export ----
+// The field as written: quoted (quotes doubled) only when it holds the
+// separator, a double quote or a line break.
+std::string csv_field(std::string_view text, char separator = ';');
+// "12.345", "14.345+" or "DNF(12.345)".
+std::string csv_time_text(const SolveData& solve);
+// "Square-1", "Skewb", "Pyraminx" or "NxN".
+std::string csv_puzzle_name(CubeSizeCode cube_size);
+// "[session][puzzle]", or "[puzzle]" for an empty session.
+std::string csv_comment(const std::string& session_name, CubeSizeCode cube_size);
+// Local time "%Y-%m-%d %H:%M:%S" of whole seconds since the epoch.
+std::string csv_local_date(double timestamp);
+// One whole row with its CR LF.
+std::string csv_row(std::int64_t number, const SolveData& solve);
+
+// ---- Import ----
+// ";" when the first line holds one, else ",".
+char csv_separator(std::string_view text);
+
+// Splits text into rows of cells by the double-quote rules; quoted cells may
+// hold separators, doubled quotes and line breaks. CR LF and LF both end rows.
+std::vector<std::vector<std::string>> parse_csv(std::string_view text, char separator);
+
+// Column positions found in a header row; -1 for a column that is not read.
+struct CsvColumns {
+    int number = -1;
+    int time = 1;
+    int comment = 2;
+    int scramble = 3;
+    int date = 4;
+    int penalty = -1;
+    friend bool operator==(const CsvColumns&, const CsvColumns&) = default;
+};
+CsvColumns csv_columns(const std::vector<std::string>& header);
+
+// Milliseconds of a decimal seconds text ("12.345", "7", "1.5"), digits beyond
+// the third decimal dropped; nothing for anything else (signs included).
+std::optional<std::int64_t> seconds_text_ms(std::string_view text);
+// Seconds or "m:ss.xx" minutes form.
+std::optional<std::int64_t> clock_text_ms(std::string_view text);
+
+struct CsvTime {
+    std::int64_t time_ms = 0;  // raw time
+    Penalty penalty = Penalty::NONE;
+    friend bool operator==(const CsvTime&, const CsvTime&) = default;
+};
+// "12.345", "1:05.32", "14.345+", "DNF", "DNF(12.345)"; nothing when not a time.
+std::optional<CsvTime> csv_parse_time(std::string_view text);
+
+// Local time of the first matching form: "%Y-%m-%d %H:%M:%S", the same with a
+// fraction, "%Y/%m/%d %H:%M:%S", "%Y-%m-%d %H:%M"; nothing when none matches.
+std::optional<double> csv_parse_date(std::string_view text);
+
+// -1, -2, -3 for the special puzzles named in the comment, N for "NxN", else 3.
+CubeSizeCode csv_cube_size(std::string_view comment);
+
+std::string csv_trim(std::string_view text);
+
+}  // namespace korvane

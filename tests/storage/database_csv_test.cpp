@@ -1,0 +1,192 @@
+#include "storage/database_manager.h"
+
+#include "core/clock.h"
+#include "storage/sql_probe.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace korvane {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class SolveCsvStore : public testing::Test {
+protected:
+    void add(double ts, std::int64_t ms, Penalty p, const std::string& scramble, const std::string& session,
+             CubeSizeCode size) {
+        db.add_solve(SolveData{std::nullopt, ts, ms, scramble, p, session, size});
+    }
+    // "time|penalty|scramble|session|size|timestamp" of every solve in id order.
+    std::vector<std::string> stored(const std::string& session = "") {
+        std::vector<std::string> out;
+        for (const SolveData& s : db.get_all_solves())
+            if (session.empty() || s.session_name == session)
+                out.push_back(std::to_string(s.time_ms) + "|" + penalty_text(s.penalty) + "|" + s.scramble + "|" +
+                              s.session_name + "|" + std::to_string(s.cube_size) + "|" +
+                              std::to_string(static_cast<long long>(s.timestamp)));
+        return out;
+    }
+    int import_text(const QByteArray& text, const std::string& session = "Imported") {
+        dir.write_file("in.csv", text);
+        return db.import_from_csv(dir.file("in.csv"), session);
+    }
+    template <typename F>
+    std::string printed_by(F&& body) {
+        testing::internal::CaptureStdout();
+        body();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    test::TempDataDir dir;
+    DatabaseManager db{QString(), "timer"};
+};
+
+TEST_F(SolveCsvStore, export_is_byte_exact) {
+    add(1737017387.9, 12345, Penalty::NONE, "R U R'", "Main", 3);
+    add(1737017388.0, 12345, Penalty::PLUS_2, "F; \"B\"", "", -1);
+    add(1737017389.5, 9870, Penalty::DNF, "R\nU", "Big", 7);
+    add(1737017390.0, 65000, Penalty::NONE, "", "Main", -3);
+    db.connection()->exec("INSERT INTO solves (timestamp, time_ms, scramble, cube_size) VALUES (0, 1, NULL, NULL)");
+    const QString path = dir.file("out.csv");
+    ASSERT_TRUE(db.export_to_csv(path));
+    EXPECT_EQ(dir.read_file("out.csv").toStdString(),
+              "No.;Time;Comment;Scramble;Date;P.\r\n"
+              "1;12.345;[Main][3x3];R U R';2025-01-16 08:49:47;\r\n"
+              "2;14.345+;[Square-1];\"F; \"\"B\"\"\";2025-01-16 08:49:48;+2\r\n"
+              "3;DNF(9.870);[Big][7x7];\"R\nU\";2025-01-16 08:49:49;DNF\r\n"
+              "4;65.000;[Main][Pyraminx];;2025-01-16 08:49:50;\r\n"
+              "5;0.001;[Main][3x3];;1970-01-01 00:00:00;\r\n");
+}
+
+TEST_F(SolveCsvStore, empty_table_exports_the_header_and_bad_paths_fail) {
+    ASSERT_TRUE(db.export_to_csv(dir.file("empty.csv")));
+    EXPECT_EQ(dir.read_file("empty.csv"), QByteArray("No.;Time;Comment;Scramble;Date;P.\r\n"));
+    const std::string out = printed_by([&] { EXPECT_FALSE(db.export_to_csv(dir.file("no/such/dir/x.csv"))); });
+    EXPECT_THAT(out, testing::StartsWith("[CSV Export] Error: "));
+}
+
+TEST_F(SolveCsvStore, exported_file_reads_back_identically) {
+    add(1737017387.9, 12345, Penalty::PLUS_2, "R U", "Main", 3);
+    add(1737017400.0, 9870, Penalty::DNF, "F\r\nB;\"x\"", "A", -2);
+    add(1737017500.0, 61234, Penalty::NONE, "", "A", 12);
+    add(1737017600.0, 1500, Penalty::PLUS_2, "L", "A", 2);
+    add(1737017700.0, 0, Penalty::DNF, "D", "A", -1);
+    const auto before = stored();
+    ASSERT_TRUE(db.export_to_csv(dir.file("round.csv")));
+    EXPECT_EQ(db.import_from_csv(dir.file("round.csv"), "Back"), 5);
+    std::vector<std::string> expected;
+    for (std::string row : before) {
+        // Only the session changes: every row now reads "Back".
+        auto parts = row;
+        const auto third = parts.find('|', parts.find('|', parts.find('|') + 1) + 1);
+        const auto fourth = parts.find('|', third + 1);
+        expected.push_back(parts.replace(third + 1, fourth - third - 1, "Back"));
+    }
+    EXPECT_EQ(stored("Back"), expected);
+    EXPECT_EQ(db.get_max_solve_id(), 10);
+}
+
+TEST_F(SolveCsvStore, web_timer_export_imports) {
+    const QByteArray text =
+        "No.;Time;Comment;Scramble;Date;P.1\n"
+        "1;1:13.52;;\"U' L2 B2\nF R\";2025-01-16 08:49:47;1:13.52\n"
+        "2;46.07+;[Skewb];R U;2025-01-16 08:51:02;46.07\n"
+        "3;DNF(44.83);;F2;2025-01-16 08:52:10;44.83\n";
+    EXPECT_EQ(import_text(text), 3);
+    EXPECT_THAT(stored(), ElementsAre("73520|OK|U' L2 B2\nF R|Imported|3|1737017387",
+                                      "44070|+2|R U|Imported|-2|1737017462",
+                                      "44830|DNF|F2|Imported|3|1737017530"));
+}
+
+TEST_F(SolveCsvStore, import_cases) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> rows;  // as stored(); timestamp "now" marked by -1
+    };
+    const Case cases[] = {
+        {"penalty_column_sets_plus2", "No.;Time;Comment;Scramble;Date;P.\r\n1;12.345;[5x5];S;2025-01-16 08:49:47;+2\r\n",
+         {"12345|+2|S|Imported|5|1737017387"}},
+        {"penalty_column_dnf_lower_case", "Time;P.;Date\n9.87;dnf;2025-01-16 08:49:47\n",
+         {"9870|DNF||Imported|3|1737017387"}},
+        {"other_penalty_value_keeps_time_text", "Time;Penalty;Date\n14.345+;OK;2025-01-16 08:49:47\n",
+         {"12345|+2||Imported|3|1737017387"}},
+        {"comma_file_by_name", "Time,Scramble\n12.34,R U\n", {"12340|OK|R U|Imported|3|-1"}},
+        {"positional_fallback", "a;b;c;d;e\n1;12.5;[Pyraminx];L R;2025/01/16 08:49:47\n",
+         {"12500|OK|L R|Imported|-3|1737017387"}},
+        {"date_forms", "No.;Time;Comment;Scramble;Date\n1;1;;;2025-01-16 08:49:47.75\n2;2;;;2025-01-16 08:49\n3;3;;;junk\n",
+         {"1000|OK||Imported|3|1737017387", "2000|OK||Imported|3|1737017340", "3000|OK||Imported|3|-1"}},
+        {"blank_rows_and_empty_times_passed_over", "Time;Date\n\n ; \n;2025-01-16 08:49:47\n5;\n",
+         {"5000|OK||Imported|3|-1"}},
+        {"bom_on_the_header", "\xEF\xBB\xBFNo.;Time;Comment\n1;2.5;[2x2]\n", {"2500|OK||Imported|2|-1"}},
+        {"zero_size_reads_3", "No.;Time;Comment\n1;2.5;[0x0]\n", {"2500|OK||Imported|3|-1"}},
+        {"header_only", "No.;Time;Comment;Scramble;Date;P.\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.delete_all_solves();
+        const double before = system_clock().wall_seconds();
+        EXPECT_EQ(import_text(c.text), static_cast<int>(c.rows.size()));
+        const double after = system_clock().wall_seconds();
+        const auto all = db.get_all_solves();
+        ASSERT_EQ(all.size(), c.rows.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            std::string expected = c.rows[i];
+            if (expected.size() > 3 && expected.compare(expected.size() - 3, 3, "|-1") == 0) {
+                EXPECT_GE(all[i].timestamp, before);
+                EXPECT_LE(all[i].timestamp, after);
+                expected = expected.substr(0, expected.size() - 2) +
+                           std::to_string(static_cast<long long>(all[i].timestamp));
+            }
+            EXPECT_EQ(stored()[i], expected);
+        }
+    }
+    // The fraction of the first date form is kept.
+    db.delete_all_solves();
+    import_text("Time;Date\n1;2025-01-16 08:49:47.75\n");
+    EXPECT_DOUBLE_EQ(db.get_all_solves()[0].timestamp, 1737017387.75);
+}
+
+TEST_F(SolveCsvStore, bad_rows_are_skipped_with_a_line) {
+    int count = 0;
+    const std::string out = printed_by([&] {
+        count = import_text("No.;Time;Comment\n1;12.00;[3x3]\n2;abc;[3x3]\n3;-4.5;[3x3]\n4;13.00;[3x3]\n");
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(out,
+              "[CSV Import] Row 3 skipped: \"abc\" is not a time\n"
+              "[CSV Import] Row 4 skipped: \"-4.5\" is not a time\n");
+    EXPECT_EQ(db.get_solve_count(), 2);
+}
+
+TEST_F(SolveCsvStore, failures_store_nothing_and_return_0) {
+    add(1, 1000, Penalty::NONE, "", "Main", 3);
+    std::string out = printed_by([&] { EXPECT_EQ(db.import_from_csv(dir.file("missing.csv")), 0); });
+    EXPECT_THAT(out, testing::StartsWith("[CSV Import] Error: cannot read "));
+    out = printed_by([&] { EXPECT_EQ(import_text(""), 0); });
+    EXPECT_THAT(out, HasSubstr("is empty"));
+
+    // A database failure in the middle rolls back the rows before it.
+    db.connection()->exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON solves WHEN NEW.time_ms = 4242 BEGIN SELECT RAISE(ABORT, 'full'); END");
+    out = printed_by([&] { EXPECT_EQ(import_text("Time\n1\n2\n4.242\n5\n"), 0); });
+    EXPECT_EQ(out, "[CSV Import] Error: full\n");
+    EXPECT_EQ(db.get_solve_count(), 1);
+}
+
+TEST_F(SolveCsvStore, import_removes_the_session_cache_rows) {
+    for (const auto& [session, size] : std::vector<std::pair<std::string, int>>{{"Imported", 3}, {"Imported", 0}, {"Main", 3}, {"", 0}})
+        db.save_cached_stat(session, size, "best_ao5", 1, 1);
+    EXPECT_EQ(import_text("Time\n1\n"), 1);
+    EXPECT_THAT(test::rows(*db.connection(), "SELECT session_name || '/' || cube_size FROM stats_cache ORDER BY 1"),
+                ElementsAre("/0", "Main/3"));
+}
+
+}  // namespace
+}  // namespace korvane

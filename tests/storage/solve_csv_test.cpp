@@ -1,0 +1,161 @@
+#include "storage/solve_csv.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+using testing::ElementsAre;
+
+struct TimeCase {
+    const char* text;
+    std::optional<CsvTime> expected;
+};
+
+TEST(SolveCsv, time_texts) {
+    const TimeCase cases[] = {
+        {"12.345", CsvTime{12345, Penalty::NONE}},
+        {"  12.34  ", CsvTime{12340, Penalty::NONE}},
+        {"7", CsvTime{7000, Penalty::NONE}},
+        {".5", CsvTime{500, Penalty::NONE}},
+        {"12.", CsvTime{12000, Penalty::NONE}},
+        {"1.005", CsvTime{1005, Penalty::NONE}},
+        {"12.3456", CsvTime{12345, Penalty::NONE}},  // digits beyond the third decimal are dropped
+        {"0.0009", CsvTime{0, Penalty::NONE}},
+        {"1:13.52", CsvTime{73520, Penalty::NONE}},
+        {"1:05.32", CsvTime{65320, Penalty::NONE}},
+        {"10:00", CsvTime{600000, Penalty::NONE}},
+        {"46.07+", CsvTime{44070, Penalty::PLUS_2}},
+        {"14.345+", CsvTime{12345, Penalty::PLUS_2}},
+        {"1.500+", CsvTime{0, Penalty::PLUS_2}},  // never below 0
+        {"1:13.52+", CsvTime{71520, Penalty::PLUS_2}},
+        {"DNF(44.83)", CsvTime{44830, Penalty::DNF}},
+        {"dnf( 9.870 )", CsvTime{9870, Penalty::DNF}},
+        {"DNF(1:13.52)", CsvTime{73520, Penalty::DNF}},
+        {"DNF", CsvTime{0, Penalty::DNF}},
+        {"DNF()", CsvTime{0, Penalty::DNF}},
+        {"abc", std::nullopt},
+        {"-5", std::nullopt},
+        {"-1.5+", std::nullopt},
+        {"1:-5", std::nullopt},
+        {"12.3.4", std::nullopt},
+        {"1e3", std::nullopt},
+        {":5", std::nullopt},
+        {"+", std::nullopt},
+        {"DNF(abc)", std::nullopt},
+        {"12,34", std::nullopt},
+    };
+    for (const TimeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(csv_parse_time(c.text), c.expected);
+    }
+}
+
+TEST(SolveCsv, dates_in_local_time) {
+    // The tests run with TZ=UTC, so local time is UTC here.
+    struct Case {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"2025-01-16 08:49:47", 1737017387.0},
+        {" 2025-01-16 08:49:47 ", 1737017387.0},
+        {"2025-01-16 08:49:47.25", 1737017387.25},
+        {"2025/01/16 08:49:47", 1737017387.0},
+        {"2025-01-16 08:49", 1737017340.0},
+        {"2025-1-6 8:49:47", 1736153387.0},
+        {"2024-02-29 23:59", 1709251140.0},
+        {"2023-02-29 10:00:00", std::nullopt},
+        {"2025-01-16 25:00:00", std::nullopt},
+        {"16.01.2025 08:49:47", std::nullopt},
+        {"2025-01-16", std::nullopt},
+        {"2025-01-16 08:49:47 extra", std::nullopt},
+        {"2025-01-16 08:49:47.1234567", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(csv_parse_date(c.text), c.expected);
+    }
+    EXPECT_EQ(csv_local_date(1737017387.9), "2025-01-16 08:49:47");
+    EXPECT_EQ(csv_local_date(0), "1970-01-01 00:00:00");
+}
+
+TEST(SolveCsv, cube_sizes_from_comments) {
+    const std::pair<const char*, CubeSizeCode> cases[] = {
+        {"[Main][3x3]", 3},          {"[Skewb training][3x3]", -2}, {"[9x9]", 9},
+        {"[12x12]", 12},             {"[0x0]", 3},                  {"[Main][Square-1]", -1},
+        {"SQUARE1 practice", -1},    {"square-1", 3},               {"[Pyraminx]", -3},
+        {"[PYRAMINX]", -3},          {"13x3", 3},                   {"4x5", 3},
+        {"", 3},                     {"[Main][2x2]", 2},            {"7x7x7", 7},
+        {"99999999999x99999999999", 3},
+    };
+    for (const auto& [comment, size] : cases) {
+        SCOPED_TRACE(comment);
+        EXPECT_EQ(csv_cube_size(comment), size);
+    }
+}
+
+TEST(SolveCsv, rows_and_quoting) {
+    const auto rows = parse_csv("a;\"b;c\";\"say \"\"hi\"\"\"\r\n\"R U\r\nF\";;\n\nlast;x", ';');
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_THAT(rows[0], ElementsAre("a", "b;c", "say \"hi\""));
+    EXPECT_THAT(rows[1], ElementsAre("R U\r\nF", "", ""));
+    EXPECT_TRUE(rows[2].empty());
+    EXPECT_THAT(rows[3], ElementsAre("last", "x"));
+    EXPECT_THAT(parse_csv("Time,Scramble\n12.34,\"R, U\"\n", ','),
+                ElementsAre(ElementsAre("Time", "Scramble"), ElementsAre("12.34", "R, U")));
+    EXPECT_TRUE(parse_csv("", ';').empty());
+
+    EXPECT_EQ(csv_separator("a,b;c\nx"), ';');
+    EXPECT_EQ(csv_separator("a,b\nx;y"), ',');
+
+    EXPECT_EQ(csv_field("R U"), "R U");
+    EXPECT_EQ(csv_field("a;b"), "\"a;b\"");
+    EXPECT_EQ(csv_field("say \"x\""), "\"say \"\"x\"\"\"");
+    EXPECT_EQ(csv_field("R\nU"), "\"R\nU\"");
+    EXPECT_EQ(csv_field("a,b"), "a,b");
+}
+
+TEST(SolveCsv, header_names) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> header;
+        CsvColumns expected;
+    };
+    const Case cases[] = {
+        {"export_header", {"No.", "Time", "Comment", "Scramble", "Date", "P."}, {0, 1, 2, 3, 4, 5}},
+        {"web_timer_phase_column", {"No.", "Time", "Comment", "Scramble", "Date", "P.1"}, {0, 1, 2, 3, 4, -1}},
+        {"time_and_scramble_only", {"Time", "Scramble"}, {-1, 0, 2, 1, 4, -1}},
+        {"bom_spaces_and_case", {"\xEF\xBB\xBF" "No.", " TIME ", "Penalty", "DateTime"}, {0, 1, 2, 3, 3, 2}},
+        {"japanese", {"#", "タイム", "コメント", "スクランブル", "日時", "ペナルティ"}, {0, 1, 2, 3, 4, 5}},
+        {"later_cell_wins", {"time", "status", "Time", "id", "no"}, {4, 2, 2, 3, 4, 1}},
+        {"unknown_names_keep_positions", {"a", "b"}, {-1, 1, 2, 3, 4, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(csv_columns(c.header), c.expected);
+    }
+}
+
+TEST(SolveCsv, export_rows) {
+    SolveData plus2;
+    plus2.timestamp = 1737017387.9;
+    plus2.time_ms = 12345;
+    plus2.scramble = "R U \"x\"";
+    plus2.penalty = Penalty::PLUS_2;
+    plus2.session_name = "";
+    plus2.cube_size = -1;
+    EXPECT_EQ(csv_row(7, plus2), "7;14.345+;[Square-1];\"R U \"\"x\"\"\";2025-01-16 08:49:47;+2\r\n");
+    SolveData dnf = plus2;
+    dnf.penalty = Penalty::DNF;
+    dnf.time_ms = 9870;
+    dnf.session_name = "a;b";
+    dnf.cube_size = 5;
+    dnf.scramble = "";
+    EXPECT_EQ(csv_row(1, dnf), "1;DNF(9.870);\"[a;b][5x5]\";;2025-01-16 08:49:47;DNF\r\n");
+    EXPECT_EQ(csv_time_text(SolveData{std::nullopt, 0, 65000, "", Penalty::NONE, "Main", 3}), "65.000");
+}
+
+}  // namespace
+}  // namespace korvane
