@@ -64,10 +64,13 @@ QByteArray blob_of(const SQLite::Column& c) {
     return QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes());
 }
 
-// Local date and time to the minute; empty for a null or zero date.
-std::string local_minute_text(std::optional<double> date) {
-    if (!date || *date == 0.0 || !std::isfinite(*date)) return {};
-    const std::time_t seconds = static_cast<std::time_t>(std::floor(*date));
+// A null date reads as 0, which has no text.
+double date_of(const SQLite::Column& c) { return c.isNull() ? 0.0 : c.getDouble(); }
+
+// Local date and time to the minute; empty for a zero date.
+std::string local_minute_text(double date) {
+    if (date == 0.0 || !std::isfinite(date)) return {};
+    const std::time_t seconds = static_cast<std::time_t>(std::floor(date));
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return {};
     char buffer[32];
@@ -133,7 +136,7 @@ std::string clean_name_part(std::string_view text) {
 
 bool empty_or_null(const std::optional<std::string>& s) { return !s || s->empty(); }
 
-std::string log_display_name(std::optional<double> date, std::int64_t time_ms,
+std::string log_display_name(double date, std::int64_t time_ms,
                              const std::optional<std::string>& cuber_name,
                              const std::optional<std::string>& competition) {
     if (empty_or_null(cuber_name) && empty_or_null(competition))
@@ -353,8 +356,7 @@ std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session(std::int64
         while (q.executeStep()) {
             TimeAttackLogRow row;
             row.id = q.getColumn(0).getInt64();
-            const std::optional<double> date =
-                q.getColumn(1).isNull() ? std::nullopt : std::optional<double>(q.getColumn(1).getDouble());
+            const double date = date_of(q.getColumn(1));
             row.date_str = local_minute_text(date);
             row.time_str = seconds_text(q.getColumn(2).getInt64());
             row.scramble = text_or_empty(q.getColumn(3));
@@ -376,8 +378,7 @@ std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session_extended(s
         while (q.executeStep()) {
             TimeAttackLogRow row;
             row.id = q.getColumn(0).getInt64();
-            const std::optional<double> date =
-                q.getColumn(1).isNull() ? std::nullopt : std::optional<double>(q.getColumn(1).getDouble());
+            const double date = date_of(q.getColumn(1));
             const std::int64_t time_ms = q.getColumn(2).getInt64();
             row.date_str = local_minute_text(date);
             row.time_str = seconds_text(time_ms);
