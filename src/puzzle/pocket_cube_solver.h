@@ -45,6 +45,7 @@ public:
     static PocketCubeEngine& instance();
     void start_building() { _tables.start(); }
     bool is_ready() const { return _tables.is_ready(); }
+    bool build_failed() const { return _tables.has_failed(); }
     const PocketCubeTables* tables(const SearchLimits& limits = {}) { return _tables.wait(limits); }
 
 private:

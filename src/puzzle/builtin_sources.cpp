@@ -1,0 +1,103 @@
+#include "puzzle/builtin_sources.h"
+
+#include "puzzle/pocket_cube_solver.h"
+#include "puzzle/random_state_scrambler.h"
+#include "puzzle/scramble_generator.h"
+#include "puzzle/two_phase_solver.h"
+
+#include <memory>
+
+namespace korvane {
+
+namespace {
+
+SearchLimits search_limits(const EngineLimits& limits, const Clock* clock) {
+    SearchLimits s;
+    s.budget_ms = limits.budget_ms;
+    s.clock = clock;
+    s.abort = limits.abort;
+    return s;
+}
+
+// Why a search that gave no result stopped.
+std::string stop_reason(const EngineLimits& limits) {
+    if (limits.abort && limits.abort->load()) return "aborted";
+    return "no result within " + std::to_string(limits.budget_ms) + " ms";
+}
+
+std::string facelet_error_text(FaceletError e) {
+    switch (e) {
+    case FaceletError::WRONG_LENGTH: return "not 54 letters";
+    case FaceletError::INVALID_LETTER: return "a letter other than U R F D L B";
+    case FaceletError::DUPLICATE_CENTRE: return "two faces share a centre";
+    case FaceletError::WRONG_COUNT: return "a letter that does not occur nine times";
+    case FaceletError::INVALID_CORNER: return "stickers that form no corner";
+    case FaceletError::DUPLICATE_CORNER: return "a corner that occurs twice";
+    case FaceletError::INVALID_EDGE: return "stickers that form no edge";
+    case FaceletError::DUPLICATE_EDGE: return "an edge that occurs twice";
+    case FaceletError::TWISTED_CORNER: return "a twisted corner";
+    case FaceletError::FLIPPED_EDGE: return "a flipped edge";
+    case FaceletError::PARITY: return "two pieces swapped";
+    case FaceletError::NONE:
+    default: return "not a cube";
+    }
+}
+
+const char* const TWO_PHASE_BUILD_FAILED = "the two-phase tables could not be built";
+const char* const POCKET_BUILD_FAILED = "the 2x2x2 tables could not be built";
+
+}  // namespace
+
+bool BuiltinRandomStateSource::available() const { return builtin_random_state_available(); }
+
+SourceReply BuiltinRandomStateSource::scramble(CubeSizeCode puzzle, const EngineLimits& limits) {
+    if (puzzle != 2 && puzzle != 3) return SourceReply::nothing();
+    auto text = random_state_cube(puzzle, ScrambleGenerator::thread_rng(), search_limits(limits, _clock));
+    if (text) return SourceReply::of(std::move(*text));
+    if (puzzle == 2 && PocketCubeEngine::instance().build_failed()) return SourceReply::failure(POCKET_BUILD_FAILED);
+    if (puzzle == 3 && TwoPhaseEngine::instance().build_failed()) return SourceReply::failure(TWO_PHASE_BUILD_FAILED);
+    return SourceReply::failure(stop_reason(limits));
+}
+
+bool BuiltinTwoPhaseSource::available() const { return builtin_two_phase_available(); }
+
+SourceReply BuiltinTwoPhaseSource::solve(const std::string& facelets, const EngineLimits& limits) {
+    SolveResult r = TwoPhaseEngine::instance().solve(facelets, TWO_PHASE_MAX_LENGTH, search_limits(limits, _clock));
+    switch (r.status) {
+    case SolveStatus::OK: return SourceReply::of(std::move(r.solution));
+    case SolveStatus::INVALID_CUBE:
+        return SourceReply::failure("invalid cube: " + facelet_error_text(r.cube_error));
+    case SolveStatus::NO_TABLES: return SourceReply::failure(TWO_PHASE_BUILD_FAILED);
+    case SolveStatus::STOPPED: return SourceReply::failure(stop_reason(limits));
+    case SolveStatus::NOT_FOUND:
+    default: return SourceReply::failure("no solution found");
+    }
+}
+
+void install_builtin_scramble_engines() {
+    TwoPhaseEngine::instance().start_building();
+    PocketCubeEngine::instance().start_building();
+    ScrambleGenerator::set_sources(std::make_shared<BuiltinRandomStateSource>(),
+                                   std::make_shared<BuiltinTwoPhaseSource>());
+}
+
+bool builtin_two_phase_available(QString* error) {
+    if (!TwoPhaseEngine::instance().build_failed()) return true;
+    if (error) *error = QString::fromLatin1(TWO_PHASE_BUILD_FAILED);
+    return false;
+}
+
+bool builtin_random_state_available(QString* error) {
+    // The 3x3x3 random states come from the two-phase solver, the 2x2x2 ones from its own table.
+    if (TwoPhaseEngine::instance().build_failed()) {
+        if (error) *error = QString::fromLatin1(TWO_PHASE_BUILD_FAILED);
+        return false;
+    }
+    if (PocketCubeEngine::instance().build_failed()) {
+        if (error) *error = QString::fromLatin1(POCKET_BUILD_FAILED);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace korvane
