@@ -83,6 +83,31 @@ int main(int argc, char** argv) {
     line("recent_solves_1000_session_size",
          seconds_of([&] { recent += db.get_recent_solves_limited(1000, "Session 4", 3).size(); }) * 1000, "ms");
 
+    const QString csv_path = dir.filePath(QStringLiteral("export.csv"));
+    bool exported = false;
+    line("export_csv_1m_solves", seconds_of([&] { exported = db.export_to_csv(csv_path); }) * 1000, "ms");
+    if (!exported) return 1;
+
+    // 100,000 rows in the web timer's own form: m:ss times, +2 and DNF texts.
+    const QString import_path = dir.filePath(QStringLiteral("import.csv"));
+    {
+        std::string text = "No.;Time;Comment;Scramble;Date;P.1\n";
+        for (int i = 0; i < 100000; ++i) {
+            const int cs = 1000 + (i * 7919) % 90000;
+            std::string t = std::to_string(cs / 6000) + ":" + std::to_string(cs / 100 % 60 / 10) +
+                            std::to_string(cs / 100 % 10) + "." + std::to_string(cs % 100 / 10) + std::to_string(cs % 10);
+            if (i % 50 == 0) t = "DNF(" + t + ")";
+            else if (i % 20 == 0) t += "+";
+            text += std::to_string(i + 1) + ";" + t + ";[3x3];\"R U R' U'\nF2 D\";2025-01-16 08:49:47;" + t + "\n";
+        }
+        FILE* f = std::fopen(import_path.toLocal8Bit().constData(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    int imported = 0;
+    line("import_csv_100k_rows", seconds_of([&] { imported = db.import_from_csv(import_path, "CSV"); }) * 1000, "ms");
+    if (imported != 100000) return 1;
+
     std::vector<std::int64_t> victims;
     std::mt19937_64 rng(99);
     std::uniform_int_distribution<std::int64_t> id(1, ROWS);

@@ -131,8 +131,10 @@ std::string csv_puzzle_name(CubeSizeCode cube_size) {
 }
 
 std::string csv_comment(const std::string& session_name, CubeSizeCode cube_size) {
-    const std::string puzzle = "[" + csv_puzzle_name(cube_size) + "]";
-    return session_name.empty() ? puzzle : "[" + session_name + "]" + puzzle;
+    std::string out;
+    if (!session_name.empty()) out.append("[").append(session_name).append("]");
+    out.append("[").append(csv_puzzle_name(cube_size)).append("]");
+    return out;
 }
 
 std::string csv_local_date(double timestamp) {
