@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -16,6 +17,21 @@ using Steady = std::chrono::steady_clock;
 
 static double ms_since(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+// CPU time of this thread: on a machine busy with other work it moves far less than the wall
+// clock, so both are printed.
+static double thread_cpu_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+static void print_spread(const char* name, std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    std::printf("%s_median_ms %.3f\n", name, times[times.size() / 2]);
+    std::printf("%s_p99_ms %.3f\n", name, times[times.size() * 99 / 100]);
+    std::printf("%s_max_ms %.3f\n", name, times.back());
 }
 
 int main(int argc, char** argv) {
@@ -31,21 +47,21 @@ int main(int argc, char** argv) {
 
     TwoPhaseSolver solver(*tables);
     std::mt19937_64 rng(20240601);
-    std::vector<double> times;
+    std::vector<double> times, cpu_times;
     int longest = 0, failures = 0;
     for (int i = 0; i < states; ++i) {
         CubieCube cube = draw_random_333(rng);
         start = Steady::now();
+        const double cpu_start = thread_cpu_ms();
         SolveResult r = solver.solve(cube);
+        cpu_times.push_back(thread_cpu_ms() - cpu_start);
         times.push_back(ms_since(start));
         if (r.status != SolveStatus::OK || !apply_moves(cube, r.moves).is_solved()) ++failures;
         longest = std::max(longest, static_cast<int>(r.moves.size()));
     }
-    std::sort(times.begin(), times.end());
     std::printf("solve_states %d\n", states);
-    std::printf("solve_median_ms %.3f\n", times[times.size() / 2]);
-    std::printf("solve_p99_ms %.3f\n", times[times.size() * 99 / 100]);
-    std::printf("solve_max_ms %.3f\n", times.back());
+    print_spread("solve", times);
+    print_spread("solve_cpu", cpu_times);
     std::printf("solve_longest_moves %d\n", longest);
     std::printf("solve_failures %d\n", failures);
 

@@ -8,7 +8,8 @@ namespace korvane {
 namespace {
 
 constexpr int MAX_DEPTH = 32;
-constexpr int VARIANTS = 6;  // three axes, each as the cube and as its inverse
+constexpr int VARIANTS = 6;
+static const int PHASE2_CAP = getenv("P2CAP") ? atoi(getenv("P2CAP")) : 12;  // three axes, each as the cube and as its inverse
 
 bool is_phase2_move(int m) { return move_face(m) == FACE_U || move_face(m) == FACE_D || move_power(m) == 2; }
 
@@ -42,18 +43,18 @@ public:
                 if (bound[v] > depth1) continue;
                 _corners[0] = variant[v];
                 _edges[0] = variant[v];
-                _corners_valid = _edges_valid = 1;
-                if (phase1(twist[v], flip[v], slice[v], 0, depth1)) {
-                    if (_stopped) {
-                        result.status = SolveStatus::STOPPED;
-                        return result;
-                    }
-                    result.moves = map_back(v);
-                    result.solution = format_moves(result.moves);
-                    result.status = SolveStatus::OK;
-                    assert(apply_moves(cube, result.moves).is_solved());
+                _slices[0] = slice[v];
+                _corners_valid = _edges_valid = _slices_valid = 1;
+                if (!phase1(twist[v], flip[v], slice[v] / 24, 0, depth1)) continue;
+                if (_stopped) {
+                    result.status = SolveStatus::STOPPED;
                     return result;
                 }
+                result.moves = map_back(v);
+                result.solution = format_moves(result.moves);
+                result.status = SolveStatus::OK;
+                assert(apply_moves(cube, result.moves).is_solved());
+                return result;
             }
         }
         result.status = SolveStatus::NOT_FOUND;
@@ -77,43 +78,53 @@ private:
     void set_move(int depth, int m) {
         _moves[depth] = m;
         _corners_valid = std::min(_corners_valid, depth + 1);
+        _slices_valid = std::min(_slices_valid, depth + 1);
         _edges_valid = std::min(_edges_valid, depth + 1);
     }
 
     // Exactly `togo` more phase-1 moves; true when a whole solution was found or the search stopped.
-    bool phase1(int twist, int flip, int slice_sorted, int depth, int togo) {
+    bool phase1(int twist, int flip, int slice, int depth, int togo) {
         if (tick()) return true;
         if (togo == 0) {
             // A phase-1 solution ending in a phase-2 move was met one move earlier already.
             if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
-            return phase2_start(slice_sorted, depth);
+            return phase2_start(depth);
         }
         const int last = depth > 0 ? _moves[depth - 1] : -1;
+        const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
+        const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
+        const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
         for (int m = 0; m < MOVE_COUNT; ++m) {
             if (redundant(last, m)) continue;
-            const int nt = _t.twist_move[twist * MOVE_COUNT + m];
-            const int nf = _t.flip_move[flip * MOVE_COUNT + m];
-            const int ns = _t.slice_sorted_move[slice_sorted * MOVE_COUNT + m];
-            const int slice = ns / 24;
-            const int h = std::max({_t.twist_slice_dist[nt * coord::SLICE + slice],
-                                    _t.flip_slice_dist[nf * coord::SLICE + slice],
-                                    _t.twist_flip_dist[nt * coord::FLIP + nf]});
-            if (h >= togo) continue;
+            // The smaller tables first: most moves fail there, before the large one is read.
+            const int nf = flip_next[m];
+            const int ns = slice_next[m];
+            const int hf = _t.flip_slice_dist[nf * coord::SLICE + ns];
+            if (hf >= togo) continue;
+            const int nt = twist_next[m];
+            const int ht = _t.twist_slice_dist[nt * coord::SLICE + ns];
+            if (ht >= togo) continue;
+            const int htf = _t.twist_flip_dist[nt * coord::FLIP + nf];
+            if (htf >= togo) continue;
             // Inside the subgroup with under five moves left: a detour out and back in that short
             // seldom beats phase 2 from here, and skipping it saves much of the search.
-            if (h == 0 && togo - 1 > 0 && togo - 1 < 5) continue;
+            if ((hf | ht | htf) == 0 && togo - 1 > 0 && togo - 1 < 5) continue;
             set_move(depth, m);
             if (phase1(nt, nf, ns, depth + 1, togo - 1)) return true;
         }
         return false;
     }
 
-    bool phase2_start(int slice_perm, int depth1) {
+    bool phase2_start(int depth1) {
         const int togo = _max_length - depth1;
+        // The middle-layer order after phase 1, from the longest still valid prefix.
+        int k = std::max(_slices_valid, 1);
+        for (; k <= depth1; ++k) _slices[k] = _t.slice_sorted_move[_slices[k - 1] * MOVE_COUNT + _moves[k - 1]];
+        _slices_valid = k;
+        const int slice_perm = _slices[depth1];
         // Pieces after phase 1, from the longest still valid prefix; corners first since they
         // reject most candidates.
-        int k = std::max(_corners_valid, 1);
-        for (; k <= depth1; ++k) {
+        for (k = std::max(_corners_valid, 1); k <= depth1; ++k) {
             _corners[k] = _corners[k - 1];
             _corners[k].multiply_corners(move_cube(_moves[k - 1]));
         }
@@ -188,6 +199,8 @@ private:
     CubieCube _edges[MAX_DEPTH];
     int _corners_valid = 1;
     int _edges_valid = 1;
+    int _slices[MAX_DEPTH] = {};
+    int _slices_valid = 1;
 };
 
 }  // namespace

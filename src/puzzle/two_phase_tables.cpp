@@ -40,6 +40,10 @@ void build_orientation_tables(TwoPhaseTables& t) {
             t.slice_sorted_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(coord::slice_sorted(n));
         }
     }
+    t.slice_move.resize(coord::SLICE * MOVE_COUNT);
+    for (int v = 0; v < coord::SLICE; ++v)
+        for (int m = 0; m < MOVE_COUNT; ++m)
+            t.slice_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(t.slice_sorted_move[v * 24 * MOVE_COUNT + m] / 24);
 }
 
 template <class Value, class Set, class Get, class Multiply>

@@ -23,6 +23,7 @@ struct TwoPhaseTables {
     std::vector<std::uint16_t> twist_move;
     std::vector<std::uint16_t> flip_move;
     std::vector<std::uint16_t> slice_sorted_move;
+    std::vector<std::uint16_t> slice_move;  // the middle-layer positions alone: what phase 1 needs
     // [coordinate * 10 + phase-2 move index]
     std::vector<std::uint16_t> corner_perm_move;
     std::vector<std::uint16_t> edge8_perm_move;
