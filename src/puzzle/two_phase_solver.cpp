@@ -130,7 +130,7 @@ private:
         }
         _corners_valid = k;
         const int corners = coord::corner_perm(_corners[depth1]);
-        const int hc = _t.corner_slice_dist[corners * 24 + slice_perm];
+        const int hc = _t.corner_slice(corners, slice_perm);
         if (hc > togo) return false;
         for (k = std::max(_edges_valid, 1); k <= depth1; ++k) {
             _edges[k] = _edges[k - 1];
@@ -138,12 +138,12 @@ private:
         }
         _edges_valid = k;
         const int edges = coord::edge8_perm(_edges[depth1]);
-        const int he = _t.edge_slice_dist[edges * 24 + slice_perm];
+        const int he = _t.edge_slice(edges, slice_perm);
         if (he > togo) return false;
         const int corner4 = coord::corner_comb(_corners[depth1]);
         const int edge4 = coord::edge4_comb(_edges[depth1]);
-        const int hce = _t.corner_edge4_dist[corners * coord::COMB + edge4];
-        const int hec = _t.edge_corner4_dist[edges * coord::COMB + corner4];
+        const int hce = _t.corner_edge4(corners, edge4);
+        const int hec = _t.edge_corner4(edges, corner4);
         if (hce > togo || hec > togo) return false;
         for (int length2 = std::max({hc, he, hce, hec}); length2 <= togo; ++length2) {
             if (phase2(corners, edges, slice_perm, corner4, edge4, depth1, length2)) {
@@ -159,18 +159,22 @@ private:
         if (togo == 0) return corners == 0 && edges == 0 && slice_perm == 0;
         if (tick()) return false;
         const int last = depth > 0 ? _moves[depth - 1] : -1;
+        const std::uint16_t* corner_next = &_t.corner_perm_move[corners * PHASE2_MOVE_COUNT];
+        const std::uint8_t* slice_next = &_t.slice_perm_move[slice_perm * PHASE2_MOVE_COUNT];
         for (int k = 0; k < PHASE2_MOVE_COUNT; ++k) {
             const int m = PHASE2_MOVES[k];
             if (redundant(last, m)) continue;
-            const int nc = _t.corner_perm_move[corners * PHASE2_MOVE_COUNT + k];
-            const int ns = _t.slice_sorted_move[slice_perm * MOVE_COUNT + m];
-            if (_t.corner_slice_dist[nc * 24 + ns] >= togo) continue;
-            const int ne = _t.edge8_perm_move[edges * PHASE2_MOVE_COUNT + k];
-            if (_t.edge_slice_dist[ne * 24 + ns] >= togo) continue;
+            const int nc = corner_next[k];
+            const int ns = slice_next[k];
+            const std::uint8_t* corner_row = &_t.corner_dist[nc * TwoPhaseTables::PHASE2_ROW];
+            if (corner_row[ns] >= togo) continue;
             const int ne4 = _t.edge4_comb_move[edge4 * PHASE2_MOVE_COUNT + k];
-            if (_t.corner_edge4_dist[nc * coord::COMB + ne4] >= togo) continue;
+            if (corner_row[24 + ne4] >= togo) continue;
+            const int ne = _t.edge8_perm_move[edges * PHASE2_MOVE_COUNT + k];
+            const std::uint8_t* edge_row = &_t.edge_dist[ne * TwoPhaseTables::PHASE2_ROW];
+            if (edge_row[ns] >= togo) continue;
             const int nc4 = _t.corner_comb_move[corner4 * PHASE2_MOVE_COUNT + k];
-            if (_t.edge_corner4_dist[ne * coord::COMB + nc4] >= togo) continue;
+            if (edge_row[24 + nc4] >= togo) continue;
             _moves[depth] = m;  // phase-2 moves never feed the piece prefixes
             if (phase2(nc, ne, ns, nc4, ne4, depth + 1, togo - 1)) return true;
             if (_stopped) return false;

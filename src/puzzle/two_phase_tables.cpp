@@ -3,6 +3,7 @@
 #include "puzzle/cubie_cube.h"
 #include "puzzle/random_state_support.h"
 
+#include <algorithm>
 #include <future>
 
 namespace korvane {
@@ -93,10 +94,10 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     t->twist_slice_dist.resize(std::size_t{coord::TWIST} * SLICE);
     t->flip_slice_dist.resize(std::size_t{coord::FLIP} * SLICE);
     t->twist_flip_dist.resize(std::size_t{coord::TWIST} * FLIP);
-    t->corner_slice_dist.resize(std::size_t{coord::CORNER_PERM} * 24);
-    t->edge_slice_dist.resize(std::size_t{coord::EDGE8_PERM} * 24);
-    t->corner_edge4_dist.resize(std::size_t{coord::CORNER_PERM} * coord::COMB);
-    t->edge_corner4_dist.resize(std::size_t{coord::EDGE8_PERM} * coord::COMB);
+    std::vector<std::uint8_t> corner_slice_dist(std::size_t{coord::CORNER_PERM} * 24);
+    std::vector<std::uint8_t> edge_slice_dist(std::size_t{coord::EDGE8_PERM} * 24);
+    std::vector<std::uint8_t> corner_edge4_dist(std::size_t{coord::CORNER_PERM} * coord::COMB);
+    std::vector<std::uint8_t> edge_corner4_dist(std::size_t{coord::EDGE8_PERM} * coord::COMB);
 
     std::vector<std::future<void>> jobs;
     jobs.push_back(std::async(std::launch::async, [&] {
@@ -121,32 +122,47 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
                             });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(t->corner_slice_dist.data(), t->corner_slice_dist.size(), PHASE2_MOVE_COUNT,
+        fill_distance_table(corner_slice_dist.data(), corner_slice_dist.size(), PHASE2_MOVE_COUNT,
                             [&r](std::size_t i, int k) -> std::size_t {
                                 return std::size_t{r.corner_perm_move[i / 24 * PHASE2_MOVE_COUNT + k]} * 24 +
                                        r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
                             });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(t->corner_edge4_dist.data(), t->corner_edge4_dist.size(), PHASE2_MOVE_COUNT,
+        fill_distance_table(corner_edge4_dist.data(), corner_edge4_dist.size(), PHASE2_MOVE_COUNT,
                             [&r](std::size_t i, int k) -> std::size_t {
                                 return std::size_t{r.corner_perm_move[i / 70 * PHASE2_MOVE_COUNT + k]} * 70 +
                                        r.edge4_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
                             });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(t->edge_corner4_dist.data(), t->edge_corner4_dist.size(), PHASE2_MOVE_COUNT,
+        fill_distance_table(edge_corner4_dist.data(), edge_corner4_dist.size(), PHASE2_MOVE_COUNT,
                             [&r](std::size_t i, int k) -> std::size_t {
                                 return std::size_t{r.edge8_perm_move[i / 70 * PHASE2_MOVE_COUNT + k]} * 70 +
                                        r.corner_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
                             });
     }));
-    fill_distance_table(t->edge_slice_dist.data(), t->edge_slice_dist.size(), PHASE2_MOVE_COUNT,
+    fill_distance_table(edge_slice_dist.data(), edge_slice_dist.size(), PHASE2_MOVE_COUNT,
                         [&r](std::size_t i, int k) -> std::size_t {
                             return std::size_t{r.edge8_perm_move[i / 24 * PHASE2_MOVE_COUNT + k]} * 24 +
                                    r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
                         });
     for (auto& job : jobs) job.get();
+
+    constexpr int ROW = PHASE2_ROW;
+    t->corner_dist.assign(std::size_t{coord::CORNER_PERM} * ROW, 0);
+    t->edge_dist.assign(std::size_t{coord::EDGE8_PERM} * ROW, 0);
+    for (std::size_t p = 0; p < coord::CORNER_PERM; ++p) {
+        std::copy_n(&corner_slice_dist[p * 24], 24, &t->corner_dist[p * ROW]);
+        std::copy_n(&corner_edge4_dist[p * coord::COMB], coord::COMB, &t->corner_dist[p * ROW + 24]);
+        std::copy_n(&edge_slice_dist[p * 24], 24, &t->edge_dist[p * ROW]);
+        std::copy_n(&edge_corner4_dist[p * coord::COMB], coord::COMB, &t->edge_dist[p * ROW + 24]);
+    }
+    t->slice_perm_move.resize(24 * PHASE2_MOVE_COUNT);
+    for (int v = 0; v < 24; ++v)
+        for (int k = 0; k < PHASE2_MOVE_COUNT; ++k)
+            t->slice_perm_move[v * PHASE2_MOVE_COUNT + k] =
+                static_cast<std::uint8_t>(t->slice_sorted_move[v * MOVE_COUNT + PHASE2_MOVES[k]]);
     return t;
 }
 

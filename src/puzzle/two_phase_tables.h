@@ -34,11 +34,19 @@ struct TwoPhaseTables {
     std::vector<std::uint8_t> twist_slice_dist;  // [twist * 495 + slice]
     std::vector<std::uint8_t> flip_slice_dist;   // [flip * 495 + slice]
     std::vector<std::uint8_t> twist_flip_dist;   // [twist * 2048 + flip]
-    // Fewest phase-2 moves to solved for each pair.
-    std::vector<std::uint8_t> corner_slice_dist;  // [corner perm * 24 + slice perm]
-    std::vector<std::uint8_t> edge_slice_dist;    // [edge8 perm * 24 + slice perm]
-    std::vector<std::uint8_t> corner_edge4_dist;  // [corner perm * 70 + edge4 comb]
-    std::vector<std::uint8_t> edge_corner4_dist;  // [edge8 perm * 70 + corner comb]
+    // Fewest phase-2 moves to solved for each pair. Both bounds of one permutation share a row,
+    // so a search node reads one or two cache lines of each table, not four scattered ones:
+    // [perm * PHASE2_ROW + slice perm] and [perm * PHASE2_ROW + 24 + the other kind's comb].
+    static constexpr int PHASE2_ROW = 96;
+    std::vector<std::uint8_t> corner_dist;  // corner perm with slice perm, and with edge4 comb
+    std::vector<std::uint8_t> edge_dist;    // edge8 perm with slice perm, and with corner comb
+    // [slice perm * 10 + phase-2 move index]
+    std::vector<std::uint8_t> slice_perm_move;
+
+    int corner_slice(int corners, int slice_perm) const { return corner_dist[corners * PHASE2_ROW + slice_perm]; }
+    int corner_edge4(int corners, int edge4) const { return corner_dist[corners * PHASE2_ROW + 24 + edge4]; }
+    int edge_slice(int edges, int slice_perm) const { return edge_dist[edges * PHASE2_ROW + slice_perm]; }
+    int edge_corner4(int edges, int corner4) const { return edge_dist[edges * PHASE2_ROW + 24 + corner4]; }
 
     // Builds every table, spreading the independent ones over threads.
     static std::unique_ptr<const TwoPhaseTables> build();
