@@ -137,26 +137,53 @@ TEST(TwoPhaseSolver, three_threads_at_once) {
     EXPECT_TRUE(TwoPhaseEngine::instance().is_ready());
 }
 
+// One bound of the phase-2 rows as a table of its own: `width` entries from `offset` of each row.
+std::vector<std::uint8_t> row_part(const std::vector<std::uint8_t>& rows, int offset, int width) {
+    std::vector<std::uint8_t> part;
+    for (std::size_t row = 0; row < rows.size(); row += TwoPhaseTables::PHASE2_ROW)
+        part.insert(part.end(), rows.begin() + row + offset, rows.begin() + row + offset + width);
+    return part;
+}
+
 TEST(TwoPhaseSolver, distance_tables_start_at_solved) {
     const TwoPhaseTables& t = tables();
     // Only the goal has distance 0, and the largest phase-1 distance of each pair stays within
     // the 12 moves that phase 1 ever needs.
     struct Dist {
         const char* name;
-        const std::vector<std::uint8_t>& table;
+        std::vector<std::uint8_t> table;
         int max_distance;
     };
     const Dist dists[] = {
-        {"twist-slice", t.twist_slice_dist, 12}, {"flip-slice", t.flip_slice_dist, 12},
-        {"twist-flip", t.twist_flip_dist, 12},   {"corner-slice", t.corner_slice_dist, 18},
-        {"edge-slice", t.edge_slice_dist, 18},   {"corner-edge4", t.corner_edge4_dist, 18},
-        {"edge-corner4", t.edge_corner4_dist, 18},
+        {"twist-slice", t.twist_slice_dist, 12},
+        {"flip-slice", t.flip_slice_dist, 12},
+        {"twist-flip", t.twist_flip_dist, 12},
+        {"corner-slice", row_part(t.corner_dist, 0, 24), 18},
+        {"edge-slice", row_part(t.edge_dist, 0, 24), 18},
+        {"corner-edge4", row_part(t.corner_dist, 24, coord::COMB), 18},
+        {"edge-corner4", row_part(t.edge_dist, 24, coord::COMB), 18},
     };
     for (const Dist& d : dists) {
         SCOPED_TRACE(d.name);
         EXPECT_EQ(d.table[0], 0);
         EXPECT_EQ(std::count(d.table.begin(), d.table.end(), 0), 1);
         EXPECT_LE(*std::max_element(d.table.begin(), d.table.end()), d.max_distance);
+    }
+    EXPECT_EQ(row_part(t.corner_dist, 0, 24).size(), std::size_t{coord::CORNER_PERM} * 24);
+    // No bound overestimates: a cube k phase-2 moves from solved is never judged farther.
+    std::mt19937_64 rng(7);
+    for (int sample = 0; sample < 200; ++sample) {
+        std::vector<int> moves;
+        const int length = sample % 12;
+        for (int i = 0; i < length; ++i) moves.push_back(PHASE2_MOVES[rng() % PHASE2_MOVE_COUNT]);
+        const CubieCube c = apply_moves(CubieCube{}, moves);
+        const int corners = coord::corner_perm(c), edges = coord::edge8_perm(c);
+        const int slice_perm = coord::slice_sorted(c);
+        ASSERT_LT(slice_perm, 24);
+        EXPECT_LE(t.corner_slice(corners, slice_perm), length);
+        EXPECT_LE(t.edge_slice(edges, slice_perm), length);
+        EXPECT_LE(t.corner_edge4(corners, coord::edge4_comb(c)), length);
+        EXPECT_LE(t.edge_corner4(edges, coord::corner_comb(c)), length);
     }
 }
 
