@@ -15,7 +15,21 @@ bool is_phase2_move(int m) { return move_face(m) == FACE_U || move_face(m) == FA
 
 // A turn is skipped after one of the same face, and after one of the opposite face unless it
 // comes second in a fixed order; this drops sequences that other orders already cover.
-bool redundant(int last, int m) { return last >= 0 && move_axis(last) == move_axis(m) && move_face(m) <= move_face(last); }
+constexpr bool redundant(int last, int m) {
+    return last >= 0 && move_axis(last) == move_axis(m) && move_face(m) <= move_face(last);
+}
+
+// The same rule as one bit per move, by the previous move (index 0: none): the search asks it at
+// every node, where the divisions of the plain rule cost a fair share of the time.
+struct SkipMasks {
+    std::uint32_t mask[MOVE_COUNT + 1] = {};
+    constexpr SkipMasks() {
+        for (int last = -1; last < MOVE_COUNT; ++last)
+            for (int m = 0; m < MOVE_COUNT; ++m)
+                if (redundant(last, m)) mask[last + 1] |= 1u << m;
+    }
+};
+constexpr SkipMasks SKIP;
 
 class Search {
 public:
@@ -90,12 +104,12 @@ private:
             if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
             return phase2_start(depth);
         }
-        const int last = depth > 0 ? _moves[depth - 1] : -1;
+        const std::uint32_t skip = SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
         const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
         const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
         const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
         for (int m = 0; m < MOVE_COUNT; ++m) {
-            if (redundant(last, m)) continue;
+            if (skip >> m & 1) continue;
             // The smaller tables first: most moves fail there, before the large one is read.
             const int nf = flip_next[m];
             const int ns = slice_next[m];
@@ -158,12 +172,12 @@ private:
     bool phase2(int corners, int edges, int slice_perm, int corner4, int edge4, int depth, int togo) {
         if (togo == 0) return corners == 0 && edges == 0 && slice_perm == 0;
         if (tick()) return false;
-        const int last = depth > 0 ? _moves[depth - 1] : -1;
+        const std::uint32_t skip = SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
         const std::uint16_t* corner_next = &_t.corner_perm_move[corners * PHASE2_MOVE_COUNT];
         const std::uint8_t* slice_next = &_t.slice_perm_move[slice_perm * PHASE2_MOVE_COUNT];
         for (int k = 0; k < PHASE2_MOVE_COUNT; ++k) {
             const int m = PHASE2_MOVES[k];
-            if (redundant(last, m)) continue;
+            if (skip >> m & 1) continue;
             const int nc = corner_next[k];
             const int ns = slice_next[k];
             const std::uint8_t* corner_row = &_t.corner_dist[nc * TwoPhaseTables::PHASE2_ROW];
