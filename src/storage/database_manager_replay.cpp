@@ -67,15 +67,34 @@ QByteArray blob_of(const SQLite::Column& c) {
 // A null date reads as 0, which has no text.
 double date_of(const SQLite::Column& c) { return c.isNull() ? 0.0 : c.getDouble(); }
 
-// Local date and time to the minute; empty for a zero date.
+// Local date and time to the minute ("%Y-%m-%d %H:%M"); empty for a zero date.
+// Written digit by digit: the session tree formats every log on each rebuild.
 std::string local_minute_text(double date) {
     if (date == 0.0 || !std::isfinite(date)) return {};
     const std::time_t seconds = static_cast<std::time_t>(std::floor(date));
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return {};
-    char buffer[32];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
-    return std::string(buffer, n);
+    const long long year = 1900LL + local.tm_year;
+    if (year < 1000 || year > 9999) {
+        char buffer[64];
+        return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local));
+    }
+    char text[16];
+    auto two = [&](int at, int v) {
+        text[at] = static_cast<char>('0' + v / 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, static_cast<int>(year / 100));
+    two(2, static_cast<int>(year % 100));
+    text[4] = '-';
+    two(5, local.tm_mon + 1);
+    text[7] = '-';
+    two(8, local.tm_mday);
+    text[10] = ' ';
+    two(11, local.tm_hour);
+    text[13] = ':';
+    two(14, local.tm_min);
+    return std::string(text, 16);
 }
 
 // Milliseconds as seconds with two decimals and "s", rounded half away from
@@ -136,11 +155,21 @@ std::string clean_name_part(std::string_view text) {
 
 bool empty_or_null(const std::optional<std::string>& s) { return !s || s->empty(); }
 
-std::string log_display_name(double date, std::int64_t time_ms,
+// "[text]". Appended, not built with operator+: g++ 12 warns falsely on "[" + string.
+std::string bracketed(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '[';
+    out += text;
+    out += ']';
+    return out;
+}
+
+std::string log_display_name(const std::string& date_text, const std::string& time_text,
                              const std::optional<std::string>& cuber_name,
                              const std::optional<std::string>& competition) {
     if (empty_or_null(cuber_name) && empty_or_null(competition))
-        return "[" + local_minute_text(date) + "] " + seconds_text(time_ms);
+        return bracketed(date_text) + " " + time_text;
     std::string name;
     for (const auto& part : {cuber_name, competition}) {
         if (!part) continue;
@@ -149,7 +178,7 @@ std::string log_display_name(double date, std::int64_t time_ms,
         name += cleaned;
         name += " - ";
     }
-    name += seconds_text(time_ms);
+    name += time_text;
     return name;
 }
 
@@ -218,8 +247,9 @@ constexpr const char* ORPHAN_LOG_IDS =
 }  // namespace
 
 void DatabaseManager::_ensure_replay_indexes(SQLite::Database& db) {
-    // The session tree reads the logs of every session after each change.
-    db.exec("CREATE INDEX IF NOT EXISTS idx_ta_logs_session ON ta_logs(session_id)");
+    // The session tree reads the logs of every session, newest first, after each
+    // change: the date column lets the read walk the index instead of sorting.
+    db.exec("CREATE INDEX IF NOT EXISTS idx_ta_logs_session ON ta_logs(session_id, date)");
 }
 
 // ---- Sessions ----
@@ -301,7 +331,7 @@ std::int64_t DatabaseManager::save_time_attack(std::int64_t session_id, double d
                                                const std::vector<ReplayMove>& moves, CubeSizeCode cube_size,
                                                const std::optional<std::string>& notation_mode) {
     return save_time_attack_extended(session_id, date, time_ms, scramble, penalty, splits, moves, "manual",
-                                     "[" + local_minute_text(date) + "]", std::nullopt, cube_size, notation_mode);
+                                     bracketed(local_minute_text(date)), std::nullopt, cube_size, notation_mode);
 }
 
 std::int64_t DatabaseManager::save_time_attack_extended(
@@ -356,8 +386,7 @@ std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session(std::int64
         while (q.executeStep()) {
             TimeAttackLogRow row;
             row.id = q.getColumn(0).getInt64();
-            const double date = date_of(q.getColumn(1));
-            row.date_str = local_minute_text(date);
+            row.date_str = local_minute_text(date_of(q.getColumn(1)));
             row.time_str = seconds_text(q.getColumn(2).getInt64());
             row.scramble = text_or_empty(q.getColumn(3));
             out.push_back(std::move(row));
@@ -371,23 +400,26 @@ std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session_extended(s
     if (!rethrow_as_db_error([&] { return has_log_name_columns(db); })) return get_ta_logs_in_session(session_id);
     return rethrow_as_db_error([&] {
         std::vector<TimeAttackLogRow> out;
+        {
+            // Sized up front: regrowing a vector of these rows costs more than the count.
+            SQLite::Statement count(db, "SELECT COUNT(*) FROM ta_logs WHERE session_id = ?");
+            count.bind(1, session_id);
+            if (count.executeStep()) out.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+        }
         SQLite::Statement q(db,
                             "SELECT id, date, time_ms, scramble, cuber_name, competition, cube_size FROM ta_logs "
                             "WHERE session_id = ? ORDER BY date DESC, id DESC");
         q.bind(1, session_id);
         while (q.executeStep()) {
-            TimeAttackLogRow row;
+            TimeAttackLogRow& row = out.emplace_back();
             row.id = q.getColumn(0).getInt64();
-            const double date = date_of(q.getColumn(1));
-            const std::int64_t time_ms = q.getColumn(2).getInt64();
-            row.date_str = local_minute_text(date);
-            row.time_str = seconds_text(time_ms);
+            row.date_str = local_minute_text(date_of(q.getColumn(1)));
+            row.time_str = seconds_text(q.getColumn(2).getInt64());
             row.scramble = text_or_empty(q.getColumn(3));
             row.cuber_name = optional_text(q.getColumn(4));
             row.competition = optional_text(q.getColumn(5));
             row.cube_size = size_or_3(q.getColumn(6));
-            row.display_name = log_display_name(date, time_ms, row.cuber_name, row.competition);
-            out.push_back(std::move(row));
+            row.display_name = log_display_name(row.date_str, row.time_str, row.cuber_name, row.competition);
         }
         return out;
     });

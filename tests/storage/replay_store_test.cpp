@@ -96,7 +96,7 @@ TEST_F(ReplayStore, first_save_adds_the_name_columns_and_the_session_index) {
     save(root("Main"), MAY_1_2107, 12340);
     for (const char* column : {"source", "cuber_name", "competition"}) EXPECT_TRUE(column_exists(sql(), "ta_logs", column));
     EXPECT_THAT(test::describe_columns(sql(), "ta_logs"), Contains("source TEXT DEFAULT 'manual'"));
-    EXPECT_THAT(test::describe_indexes(sql(), "ta_logs"), Contains("idx_ta_logs_session(session_id)"));
+    EXPECT_THAT(test::describe_indexes(sql(), "ta_logs"), Contains("idx_ta_logs_session(session_id, date)"));
 }
 
 TEST_F(ReplayStore, save_stores_every_column_with_a_date_name) {
