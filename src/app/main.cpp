@@ -1,10 +1,6 @@
-#include "app/app_main_window.h"
-
-#include <QApplication>
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    korvane::AppMainWindow window;
-    window.show();
-    return app.exec();
+    korvane::ComponentProbes probes;
+    return korvane::run_korvane(argc, argv, probes);
 }

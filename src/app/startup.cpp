@@ -1,0 +1,275 @@
+#include "app/startup.h"
+
+#include "app/app_main_window.h"
+#include "app/terms_of_service_dialog.h"
+#include "core/console.h"
+#include "core/constants.h"
+#include "core/prompts.h"
+#include "core/settings_manager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStyleFactory>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+
+namespace korvane {
+
+bool is_packaged_form(const QByteArray& appimage_env) {
+    if (appimage_env.isEmpty()) return false;
+    return QFileInfo::exists(QString::fromLocal8Bit(appimage_env));
+}
+
+QString resolve_base_dir(const QString& executable_path, const QByteArray& appimage_env) {
+    if (is_packaged_form(appimage_env))
+        return QFileInfo(QString::fromLocal8Bit(appimage_env)).absoluteDir().absolutePath();
+    return QFileInfo(executable_path).absoluteDir().absolutePath();
+}
+
+bool create_data_dir(const QString& data_dir, QString* error) {
+    QFileInfo info(data_dir);
+    if (info.isDir()) return true;
+    if (info.exists()) {
+        if (error) *error = QStringLiteral("a file of that name is in the way");
+        return false;
+    }
+    if (!QDir().mkpath(data_dir)) {
+        if (error) *error = QStringLiteral("the folder could not be created");
+        return false;
+    }
+    return true;
+}
+
+const QStringList& data_file_names() {
+    static const QStringList names = {QStringLiteral("timer_solves.db"), QStringLiteral("replay_data.db"),
+                                      QStringLiteral("algorithm_db.db"), QStringLiteral("app_settings.json")};
+    return names;
+}
+
+namespace {
+
+// QFile::rename copies across file systems; its error text is enough for the console line.
+bool move_file(const QString& from, const QString& to, QString* error) {
+    QFile file(from);
+    if (file.rename(to)) return true;
+    *error = file.errorString();
+    return false;
+}
+
+}  // namespace
+
+void migrate_data_files(const QString& base_dir, const QString& data_dir) {
+    const QDir base(base_dir);
+    const QDir data(data_dir);
+    for (const QString& name : data_file_names()) {
+        const QString source = base.filePath(name);
+        const QString target = data.filePath(name);
+        if (!QFileInfo::exists(source) || QFileInfo::exists(target)) continue;
+        QString error;
+        if (!move_file(source, target, &error)) {
+            console_line(QStringLiteral("[Migration] Failed to move %1: %2").arg(name, error));
+            continue;
+        }
+        // Committed transactions may still sit in the write-ahead log: the companions
+        // travel with their database, or the moved copy would lose them.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const QString companion = source + QString::fromLatin1(suffix);
+            if (!QFileInfo::exists(companion)) continue;
+            const QString companion_target = target + QString::fromLatin1(suffix);
+            QFile::remove(companion_target);
+            if (!move_file(companion, companion_target, &error))
+                console_line(QStringLiteral("[Migration] Failed to move %1%2: %3")
+                                 .arg(name, QString::fromLatin1(suffix), error));
+        }
+        console_line(QStringLiteral("[Migration] Moved %1 -> data/%1").arg(name));
+    }
+}
+
+QByteArray prepend_to_path(const QString& folder, const QByteArray& old_path) {
+    QByteArray result = QFile::encodeName(QDir::toNativeSeparators(folder));
+    if (!old_path.isEmpty()) {
+        result += QDir::listSeparator().toLatin1();
+        result += old_path;
+    }
+    return result;
+}
+
+QStringList setup_packaged_form(const QString& resource_dir, const QString& executable_path) {
+    QStringList lines;
+    lines << QStringLiteral("[BUNDLE] Resource folder: %1").arg(resource_dir)
+          << QStringLiteral("[BUNDLE] Executable: %1").arg(executable_path)
+          << QStringLiteral("[BUNDLE] Platform: %1").arg(QSysInfo::productType());
+
+    const QString node_dir = QDir(resource_dir).filePath(QStringLiteral("node"));
+#ifdef Q_OS_WIN
+    const QString node = QDir(node_dir).filePath(QStringLiteral("node.exe"));
+#else
+    const QString node = QDir(node_dir).filePath(QStringLiteral("node"));
+#endif
+    if (QFileInfo::exists(node)) {
+        lines << QStringLiteral("[BUNDLE] Script runtime found: %1").arg(node);
+        qputenv("PATH", prepend_to_path(node_dir, qgetenv("PATH")));
+        qputenv(SCRIPT_RUNTIME_PATH_ENV, QFile::encodeName(QFileInfo(node).absoluteFilePath()));
+        QProcess probe;
+        probe.start(node, {QStringLiteral("--version")});
+        if (probe.waitForStarted(5000) && probe.waitForFinished(5000) &&
+            probe.exitStatus() == QProcess::NormalExit) {
+            lines << QStringLiteral("[BUNDLE] Script runtime version: %1")
+                         .arg(QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed());
+        } else {
+            const QString error = probe.state() == QProcess::Running ? QStringLiteral("timed out after 5 s")
+                                                                     : probe.errorString();
+            probe.kill();
+            probe.waitForFinished(1000);
+            lines << QStringLiteral("[BUNDLE] WARNING: script runtime exists but failed to run: %1").arg(error);
+        }
+    } else {
+        lines << QStringLiteral("[BUNDLE] WARNING: script runtime not found at: %1").arg(node);
+        if (QFileInfo(node_dir).isDir()) {
+            lines << QStringLiteral("[BUNDLE]   node dir exists, contents: %1")
+                         .arg(QDir(node_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QStringLiteral(", ")));
+        } else {
+            lines << QStringLiteral("[BUNDLE]   node dir does NOT exist at: %1").arg(node_dir);
+        }
+    }
+    qputenv(SCRIPT_RUNTIME_KIND_ENV, "Node");
+
+    const std::pair<const char*, const char*> components[] = {
+        {"Random-state scrambler", "scrambler"}, {"Two-phase solver", "twophase"}, {"Qt library", "Qt6"}};
+    for (const auto& [label, folder] : components) {
+        const QString path = QDir(resource_dir).filePath(QString::fromLatin1(folder));
+        if (QFileInfo(path).isDir())
+            lines << QStringLiteral("[BUNDLE] %1 FOUND: %2").arg(QString::fromLatin1(label), path);
+        else
+            lines << QStringLiteral("[BUNDLE] WARNING: %1 NOT FOUND at: %2").arg(QString::fromLatin1(label), path);
+    }
+    return lines;
+}
+
+void probe_components(const ComponentProbes& probes, bool packaged) {
+    QString error;
+    two_phase_available = probes.two_phase && probes.two_phase(&error);
+    if (two_phase_available) {
+        if (packaged) console_line(std::string_view("[BUNDLE] Two-phase solver loaded (built in)"));
+    } else {
+        if (packaged) console_line(QStringLiteral("[BUNDLE] WARNING: Two-phase solver failed to load: %1").arg(error));
+        console_line(std::string_view("WARNING: two-phase solver not found; 3x3x3 scrambles fall back to simple scrambles."));
+        console_line(std::string_view("Hint: the solver is part of the puzzle engine; rebuild Korvane with it enabled."));
+    }
+    error.clear();
+    random_state_available = probes.random_state && probes.random_state(&error);
+    if (random_state_available) {
+        if (packaged) {
+            console_line(std::string_view("[BUNDLE] Random-state scrambler loaded (built in)"));
+            console_line(std::string_view("[BUNDLE] Script runtime on PATH: none needed"));
+        }
+    } else {
+        if (packaged) console_line(QStringLiteral("[BUNDLE] WARNING: Random-state scrambler failed to load: %1").arg(error));
+        console_line(std::string_view("WARNING: random-state scrambler not found; random-move scrambles are used for the NxNxN cubes."));
+        console_line(std::string_view("Hint: the scrambler is part of the puzzle engine; rebuild Korvane with it enabled."));
+    }
+}
+
+namespace {
+
+// Test hooks for the process tests: they answer the terms dialog and end the event loop,
+// since an offscreen run has nobody to click.
+void install_test_hooks() {
+    const QByteArray quit_ms = qgetenv("KORVANE_TEST_QUIT_AFTER_MS");
+    if (!quit_ms.isEmpty()) {
+        QTimer::singleShot(quit_ms.toInt(), qApp, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            QApplication::quit();
+        });
+    }
+}
+
+void answer_terms_for_tests(TermsOfServiceDialog& dialog) {
+    const QByteArray answer = qgetenv("KORVANE_TEST_TERMS_ANSWER");
+    if (answer.isEmpty()) return;
+    QTimer::singleShot(0, &dialog, [&dialog, answer] {
+        if (answer == "accept") {
+            if (auto* check = dialog.findChild<QAbstractButton*>(QStringLiteral("terms_agree"))) check->click();
+            if (auto* accept = dialog.findChild<QAbstractButton*>(QStringLiteral("terms_accept"))) accept->click();
+        } else if (answer == "decline") {
+            if (auto* decline = dialog.findChild<QAbstractButton*>(QStringLiteral("terms_decline"))) decline->click();
+        } else if (answer == "accept_unticked") {
+            if (auto* accept = dialog.findChild<QAbstractButton*>(QStringLiteral("terms_accept"))) accept->click();
+            dialog.close();
+        } else {
+            dialog.close();
+        }
+    });
+}
+
+int fail_start(int argc, char** argv, const QString& message) {
+    console_line(message);
+    std::unique_ptr<QApplication> app;
+    if (!qApp) app = std::make_unique<QApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("KORVANE_TEST_QUIT_AFTER_MS"))
+        prompts().critical(nullptr, QStringLiteral("Korvane"), message);
+    return 2;
+}
+
+}  // namespace
+
+int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
+    const QString executable = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
+    const QString executable_path =
+        QFileInfo(QStringLiteral("/proc/self/exe")).exists()
+            ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()
+            : executable;
+    const QByteArray appimage = qgetenv("APPIMAGE");
+    const bool packaged = is_packaged_form(appimage);
+
+    if (packaged) {
+        const QString resource_dir = QFileInfo(executable_path).absolutePath();
+        for (const QString& line : setup_packaged_form(resource_dir, executable_path)) console_line(line);
+    }
+    probe_components(probes, packaged);
+
+    const QString base_dir = resolve_base_dir(executable_path, appimage);
+    set_base_dir(base_dir);
+    QString error;
+    if (!create_data_dir(DATA_DIR(), &error))
+        return fail_start(argc, argv, QStringLiteral("Cannot create the data folder %1: %2").arg(DATA_DIR(), error));
+    migrate_data_files(base_dir, DATA_DIR());
+
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    SettingsManager& settings = SettingsManager::instance();
+    if (!settings.terms_accepted || settings.terms_accepted_version != TERMS_VERSION) {
+        TermsOfServiceDialog dialog(nullptr, true);
+        answer_terms_for_tests(dialog);
+        const int result = dialog.exec();
+        if (result != QDialog::Accepted || !dialog.is_accepted()) return 0;
+        settings.terms_accepted = true;
+        settings.terms_accepted_version = TERMS_VERSION;
+        settings.save_settings();
+    }
+
+    std::unique_ptr<AppMainWindow> main_window;
+    try {
+        main_window = std::make_unique<AppMainWindow>();
+    } catch (const std::exception& e) {
+        return fail_start(argc, argv, QStringLiteral("Korvane could not open its data: %1").arg(QString::fromUtf8(e.what())));
+    }
+    window = main_window.get();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { _final_cleanup(); });
+    main_window->show();
+    install_test_hooks();
+    const int code = QApplication::exec();
+    window = nullptr;
+    return code;
+}
+
+}  // namespace korvane

@@ -1,0 +1,12 @@
+#include "core/main_window_services.h"
+
+#include <QWidget>
+
+namespace korvane {
+
+MainWindowServices* main_window_services(const QWidget* widget) {
+    if (!widget) return nullptr;
+    return dynamic_cast<MainWindowServices*>(widget->window());
+}
+
+}  // namespace korvane
