@@ -83,14 +83,10 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     t->edge4_comb_move = phase2_move_table<std::uint8_t>(
         coord::COMB, coord::set_edge4_comb, coord::edge4_comb,
         [](CubieCube& c, const CubieCube& m) { c.multiply_edges(m); });
-    t->corner_perm_move = corners.get();
-    t->edge8_perm_move = edges.get();
 
     const TwoPhaseTables& r = *t;
     constexpr int SLICE = coord::SLICE, FLIP = coord::FLIP;
-    auto slice_after = [&r](std::size_t slice, int m) {
-        return r.slice_sorted_move[slice * 24 * MOVE_COUNT + m] / 24u;
-    };
+    auto slice_after = [&r](std::size_t slice, int m) { return r.slice_move[slice * MOVE_COUNT + m]; };
     t->twist_slice_dist.resize(std::size_t{coord::TWIST} * SLICE);
     t->flip_slice_dist.resize(std::size_t{coord::FLIP} * SLICE);
     t->twist_flip_dist.resize(std::size_t{coord::TWIST} * FLIP);
@@ -121,6 +117,9 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
                                        slice_after(i % SLICE, m);
                             });
     }));
+    // The phase-1 bounds are under way; the phase-2 ones wait for the permutation move tables.
+    t->corner_perm_move = corners.get();
+    t->edge8_perm_move = edges.get();
     jobs.push_back(std::async(std::launch::async, [&] {
         fill_distance_table(corner_slice_dist.data(), corner_slice_dist.size(), PHASE2_MOVE_COUNT,
                             [&r](std::size_t i, int k) -> std::size_t {
@@ -149,15 +148,20 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
                         });
     for (auto& job : jobs) job.get();
 
+    // Into rows, corners and edges on two threads.
     constexpr int ROW = PHASE2_ROW;
-    t->corner_dist.assign(std::size_t{coord::CORNER_PERM} * ROW, 0);
-    t->edge_dist.assign(std::size_t{coord::EDGE8_PERM} * ROW, 0);
-    for (std::size_t p = 0; p < coord::CORNER_PERM; ++p) {
-        std::copy_n(&corner_slice_dist[p * 24], 24, &t->corner_dist[p * ROW]);
-        std::copy_n(&corner_edge4_dist[p * coord::COMB], coord::COMB, &t->corner_dist[p * ROW + 24]);
-        std::copy_n(&edge_slice_dist[p * 24], 24, &t->edge_dist[p * ROW]);
-        std::copy_n(&edge_corner4_dist[p * coord::COMB], coord::COMB, &t->edge_dist[p * ROW + 24]);
-    }
+    auto interleave = [](std::vector<std::uint8_t>& rows, const std::vector<std::uint8_t>& slice_part,
+                         const std::vector<std::uint8_t>& comb_part) {
+        rows.assign(std::size_t{coord::CORNER_PERM} * ROW, 0);
+        for (std::size_t p = 0; p < coord::CORNER_PERM; ++p) {
+            std::copy_n(&slice_part[p * 24], 24, &rows[p * ROW]);
+            std::copy_n(&comb_part[p * coord::COMB], coord::COMB, &rows[p * ROW + 24]);
+        }
+    };
+    auto corner_rows = std::async(std::launch::async,
+                                  [&] { interleave(t->corner_dist, corner_slice_dist, corner_edge4_dist); });
+    interleave(t->edge_dist, edge_slice_dist, edge_corner4_dist);
+    corner_rows.get();
     t->slice_perm_move.resize(24 * PHASE2_MOVE_COUNT);
     for (int v = 0; v < 24; ++v)
         for (int k = 0; k < PHASE2_MOVE_COUNT; ++k)
