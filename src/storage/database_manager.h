@@ -146,8 +146,9 @@ public:
                        const std::optional<std::string>& competition = std::nullopt);
     bool check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms);
     int cleanup_orphan_ta_logs();
-    // Extra indexes of the replay tables (CREATE INDEX IF NOT EXISTS); run at
-    // replay-handle construction and by every log save.
+    // Extra indexes of the replay tables (CREATE INDEX IF NOT EXISTS), for the
+    // session tree's reads. Every log save runs it; so should the construction
+    // of a replay handle, for files whose logs came from elsewhere.
     static void _ensure_replay_indexes(SQLite::Database& db);
     // Graphic-mode and online solve times. Filters: empty text and size 0 = any.
     std::int64_t add_graphic_solve(std::int64_t time_ms, const std::string& scramble = "", CubeSizeCode cube_size = 3,
