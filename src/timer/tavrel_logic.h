@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/codes.h"
+#include "core/solve_data.h"
+#include "puzzle/nxn_cube_model.h"
+#include "timer/scramble_worker.h"
+#include "timer/stackmat_input.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane {
+
+class DatabaseManager;
+
+// The timer behind the Timer tab: turns presses and releases of the timer key
+// (and Stackmat frames) into TimerStates, runs the WCA inspection with its
+// penalties, stores each solve and keeps the next scramble ready one ahead.
+// Lives on the GUI thread; its workers reach it through queued signals only.
+class TavrelLogic : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int TICK_INTERVAL_MS = 10;
+    static constexpr const char* PLACEHOLDER_SCRAMBLE = "Generating...";
+    static constexpr const char* PLACEHOLDER_TYPE = "scramble_loading";
+    static constexpr const char* ZERO_TEXT = "0.00";
+
+    // Seams for tests; every empty field takes the program's own part.
+    struct Options {
+        const Clock* clock = nullptr;                  // system_clock()
+        std::unique_ptr<ScrambleWorker> scramble_worker;  // the resident scramble thread
+        std::unique_ptr<StackmatInput> stackmat;       // the Stackmat input
+        std::function<ColorMap()> cube_colors;         // the settings' face colours
+    };
+
+    // Starts the scramble worker; requests no scramble yet.
+    explicit TavrelLogic(DatabaseManager& db, QObject* parent = nullptr);
+    TavrelLogic(DatabaseManager& db, Options options, QObject* parent = nullptr);
+    ~TavrelLogic() override;
+
+    // The timer key went down or up (Space only, never auto-repeats).
+    void on_key_press();
+    void on_key_release();
+
+    void set_mode(TimerMode mode);
+    // Sizes outside 2..7 are ignored.
+    void set_cube_size(int size);
+    // "cube", "square1", "skewb" or "pyraminx"; anything else is ignored.
+    void set_puzzle_type(const std::string& puzzle_type);
+    // Shows the next scramble and refills the buffer.
+    void generate_new_scramble();
+
+    // The 10 ms tick. Public so that tests can step time without an event loop.
+    void _on_tick();
+
+    TimerState state() const { return _state; }
+    TimerMode mode() const { return _mode; }
+    const std::string& current_scramble() const { return _current_scramble; }
+    const std::string& current_scramble_type() const { return _current_scramble_type; }
+    const StickerState& current_sticker_state() const { return _current_sticker_state; }
+    int cube_size() const { return _cube_size; }
+    const std::string& current_puzzle_type() const { return _current_puzzle_type; }
+    Penalty current_penalty() const { return _current_penalty; }
+    // The buffered scramble, if one is ready.
+    const std::optional<std::string>& buffered_scramble() const { return _buffered_scramble; }
+    bool waiting_for_immediate() const { return _waiting_for_immediate; }
+    const QTimer& timer() const { return _timer; }
+
+    ScrambleWorker& scramble_thread() { return *_scramble_thread; }
+    StackmatInput& stackmat_thread() { return *_stackmat_thread; }
+
+    DatabaseManager& db;
+    // The session stored with each solve; written by the session tabs.
+    std::string current_session_name = "Main";
+    std::int64_t hold_duration_ms = 300;
+
+signals:
+    void time_updated(const QString& text);
+    void state_changed(int state);
+    void scramble_generated(const std::string& scramble, const std::string& type_key,
+                            const korvane::StickerState& stickers);
+    void solve_finished(const korvane::SolveData& solve);
+    void inspection_warning(int level);
+
+private:
+    void _on_scramble_ready(const std::string& scramble, const std::string& type_key, const StickerState& stickers);
+    void _on_scramble_error(const std::string& message);
+    void _on_stackmat_data(qint64 time_ms, bool running, bool green_light);
+
+    void _set_state(TimerState state);
+    void _emit_time(const std::string& text);
+    void _countdown_step(std::int64_t now);
+    void _start_solve();
+    // `stored_ms` replaces the measured time (Stackmat: the timer's own time).
+    void _finish_solve(std::optional<std::int64_t> stored_ms = std::nullopt);
+    CubeSizeCode _stored_size() const;
+
+    bool _is_special() const;
+    void _request_cube();
+    void _show(std::string scramble, std::string type_key, StickerState stickers);
+    void _show_placeholder();
+    void _clear_buffer();
+    void _special_from_scratch();
+
+    const Clock& _clock;
+    std::unique_ptr<ScrambleWorker> _scramble_thread;
+    std::unique_ptr<StackmatInput> _stackmat_thread;
+    std::function<ColorMap()> _cube_colors;
+
+    TimerState _state = TimerState::IDLE;
+    TimerMode _mode = TimerMode::WCA_INSPECTION;
+    std::string _current_scramble;
+    std::string _current_scramble_type;
+    StickerState _current_sticker_state;
+    int _cube_size;
+    std::string _current_puzzle_type = "cube";
+    std::optional<std::string> _buffered_scramble;
+    std::string _buffered_type;
+    StickerState _buffered_state;
+    bool _waiting_for_immediate = false;
+
+    // Monotonic milliseconds; the wall clock is read only for the stored timestamp.
+    std::int64_t _start_time = 0;
+    std::int64_t _hold_start_time = 0;
+    std::int64_t _inspection_start_time = 0;
+    Penalty _current_penalty = Penalty::NONE;
+    QTimer _timer;
+};
+
+}  // namespace korvane
