@@ -1,23 +1,446 @@
 #include "app/app_main_window.h"
 
+#include "algdb/algorithm_database_tab.h"
+#include "app/database_cleanup.h"
+#include "app/placeholder_tabs.h"
+#include "app/space_key_filter.h"
+#include "app/terms_of_service_dialog.h"
+#include "app/themes.h"
 #include "core/constants.h"
+#include "core/prompts.h"
 #include "core/settings_manager.h"
+#include "core/translation_manager.h"
+#include "online/online_tab.h"
+#include "puzzle/scramble_generator.h"
+#include "storage/database_manager.h"
+#include "timer/tavrel_logic.h"
+#include "tools/settings_tab.h"
 
-namespace korvane {
-
-AppMainWindow::AppMainWindow(QWidget* parent) : QMainWindow(parent) {
-    const SettingsManager& settings = SettingsManager::instance();
-    setWindowTitle(QStringLiteral("%1 v%2").arg(QString::fromUtf8(APP_NAME), QString::fromUtf8(VERSION)));
-    resize(settings.window_width, settings.window_height);
-    setMinimumSize(800, 500);
-}
-
-}  // namespace korvane
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace korvane {
 
 AppMainWindow* window = nullptr;
 
-void _final_cleanup() {}
+void _final_cleanup() {
+    if (window) window->_final_cleanup();
+}
+
+namespace {
+
+// The timer logic's scramble thread as shut-down sees it.
+class ScrambleWorkerStopper final : public StoppableWorker {
+public:
+    explicit ScrambleWorkerStopper(ScrambleWorker& worker) : _worker(worker) {}
+    bool is_running() const override { return !_worker.stop(0); }
+    void request_stop() override { _worker.stop(0); }
+    bool wait(int timeout_ms) override {
+        if (timeout_ms >= 0) return _worker.stop(timeout_ms);
+        while (!_worker.stop(1000)) {
+        }
+        return true;
+    }
+
+private:
+    ScrambleWorker& _worker;
+};
+
+QString fixed(const char* text) { return QString::fromUtf8(text); }
+
+bool is_text_field(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w);
+}
+
+}  // namespace
+
+AppMainWindow::AppMainWindow(QWidget* parent) : QMainWindow(parent), settings(SettingsManager::instance()) {
+    ScrambleGenerator::set_library(settings.scramble_library);
+    resize(settings.window_width, settings.window_height);
+    setMinimumSize(800, 500);
+    setWindowTitle(QStringLiteral("%1 v%2").arg(fixed(APP_NAME), fixed(VERSION)));
+
+    db_timer = std::make_unique<DatabaseManager>(DB_FILENAME_TIMER(), "timer");
+    db_replay = std::make_unique<DatabaseManager>(DB_FILENAME_REPLAY(), "replay");
+    db_replay->cleanup_orphan_ta_logs();
+    db_algdb = std::make_unique<DatabaseManager>(DB_FILENAME_ALGDB(), "algdb");
+    db = std::make_unique<DatabaseManager>(DB_FILENAME_TIMER(), "all");
+
+    logic = std::make_unique<TavrelLogic>(*db_timer);
+    _timer_scramble_worker = std::make_unique<ScrambleWorkerStopper>(logic->scramble_thread());
+    _shutdown.timer_scramble = _timer_scramble_worker.get();
+
+    _init_tabs();
+    _init_menus();
+    _apply_theme();
+    qApp->installEventFilter(this);
+}
+
+AppMainWindow::~AppMainWindow() {
+    qApp->removeEventFilter(this);
+    // The tabs go before the handles and the logic they were built on.
+    delete takeCentralWidget();
+    if (korvane::window == this) korvane::window = nullptr;
+}
+
+void AppMainWindow::_init_tabs() {
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    setCentralWidget(tabs);
+
+    tab_timer = new TimerTabPlaceholder(tabs);
+    tabs->addTab(tab_timer, korvane::tr("tab_timer"));
+
+    tab_stats_container = new QWidget(tabs);
+    tab_stats_container->setObjectName(QStringLiteral("tab_stats_container"));
+    auto* stats_layout = new QVBoxLayout(tab_stats_container);
+    stats_layout->setContentsMargins(0, 0, 0, 0);
+    stats_sub_tabs = new QTabWidget(tab_stats_container);
+    stats_sub_tabs->setObjectName(QStringLiteral("stats_sub_tabs"));
+    tab_stats = new StatsTabPlaceholder(QStringLiteral("tab_stats"), stats_sub_tabs);
+    tab_graphic_stats = new StatsTabPlaceholder(QStringLiteral("tab_graphic_stats"), stats_sub_tabs);
+    stats_sub_tabs->addTab(tab_stats, korvane::tr("stats_normal_mode"));
+    stats_sub_tabs->addTab(tab_graphic_stats, korvane::tr("stats_graphic_mode"));
+    stats_layout->addWidget(stats_sub_tabs);
+    tabs->addTab(tab_stats_container, korvane::tr("tab_stats"));
+
+    tab_visualizer = new VisualizerTabPlaceholder(tabs);
+    tabs->addTab(tab_visualizer, korvane::tr("tab_3d"));
+
+    if (DATABASE_TAB_ENABLED) {
+        tab_database = new AlgorithmDatabaseTab(db_algdb.get(), this);
+        tabs->addTab(tab_database, korvane::tr("tab_database"));
+    }
+
+    tab_settings = new SettingsTab(db_replay.get(), tabs);
+    connect(tab_settings, &SettingsTab::settings_changed, this, &AppMainWindow::_on_settings_changed);
+    tabs->addTab(tab_settings, korvane::tr("settings"));
+
+    if (ONLINE_FEATURE_ENABLED) {
+        tab_online = new OnlineTab(db_replay.get(), this);
+        connect(tab_online->_replay_viewer, &BattleReplayViewer::export_completed, tab_visualizer,
+                &VisualizerTabPlaceholder::_load_sessions_to_tree);
+        connect(tab_online, &OnlineTab::matchmaking_force_switch, this, &AppMainWindow::_on_matchmaking_force_switch);
+        tabs->addTab(tab_online, korvane::tr("tab_online"));
+    }
+
+    connect(tabs, &QTabWidget::currentChanged, this, &AppMainWindow::_on_tab_changed);
+}
+
+void AppMainWindow::_init_menus() {
+    file_menu = menuBar()->addMenu(korvane::tr("menu_file"));
+    file_menu->addAction(fixed("📜 利用規約 / Terms of Service"), this, &AppMainWindow::_show_terms);
+    file_menu->addSeparator();
+    exit_action = file_menu->addAction(korvane::tr("menu_exit"), this, &QWidget::close);
+
+    tools_menu = menuBar()->addMenu(fixed("Tools / ツール"));
+    // The benchmark, data-management and rotation dialogs are not part of this build yet.
+    tools_menu->addAction(fixed("🔧 Benchmark Generator / ベンチマーク生成"))->setEnabled(false);
+    tools_menu->addAction(fixed("🗂️ Data Management / データ管理"))->setEnabled(false);
+    tools_menu->addSeparator();
+    tools_menu->addAction(fixed("📤 Export All to CSV / CSV出力"), this, &AppMainWindow::_export_csv);
+    tools_menu->addAction(fixed("📥 Import from CSV / CSVインポート"), this, &AppMainWindow::_import_csv);
+    tools_menu->addSeparator();
+    tools_menu->addAction(fixed("🧹 Clean Timer DB / タイマーDB最適化"), this, [this] { _clean_database(true); });
+    tools_menu->addAction(fixed("🧹 Clean Replay DB / リプレイDB最適化"), this, [this] { _clean_database(false); });
+    tools_menu->addSeparator();
+    tools_menu->addAction(fixed("🧪 Rotation Debugger / 回転デバッガー"))->setEnabled(false);
+
+    lang_menu = menuBar()->addMenu(korvane::tr("menu_lang"));
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    for (const auto& [code, label] : {std::pair<std::string, const char*>{"en", "English"}, {"ja", "日本語"}}) {
+        QAction* action = lang_menu->addAction(fixed(label));
+        action->setCheckable(true);
+        action->setChecked(TranslationManager::current_lang() == code);
+        group->addAction(action);
+        const std::string lang = code;
+        connect(action, &QAction::triggered, this, [this, lang] { _change_language(lang); });
+        lang_actions[code] = action;
+    }
+}
+
+void AppMainWindow::mark_stats_needs_update() { tab_stats->mark_needs_update(); }
+void AppMainWindow::mark_graphic_stats_needs_update() { tab_graphic_stats->mark_needs_update(); }
+void AppMainWindow::reload_timer_tab() { tab_timer->reload_all_data(); }
+
+void AppMainWindow::set_shutdown_parts_for_tests(ShutdownParts parts) {
+    if (!parts.timer_scramble) parts.timer_scramble = _timer_scramble_worker.get();
+    _shutdown = std::move(parts);
+}
+
+void AppMainWindow::_show_terms() {
+    TermsOfServiceDialog dialog(this, false);
+    dialog.exec();
+}
+
+void AppMainWindow::_change_language(const std::string& lang_code) {
+    TranslationManager::set_language(lang_code);
+    settings.save_settings();
+    for (const auto& [code, action] : lang_actions) action->setChecked(code == TranslationManager::current_lang());
+    _refresh_texts();
+}
+
+void AppMainWindow::_refresh_texts() {
+    tabs->setTabText(tabs->indexOf(tab_timer), korvane::tr("tab_timer"));
+    tabs->setTabText(tabs->indexOf(tab_stats_container), korvane::tr("tab_stats"));
+    tabs->setTabText(tabs->indexOf(tab_visualizer), korvane::tr("tab_3d"));
+    tabs->setTabText(tabs->indexOf(tab_settings), korvane::tr("settings"));
+    stats_sub_tabs->setTabText(0, korvane::tr("stats_normal_mode"));
+    stats_sub_tabs->setTabText(1, korvane::tr("stats_graphic_mode"));
+    file_menu->setTitle(korvane::tr("menu_file"));
+    lang_menu->setTitle(korvane::tr("menu_lang"));
+    exit_action->setText(korvane::tr("menu_exit"));
+    tab_timer->update_language();
+    tab_visualizer->update_ui_text();
+}
+
+void AppMainWindow::_on_tab_changed(int index) {
+    if (index == 1) {
+        if (tab_stats->_needs_update || !tab_stats->_initial_load_done) tab_stats->reload_data();
+        if (tab_graphic_stats->_needs_update) tab_graphic_stats->reload_data();
+    } else if (index >= 0 && index == tabs->indexOf(tab_settings)) {
+        tab_settings->refresh_all();
+    }
+}
+
+void AppMainWindow::_on_settings_changed() {
+    _apply_theme();
+    tab_stats->_update_recalc_button_state();
+    if (tab_database) tab_database->refresh_from_settings();
+    if (tab_online) tab_online->refresh_from_settings();
+}
+
+void AppMainWindow::_on_matchmaking_force_switch() {
+    if (!ONLINE_FEATURE_ENABLED || !tab_online) return;
+    const int index = tabs->indexOf(tab_online);
+    if (index < 0) return;
+    tabs->setCurrentIndex(index);
+    raise();
+    activateWindow();
+}
+
+void AppMainWindow::_apply_theme() {
+    tabs->setStyleSheet(QString());
+    stats_sub_tabs->setStyleSheet(QString());
+    if (tab_online) {
+        tab_online->_lobby->_user_list_widget->setStyleSheet(QString());
+        tab_online->_lobby->_friend_list_widget->setStyleSheet(QString());
+    }
+    const ThemeKind kind = theme_kind(settings.theme_name);
+    const auto& colors = theme_colors(settings.theme_name);
+    const QPalette palette = theme_palette(settings.theme_name);
+    if (tab_database) {
+        const QString dim = kind == ThemeKind::COLORED ? colors.at("dim_text")
+                            : kind == ThemeKind::LIGHT ? QStringLiteral("#666")
+                                                       : QStringLiteral("#AAA");
+        const QString border = kind == ThemeKind::COLORED ? colors.at("border")
+                               : kind == ThemeKind::LIGHT ? QStringLiteral("#CCC")
+                                                          : QStringLiteral("#555");
+        tab_database->lbl_phase_desc->setStyleSheet(
+            QStringLiteral("font-size: 11px; color: %1; padding: 2px 8px; border: 1px solid %2; border-radius: 4px;"
+                           " margin: 2px 20px;")
+                .arg(dim, border));
+    }
+    if (kind == ThemeKind::COLORED) {
+        tabs->setStyleSheet(main_tabs_style(colors));
+        stats_sub_tabs->setStyleSheet(sub_tabs_style(colors));
+    }
+    if (tab_online) {
+        tab_online->_lobby->_user_list_widget->setStyleSheet(list_style(kind, colors));
+        tab_online->_lobby->_friend_list_widget->setStyleSheet(list_style(kind, colors));
+        if (kind == ThemeKind::DARK)
+            tab_online->_lobby->_online_count_label->setStyleSheet(
+                QStringLiteral("font-size: 12px; font-weight: bold; color: #55FF55; padding: 2px 4px;"));
+        else if (kind == ThemeKind::LIGHT)
+            tab_online->_lobby->_online_count_label->setStyleSheet(
+                QStringLiteral("font-size: 12px; font-weight: bold; color: #228B22; padding: 2px 4px;"));
+    }
+    QApplication::setPalette(palette);
+}
+
+bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    KeyEventFacts facts;
+    if (type == QEvent::InputMethod || type == QEvent::InputMethodQuery) return false;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QMainWindow::eventFilter(watched, event);
+    auto* key_event = static_cast<QKeyEvent*>(event);
+    facts.is_key_press = type == QEvent::KeyPress;
+    facts.is_key_release = type == QEvent::KeyRelease;
+    facts.key = key_event->key();
+    facts.native_virtual_key = key_event->nativeVirtualKey();
+    facts.auto_repeat = key_event->isAutoRepeat();
+    facts.focus_is_text_field = is_text_field(QApplication::focusWidget());
+    facts.timer_tab_current = tabs && tabs->currentWidget() == tab_timer;
+    facts.main_window_active = !QApplication::activeModalWidget() &&
+                               (isActiveWindow() || QApplication::activeWindow() == nullptr);
+    switch (route_key_event(facts)) {
+    case SpaceKeyAction::PASS:
+        return false;
+    case SpaceKeyAction::SWALLOW:
+        return true;
+    case SpaceKeyAction::TIMER_PRESS:
+        logic->on_key_press();
+        return true;
+    case SpaceKeyAction::TIMER_RELEASE:
+        logic->on_key_release();
+        return true;
+    }
+    return false;
+}
+
+void AppMainWindow::_export_csv() {
+    const auto file = prompts().get_save_file_name(this, QStringLiteral("Export CSV"),
+                                                   QDir::current().filePath(QStringLiteral("korvane_export.csv")),
+                                                   QStringLiteral("CSV Files (*.csv)"));
+    if (!file || file->isEmpty()) return;
+    bool ok = false;
+    try {
+        ok = db_timer->export_to_csv(*file);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (ok)
+        prompts().information(this, QStringLiteral("Export Complete"),
+                              QStringLiteral("Exported to: %1\n\nFormat: csTimer compatible (semicolon-separated)")
+                                  .arg(*file));
+    else
+        prompts().warning(this, QStringLiteral("Export Failed"), QStringLiteral("Failed to export CSV file."));
+}
+
+void AppMainWindow::_import_csv() {
+    const auto file = prompts().get_open_file_name(
+        this, QStringLiteral("Import CSV"), QDir::currentPath(),
+        QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)"));
+    if (!file || file->isEmpty()) return;
+    const auto name = prompts().get_text(
+        this, fixed("Session Name / セッション名"),
+        fixed("Enter session name for imported data:\nインポートデータのセッション名を入力:"), QStringLiteral("Imported"));
+    if (!name || name->isEmpty()) return;
+    const std::string session = name->toStdString();
+    const int count = db_timer->import_from_csv(*file, session);
+    if (count > 0) {
+        prompts().information(
+            this, QStringLiteral("Import Complete"),
+            fixed("Successfully imported %1 solves into session '%2'.\n%1件のソルブをセッション '%2' にインポートしました。")
+                .arg(count)
+                .arg(*name));
+        tab_timer->reload_all_data();
+        tab_timer->add_session_by_name(session);
+        tab_stats->mark_needs_update();
+    } else {
+        prompts().warning(this, QStringLiteral("Import Failed"),
+                          fixed("No data was imported. Please check the file format.\n"
+                                "データがインポートされませんでした。ファイル形式を確認してください。"));
+    }
+}
+
+void AppMainWindow::_clean_database(bool timer_file) {
+    const QString path = timer_file ? DB_FILENAME_TIMER() : DB_FILENAME_REPLAY();
+    if (!QFileInfo::exists(path)) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          timer_file ? QStringLiteral("Timer database file not found.")
+                                     : QStringLiteral("Replay database file not found."));
+        return;
+    }
+    const QString size = format_megabytes(database_size_bytes(path));
+    const QString question =
+        QStringLiteral("Clean the %1 database (%2)?\n\nCurrent size (incl. WAL): %3 MB\n\n"
+                       "This will reclaim unused space and may take a moment.")
+            .arg(timer_file ? QStringLiteral("timer") : QStringLiteral("replay"), path, size);
+    if (prompts().question(this, QStringLiteral("Confirm"), question) != QMessageBox::Yes) return;
+
+    // A worker that still holds a connection of its own would keep VACUUM waiting.
+    if (_shutdown.stats_thread && _shutdown.stats_thread->is_running()) {
+        _shutdown.stats_thread->request_stop();
+        _shutdown.stats_thread->wait(_shutdown.worker_wait_ms);
+    }
+
+    std::vector<SQLite::Database*> own;
+    if (timer_file) {
+        for (DatabaseManager* handle : {db_timer.get(), db.get()})
+            if (handle && handle->connection() && QFileInfo(handle->DB_FILENAME()) == QFileInfo(path))
+                own.push_back(handle->connection());
+    } else if (db_replay && db_replay->connection()) {
+        own.push_back(db_replay->connection());
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const CleanupResult result = clean_database(path, own);
+    QApplication::restoreOverrideCursor();
+    if (!result.ok) {
+        prompts().warning(this, QStringLiteral("Error"), QStringLiteral("Failed to clean database: %1").arg(result.error));
+        return;
+    }
+    prompts().information(
+        this, QStringLiteral("Complete"),
+        QStringLiteral("%1 database cleaned successfully!\n\nBefore: %2 MB\nAfter: %3 MB\nSaved: %4 MB")
+            .arg(timer_file ? QStringLiteral("Timer") : QStringLiteral("Replay"), format_megabytes(result.before_bytes),
+                 format_megabytes(result.after_bytes),
+                 format_megabytes(result.before_bytes - result.after_bytes)));
+}
+
+void AppMainWindow::_trace(const std::string& step) const {
+    if (_shutdown.trace) _shutdown.trace(step);
+}
+
+void AppMainWindow::_stop_worker(StoppableWorker* worker, int wait_ms) {
+    if (!worker || !worker->is_running()) return;
+    worker->request_stop();
+    worker->wait(wait_ms);
+}
+
+void AppMainWindow::closeEvent(QCloseEvent* event) {
+    if (_closed) {
+        event->accept();
+        return;
+    }
+    _closed = true;
+    _trace("save_settings");
+    settings.window_width = width();
+    settings.window_height = height();
+    settings.save_settings();
+
+    _trace("stop_timer_scramble");
+    _stop_worker(_shutdown.timer_scramble, _shutdown.scramble_wait_ms);
+    _trace("save_session_tabs");
+    tab_timer->save_tab_state();
+    _trace("stop_visualizer_scramble");
+    _stop_worker(_shutdown.visualizer_scramble, _shutdown.scramble_wait_ms);
+    _trace("abort_stats_thread");
+    _stop_worker(_shutdown.stats_thread, _shutdown.worker_wait_ms);
+    _trace("abort_cross_builder");
+    _stop_worker(_shutdown.cross_builder, _shutdown.worker_wait_ms);
+    _trace("disconnect_online");
+    if (tab_online && tab_online->_network->is_connected()) tab_online->_network->disconnect_from_server();
+    _trace("close_databases");
+    db_timer->close();
+    db_replay->close();
+    event->accept();
+}
+
+void AppMainWindow::_final_cleanup() {
+    StoppableWorker* workers[] = {_shutdown.timer_scramble, _shutdown.visualizer_scramble, _shutdown.stats_thread,
+                                  _shutdown.cross_builder};
+    for (StoppableWorker* worker : workers) _stop_worker(worker, _shutdown.worker_wait_ms);
+    // Workers check their flags often; one that is still busy is waited for, so nothing it
+    // uses is destroyed under it when the process ends.
+    for (StoppableWorker* worker : workers)
+        if (worker && worker->is_running()) worker->wait(-1);
+    _trace("final_cleanup_done");
+}
 
 }  // namespace korvane

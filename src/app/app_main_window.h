@@ -1,19 +1,129 @@
 #pragma once
 
+#include "core/main_window_services.h"
+
 #include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QTabWidget;
 
 namespace korvane {
 
-// The program's main window.
-class AppMainWindow : public QMainWindow {
+class AlgorithmDatabaseTab;
+class DatabaseManager;
+class OnlineTab;
+class SettingsManager;
+class SettingsTab;
+class StatsTabPlaceholder;
+class TavrelLogic;
+class TimerTabPlaceholder;
+class VisualizerTabPlaceholder;
+
+// A worker thread as shut-down sees it: asked to stop through its own flag, then waited for.
+class StoppableWorker {
+public:
+    virtual ~StoppableWorker() = default;
+    virtual bool is_running() const = 0;
+    // Sets the stop flag and wakes the worker; does not wait.
+    virtual void request_stop() = 0;
+    // Waits up to timeout_ms (negative: without limit); true once the worker has ended.
+    virtual bool wait(int timeout_ms) = 0;
+};
+
+// The one top-level window: storage handles, timer logic, tabs, menus, the global Space
+// key and the ordered shut-down.
+class AppMainWindow : public QMainWindow, public MainWindowServices {
     Q_OBJECT
 public:
-    explicit AppMainWindow(QWidget* parent = nullptr);
+    // Seams for tests: workers and waits of the shut-down. Empty fields take the real parts.
+    struct ShutdownParts {
+        StoppableWorker* timer_scramble = nullptr;
+        StoppableWorker* visualizer_scramble = nullptr;
+        StoppableWorker* stats_thread = nullptr;
+        StoppableWorker* cross_builder = nullptr;
+        int scramble_wait_ms = 5000;
+        int worker_wait_ms = 3000;
+        // Called with each step's name as it starts.
+        std::function<void(const std::string&)> trace;
+    };
+
+    AppMainWindow(QWidget* parent = nullptr);
+    ~AppMainWindow() override;
+
+    // MainWindowServices
+    void mark_stats_needs_update() override;
+    void mark_graphic_stats_needs_update() override;
+    void reload_timer_tab() override;
+    DatabaseManager* replay_db() override { return db_replay.get(); }
+    DatabaseManager* timer_db() override { return db_timer.get(); }
+
+    void set_shutdown_parts_for_tests(ShutdownParts parts);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void _change_language(const std::string& lang_code);
+    void _on_tab_changed(int index);
+    void _on_settings_changed();
+    void _on_matchmaking_force_switch();
+    void _apply_theme();
+    // One more bounded wait for every worker still running, then a wait without limit:
+    // nothing a worker uses is destroyed under it.
+    void _final_cleanup();
+
+    // Tools actions.
+    void _export_csv();
+    void _import_csv();
+    void _clean_database(bool timer_file);
+    void _show_terms();
+
+    SettingsManager& settings;
+    std::unique_ptr<DatabaseManager> db_timer;
+    std::unique_ptr<DatabaseManager> db_replay;
+    std::unique_ptr<DatabaseManager> db_algdb;
+    std::unique_ptr<DatabaseManager> db;
+    std::unique_ptr<TavrelLogic> logic;
+
+    QTabWidget* tabs = nullptr;
+    TimerTabPlaceholder* tab_timer = nullptr;
+    QWidget* tab_stats_container = nullptr;
+    QTabWidget* stats_sub_tabs = nullptr;
+    StatsTabPlaceholder* tab_stats = nullptr;
+    StatsTabPlaceholder* tab_graphic_stats = nullptr;
+    VisualizerTabPlaceholder* tab_visualizer = nullptr;
+    AlgorithmDatabaseTab* tab_database = nullptr;
+    SettingsTab* tab_settings = nullptr;
+    OnlineTab* tab_online = nullptr;
+
+    QMenu* file_menu = nullptr;
+    QMenu* tools_menu = nullptr;
+    QMenu* lang_menu = nullptr;
+    QAction* exit_action = nullptr;
+    std::map<std::string, QAction*> lang_actions;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _init_tabs();
+    void _init_menus();
+    void _refresh_texts();
+    void _stop_worker(StoppableWorker* worker, int wait_ms);
+    void _trace(const std::string& step) const;
+
+    ShutdownParts _shutdown;
+    std::unique_ptr<StoppableWorker> _timer_scramble_worker;
+    bool _closed = false;
 };
 
 // The window of the process, for the final clean-up; set by the entry point.
 extern AppMainWindow* window;
-// Runs when the application is about to quit.
 void _final_cleanup();
 
 }  // namespace korvane

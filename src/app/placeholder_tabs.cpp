@@ -1,0 +1,28 @@
+#include "app/placeholder_tabs.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+PlaceholderPage::PlaceholderPage(const QString& object_name, const QString& note, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(object_name);
+    auto* layout = new QVBoxLayout(this);
+    _note = new QLabel(note, this);
+    _note->setTextFormat(Qt::PlainText);
+    _note->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_note);
+}
+
+TimerTabPlaceholder::TimerTabPlaceholder(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("tab_timer"), QStringLiteral("Timer: coming in the next build."), parent) {}
+
+StatsTabPlaceholder::StatsTabPlaceholder(const QString& object_name, QWidget* parent)
+    : PlaceholderPage(object_name, QStringLiteral("Statistics: coming in the next build."), parent) {}
+
+VisualizerTabPlaceholder::VisualizerTabPlaceholder(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("tab_visualizer"), QStringLiteral("Graphic mode: coming in the next build."),
+                      parent) {}
+
+}  // namespace korvane

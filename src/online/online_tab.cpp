@@ -1,0 +1,53 @@
+#include "online/online_tab.h"
+
+#include "core/translation_manager.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+void OnlineNetworkManager::disconnect_from_server() {
+    if (!_connected) return;
+    _connected = false;
+    Q_EMIT disconnected();
+}
+
+OnlineLobbyWidget::OnlineLobbyWidget(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    _online_count_label = new QLabel(this);
+    _online_count_label->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: bold; color: #55FF55; padding: 2px 4px;"));
+    _user_list_widget = new QListWidget(this);
+    _friend_list_widget = new QListWidget(this);
+    const QString list_style = QStringLiteral(
+        "QListWidget { font-size: 11px; } QListWidget::item { padding: 2px 4px; }"
+        " QListWidget::item:hover { background-color: #444466; }");
+    _user_list_widget->setStyleSheet(list_style);
+    _friend_list_widget->setStyleSheet(list_style);
+    auto* note = new QLabel(QStringLiteral("Online battles are not available in this build."), this);
+    note->setTextFormat(Qt::PlainText);
+    note->setAlignment(Qt::AlignCenter);
+    layout->addWidget(note, 1);
+    _user_list_widget->hide();
+    _friend_list_widget->hide();
+    _online_count_label->hide();
+}
+
+OnlineTab::OnlineTab(DatabaseManager* db, QWidget* parent) : QWidget(parent), db_replay(db) {
+    _network = new OnlineNetworkManager(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _sub_tabs = new QTabWidget(this);
+    _lobby = new OnlineLobbyWidget(_sub_tabs);
+    _replay_viewer = new BattleReplayViewer(_sub_tabs);
+    _sub_tabs->addTab(_lobby, korvane::tr("online_tab_battle"));
+    _sub_tabs->addTab(_replay_viewer, korvane::tr("online_tab_replays"));
+    layout->addWidget(_sub_tabs);
+}
+
+void OnlineTab::refresh_from_settings() {}
+
+}  // namespace korvane

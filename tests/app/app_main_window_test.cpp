@@ -1,0 +1,411 @@
+#include "app/app_main_window.h"
+
+#include "app/placeholder_tabs.h"
+#include "app/space_key_filter.h"
+#include "core/constants.h"
+#include "core/settings_manager.h"
+#include "core/translation_manager.h"
+#include "storage/database_manager.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+#include "timer/tavrel_logic.h"
+#include "online/online_tab.h"
+#include "tools/settings_tab.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace korvane {
+namespace {
+
+using test::ScriptedPrompts;
+using test::TempDataDir;
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TranslationManager::set_language("ja");
+        SettingsManager::reset_instance_for_tests(settings_file());
+    }
+    void TearDown() override {
+        _window.reset();
+        SettingsManager::clear_instance_for_tests();
+        TranslationManager::set_language("ja");
+    }
+
+    QString settings_file() const { return _dir.file(QStringLiteral("data/app_settings.json")); }
+
+    AppMainWindow& make_window() {
+        _window = std::make_unique<AppMainWindow>();
+        return *_window;
+    }
+
+    static QStringList tab_titles(const QTabWidget* tabs) {
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+        return titles;
+    }
+
+    static QStringList action_texts(const QMenu* menu) {
+        QStringList texts;
+        for (const QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+
+    TempDataDir _dir;
+    std::unique_ptr<AppMainWindow> _window;
+};
+
+TEST_F(MainWindowTest, title_size_and_minimum) {
+    AppMainWindow& w = make_window();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Korvane v6.1.1"));
+    EXPECT_EQ(w.size(), QSize(1200, 800));
+    EXPECT_EQ(w.minimumSize(), QSize(800, 500));
+}
+
+TEST_F(MainWindowTest, stored_size_is_used_and_the_size_at_close_is_saved) {
+    SettingsManager& s = SettingsManager::instance();
+    s.window_width = 1500;
+    s.window_height = 900;
+    AppMainWindow& w = make_window();
+    EXPECT_EQ(w.size(), QSize(1500, 900));
+    w.resize(1000, 700);
+    w.close();
+    SettingsManager::reset_instance_for_tests(settings_file());
+    EXPECT_EQ(SettingsManager::instance().window_width, 1000);
+    EXPECT_EQ(SettingsManager::instance().window_height, 700);
+}
+
+TEST_F(MainWindowTest, tabs_and_menus_in_order_in_both_languages) {
+    AppMainWindow& w = make_window();
+    EXPECT_EQ(tab_titles(w.tabs), (QStringList{QStringLiteral("タイマー"), QStringLiteral("データ / 統計"),
+                                               QStringLiteral("グラフィックモード"), QStringLiteral("設定"),
+                                               QStringLiteral("オンライン対戦")}));
+    EXPECT_EQ(w.tabs->widget(1), w.tab_stats_container);
+    EXPECT_EQ(tab_titles(w.stats_sub_tabs), (QStringList{QStringLiteral("通常モード"), QStringLiteral("グラフィックモード")}));
+    EXPECT_EQ(w.tabs->indexOf(w.tab_settings), 3);
+    EXPECT_EQ(w.tabs->indexOf(w.tab_online), 4);
+
+    QStringList menus;
+    for (QAction* a : w.menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("ファイル"), QStringLiteral("Tools / ツール"), QStringLiteral("言語 (Language)")}));
+    EXPECT_EQ(action_texts(w.file_menu),
+              (QStringList{QStringLiteral("📜 利用規約 / Terms of Service"), QStringLiteral("-"), QStringLiteral("終了")}));
+    EXPECT_EQ(action_texts(w.tools_menu),
+              (QStringList{QStringLiteral("🔧 Benchmark Generator / ベンチマーク生成"),
+                           QStringLiteral("🗂️ Data Management / データ管理"), QStringLiteral("-"),
+                           QStringLiteral("📤 Export All to CSV / CSV出力"), QStringLiteral("📥 Import from CSV / CSVインポート"),
+                           QStringLiteral("-"), QStringLiteral("🧹 Clean Timer DB / タイマーDB最適化"),
+                           QStringLiteral("🧹 Clean Replay DB / リプレイDB最適化"), QStringLiteral("-"),
+                           QStringLiteral("🧪 Rotation Debugger / 回転デバッガー")}));
+    EXPECT_EQ(action_texts(w.lang_menu), (QStringList{QStringLiteral("English"), QStringLiteral("日本語")}));
+    EXPECT_TRUE(w.lang_actions.at("ja")->isChecked());
+    EXPECT_FALSE(w.lang_actions.at("en")->isChecked());
+
+    w.lang_actions.at("en")->trigger();
+    EXPECT_EQ(TranslationManager::current_lang(), "en");
+    EXPECT_TRUE(w.lang_actions.at("en")->isChecked());
+    EXPECT_FALSE(w.lang_actions.at("ja")->isChecked());
+    // The Online tab keeps the language it was built in until the next start.
+    EXPECT_EQ(tab_titles(w.tabs), (QStringList{QStringLiteral("Timer"), QStringLiteral("Stats / Data"),
+                                               QStringLiteral("Graphic Mode"), QStringLiteral("Settings"),
+                                               QStringLiteral("オンライン対戦")}));
+    EXPECT_EQ(tab_titles(w.stats_sub_tabs), (QStringList{QStringLiteral("Normal Mode"), QStringLiteral("Graphic Mode")}));
+    EXPECT_EQ(w.file_menu->title(), QStringLiteral("File"));
+    EXPECT_EQ(w.lang_menu->title(), QStringLiteral("Language"));
+    EXPECT_EQ(w.exit_action->text(), QStringLiteral("Exit"));
+    EXPECT_EQ(w.tab_timer->language_updates, 1);
+    // The language is stored.
+    QFile f(settings_file());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("\"language\": \"en\""));
+}
+
+TEST(SpaceKeyRouting, rules_in_order) {
+    struct Case {
+        const char* name;
+        KeyEventFacts facts;
+        SpaceKeyAction expected;
+    };
+    auto space = [](bool press, bool repeat, bool timer_tab) {
+        KeyEventFacts f;
+        f.is_key_press = press;
+        f.is_key_release = !press;
+        f.key = Qt::Key_Space;
+        f.auto_repeat = repeat;
+        f.timer_tab_current = timer_tab;
+        return f;
+    };
+    auto with = [](KeyEventFacts f, auto change) {
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"press on timer tab", space(true, false, true), SpaceKeyAction::TIMER_PRESS},
+        {"release on timer tab", space(false, false, true), SpaceKeyAction::TIMER_RELEASE},
+        {"repeat press on timer tab", space(true, true, true), SpaceKeyAction::SWALLOW},
+        {"repeat press on another tab", space(true, true, false), SpaceKeyAction::SWALLOW},
+        {"repeat release on timer tab", space(false, true, true), SpaceKeyAction::PASS},
+        {"press on another tab", space(true, false, false), SpaceKeyAction::PASS},
+        {"release on another tab", space(false, false, false), SpaceKeyAction::PASS},
+        {"text field focused", with(space(true, false, true), [](auto& f) { f.focus_is_text_field = true; }),
+         SpaceKeyAction::PASS},
+        {"text field, repeat", with(space(true, true, true), [](auto& f) { f.focus_is_text_field = true; }),
+         SpaceKeyAction::PASS},
+        {"modal dialog open", with(space(true, false, true), [](auto& f) { f.main_window_active = false; }),
+         SpaceKeyAction::PASS},
+        {"input method native key", with(space(true, false, true), [](auto& f) { f.native_virtual_key = 229; }),
+         SpaceKeyAction::PASS},
+        {"input method event", with(space(true, false, true), [](auto& f) { f.is_input_method_event = true; }),
+         SpaceKeyAction::PASS},
+        {"kanji key", with(space(true, false, true), [](auto& f) { f.key = 16781601; }), SpaceKeyAction::PASS},
+        {"unknown key", with(space(true, false, true), [](auto& f) { f.key = Qt::Key_unknown; }), SpaceKeyAction::PASS},
+        {"other key", with(space(true, false, true), [](auto& f) { f.key = Qt::Key_A; }), SpaceKeyAction::PASS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(route_key_event(c.facts), c.expected);
+    }
+}
+
+TEST_F(MainWindowTest, space_drives_the_timer_only_on_the_timer_tab) {
+    AppMainWindow& w = make_window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.logic->set_mode(TimerMode::WCA_INSPECTION);
+    w.logic->generate_new_scramble();
+    // The scramble comes from the resident scramble thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (w.logic->current_scramble().empty() && waited.elapsed() < 10000) QTest::qWait(10);
+    ASSERT_FALSE(w.logic->current_scramble().empty());
+
+    w.tabs->setCurrentWidget(w.tab_visualizer);
+    QTest::keyPress(w.tabs, Qt::Key_Space);
+    QTest::keyRelease(w.tabs, Qt::Key_Space);
+    EXPECT_EQ(w.logic->state(), TimerState::IDLE);
+
+    auto* field = new QLineEdit(w.tab_timer);
+    w.tabs->setCurrentWidget(w.tab_timer);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    EXPECT_EQ(w.logic->state(), TimerState::IDLE);
+    EXPECT_EQ(field->text(), QStringLiteral(" "));
+
+    w.tabs->setFocus();
+    QTest::keyPress(w.tabs, Qt::Key_Space);
+    QTest::keyRelease(w.tabs, Qt::Key_Space);
+    EXPECT_EQ(w.logic->state(), TimerState::INSPECTION);
+}
+
+TEST_F(MainWindowTest, stats_tab_reloads_lazily) {
+    AppMainWindow& w = make_window();
+    w.tabs->setCurrentIndex(1);
+    EXPECT_EQ(w.tab_stats->reload_count, 1);  // first load
+    w.tabs->setCurrentIndex(0);
+    w.tabs->setCurrentIndex(1);
+    EXPECT_EQ(w.tab_stats->reload_count, 1);  // nothing flagged
+    w.tabs->setCurrentIndex(0);
+    w.mark_stats_needs_update();
+    w.mark_graphic_stats_needs_update();
+    w.tabs->setCurrentIndex(1);
+    EXPECT_EQ(w.tab_stats->reload_count, 2);
+    EXPECT_EQ(w.tab_graphic_stats->reload_count, 1);
+}
+
+TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
+    AppMainWindow& w = make_window();
+    ScriptedPrompts prompts;
+    SolveData solve;
+    solve.timestamp = 1700000000.0;
+    solve.time_ms = 12345;
+    solve.scramble = "R U";
+    w.db_timer->add_solve(solve);
+
+    const QString csv = _dir.file(QStringLiteral("out.csv"));
+    prompts.answer(csv);
+    w._export_csv();
+    EXPECT_EQ(prompts.last().kind, QStringLiteral("information"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Export Complete"));
+    EXPECT_EQ(prompts.last().text,
+              QStringLiteral("Exported to: %1\n\nFormat: csTimer compatible (semicolon-separated)").arg(csv));
+
+    prompts.clear();
+    prompts.answer(_dir.file(QStringLiteral("missing_dir/out.csv")));
+    w._export_csv();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Export Failed"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Failed to export CSV file."));
+
+    prompts.clear();
+    prompts.answer(csv);
+    prompts.answer(QStringLiteral("Imported"));
+    w._import_csv();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Import Complete"));
+    EXPECT_EQ(prompts.last().text,
+              QStringLiteral("Successfully imported 1 solves into session 'Imported'.\n"
+                             "1件のソルブをセッション 'Imported' にインポートしました。"));
+    EXPECT_EQ(w.tab_timer->opened_sessions, std::vector<std::string>{"Imported"});
+    EXPECT_TRUE(w.tab_stats->_needs_update);
+
+    prompts.clear();
+    _dir.write_file(QStringLiteral("empty.csv"), "");
+    prompts.answer(_dir.file(QStringLiteral("empty.csv")));
+    prompts.answer(QStringLiteral("Imported"));
+    w._import_csv();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Import Failed"));
+    EXPECT_EQ(w.tab_timer->opened_sessions.size(), 1u);
+
+    // Cancelled dialogs do nothing.
+    prompts.clear();
+    w._import_csv();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    prompts.clear();
+    prompts.answer(csv);
+    prompts.answer(QString());
+    w._import_csv();
+    EXPECT_EQ(prompts.shown().size(), 2u);
+}
+
+TEST_F(MainWindowTest, timer_database_cleanup_reports_sizes) {
+    AppMainWindow& w = make_window();
+    std::vector<BulkSolveRow> rows;
+    for (int i = 0; i < 20000; ++i) {
+        BulkSolveRow r;
+        r.timestamp = 1700000000.0 + i;
+        r.time_ms = 10000 + i;
+        r.scramble = std::string(60, 'R');
+        r.session_name = "Main";
+        r.cube_size = 3;
+        rows.push_back(r);
+    }
+    w.db_timer->bulk_insert_solves(rows);
+    w.db_timer->delete_all_solves();
+
+    ScriptedPrompts prompts;
+    prompts.answer(static_cast<int>(QMessageBox::Yes));
+    w._clean_database(true);
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Confirm"));
+    EXPECT_TRUE(prompts.shown()[0].text.startsWith(QStringLiteral("Clean the timer database (%1)?\n\nCurrent size (incl. WAL): ")
+                                                       .arg(DB_FILENAME_TIMER())));
+    const auto& done = prompts.shown()[1];
+    EXPECT_EQ(done.title, QStringLiteral("Complete"));
+    const QStringList lines = done.text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("Timer database cleaned successfully!"));
+    auto mb = [](const QString& line, const char* label) {
+        EXPECT_TRUE(line.startsWith(QString::fromLatin1(label))) << line.toStdString();
+        return line.section(QLatin1Char(' '), 1, 1).toDouble();
+    };
+    const double before = mb(lines[2], "Before: ");
+    const double after = mb(lines[3], "After: ");
+    const double saved = mb(lines[4], "Saved: ");
+    EXPECT_GT(before, after);
+    EXPECT_NEAR(saved, before - after, 0.011);
+    // The handles stay usable.
+    EXPECT_EQ(w.db_timer->get_solve_count(), 0);
+
+    prompts.clear();
+    prompts.answer(static_cast<int>(QMessageBox::No));
+    w._clean_database(false);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Clean the replay database (")));
+}
+
+// A worker thread that ends a while after it is asked to, and records what happened.
+class SlowWorker final : public StoppableWorker {
+public:
+    SlowWorker(std::string name, std::vector<std::string>& log, int linger_ms)
+        : _name(std::move(name)), _log(log), _linger_ms(linger_ms) {
+        _thread = std::thread([this] {
+            while (!_stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(_linger_ms));
+            _running = false;
+        });
+    }
+    ~SlowWorker() override {
+        // The window must have waited for the thread before anything it uses goes away.
+        EXPECT_FALSE(_running) << _name;
+        _stop = true;
+        _thread.join();
+    }
+    bool is_running() const override { return _running; }
+    void request_stop() override {
+        _log.push_back("stop:" + _name);
+        _stop = true;
+    }
+    bool wait(int timeout_ms) override {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (_running && (timeout_ms < 0 || std::chrono::steady_clock::now() < until))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !_running;
+    }
+
+private:
+    std::string _name;
+    std::vector<std::string>& _log;
+    int _linger_ms;
+    std::atomic<bool> _stop{false};
+    std::atomic<bool> _running{true};
+    std::thread _thread;
+};
+
+TEST_F(MainWindowTest, shutdown_runs_in_order_and_waits_for_every_worker) {
+    std::vector<std::string> log;
+    {
+        SlowWorker visualizer("visualizer_scramble", log, 0);
+        SlowWorker stats("stats_thread", log, 300);  // outlives its bounded wait
+        SlowWorker cross("cross_builder", log, 0);
+        AppMainWindow& w = make_window();
+        AppMainWindow::ShutdownParts parts;
+        parts.visualizer_scramble = &visualizer;
+        parts.stats_thread = &stats;
+        parts.cross_builder = &cross;
+        parts.worker_wait_ms = 20;
+        parts.trace = [&log](const std::string& step) { log.push_back(step); };
+        w.set_shutdown_parts_for_tests(parts);
+
+        w.close();
+        EXPECT_EQ(w.db_timer->connection(), nullptr);
+        EXPECT_EQ(w.db_replay->connection(), nullptr);
+        EXPECT_NE(w.db->connection(), nullptr);
+        EXPECT_EQ(w.tab_timer->tab_state_saves, 1);
+        w._final_cleanup();
+        EXPECT_FALSE(stats.is_running());
+        _window.reset();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"save_settings", "stop_timer_scramble", "save_session_tabs",
+                                             "stop_visualizer_scramble", "stop:visualizer_scramble",
+                                             "abort_stats_thread", "stop:stats_thread", "abort_cross_builder",
+                                             "stop:cross_builder", "disconnect_online", "close_databases",
+                                             // the final clean-up's one more bounded wait
+                                             "stop:stats_thread", "final_cleanup_done"}));
+}
+
+TEST_F(MainWindowTest, settings_tab_is_refreshed_when_shown_and_its_change_re_themes) {
+    AppMainWindow& w = make_window();
+    SettingsManager::instance().theme_name = "ocean_blue";
+    Q_EMIT w.tab_settings->settings_changed();
+    EXPECT_TRUE(w.tabs->styleSheet().contains(QStringLiteral("#3a5575")));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(QStringLiteral("#263850")));
+    SettingsManager::instance().theme_name = "no_such_theme";
+    Q_EMIT w.tab_settings->settings_changed();
+    EXPECT_TRUE(w.tabs->styleSheet().isEmpty());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(30, 30, 30));
+}
+
+}  // namespace
+}  // namespace korvane
