@@ -1,6 +1,7 @@
 #include "puzzle/two_phase_solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 
 namespace korvane {
@@ -8,8 +9,7 @@ namespace korvane {
 namespace {
 
 constexpr int MAX_DEPTH = 32;
-constexpr int VARIANTS = 6;
-static const int PHASE2_CAP = getenv("P2CAP") ? atoi(getenv("P2CAP")) : 12;  // three axes, each as the cube and as its inverse
+constexpr int VARIANTS = 6;  // three axes, each as the cube and as its inverse
 
 bool is_phase2_move(int m) { return move_face(m) == FACE_U || move_face(m) == FACE_D || move_power(m) == 2; }
 
@@ -108,21 +108,30 @@ private:
         const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
         const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
         const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
+        // Most children fail on the two small tables. Reading them for every move first, with no
+        // branch in between, lets the loads overlap instead of waiting on one another.
+        std::uint32_t open = 0;
         for (int m = 0; m < MOVE_COUNT; ++m) {
-            if (skip >> m & 1) continue;
-            // The smaller tables first: most moves fail there, before the large one is read.
-            const int nf = flip_next[m];
             const int ns = slice_next[m];
-            const int hf = _t.flip_slice_dist[nf * coord::SLICE + ns];
-            if (hf >= togo) continue;
-            const int nt = twist_next[m];
-            const int ht = _t.twist_slice_dist[nt * coord::SLICE + ns];
-            if (ht >= togo) continue;
-            const int htf = _t.twist_flip_dist[nt * coord::FLIP + nf];
-            if (htf >= togo) continue;
+            const int hf = _t.flip_slice_dist[flip_next[m] * coord::SLICE + ns];
+            const int ht = _t.twist_slice_dist[twist_next[m] * coord::SLICE + ns];
+            open |= static_cast<std::uint32_t>(std::max(hf, ht) < togo) << m;
+        }
+        open &= ~skip;
+        std::uint8_t htf[MOVE_COUNT];
+        for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+            const int m = std::countr_zero(rest);
+            htf[m] = _t.twist_flip_dist[twist_next[m] * coord::FLIP + flip_next[m]];
+        }
+        for (; open; open &= open - 1) {
+            const int m = std::countr_zero(open);
+            if (htf[m] >= togo) continue;
+            const int nf = flip_next[m], nt = twist_next[m], ns = slice_next[m];
             // Inside the subgroup with under five moves left: a detour out and back in that short
             // seldom beats phase 2 from here, and skipping it saves much of the search.
-            if ((hf | ht | htf) == 0 && togo - 1 > 0 && togo - 1 < 5) continue;
+            if (togo - 1 > 0 && togo - 1 < 5 && htf[m] == 0 && _t.flip_slice_dist[nf * coord::SLICE + ns] == 0 &&
+                _t.twist_slice_dist[nt * coord::SLICE + ns] == 0)
+                continue;
             set_move(depth, m);
             if (phase1(nt, nf, ns, depth + 1, togo - 1)) return true;
         }
