@@ -1,0 +1,85 @@
+#include "timer/manual_time_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+struct ManualCase {
+    const char* name;
+    std::string text;
+    int decimal_digits;
+    std::optional<std::int64_t> ms;
+};
+
+class ManualTimeParserTest : public testing::TestWithParam<ManualCase> {};
+
+TEST_P(ManualTimeParserTest, parses_or_refuses) {
+    const auto& c = GetParam();
+    EXPECT_EQ(parse_manual_time(c.text, c.decimal_digits), c.ms) << '"' << c.text << '"';
+}
+
+constexpr std::nullopt_t none = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Timer, ManualTimeParserTest,
+    testing::ValuesIn(std::vector<ManualCase>{
+        // digits only: the last d digits are the fraction
+        {"two_digits_136", "136", 2, 1360},
+        {"two_digits_355", "355", 2, 3550},
+        {"two_digits_single_digit", "5", 2, 50},
+        {"two_digits_leading_zeros", "0099", 2, 990},
+        {"three_digits_1001", "1001", 3, 1001},
+        {"three_digits_4555", "4555", 3, 4555},
+        {"three_digits_short", "12", 3, 12},
+        {"unknown_setting_reads_two", "355", 7, 3550},
+        // decimal seconds, same under both settings
+        {"point_12_3", "12.3", 2, 12300},
+        {"point_12_3_three", "12.3", 3, 12300},
+        {"point_cuts_past_third_decimal", "1.23456", 2, 1234},
+        {"point_no_fraction", "12.", 2, 12000},
+        {"point_no_whole", ".5", 3, 500},
+        {"point_many_fraction_digits", "1.00000000000000000000000000009", 2, 1000},
+        // minutes
+        {"colon_fraction", "1:30.55", 2, 90550},
+        {"colon_three_decimals", "1:30.555", 3, 90555},
+        {"colon_whole_seconds", "2:05", 2, 125000},
+        {"surrounding_blanks", "  1:15.50 \t", 2, 75500},
+        // zero is a value; the tab refuses it
+        {"zero", "0", 2, 0},
+        {"zero_point", "0.00", 2, 0},
+        // upper limit: one day
+        {"one_day_exact", "1440:00", 2, 86400000},
+        {"just_over_a_day", "1440:00.001", 2, none},
+        {"digits_over_a_day", "8640001", 2, none},
+        {"digits_a_day_three", "86400000", 3, 86400000},
+        {"huge_digit_run", std::string(400, '9'), 2, none},
+        {"huge_minutes", std::string(40, '9') + ":00", 2, none},
+        {"huge_seconds", std::string(40, '9') + ".5", 2, none},
+        // refused texts
+        {"empty", "", 2, none},
+        {"blanks_only", "   ", 2, none},
+        {"letters", "abc", 2, none},
+        {"digits_then_letters", "12a", 2, none},
+        {"negative", "-5", 2, none},
+        {"plus_sign", "+5", 2, none},
+        {"exponent", "1e3", 2, none},
+        {"two_points", "1.2.3", 2, none},
+        {"lone_point", ".", 2, none},
+        {"two_colons", "1:02:03", 2, none},
+        {"colon_without_minutes", ":30", 2, none},
+        {"colon_without_seconds", "1:", 2, none},
+        {"point_in_minutes", "1.5:30", 2, none},
+        {"inner_blank", "1 2", 2, none},
+        {"blank_after_colon", "1: 30", 2, none},
+        {"comma_decimal", "12,3", 2, none},
+        {"fullwidth_digits", "\xEF\xBC\x91\xEF\xBC\x92", 2, none},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane
