@@ -31,6 +31,12 @@ struct SkipMasks {
 };
 constexpr SkipMasks SKIP;
 
+// Exact distances of one phase-1 node in the three pair tables.
+struct Phase1Bounds {
+    int flip_slice = 0, twist_slice = 0, twist_flip = 0;
+    int max() const { return std::max({flip_slice, twist_slice, twist_flip}); }
+};
+
 class Search {
 public:
     Search(const TwoPhaseTables& t, int max_length, const SearchLimits& limits)
@@ -45,21 +51,23 @@ public:
             variant[rot * 2 + 1] = turned.inverse();
             turned = rotate_urf(turned);
         }
-        int twist[VARIANTS], flip[VARIANTS], slice[VARIANTS], bound[VARIANTS];
+        int twist[VARIANTS], flip[VARIANTS], slice[VARIANTS];
+        Phase1Bounds bounds[VARIANTS];
         for (int v = 0; v < VARIANTS; ++v) {
             twist[v] = coord::twist(variant[v]);
             flip[v] = coord::flip(variant[v]);
             slice[v] = coord::slice_sorted(variant[v]);
-            bound[v] = phase1_bound(twist[v], flip[v], slice[v]);
+            bounds[v] = {_t.flip_slice(flip[v], slice[v] / 24), _t.twist_slice(twist[v], slice[v] / 24),
+                         _t.twist_flip(twist[v], flip[v])};
         }
         for (int depth1 = 0; depth1 <= _max_length; ++depth1) {
             for (int v = 0; v < VARIANTS; ++v) {
-                if (bound[v] > depth1) continue;
+                if (bounds[v].max() > depth1) continue;
                 _corners[0] = variant[v];
                 _edges[0] = variant[v];
                 _slices[0] = slice[v];
                 _corners_valid = _edges_valid = _slices_valid = 1;
-                if (!phase1(twist[v], flip[v], slice[v] / 24, 0, depth1)) continue;
+                if (!phase1(twist[v], flip[v], slice[v] / 24, bounds[v], 0, depth1)) continue;
                 if (_stopped) {
                     result.status = SolveStatus::STOPPED;
                     return result;
@@ -76,13 +84,6 @@ public:
     }
 
 private:
-    int phase1_bound(int twist, int flip, int slice_sorted) const {
-        const int slice = slice_sorted / 24;
-        return std::max({_t.twist_slice_dist[twist * coord::SLICE + slice],
-                         _t.flip_slice_dist[flip * coord::SLICE + slice],
-                         _t.twist_flip_dist[twist * coord::FLIP + flip]});
-    }
-
     bool tick() {
         // Checked at the first node too, so an abort that is already set is served at once.
         if ((_nodes++ & 4095) == 0 && _deadline.expired()) _stopped = true;
@@ -97,7 +98,7 @@ private:
     }
 
     // Exactly `togo` more phase-1 moves; true when a whole solution was found or the search stopped.
-    bool phase1(int twist, int flip, int slice, int depth, int togo) {
+    bool phase1(int twist, int flip, int slice, const Phase1Bounds& here, int depth, int togo) {
         if (tick()) return true;
         if (togo == 0) {
             // A phase-1 solution ending in a phase-2 move was met one move earlier already.
@@ -110,30 +111,31 @@ private:
         const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
         // Most children fail on the two small tables. Reading them for every move first, with no
         // branch in between, lets the loads overlap instead of waiting on one another.
+        Phase1Bounds next[MOVE_COUNT];
         std::uint32_t open = 0;
         for (int m = 0; m < MOVE_COUNT; ++m) {
             const int ns = slice_next[m];
-            const int hf = _t.flip_slice_dist[flip_next[m] * coord::SLICE + ns];
-            const int ht = _t.twist_slice_dist[twist_next[m] * coord::SLICE + ns];
-            open |= static_cast<std::uint32_t>(std::max(hf, ht) < togo) << m;
+            next[m].flip_slice =
+                Mod3Distances::next(here.flip_slice, _t.flip_slice_dist.mod3(flip_next[m] * coord::SLICE + ns));
+            next[m].twist_slice =
+                Mod3Distances::next(here.twist_slice, _t.twist_slice_dist.mod3(twist_next[m] * coord::SLICE + ns));
+            open |= static_cast<std::uint32_t>(std::max(next[m].flip_slice, next[m].twist_slice) < togo) << m;
         }
         open &= ~skip;
-        std::uint8_t htf[MOVE_COUNT];
         for (std::uint32_t rest = open; rest; rest &= rest - 1) {
             const int m = std::countr_zero(rest);
-            htf[m] = _t.twist_flip_dist[twist_next[m] * coord::FLIP + flip_next[m]];
+            next[m].twist_flip =
+                Mod3Distances::next(here.twist_flip, _t.twist_flip_dist.mod3(twist_next[m] * coord::FLIP + flip_next[m]));
         }
         for (; open; open &= open - 1) {
             const int m = std::countr_zero(open);
-            if (htf[m] >= togo) continue;
-            const int nf = flip_next[m], nt = twist_next[m], ns = slice_next[m];
+            const Phase1Bounds& child = next[m];
+            if (child.twist_flip >= togo) continue;
             // Inside the subgroup with under five moves left: a detour out and back in that short
             // seldom beats phase 2 from here, and skipping it saves much of the search.
-            if (togo - 1 > 0 && togo - 1 < 5 && htf[m] == 0 && _t.flip_slice_dist[nf * coord::SLICE + ns] == 0 &&
-                _t.twist_slice_dist[nt * coord::SLICE + ns] == 0)
-                continue;
+            if (togo - 1 > 0 && togo - 1 < 5 && child.max() == 0) continue;
             set_move(depth, m);
-            if (phase1(nt, nf, ns, depth + 1, togo - 1)) return true;
+            if (phase1(twist_next[m], flip_next[m], slice_next[m], child, depth + 1, togo - 1)) return true;
         }
         return false;
     }

@@ -4,6 +4,7 @@
 #include "puzzle/random_state_support.h"
 
 #include <algorithm>
+#include <cassert>
 #include <future>
 
 namespace korvane {
@@ -62,7 +63,50 @@ std::vector<Value> phase2_move_table(int size, Set set, Get get, Multiply multip
     return table;
 }
 
+// The exact distance of entry i: each step down to the goal (entry 0) goes to the one neighbour
+// whose value is one less modulo 3, which is one less in truth.
+template <class Next>
+int walk_to_goal(const Mod3Distances& table, std::size_t i, Next next) {
+    int distance = 0;
+    while (i != 0 && distance < 32) {
+        const int down = (table.mod3(i) + 2) % 3;
+        int m = 0;
+        while (m < MOVE_COUNT && table.mod3(next(i, m)) != down) ++m;
+        assert(m < MOVE_COUNT);
+        if (m == MOVE_COUNT) return distance;  // a corrupt table; never seen
+        i = next(i, m);
+        ++distance;
+    }
+    return distance;
+}
+
 }  // namespace
+
+Mod3Distances::Mod3Distances(const std::vector<std::uint8_t>& exact) : _bits((exact.size() + 3) / 4), _size(exact.size()) {
+    for (std::size_t i = 0; i < exact.size(); ++i)
+        _bits[i >> 2] = static_cast<std::uint8_t>(_bits[i >> 2] | (exact[i] % 3) << ((i & 3) << 1));
+}
+
+int TwoPhaseTables::twist_slice(int twist, int slice) const {
+    return walk_to_goal(twist_slice_dist, std::size_t(twist) * coord::SLICE + slice, [this](std::size_t i, int m) {
+        return std::size_t{twist_move[i / coord::SLICE * MOVE_COUNT + m]} * coord::SLICE +
+               slice_move[i % coord::SLICE * MOVE_COUNT + m];
+    });
+}
+
+int TwoPhaseTables::flip_slice(int flip, int slice) const {
+    return walk_to_goal(flip_slice_dist, std::size_t(flip) * coord::SLICE + slice, [this](std::size_t i, int m) {
+        return std::size_t{flip_move[i / coord::SLICE * MOVE_COUNT + m]} * coord::SLICE +
+               slice_move[i % coord::SLICE * MOVE_COUNT + m];
+    });
+}
+
+int TwoPhaseTables::twist_flip(int twist, int flip) const {
+    return walk_to_goal(twist_flip_dist, std::size_t(twist) * coord::FLIP + flip, [this](std::size_t i, int m) {
+        return std::size_t{twist_move[i / coord::FLIP * MOVE_COUNT + m]} * coord::FLIP +
+               flip_move[i % coord::FLIP * MOVE_COUNT + m];
+    });
+}
 
 std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     auto t = std::make_unique<TwoPhaseTables>();
@@ -87,9 +131,6 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     const TwoPhaseTables& r = *t;
     constexpr int SLICE = coord::SLICE, FLIP = coord::FLIP;
     auto slice_after = [&r](std::size_t slice, int m) { return r.slice_move[slice * MOVE_COUNT + m]; };
-    t->twist_slice_dist.resize(std::size_t{coord::TWIST} * SLICE);
-    t->flip_slice_dist.resize(std::size_t{coord::FLIP} * SLICE);
-    t->twist_flip_dist.resize(std::size_t{coord::TWIST} * FLIP);
     std::vector<std::uint8_t> corner_slice_dist(std::size_t{coord::CORNER_PERM} * 24);
     std::vector<std::uint8_t> edge_slice_dist(std::size_t{coord::EDGE8_PERM} * 24);
     std::vector<std::uint8_t> corner_edge4_dist(std::size_t{coord::CORNER_PERM} * coord::COMB);
@@ -97,25 +138,25 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
 
     std::vector<std::future<void>> jobs;
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(t->twist_flip_dist.data(), t->twist_flip_dist.size(), MOVE_COUNT,
-                            [&r](std::size_t i, int m) -> std::size_t {
-                                return std::size_t{r.twist_move[(i >> 11) * MOVE_COUNT + m]} * FLIP +
-                                       r.flip_move[(i & 2047) * MOVE_COUNT + m];
-                            });
+        std::vector<std::uint8_t> dist(std::size_t{coord::TWIST} * FLIP);
+        fill_distance_table(dist.data(), dist.size(), MOVE_COUNT, [&](std::size_t i, int m) -> std::size_t {
+            return std::size_t{r.twist_move[(i >> 11) * MOVE_COUNT + m]} * FLIP + r.flip_move[(i & 2047) * MOVE_COUNT + m];
+        });
+        t->twist_flip_dist = Mod3Distances(dist);
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(t->twist_slice_dist.data(), t->twist_slice_dist.size(), MOVE_COUNT,
-                            [&](std::size_t i, int m) -> std::size_t {
-                                return std::size_t{r.twist_move[i / SLICE * MOVE_COUNT + m]} * SLICE +
-                                       slice_after(i % SLICE, m);
-                            });
+        std::vector<std::uint8_t> dist(std::size_t{coord::TWIST} * SLICE);
+        fill_distance_table(dist.data(), dist.size(), MOVE_COUNT, [&](std::size_t i, int m) -> std::size_t {
+            return std::size_t{r.twist_move[i / SLICE * MOVE_COUNT + m]} * SLICE + slice_after(i % SLICE, m);
+        });
+        t->twist_slice_dist = Mod3Distances(dist);
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(t->flip_slice_dist.data(), t->flip_slice_dist.size(), MOVE_COUNT,
-                            [&](std::size_t i, int m) -> std::size_t {
-                                return std::size_t{r.flip_move[i / SLICE * MOVE_COUNT + m]} * SLICE +
-                                       slice_after(i % SLICE, m);
-                            });
+        std::vector<std::uint8_t> dist(std::size_t{coord::FLIP} * SLICE);
+        fill_distance_table(dist.data(), dist.size(), MOVE_COUNT, [&](std::size_t i, int m) -> std::size_t {
+            return std::size_t{r.flip_move[i / SLICE * MOVE_COUNT + m]} * SLICE + slice_after(i % SLICE, m);
+        });
+        t->flip_slice_dist = Mod3Distances(dist);
     }));
     // The phase-1 bounds are under way; the phase-2 ones wait for the permutation move tables.
     t->corner_perm_move = corners.get();

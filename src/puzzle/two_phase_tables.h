@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +12,38 @@ namespace korvane {
 inline constexpr int PHASE2_MOVE_COUNT = 10;
 inline constexpr int PHASE2_MOVES[PHASE2_MOVE_COUNT] = {0, 1, 2, 4, 7, 9, 10, 11, 13, 16};
 
+namespace mod3_detail {
+// [parent * 4 + child's value]: the child's distance, without a division in the search.
+struct StepTable {
+    static constexpr int MAX_DISTANCE = 31;
+    std::uint8_t step[(MAX_DISTANCE + 1) * 4] = {};
+    constexpr StepTable() {
+        for (int p = 0; p <= MAX_DISTANCE; ++p)
+            for (int v = 0; v < 3; ++v) step[p * 4 + v] = static_cast<std::uint8_t>(p + (v - p % 3 + 4) % 3 - 1);
+    }
+};
+inline constexpr StepTable STEP{};
+}  // namespace mod3_detail
+
+// Distances kept modulo 3, four to a byte. One turn changes a distance by at most one, so a
+// search that knows a node's exact distance reads each child's exactly from its two bits; a
+// quarter of the bytes keeps the tables in the core's own cache.
+class Mod3Distances {
+public:
+    Mod3Distances() = default;
+    explicit Mod3Distances(const std::vector<std::uint8_t>& exact);
+
+    int mod3(std::size_t i) const { return _bits[i >> 2] >> ((i & 3) << 1) & 3; }
+    std::size_t size() const { return _size; }
+
+    // A child's exact distance from its parent's exact distance and the child's stored value.
+    static int next(int parent, int child_mod3);
+
+private:
+    std::vector<std::uint8_t> _bits;
+    std::size_t _size = 0;
+};
+
 // Move and distance tables of the two-phase search. Built once and never changed afterwards,
 // so any number of searches may read them at once.
 //
@@ -18,6 +51,8 @@ inline constexpr int PHASE2_MOVES[PHASE2_MOVE_COUNT] = {0, 1, 2, 4, 7, 9, 10, 11
 // three distance tables over pairs of them. Phase 2 (solve inside it): corner permutation x U/D
 // edge permutation x middle-layer order, bounded by four distance tables: each permutation with
 // the middle-layer order, and each with where the other kind's U-layer pieces are.
+inline int Mod3Distances::next(int parent, int child_mod3) { return mod3_detail::STEP.step[parent * 4 + child_mod3]; }
+
 struct TwoPhaseTables {
     // [coordinate * 18 + move]
     std::vector<std::uint16_t> twist_move;
@@ -30,10 +65,14 @@ struct TwoPhaseTables {
     std::vector<std::uint8_t> corner_comb_move;
     std::vector<std::uint8_t> edge4_comb_move;
 
-    // Fewest moves to the subgroup for each pair.
-    std::vector<std::uint8_t> twist_slice_dist;  // [twist * 495 + slice]
-    std::vector<std::uint8_t> flip_slice_dist;   // [flip * 495 + slice]
-    std::vector<std::uint8_t> twist_flip_dist;   // [twist * 2048 + flip]
+    // Fewest moves to the subgroup for each pair, modulo 3.
+    Mod3Distances twist_slice_dist;  // [twist * 495 + slice]
+    Mod3Distances flip_slice_dist;   // [flip * 495 + slice]
+    Mod3Distances twist_flip_dist;   // [twist * 2048 + flip]
+    // Their exact values, found by walking down to the goal; for the start of a search.
+    int twist_slice(int twist, int slice) const;
+    int flip_slice(int flip, int slice) const;
+    int twist_flip(int twist, int flip) const;
     // Fewest phase-2 moves to solved for each pair. Both bounds of one permutation share a row,
     // so a search node reads one or two cache lines of each table, not four scattered ones:
     // [perm * PHASE2_ROW + slice perm] and [perm * PHASE2_ROW + 24 + the other kind's comb].

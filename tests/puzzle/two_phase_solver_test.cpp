@@ -147,17 +147,14 @@ std::vector<std::uint8_t> row_part(const std::vector<std::uint8_t>& rows, int of
 
 TEST(TwoPhaseSolver, distance_tables_start_at_solved) {
     const TwoPhaseTables& t = tables();
-    // Only the goal has distance 0, and the largest phase-1 distance of each pair stays within
-    // the 12 moves that phase 1 ever needs.
+    // Only the goal has distance 0, and the largest phase-2 distance of each pair stays within
+    // the 18 moves that phase 2 ever needs.
     struct Dist {
         const char* name;
         std::vector<std::uint8_t> table;
         int max_distance;
     };
     const Dist dists[] = {
-        {"twist-slice", t.twist_slice_dist, 12},
-        {"flip-slice", t.flip_slice_dist, 12},
-        {"twist-flip", t.twist_flip_dist, 12},
         {"corner-slice", row_part(t.corner_dist, 0, 24), 18},
         {"edge-slice", row_part(t.edge_dist, 0, 24), 18},
         {"corner-edge4", row_part(t.corner_dist, 24, coord::COMB), 18},
@@ -184,6 +181,71 @@ TEST(TwoPhaseSolver, distance_tables_start_at_solved) {
         EXPECT_LE(t.edge_slice(edges, slice_perm), length);
         EXPECT_LE(t.corner_edge4(corners, coord::edge4_comb(c)), length);
         EXPECT_LE(t.edge_corner4(edges, coord::corner_comb(c)), length);
+    }
+}
+
+// The phase-1 pair tables keep distances modulo 3; what the search reads from them must be the
+// true distance of each pair.
+struct Phase1Pair {
+    const char* name;
+    const Mod3Distances* table;
+    int second_size;  // entries per value of the first coordinate
+    const std::vector<std::uint16_t>* first_move;
+    const std::vector<std::uint16_t>* second_move;
+    int (TwoPhaseTables::*exact)(int, int) const;
+};
+
+std::vector<Phase1Pair> phase1_pairs(const TwoPhaseTables& t) {
+    return {
+        {"flip-slice", &t.flip_slice_dist, coord::SLICE, &t.flip_move, &t.slice_move, &TwoPhaseTables::flip_slice},
+        {"twist-slice", &t.twist_slice_dist, coord::SLICE, &t.twist_move, &t.slice_move, &TwoPhaseTables::twist_slice},
+        {"twist-flip", &t.twist_flip_dist, coord::FLIP, &t.twist_move, &t.flip_move, &TwoPhaseTables::twist_flip},
+    };
+}
+
+TEST(TwoPhaseSolver, phase1_tables_hold_the_true_distances) {
+    const TwoPhaseTables& t = tables();
+    std::mt19937_64 rng(13);
+    for (const Phase1Pair& p : phase1_pairs(t)) {
+        SCOPED_TRACE(p.name);
+        const int first_size = static_cast<int>(p.table->size() / p.second_size);
+        ASSERT_EQ(p.table->size(), std::size_t(first_size) * p.second_size);
+        EXPECT_EQ((t.*p.exact)(0, 0), 0);
+        auto distance = [&](std::size_t i) {
+            return (t.*p.exact)(static_cast<int>(i / p.second_size), static_cast<int>(i % p.second_size));
+        };
+        // A breadth-first distance is the only labelling with 0 at the goal alone and every other
+        // entry one more than its nearest neighbour; checked on a sample of entries.
+        for (int sample = 0; sample < 3000; ++sample) {
+            const std::size_t i = rng() % p.table->size();
+            const int d = distance(i);
+            ASSERT_LT(p.table->mod3(i), 3);
+            EXPECT_EQ(d % 3, p.table->mod3(i));
+            EXPECT_LE(d, 12);
+            int nearest = 99;
+            for (int m = 0; m < MOVE_COUNT; ++m) {
+                const std::size_t j = std::size_t{(*p.first_move)[i / p.second_size * MOVE_COUNT + m]} * p.second_size +
+                                      (*p.second_move)[i % p.second_size * MOVE_COUNT + m];
+                const int dj = distance(j);
+                EXPECT_LE(std::abs(dj - d), 1);
+                nearest = std::min(nearest, dj);
+            }
+            if (i != 0) {
+                EXPECT_EQ(d, nearest + 1) << i;
+            }
+        }
+    }
+    // No bound overestimates: a cube k turns from solved is never judged farther.
+    for (int sample = 0; sample < 300; ++sample) {
+        const int length = sample % 13;
+        CubieCube c;
+        for (int k = 0; k < length; ++k) c = c * move_cube(static_cast<int>(rng() % MOVE_COUNT));
+        const int twist = coord::twist(c), flip = coord::flip(c), slice = coord::slice_sorted(c) / 24;
+        EXPECT_LE(t.flip_slice(flip, slice), length);
+        EXPECT_LE(t.twist_slice(twist, slice), length);
+        EXPECT_LE(t.twist_flip(twist, flip), length);
+        const bool in_subgroup = twist == 0 && flip == 0 && slice == 0;
+        EXPECT_EQ(t.flip_slice(flip, slice) == 0 && t.twist_slice(twist, slice) == 0, in_subgroup);
     }
 }
 
