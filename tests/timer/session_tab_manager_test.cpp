@@ -1,0 +1,589 @@
+#include "timer/session_tab_manager.h"
+
+#include "core/main_window_services.h"
+#include "core/settings_manager.h"
+#include "core/translation_manager.h"
+#include "storage/database_manager.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+#include "timer/tavrel_fixture.h"
+#include "timer/tavrel_logic.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace korvane {
+namespace {
+
+using test::ScriptedPrompts;
+using test::TempDataDir;
+
+// Stands in for the main window: counts what the tabs ask of it.
+class FakeWindow final : public QWidget, public MainWindowServices {
+public:
+    void mark_stats_needs_update() override { ++stats_marks; }
+    void mark_graphic_stats_needs_update() override {}
+    void reload_timer_tab() override { ++reloads; }
+    DatabaseManager* replay_db() override { return nullptr; }
+    DatabaseManager* timer_db() override { return nullptr; }
+    int stats_marks = 0;
+    int reloads = 0;
+};
+
+// Runs the event loop until `done` holds or the time-out passes.
+template <typename Pred>
+bool wait_until(Pred done, int timeout_ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeout_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+class SessionTabManagerTest : public testing::Test {
+protected:
+    SessionTabManagerTest() {
+        _lang = TranslationManager::current_lang();
+        TranslationManager::set_language("en");
+        SettingsManager::reset_instance_for_tests(settings_path());
+        TavrelLogic::Options options;
+        options.scramble_worker = std::make_unique<test::ScriptedScrambleWorker>();
+        options.stackmat = std::make_unique<test::ScriptedStackmat>();
+        options.cube_colors = [] { return ColorMap{}; };
+        logic = std::make_unique<TavrelLogic>(db, std::move(options));
+    }
+    ~SessionTabManagerTest() override {
+        manager.reset();
+        logic.reset();
+        SettingsManager::clear_instance_for_tests();
+        TranslationManager::set_language(_lang);
+    }
+
+    QString settings_path() const { return dir.file("app_settings.json"); }
+    SettingsManager& settings() { return SettingsManager::instance(); }
+    // The settings as the file holds them now.
+    std::unique_ptr<SettingsManager> stored_settings() const {
+        return std::make_unique<SettingsManager>(settings_path(), nullptr);
+    }
+
+    // Stores `count` solves, ids 1..count, cycling through `sessions`.
+    void seed(int count, const std::vector<std::string>& sessions) {
+        std::vector<BulkSolveRow> rows;
+        for (int i = 0; i < count; ++i) {
+            BulkSolveRow r;
+            r.timestamp = 1'700'000'000.0 + i;
+            r.time_ms = 10'000 + i;
+            r.scramble = "R U " + std::to_string(i + 1);
+            r.session_name = sessions[static_cast<std::size_t>(i) % sessions.size()];
+            rows.push_back(r);
+        }
+        ASSERT_EQ(db.bulk_insert_solves(rows), count);
+    }
+
+    SessionTabManager& make(std::vector<std::string> open_tabs = {}, int index = 0) {
+        settings().open_tabs = std::move(open_tabs);
+        settings().last_active_tab_index = index;
+        manager.reset();
+        manager = std::make_unique<SessionTabManager>(db, *logic, &window);
+        return *manager;
+    }
+
+    int tab_rows(const QString& name) const {
+        SolveTableModel* m = manager->model_at(manager->find_tab(name));
+        return m ? m->rowCount() : -1;
+    }
+    QStringList tab_names() const {
+        QStringList out;
+        for (int i = 0; i < manager->tabs->count(); ++i) out << manager->tab_name(i);
+        return out;
+    }
+    std::int64_t count_sql(const std::string& sql) { return db.connection()->execAndGet(sql).getInt64(); }
+    std::int64_t solves_in(const std::string& session) {
+        SQLite::Statement q(*db.connection(), "SELECT COUNT(*) FROM solves WHERE session_name = ?");
+        q.bind(1, session);
+        q.executeStep();
+        return q.getColumn(0).getInt64();
+    }
+    std::map<std::string, int> cache_rows() {
+        std::map<std::string, int> out;
+        SQLite::Statement q(*db.connection(), "SELECT session_name FROM stats_cache");
+        while (q.executeStep()) ++out[q.getColumn(0).getString()];
+        return out;
+    }
+    void cache_for(const std::vector<std::string>& sessions) {
+        for (const auto& s : sessions) {
+            db.save_cached_stat(s, 3, "best_ao5", 9000, 100);
+            db.save_cached_stat(s, 0, "best_ao12", 9500, 100);
+        }
+    }
+    QTabBar::ButtonPosition close_side() const {
+        QTabBar* bar = manager->tabs->tabBar();
+        return static_cast<QTabBar::ButtonPosition>(
+            bar->style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, bar));
+    }
+
+    TempDataDir dir;
+    DatabaseManager db{dir.file("timer_solves.db"), "timer"};
+    std::unique_ptr<TavrelLogic> logic;
+    FakeWindow window;
+    ScriptedPrompts prompts;
+    std::unique_ptr<SessionTabManager> manager;
+
+private:
+    std::string _lang;
+};
+
+// ---- loading
+
+TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
+    seed(5000, {"A", "B"});
+    SessionTabManager& m = make({"A"}, 1);
+    EXPECT_EQ(m.all_solves.size(), 1000u);
+    EXPECT_EQ(tab_rows("Cumulative"), 1000);
+    EXPECT_EQ(tab_rows("A"), 500);
+    EXPECT_EQ(m.all_solves.front()->id, 4001);
+    EXPECT_FALSE(m.full_load_done());
+    EXPECT_TRUE(m.full_load_timer().isActive());
+    EXPECT_TRUE(m.full_load_timer().isSingleShot());
+    EXPECT_EQ(m.full_load_timer().interval(), 500);
+
+    SolveTableModel* before = m.model_at(0);
+    m._on_full_load();
+    EXPECT_TRUE(m.full_load_done());
+    EXPECT_EQ(m.all_solves.size(), 5000u);
+    EXPECT_EQ(tab_rows("Cumulative"), 5000);
+    EXPECT_EQ(tab_rows("A"), 2500);
+    EXPECT_NE(m.model_at(0), before);
+    SolveTableModel* cumulative = m.model_at(m.cumulative_index());
+    EXPECT_EQ(cumulative->data(cumulative->index(0, 0)).toString(), "5000");
+    EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(4999, 0))->id, 1);
+    // The new models keep the stored column widths.
+    EXPECT_EQ(m.view_at(0)->columnWidth(1), 130);
+    // Objects are shared between the lists after the reload too.
+    EXPECT_EQ(m.model_at(m.find_tab("A"))->solves().back(), m.all_solves[4998]);
+}
+
+TEST_F(SessionTabManagerTest, full_load_fires_on_its_own_timer) {
+    seed(1200, {"A"});
+    SessionTabManager& m = make();
+    EXPECT_TRUE(wait_until([&] { return m.full_load_done(); }));
+    EXPECT_EQ(tab_rows("Cumulative"), 1200);
+}
+
+TEST_F(SessionTabManagerTest, no_second_read_when_everything_is_loaded) {
+    seed(800, {"A"});
+    SessionTabManager& m = make();
+    SolveTableModel* before = m.model_at(0);
+    m._on_full_load();
+    EXPECT_TRUE(m.full_load_done());
+    EXPECT_EQ(m.model_at(0), before);
+    EXPECT_EQ(tab_rows("Cumulative"), 800);
+}
+
+TEST_F(SessionTabManagerTest, empty_file_gives_an_empty_cumulative_tab) {
+    SessionTabManager& m = make();
+    EXPECT_EQ(tab_names(), QStringList{"Cumulative"});
+    EXPECT_EQ(tab_rows("Cumulative"), 0);
+    m._on_full_load();
+    EXPECT_TRUE(m.full_load_done());
+}
+
+// ---- restoring tab state
+
+TEST_F(SessionTabManagerTest, saved_tabs_and_index_are_restored) {
+    seed(30, {"A", "B", "C"});
+    struct Case {
+        const char* name;
+        std::vector<std::string> open_tabs;
+        int index;
+        QStringList tabs;
+        const char* current;
+    };
+    const Case cases[] = {
+        {"valid index", {"A", "B"}, 2, {"Cumulative", "A", "B"}, "B"},
+        {"index past the tabs", {"A", "B"}, 3, {"Cumulative", "A", "B"}, "Cumulative"},
+        {"negative index", {"A"}, -1, {"Cumulative", "A"}, "Cumulative"},
+        // Repeats and the reserved name do not make extra tabs; the index counts the real ones.
+        {"repeats skipped", {"A", "Cumulative", "A", "", "C"}, 2, {"Cumulative", "A", "C"}, "C"},
+        {"session without stored solves", {"Z"}, 1, {"Cumulative", "Z"}, "Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logic->current_session_name = "Main";
+        SessionTabManager& m = make(c.open_tabs, c.index);
+        EXPECT_EQ(tab_names(), c.tabs);
+        EXPECT_EQ(m.current_tab_name(), c.current);
+        EXPECT_EQ(logic->current_session_name, c.current);
+    }
+    EXPECT_EQ(tab_rows("Z"), 0);
+}
+
+TEST_F(SessionTabManagerTest, tab_state_survives_a_restart) {
+    seed(12, {"A", "B"});
+    {
+        SessionTabManager& m = make();
+        QSignalSpy changed(&m, &SessionTabManager::session_changed);
+        m.add_session_by_name("B");
+        m.add_session_by_name("A");
+        ASSERT_EQ(changed.count(), 2);
+        EXPECT_EQ(changed.last()[0].toString(), "A");
+        m.tabs->setCurrentIndex(1);
+        EXPECT_EQ(logic->current_session_name, "B");
+        auto stored = stored_settings();
+        EXPECT_EQ(stored->open_tabs, (std::vector<std::string>{"B", "A"}));
+        EXPECT_EQ(stored->last_active_tab_index, 1);
+        EXPECT_EQ(stored->last_session_name, "B");
+        manager.reset();
+    }
+    // A fresh settings object, as at the next start.
+    SettingsManager::reset_instance_for_tests(settings_path());
+    manager = std::make_unique<SessionTabManager>(db, *logic, &window);
+    EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "B", "A"}));
+    EXPECT_EQ(manager->current_tab_name(), "B");
+    EXPECT_EQ(tab_rows("B"), 6);
+}
+
+// ---- opening
+
+TEST_F(SessionTabManagerTest, opening_from_the_field) {
+    seed(10, {"Session 2", "Other"});
+    SessionTabManager& m = make({"Session 1", "Session 3"});
+    m.input_session->setText("");
+    m.open_session_from_input();
+    EXPECT_EQ(m.current_tab_name(), "Session 2");
+    EXPECT_EQ(tab_rows("Session 2"), 5);
+    EXPECT_EQ(logic->current_session_name, "Session 2");
+
+    m.input_session->setText("  Other  ");
+    emit m.input_session->returnPressed();
+    EXPECT_EQ(m.current_tab_name(), "Other");
+    EXPECT_TRUE(m.input_session->text().isEmpty());
+
+    m.input_session->setText("Session 1");
+    m.open_session_from_input();
+    EXPECT_EQ(m.tabs->count(), 5);  // switched, not opened twice
+    EXPECT_EQ(m.current_tab_name(), "Session 1");
+    EXPECT_EQ(stored_settings()->open_tabs,
+              (std::vector<std::string>{"Session 1", "Session 3", "Session 2", "Other"}));
+}
+
+TEST_F(SessionTabManagerTest, opening_by_name) {
+    SessionTabManager& m = make({"A"}, 1);
+    EXPECT_FALSE(m.add_session_by_name(""));
+    EXPECT_FALSE(m.add_session_by_name("   "));
+    EXPECT_EQ(m.tabs->count(), 2);
+    EXPECT_TRUE(m.add_session_by_name("Cumulative"));
+    EXPECT_EQ(m.tabs->count(), 2);
+    EXPECT_EQ(m.current_tab_name(), "Cumulative");
+    EXPECT_EQ(logic->current_session_name, "Cumulative");
+    EXPECT_TRUE(m.add_session_by_name("Bench <b>&amp;</b>"));
+    EXPECT_EQ(m.current_tab_name(), "Bench <b>&amp;</b>");
+    // The tab shows the name as written; '&' is no mnemonic.
+    EXPECT_EQ(m.tabs->tabText(2), "Bench <b>&&amp;</b>");
+}
+
+// ---- rename
+
+TEST_F(SessionTabManagerTest, refused_renames_change_nothing) {
+    seed(6, {"A", "B"});
+    struct Case {
+        const char* name;
+        QVariant answer;
+        const char* warning;  // null: no message
+    };
+    const Case cases[] = {
+        {"cancelled", QVariant(), nullptr},
+        {"blank", QString("   "), nullptr},
+        {"unchanged", QString("A"), nullptr},
+        {"reserved", QString("Cumulative"), "'Cumulative' is reserved and cannot be used."},
+        {"open tab", QString("B"), "Session 'B' already exists."},
+    };
+    SessionTabManager& m = make({"A", "B"}, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        prompts.answer(c.answer);
+        m.rename_session(m.find_tab("A"));
+        ASSERT_GE(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].kind, "text");
+        EXPECT_EQ(prompts.shown()[0].title, "Rename Session");
+        EXPECT_EQ(prompts.shown()[0].text, "Enter a new session name:");
+        if (c.warning) {
+            ASSERT_EQ(prompts.shown().size(), 2u);
+            EXPECT_EQ(prompts.last().kind, "warning");
+            EXPECT_EQ(prompts.last().title, "Error");
+            EXPECT_EQ(prompts.last().text, c.warning);
+        } else {
+            EXPECT_EQ(prompts.shown().size(), 1u);
+        }
+        EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "A", "B"}));
+        EXPECT_EQ(solves_in("A"), 3);
+        EXPECT_EQ(logic->current_session_name, "A");
+    }
+    EXPECT_EQ(window.reloads, 0);
+
+    // The fixed tab is never renamed; a double-click on it asks nothing.
+    prompts.clear();
+    emit m.tabs->tabBarDoubleClicked(m.cumulative_index());
+    EXPECT_TRUE(prompts.shown().empty());
+}
+
+TEST_F(SessionTabManagerTest, rename_moves_the_solves_and_drops_both_names_cache_rows) {
+    seed(9, {"A", "B", "Old"});
+    cache_for({"A", "C", "B", ""});
+    SessionTabManager& m = make({"A", "B"}, 1);
+    prompts.answer(QString(" C "));
+    emit m.tabs->tabBarDoubleClicked(1);
+
+    EXPECT_EQ(solves_in("A"), 0);
+    EXPECT_EQ(solves_in("C"), 3);
+    EXPECT_EQ(cache_rows(), (std::map<std::string, int>{{"", 2}, {"B", 2}}));
+    EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "C", "B"}));
+    EXPECT_EQ(m.tabs->tabText(1), "C");
+    EXPECT_EQ(logic->current_session_name, "C");
+    for (const SolvePtr& s : m.model_at(1)->solves()) EXPECT_EQ(s->session_name, "C");
+    EXPECT_EQ(stored_settings()->open_tabs, (std::vector<std::string>{"C", "B"}));
+    EXPECT_EQ(window.reloads, 1);
+    EXPECT_EQ(window.stats_marks, 1);
+
+    // A name only stored solves use is free: the sessions join.
+    m.tabs->setCurrentIndex(0);
+    prompts.answer(QString("Old"));
+    m.rename_session(m.find_tab("B"));
+    EXPECT_EQ(solves_in("Old"), 6);
+    EXPECT_EQ(logic->current_session_name, "Cumulative");  // not the renamed tab's
+    EXPECT_EQ(window.reloads, 2);
+}
+
+// ---- closing
+
+TEST_F(SessionTabManagerTest, closing_an_empty_tab_asks_nothing) {
+    seed(4, {"A"});
+    SessionTabManager& m = make({"A", "Empty"}, 2);
+    emit m.tabs->tabCloseRequested(m.find_tab("Empty"));
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "A"}));
+    EXPECT_EQ(stored_settings()->open_tabs, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(logic->current_session_name, "A");
+}
+
+TEST_F(SessionTabManagerTest, close_choices) {
+    seed(6, {"A", "B"});
+    SessionTabManager& m = make({"A"}, 1);
+
+    // Cancel (or closing the box) keeps everything.
+    for (const QVariant& answer : {QVariant(3), QVariant()}) {
+        prompts.clear();
+        prompts.answer(answer);
+        m.close_session_tab(1);
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().kind, "choice");
+        EXPECT_EQ(prompts.last().title, "Delete Session");
+        EXPECT_EQ(prompts.last().text, "Session 'A' contains 3 solves.\nWhat do you want to do?");
+        EXPECT_EQ(m.tabs->count(), 2);
+    }
+
+    // Deleting all, then answering No, keeps everything too.
+    prompts.clear();
+    prompts.answer(2);
+    prompts.answer(int(QMessageBox::No));
+    m.close_session_tab(1);
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.last().kind, "question");
+    EXPECT_EQ(prompts.last().text, "Permanently delete all solves of this session?\nThis cannot be undone.");
+    EXPECT_EQ(m.tabs->count(), 2);
+    EXPECT_EQ(solves_in("A"), 3);
+
+    // Closing the tab only keeps the solves.
+    prompts.answer(1);
+    m.close_session_tab(1);
+    EXPECT_EQ(tab_names(), QStringList{"Cumulative"});
+    EXPECT_EQ(solves_in("A"), 3);
+    EXPECT_EQ(tab_rows("Cumulative"), 6);
+    EXPECT_TRUE(stored_settings()->open_tabs.empty());
+    EXPECT_EQ(window.reloads, 0);
+}
+
+TEST_F(SessionTabManagerTest, merge_stores_the_solves_under_cumulative) {
+    seed(6, {"A", "Cumulative"});
+    cache_for({"A", "Cumulative", "B", ""});
+    SessionTabManager& m = make({"A"}, 1);
+    prompts.answer(0);
+    m.close_session_tab(1);
+    EXPECT_EQ(solves_in("A"), 0);
+    EXPECT_EQ(solves_in("Cumulative"), 6);
+    EXPECT_EQ(cache_rows(), (std::map<std::string, int>{{"", 2}, {"B", 2}}));
+    EXPECT_EQ(tab_names(), QStringList{"Cumulative"});
+    EXPECT_EQ(logic->current_session_name, "Cumulative");
+    EXPECT_EQ(window.reloads, 1);
+}
+
+TEST_F(SessionTabManagerTest, delete_all_removes_the_session_everywhere) {
+    seed(9, {"A", "B", "C"});
+    SessionTabManager& m = make({"A", "B"}, 1);
+    prompts.answer(2);
+    prompts.answer(int(QMessageBox::Yes));
+    m.close_session_tab(m.find_tab("A"));
+    EXPECT_EQ(solves_in("A"), 0);
+    EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves"), 6);
+    EXPECT_EQ(m.all_solves.size(), 6u);
+    EXPECT_EQ(tab_rows("Cumulative"), 6);
+    EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "B"}));
+    EXPECT_EQ(m.view_at(m.cumulative_index())->columnWidth(0), 50);
+    EXPECT_EQ(stored_settings()->open_tabs, (std::vector<std::string>{"B"}));
+    EXPECT_EQ(window.reloads, 1);
+    EXPECT_EQ(window.stats_marks, 1);
+}
+
+TEST_F(SessionTabManagerTest, cumulative_stays_fixed_after_tabs_move) {
+    seed(4, {"A", "B"});
+    SessionTabManager& m = make({"A"}, 1);
+    m.tabs->tabBar()->moveTab(1, 0);
+    ASSERT_EQ(tab_names(), (QStringList{"A", "Cumulative"}));
+    EXPECT_EQ(m.tabs->tabBar()->tabButton(1, close_side()), nullptr);
+    EXPECT_NE(m.tabs->tabBar()->tabButton(0, close_side()), nullptr);
+    m.close_session_tab(1);
+    EXPECT_TRUE(prompts.shown().empty());
+    EXPECT_EQ(m.tabs->count(), 2);
+
+    SolveData solve;
+    solve.id = 99;
+    solve.time_ms = 8000;
+    solve.session_name = "Cumulative";
+    m.refresh_data(solve);
+    EXPECT_EQ(tab_rows("Cumulative"), 5);
+    EXPECT_EQ(tab_rows("A"), 2);
+    EXPECT_EQ(m.view_at(m.cumulative_index())->verticalScrollBar()->value(), 0);
+    solve.id = 100;
+    solve.session_name = "A";
+    m.refresh_data(solve);
+    EXPECT_EQ(tab_rows("Cumulative"), 6);
+    EXPECT_EQ(tab_rows("A"), 3);
+    SolveTableModel* a = m.model_at(m.find_tab("A"));
+    EXPECT_EQ(a->get_solve_at_index(a->index(0, 0))->id, 100);
+    EXPECT_EQ(a->data(a->index(0, 0)).toString(), "3");
+    EXPECT_EQ(m.all_solves.size(), 6u);
+    // One shared object in both lists.
+    EXPECT_EQ(a->solves().back(), m.model_at(m.find_tab("Cumulative"))->solves().back());
+}
+
+// ---- row menu
+
+TEST_F(SessionTabManagerTest, row_menu_sets_penalties_everywhere) {
+    seed(4, {"A"});
+    settings().plus2_color = "#00FF00";
+    SessionTabManager& m = make({"A"}, 1);
+    QAbstractItemModelTester tester(m.model_at(1), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy changed(&m, &SessionTabManager::solves_changed);
+
+    EXPECT_EQ(m.build_row_menu(1, 4), nullptr);
+    EXPECT_EQ(m.build_row_menu(1, -1), nullptr);
+    std::unique_ptr<QMenu> menu = m.build_row_menu(1, 0);  // the newest solve, id 4
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(texts, (QStringList{"Status: OK", "Status: +2", "Status: DNF", "-", "Delete Log"}));
+
+    struct Step { int action; int stored; const char* time; };
+    const Step steps[] = {{1, 1, "12.003+"}, {2, 2, "DNF"}, {0, 0, "10.003"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.time);
+        menu->actions()[s.action]->trigger();
+        EXPECT_EQ(count_sql("SELECT penalty FROM solves WHERE id = 4"), s.stored);
+        for (const QString tab : {"Cumulative", "A"}) {
+            SolveTableModel* model = m.model_at(m.find_tab(tab));
+            EXPECT_EQ(model->data(model->index(0, 2)).toString(), s.time);
+        }
+    }
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(window.stats_marks, 3);
+
+    m.build_row_menu(0, 0)->actions()[1]->trigger();
+    SolveTableModel* cumulative = m.model_at(0);
+    EXPECT_EQ(cumulative->data(cumulative->index(0, 4), Qt::ForegroundRole).value<QColor>(), QColor("#00FF00"));
+    EXPECT_EQ(m.model_at(1)->solve_values().back().final_time_ms(), 12'003);
+}
+
+TEST_F(SessionTabManagerTest, delete_log_removes_the_solve_and_renumbers) {
+    seed(6, {"A", "B"});
+    SessionTabManager& m = make({"A"}, 1);
+    QSignalSpy changed(&m, &SessionTabManager::solves_changed);
+    // Row 2 of A (newest first: ids 5, 3, 1) is id 1.
+    m.build_row_menu(1, 2)->actions().back()->trigger();
+    EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE id = 1"), 0);
+    EXPECT_EQ(m.all_solves.size(), 5u);
+    EXPECT_EQ(tab_rows("A"), 2);
+    EXPECT_EQ(tab_rows("Cumulative"), 5);
+    SolveTableModel* cumulative = m.model_at(0);
+    EXPECT_EQ(cumulative->data(cumulative->index(0, 0)).toString(), "5");
+    EXPECT_EQ(cumulative->data(cumulative->index(4, 0)).toString(), "1");
+    EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(4, 0))->id, 2);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(window.stats_marks, 1);
+    EXPECT_TRUE(prompts.shown().empty());
+}
+
+// ---- settings writes
+
+TEST_F(SessionTabManagerTest, column_widths_come_from_the_settings) {
+    struct Case { const char* name; nlohmann::ordered_json stored; std::vector<int> expected; };
+    const Case cases[] = {
+        {"none", nlohmann::ordered_json::object(), {50, 130, 70, 50}},
+        {"five", {{"timer_session_table", {40, 150, 80, 60, 200}}}, {40, 150, 80, 60}},
+        {"too few", {{"timer_session_table", {40, 150, 80}}}, {50, 130, 70, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().column_widths = c.stored;
+        SessionTabManager& m = make({"A"}, 0);
+        for (int tab = 0; tab < 2; ++tab)
+            for (int col = 0; col < 4; ++col) EXPECT_EQ(m.view_at(tab)->columnWidth(col), c.expected[col]);
+    }
+}
+
+TEST_F(SessionTabManagerTest, resizes_and_moves_are_saved_together_later) {
+    SessionTabManager& m = make({"A", "B"}, 0);
+    m.view_at(0)->horizontalHeader()->resizeSection(1, 111);
+    m.tabs->tabBar()->moveTab(2, 1);
+    // Stored in the object at once, written to the file only after the delay.
+    EXPECT_EQ(settings().column_widths["timer_session_table"][1], 111);
+    EXPECT_EQ(settings().open_tabs, (std::vector<std::string>{"B", "A"}));
+    EXPECT_TRUE(stored_settings()->column_widths.empty());
+    EXPECT_TRUE(stored_settings()->open_tabs.empty());
+
+    m.flush_settings();
+    auto stored = stored_settings();
+    ASSERT_TRUE(stored->column_widths.contains("timer_session_table"));
+    EXPECT_EQ(stored->column_widths["timer_session_table"].size(), 5u);
+    EXPECT_EQ(stored->column_widths["timer_session_table"][1], 111);
+    EXPECT_EQ(stored->open_tabs, (std::vector<std::string>{"B", "A"}));
+
+    // The delay runs out on its own, and destruction writes what is still waiting.
+    m.view_at(0)->horizontalHeader()->resizeSection(2, 77);
+    EXPECT_TRUE(wait_until([&] {
+        auto s = stored_settings();
+        return s->column_widths.contains("timer_session_table") && s->column_widths["timer_session_table"][2] == 77;
+    }));
+    m.view_at(0)->horizontalHeader()->resizeSection(2, 66);
+    manager.reset();
+    EXPECT_EQ(stored_settings()->column_widths["timer_session_table"][2], 66);
+}
+
+}  // namespace
+}  // namespace korvane
