@@ -37,6 +37,15 @@ struct Phase1Bounds {
     int max() const { return std::max({flip_slice, twist_slice, twist_flip}); }
 };
 
+// The values modulo 3, as a bit set, that a child of a node at `distance` may show in a table
+// and still be within `togo - 1` moves of the goal.
+int allowed_mod3(int distance, int togo) {
+    if (distance <= togo - 2) return 7;
+    if (distance == togo - 1) return 7 & ~(1 << (distance + 1) % 3);
+    if (distance == togo) return 1 << (distance + 2) % 3;
+    return 0;
+}
+
 class Search {
 public:
     Search(const TwoPhaseTables& t, int max_length, const SearchLimits& limits)
@@ -109,33 +118,34 @@ private:
         const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
         const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
         const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
-        // Most children fail on the two small tables. Reading them for every move first, with no
-        // branch in between, lets the loads overlap instead of waiting on one another.
-        Phase1Bounds next[MOVE_COUNT];
-        std::uint32_t open = 0;
-        for (int m = 0; m < MOVE_COUNT; ++m) {
-            const int ns = slice_next[m];
-            next[m].flip_slice =
-                Mod3Distances::next(here.flip_slice, _t.flip_slice_dist.mod3(flip_next[m] * coord::SLICE + ns));
-            next[m].twist_slice =
-                Mod3Distances::next(here.twist_slice, _t.twist_slice_dist.mod3(twist_next[m] * coord::SLICE + ns));
-            open |= static_cast<std::uint32_t>(std::max(next[m].flip_slice, next[m].twist_slice) < togo) << m;
-        }
-        open &= ~skip;
-        for (std::uint32_t rest = open; rest; rest &= rest - 1) {
-            const int m = std::countr_zero(rest);
-            next[m].twist_flip =
-                Mod3Distances::next(here.twist_flip, _t.twist_flip_dist.mod3(twist_next[m] * coord::FLIP + flip_next[m]));
-        }
+        // A child's distance differs from this node's by at most one, so a table whose distance
+        // here is two or more below `togo` passes every child and is not read at all. The others
+        // keep the children whose value modulo 3 is allowed; each pass is free of branches, so
+        // its loads overlap.
+        std::uint32_t open = ~skip & ((1u << MOVE_COUNT) - 1);
+        auto keep = [&open, togo](int here_distance, auto value_of) {
+            const int allowed = allowed_mod3(here_distance, togo);
+            if (allowed == 7) return;
+            for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+                const int m = std::countr_zero(rest);
+                open &= ~(static_cast<std::uint32_t>((allowed >> value_of(m) & 1) ^ 1) << m);
+            }
+        };
+        keep(here.flip_slice, [&](int m) { return _t.flip_slice_dist.mod3(flip_next[m] * coord::SLICE + slice_next[m]); });
+        keep(here.twist_slice, [&](int m) { return _t.twist_slice_dist.mod3(twist_next[m] * coord::SLICE + slice_next[m]); });
+        keep(here.twist_flip, [&](int m) { return _t.twist_flip_dist.mod3(twist_next[m] * coord::FLIP + flip_next[m]); });
         for (; open; open &= open - 1) {
             const int m = std::countr_zero(open);
-            const Phase1Bounds& child = next[m];
-            if (child.twist_flip >= togo) continue;
+            const int nt = twist_next[m], nf = flip_next[m], ns = slice_next[m];
+            const Phase1Bounds child{
+                Mod3Distances::next(here.flip_slice, _t.flip_slice_dist.mod3(nf * coord::SLICE + ns)),
+                Mod3Distances::next(here.twist_slice, _t.twist_slice_dist.mod3(nt * coord::SLICE + ns)),
+                Mod3Distances::next(here.twist_flip, _t.twist_flip_dist.mod3(nt * coord::FLIP + nf))};
             // Inside the subgroup with under five moves left: a detour out and back in that short
             // seldom beats phase 2 from here, and skipping it saves much of the search.
             if (togo - 1 > 0 && togo - 1 < 5 && child.max() == 0) continue;
             set_move(depth, m);
-            if (phase1(twist_next[m], flip_next[m], slice_next[m], child, depth + 1, togo - 1)) return true;
+            if (phase1(nt, nf, ns, child, depth + 1, togo - 1)) return true;
         }
         return false;
     }
