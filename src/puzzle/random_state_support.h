@@ -6,9 +6,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace korvane {
 
@@ -130,6 +132,56 @@ void fill_distance_table(std::uint8_t* table, std::size_t size, int move_count, 
                 }
             }
         }
+        if (known == before) break;  // the rest is unreachable
+    }
+}
+
+// The same distances with the entries split over `threads` threads, for a table whose build
+// would otherwise hold up the rest. A level's writes only ever turn unknown entries into that
+// level's distance, which no reader of the level looks for, so the result does not depend on
+// how the threads interleave.
+template <class Next>
+void fill_distance_table_parallel(std::uint8_t* table, std::size_t size, int move_count, int threads, Next next) {
+    constexpr std::uint8_t UNKNOWN = 0xFF;
+    using Entry = std::atomic_ref<std::uint8_t>;
+    for (std::size_t i = 0; i < size; ++i) table[i] = UNKNOWN;
+    table[0] = 0;
+    const std::size_t chunk = (size + threads - 1) / threads;
+    std::size_t known = 1;
+    for (std::uint8_t depth = 0; known < size && depth < UNKNOWN - 1; ++depth) {
+        const bool backwards = known > size / 2;
+        auto level = [&](std::size_t begin, std::size_t end) {
+            std::size_t found = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (backwards) {
+                    if (Entry(table[i]).load(std::memory_order_relaxed) != UNKNOWN) continue;
+                    for (int m = 0; m < move_count; ++m) {
+                        if (Entry(table[next(i, m)]).load(std::memory_order_relaxed) == depth) {
+                            Entry(table[i]).store(static_cast<std::uint8_t>(depth + 1), std::memory_order_relaxed);
+                            ++found;
+                            break;
+                        }
+                    }
+                } else {
+                    if (Entry(table[i]).load(std::memory_order_relaxed) != depth) continue;
+                    for (int m = 0; m < move_count; ++m) {
+                        Entry j(table[next(i, m)]);
+                        if (j.load(std::memory_order_relaxed) == UNKNOWN)
+                            j.store(static_cast<std::uint8_t>(depth + 1), std::memory_order_relaxed);
+                    }
+                }
+            }
+            return found;
+        };
+        std::vector<std::future<std::size_t>> parts;
+        for (int k = 1; k < threads; ++k)
+            parts.push_back(std::async(std::launch::async, level, std::min(size, k * chunk), std::min(size, (k + 1) * chunk)));
+        level(0, std::min(size, chunk));
+        for (auto& part : parts) part.get();
+        // Two threads may claim the same entry going forwards, so the level is counted afterwards.
+        const std::size_t before = known;
+        known = 0;
+        for (std::size_t i = 0; i < size; ++i) known += table[i] != UNKNOWN;
         if (known == before) break;  // the rest is unreachable
     }
 }

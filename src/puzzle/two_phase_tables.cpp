@@ -11,6 +11,7 @@ namespace korvane {
 
 namespace {
 
+// What phase 1 needs: small, so built first and at once.
 void build_orientation_tables(TwoPhaseTables& t) {
     t.twist_move.resize(coord::TWIST * MOVE_COUNT);
     for (int v = 0; v < coord::TWIST; ++v) {
@@ -32,20 +33,30 @@ void build_orientation_tables(TwoPhaseTables& t) {
             t.flip_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(coord::flip(n));
         }
     }
-    t.slice_sorted_move.resize(coord::SLICE_SORTED * MOVE_COUNT);
+    t.slice_move.resize(coord::SLICE * MOVE_COUNT);
+    for (int v = 0; v < coord::SLICE; ++v) {
+        CubieCube c;
+        coord::set_slice_sorted(c, v * 24);
+        for (int m = 0; m < MOVE_COUNT; ++m) {
+            CubieCube n = c;
+            n.multiply_edges(move_cube(m));
+            t.slice_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(coord::slice_sorted(n) / 24);
+        }
+    }
+}
+
+std::vector<std::uint16_t> slice_sorted_move_table() {
+    std::vector<std::uint16_t> table(coord::SLICE_SORTED * MOVE_COUNT);
     for (int v = 0; v < coord::SLICE_SORTED; ++v) {
         CubieCube c;
         coord::set_slice_sorted(c, v);
         for (int m = 0; m < MOVE_COUNT; ++m) {
             CubieCube n = c;
             n.multiply_edges(move_cube(m));
-            t.slice_sorted_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(coord::slice_sorted(n));
+            table[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(coord::slice_sorted(n));
         }
     }
-    t.slice_move.resize(coord::SLICE * MOVE_COUNT);
-    for (int v = 0; v < coord::SLICE; ++v)
-        for (int m = 0; m < MOVE_COUNT; ++m)
-            t.slice_move[v * MOVE_COUNT + m] = static_cast<std::uint16_t>(t.slice_sorted_move[v * 24 * MOVE_COUNT + m] / 24);
+    return table;
 }
 
 template <class Value, class Set, class Get, class Multiply>
@@ -120,6 +131,7 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
         return phase2_move_table<std::uint16_t>(coord::EDGE8_PERM, coord::set_edge8_perm, coord::edge8_perm,
                                  [](CubieCube& c, const CubieCube& m) { c.multiply_edges(m); });
     });
+    auto slice_sorted = std::async(std::launch::async, slice_sorted_move_table);
     build_orientation_tables(*t);
     t->corner_comb_move = phase2_move_table<std::uint8_t>(
         coord::COMB, coord::set_corner_comb, coord::corner_comb,
@@ -139,7 +151,8 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     std::vector<std::future<void>> jobs;
     jobs.push_back(std::async(std::launch::async, [&] {
         std::vector<std::uint8_t> dist(std::size_t{coord::TWIST} * FLIP);
-        fill_distance_table(dist.data(), dist.size(), MOVE_COUNT, [&](std::size_t i, int m) -> std::size_t {
+        // The largest table: on four threads it no longer outlasts the others.
+        fill_distance_table_parallel(dist.data(), dist.size(), MOVE_COUNT, 4, [&](std::size_t i, int m) -> std::size_t {
             return std::size_t{r.twist_move[(i >> 11) * MOVE_COUNT + m]} * FLIP + r.flip_move[(i & 2047) * MOVE_COUNT + m];
         });
         t->twist_flip_dist = Mod3Distances(dist);
@@ -159,6 +172,7 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
         t->flip_slice_dist = Mod3Distances(dist);
     }));
     // The phase-1 bounds are under way; the phase-2 ones wait for the permutation move tables.
+    t->slice_sorted_move = slice_sorted.get();
     t->corner_perm_move = corners.get();
     t->edge8_perm_move = edges.get();
     jobs.push_back(std::async(std::launch::async, [&] {

@@ -249,5 +249,25 @@ TEST(TwoPhaseSolver, phase1_tables_hold_the_true_distances) {
     }
 }
 
+TEST(TwoPhaseSolver, distances_on_threads_match_the_single_thread_ones) {
+    const TwoPhaseTables& t = tables();
+    auto next = [&t](std::size_t i, int m) -> std::size_t {
+        return std::size_t{t.twist_move[i / coord::SLICE * MOVE_COUNT + m]} * coord::SLICE +
+               t.slice_move[i % coord::SLICE * MOVE_COUNT + m];
+    };
+    const std::size_t size = std::size_t{coord::TWIST} * coord::SLICE;
+    std::vector<std::uint8_t> single(size), shared(size);
+    fill_distance_table(single.data(), size, MOVE_COUNT, next);
+    for (int threads : {1, 3, 4}) {
+        SCOPED_TRACE(threads);
+        fill_distance_table_parallel(shared.data(), size, MOVE_COUNT, threads, next);
+        EXPECT_TRUE(shared == single);
+    }
+    // And the stored table is the same distances, modulo 3.
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < size; ++i) differ += single[i] % 3 != t.twist_slice_dist.mod3(i);
+    EXPECT_EQ(differ, 0u);
+}
+
 }  // namespace
 }  // namespace korvane
