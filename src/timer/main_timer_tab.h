@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/codes.h"
+#include "core/solve_data.h"
+#include "puzzle/nxn_cube_model.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+
+namespace korvane {
+
+class Cube3DCanvas;
+class CustomStatsDialog;
+class DatabaseManager;
+class SessionTabManager;
+class TavrelLogic;
+
+// The Timer tab: puzzle and mode choices, the scramble with its reverse, the time label
+// driven by the timer logic, typed times, and three columns below: the statistics panel
+// of the current session tab, the session tabs and a preview of the scrambled puzzle.
+// Built once by the main window on the timer storage handle and the shared logic.
+class MainTimerTab : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* SPLITTER_KEY = "timer_tab";
+    static constexpr const char* CUBE_SPLITTER_KEY = "cube_v_splitter";
+
+    // `clock` gives the timestamps of typed solves.
+    MainTimerTab(DatabaseManager& db, TavrelLogic& logic, QWidget* parent = nullptr,
+                 const Clock& clock = system_clock());
+    ~MainTimerTab() override;
+
+    // Renders the statistics panel of the current session tab.
+    void refresh_stats();
+    // The same; what runs after each solve.
+    void refresh_stats_quick() { refresh_stats(); }
+    // Re-translates the tab's own texts after a language change.
+    void update_language();
+    // Rebuilds the session tabs from the file, keeping the current tab by name.
+    void reload_all_data();
+
+    // For the main window: the session tabs' calls.
+    bool add_session_by_name(const QString& name);
+    void save_tab_state();
+
+    DatabaseManager& db;
+    TavrelLogic& logic;
+    SessionTabManager* session_manager = nullptr;
+
+    Cube3DCanvas* cube_canvas = nullptr;
+    // Stands in for the special-puzzle view: shows the puzzle's name.
+    QLabel* puzzle_canvas = nullptr;
+
+    QLabel* lbl_scramble = nullptr;
+    QLabel* lbl_scramble_type = nullptr;
+    QLabel* lbl_rev_scramble = nullptr;
+    QLabel* lbl_time = nullptr;
+    QLabel* lbl_status = nullptr;
+    QLabel* txt_stats = nullptr;
+
+    QComboBox* combo_puzzle = nullptr;
+    QComboBox* combo_mode = nullptr;
+    QComboBox* combo_device = nullptr;
+    QComboBox* combo_cube_size = nullptr;
+    QWidget* cube_size_row = nullptr;
+    QPushButton* btn_custom_stats = nullptr;
+    QLineEdit* input_manual = nullptr;
+    QCheckBox* chk_show_cube = nullptr;
+    QCheckBox* chk_rev_scramble = nullptr;
+    QSplitter* splitter = nullptr;
+    QSplitter* cube_v_splitter = nullptr;
+
+    std::string current_scramble_str;
+    std::string current_scramble_type_key;
+    std::string current_puzzle_type = "cube";
+
+    // Runs the statistics editor and says whether it was accepted. Tests replace it to
+    // answer without a modal loop; empty runs exec().
+    std::function<bool(CustomStatsDialog&)> run_custom_stats_dialog;
+
+    // Slots, public so that tests drive them as the widgets would.
+    void _on_manual_entered();
+    void _on_custom_stats_clicked();
+
+private:
+    void _init_ui();
+    QWidget* _build_choice_bar();
+    QWidget* _build_stats_column();
+    QWidget* _build_preview_column();
+    void _attach_session_manager(SessionTabManager* manager);
+    void _restore_splitter(QSplitter* target, const char* key, const std::vector<int>& defaults);
+    void _store_splitter(QSplitter* source, const char* key);
+    void _fill_devices();
+
+    void _on_puzzle_changed(int index);
+    void _on_mode_changed(int index);
+    void _on_device_changed(int index);
+    void _on_scramble_generated(const std::string& scramble, const std::string& type_key,
+                                const StickerState& stickers);
+    void _on_state_changed(int state);
+    void _on_inspection_warning(int level);
+    void _on_solve_finished(const SolveData& solve);
+    void _on_session_tab_changed(int index);
+    void _update_size_row(int index);
+    void _on_cube_size_changed(int index);
+    void _on_show_cube_toggled(bool on);
+
+    void _update_reverse();
+    void _update_preview();
+    void _update_preview_visibility();
+    void _set_time_colour(const QString& colour);
+    void _mark_stats_tab();
+    bool _is_special() const { return current_puzzle_type != "cube"; }
+    CubeSizeCode _chosen_size_code() const;
+
+    const Clock& _clock;
+    // The scramble shown is the logic's "Generating..." placeholder.
+    bool _placeholder_shown = true;
+    StickerState _current_stickers;
+};
+
+}  // namespace korvane
