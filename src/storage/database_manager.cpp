@@ -95,6 +95,9 @@ std::unique_ptr<SQLite::Database> open_database_connection(const QString& path) 
         // 64 MiB page cache: the million-row timer table has five indexes, and
         // bulk changes thrash the default 2 MiB.
         db->exec("PRAGMA cache_size=-65536");
+        // Reads of pages outside that cache go through a memory map instead of a
+        // copy per page; the statistics of a large filter touch tens of thousands.
+        db->exec("PRAGMA mmap_size=268435456");
         return db;
     } catch (const DbError& e) {
         throw DbError("cannot open database " + path.toStdString() + ": " + e.what());

@@ -4,6 +4,8 @@
 #include "core/clock.h"
 #include "core/console.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -23,10 +25,17 @@ std::string select_solves(const std::string& where, const char* tail) {
     sql += tail;
     return sql;
 }
-// Bound values per IN list; well under SQLite's limit on parameters.
-constexpr std::size_t ID_CHUNK = 500;
-// Rows per multi-row insert statement (six bound values each).
-constexpr std::size_t BULK_GROUP_ROWS = 200;
+// SQLite's default limit on bound values per statement (a library built with
+// a lower one is asked at run time).
+constexpr int MAX_BOUND_VALUES = 32766;
+// Rows per multi-row insert statement (six bound values each), when the limit allows.
+constexpr std::size_t BULK_GROUP_ROWS = 1000;
+
+// How many values one statement of this connection may bind.
+std::size_t bound_value_limit(SQLite::Database& db) {
+    const int limit = sqlite3_limit(db.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    return static_cast<std::size_t>(std::clamp(limit, 1, MAX_BOUND_VALUES));
+}
 
 // The WHERE clause of a solve filter and the values it binds, in order.
 class SolveFilter {
@@ -198,16 +207,23 @@ void DatabaseManager::bulk_delete_solves(const std::vector<std::int64_t>& solve_
     if (solve_ids.empty()) return;
     try {
         SQLite::Database& db = _get_connection();
+        // Sorted and without repeats: the IN list is walked in id order anyway,
+        // and a repeated id would only take a bound value.
+        std::vector<std::int64_t> ids = solve_ids;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        const std::size_t chunk = bound_value_limit(db);
+
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
-        for (std::size_t start = 0; start < solve_ids.size(); start += ID_CHUNK) {
-            const std::size_t n = std::min(ID_CHUNK, solve_ids.size() - start);
+        for (std::size_t start = 0; start < ids.size(); start += chunk) {
+            const std::size_t n = std::min(chunk, ids.size() - start);
             const std::string in = " WHERE id IN (" + placeholders(n) + ")";
             SQLite::Statement read(db, "SELECT DISTINCT session_name, cube_size FROM solves" + in);
             SQLite::Statement del(db, "DELETE FROM solves" + in);
             for (std::size_t i = 0; i < n; ++i) {
-                read.bind(static_cast<int>(i + 1), solve_ids[start + i]);
-                del.bind(static_cast<int>(i + 1), solve_ids[start + i]);
+                read.bind(static_cast<int>(i + 1), ids[start + i]);
+                del.bind(static_cast<int>(i + 1), ids[start + i]);
             }
             while (read.executeStep()) pairs.insert({read.getColumn(0).getString(), read.getColumn(1).getInt()});
             del.exec();
@@ -261,14 +277,15 @@ int DatabaseManager::bulk_insert_solves(const std::vector<BulkSolveRow>& rows) {
             for (std::size_t i = 0; i < n; ++i) sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
             return sql;
         };
+        const std::size_t group = std::clamp<std::size_t>(bound_value_limit(db) / 6, 1, BULK_GROUP_ROWS);
         std::optional<SQLite::Statement> full;
         std::size_t done = 0;
         while (done < rows.size()) {
-            const std::size_t n = std::min(BULK_GROUP_ROWS, rows.size() - done);
+            const std::size_t n = std::min(group, rows.size() - done);
             std::optional<SQLite::Statement> tail;
-            if (n == BULK_GROUP_ROWS && !full) full.emplace(db, insert_sql(n));
-            if (n != BULK_GROUP_ROWS) tail.emplace(db, insert_sql(n));
-            SQLite::Statement& q = n == BULK_GROUP_ROWS ? *full : *tail;
+            if (n == group && !full) full.emplace(db, insert_sql(n));
+            if (n != group) tail.emplace(db, insert_sql(n));
+            SQLite::Statement& q = n == group ? *full : *tail;
             int index = 1;
             for (std::size_t i = done; i < done + n; ++i) {
                 const BulkSolveRow& r = rows[i];

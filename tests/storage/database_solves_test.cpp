@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace korvane {
 namespace {
@@ -258,6 +259,30 @@ TEST_F(SolveStore, bulk_delete_handles_long_lists_in_one_go) {
     EXPECT_THAT(cache_filters(), ElementsAre("C/3"));
     db.bulk_delete_solves({});
     EXPECT_EQ(db.get_solve_count(), 500);
+}
+
+TEST_F(SolveStore, a_low_bound_value_limit_splits_inserts_and_deletes_without_losing_rows) {
+    // 100 values per statement: 16 rows per insert and 100 ids per delete, so
+    // both go through several full statements and a shorter last one.
+    sqlite3_limit(db.connection()->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, 100);
+    std::vector<BulkSolveRow> rows;
+    for (int i = 0; i < 1050; ++i) rows.push_back({1.0 * i, 1000 + i, 0, "", i % 2 ? "A" : "B", 3});
+    ASSERT_EQ(db.bulk_insert_solves(rows), 1050);
+    const auto stored = db.get_all_solves();
+    ASSERT_EQ(stored.size(), 1050u);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        ASSERT_EQ(stored[i].id, static_cast<std::int64_t>(i + 1));
+        ASSERT_EQ(stored[i].time_ms, 1000 + static_cast<std::int64_t>(i));
+    }
+    fill_cache({{"A", 3}, {"B", 3}, {"C", 3}});
+    // Every even id (session "A"), given twice and out of order.
+    std::vector<std::int64_t> victims;
+    for (std::int64_t id = 1050; id >= 2; id -= 2) victims.push_back(id);
+    for (std::int64_t id = 2; id <= 1050; id += 2) victims.push_back(id);
+    db.bulk_delete_solves(victims);
+    EXPECT_EQ(db.get_solve_count(), 525);
+    EXPECT_EQ(db.get_total_count("A", 3), 0);
+    EXPECT_THAT(cache_filters(), ElementsAre("B/3", "C/3"));
 }
 
 TEST_F(SolveStore, session_delete_removes_its_rows_and_the_all_sessions_rows) {
