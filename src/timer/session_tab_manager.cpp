@@ -27,6 +27,9 @@ namespace korvane {
 namespace {
 
 constexpr int WIDTH_COLUMNS = 5;
+// Room for new solves in every list, so that appending to a list of a million
+// does not copy it.
+constexpr std::size_t APPEND_HEADROOM = 4096;
 
 // Tab texts treat '&' as a mnemonic marker; names are shown as they are.
 QString tab_label(const QString& name) {
@@ -225,9 +228,12 @@ SolveList SessionTabManager::_cumulative_solves() const {
         if (!all_solves[i]->id || (i > 0 && !(*all_solves[i - 1]->id < *all_solves[i]->id)))
             strictly_increasing = false;
     }
-    if (strictly_increasing) return all_solves;
     SolveList out;
-    out.reserve(all_solves.size());
+    out.reserve(all_solves.size() + APPEND_HEADROOM);
+    if (strictly_increasing) {
+        out.insert(out.end(), all_solves.begin(), all_solves.end());
+        return out;
+    }
     std::unordered_set<std::int64_t> seen;
     for (const SolvePtr& s : all_solves) {
         if (s->id && !seen.insert(*s->id).second) continue;
@@ -241,6 +247,7 @@ SolveList SessionTabManager::_session_solves(const QString& name) const {
     SolveList out;
     for (const SolvePtr& s : all_solves)
         if (s->session_name == key) out.push_back(s);
+    out.reserve(out.size() + APPEND_HEADROOM);
     return out;
 }
 
@@ -273,7 +280,7 @@ void SessionTabManager::_on_full_load() {
             SolveList loaded;
             {
                 std::vector<SolveData> rows = db.get_all_solves();
-                loaded.reserve(rows.size());
+                loaded.reserve(rows.size() + APPEND_HEADROOM);
                 for (SolveData& s : rows) loaded.push_back(std::make_shared<SolveData>(std::move(s)));
             }
             all_solves = std::move(loaded);

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -265,7 +266,7 @@ TEST_F(SessionTabManagerTest, opening_from_the_field) {
     seed(10, {"Session 2", "Other"});
     SessionTabManager& m = make({"Session 1", "Session 3"});
     m.input_session->setText("");
-    m.open_session_from_input();
+    m.btn_add_session->click();
     EXPECT_EQ(m.current_tab_name(), "Session 2");
     EXPECT_EQ(tab_rows("Session 2"), 5);
     EXPECT_EQ(logic->current_session_name, "Session 2");

@@ -1,0 +1,133 @@
+// deps: korvane_timer
+// Session tabs on a 1,000,000-row timer file: one "name: value unit" line each.
+#include "core/settings_manager.h"
+#include "storage/database_manager.h"
+#include "timer/session_tab_manager.h"
+#include "timer/tavrel_logic.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+using namespace korvane;
+
+namespace {
+
+constexpr int ROWS = 1'000'000;
+
+// The logic needs a scramble source and a Stackmat; neither is part of this figure.
+class IdleScrambleWorker final : public ScrambleWorker {
+public:
+    void start() override {}
+    void request(int, ColorMap) override {}
+    bool stop(int) override { return true; }
+};
+
+class IdleStackmat final : public StackmatInput {
+public:
+    bool is_available() const override { return false; }
+    std::vector<StackmatDevice> get_input_devices() override { return {}; }
+    void set_device(std::optional<int>) override {}
+    void start_listening() override {}
+    void stop_listening() override {}
+    bool is_listening() const override { return false; }
+};
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Resident set size of this process in MiB, from /proc/self/status.
+double rss_mib() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+void line(const char* name, double value, const char* unit) {
+    std::printf("%s: %.1f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    SettingsManager::reset_instance_for_tests(dir.filePath(QStringLiteral("app_settings.json")));
+    SettingsManager::instance().open_tabs = {"Session 3", "Session 7"};
+    SettingsManager::instance().last_active_tab_index = 1;
+
+    DatabaseManager db(dir.filePath(QStringLiteral("timer_solves.db")), "timer");
+    {
+        std::vector<BulkSolveRow> rows(ROWS);
+        for (int i = 0; i < ROWS; ++i) {
+            BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
+            r.timestamp = 1'600'000'000.0 + i * 30.0;
+            r.time_ms = 8'000 + (static_cast<std::int64_t>(i) * 7919) % 12'000;
+            r.penalty = i % 50 == 0 ? 2 : (i % 20 == 0 ? 1 : 0);
+            r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F2 L' D' B" + std::to_string(i % 97);
+            r.session_name = "Session " + std::to_string(i % 10);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        db.bulk_insert_solves(rows);
+        line("insert_1m_solves", ms_since(start), "ms");
+    }
+
+    TavrelLogic::Options options;
+    options.scramble_worker = std::make_unique<IdleScrambleWorker>();
+    options.stackmat = std::make_unique<IdleStackmat>();
+    options.cube_colors = [] { return ColorMap{}; };
+    TavrelLogic logic(db, std::move(options));
+
+    const double rss_before = rss_mib();
+    const auto start = std::chrono::steady_clock::now();
+    SessionTabManager manager(db, logic);
+    manager.resize(700, 500);
+    manager.show();
+    // One pass of the event loop paints the first rows.
+    QCoreApplication::processEvents();
+    const double first_rows_ms = ms_since(start);
+    const double rss_initial = rss_mib();
+    line("first_1000_rows_visible", first_rows_ms, "ms");
+    line("rows_in_cumulative_initial", manager.model_at(manager.cumulative_index())->rowCount(), "rows");
+
+    const auto load_start = std::chrono::steady_clock::now();
+    manager._on_full_load();
+    const double full_ms = ms_since(load_start);
+    QCoreApplication::processEvents();
+    const double shown_ms = ms_since(load_start);
+    line("full_load", full_ms, "ms");
+    line("full_load_and_repaint", shown_ms, "ms");
+    line("rows_in_cumulative_full", manager.model_at(manager.cumulative_index())->rowCount(), "rows");
+    line("rss_before", rss_before, "MiB");
+    line("rss_after_initial", rss_initial, "MiB");
+    line("rss_after_full_load", rss_mib(), "MiB");
+    line("rss_growth_full_load", rss_mib() - rss_before, "MiB");
+
+    // A new solve on a fully loaded table.
+    SolveData solve;
+    solve.id = ROWS + 1;
+    solve.time_ms = 9'999;
+    solve.session_name = "Session 7";
+    const auto append_start = std::chrono::steady_clock::now();
+    manager.refresh_data(solve);
+    line("refresh_data_1m", ms_since(append_start), "ms");
+
+    // Deleting the oldest solve renumbers every row.
+    SolveTableModel* cumulative = manager.model_at(manager.cumulative_index());
+    SolvePtr oldest = cumulative->solves().front();
+    const auto delete_start = std::chrono::steady_clock::now();
+    manager.delete_solve_entry(oldest);
+    line("delete_solve_1m", ms_since(delete_start), "ms");
+    return 0;
+}
