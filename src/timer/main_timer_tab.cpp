@@ -230,6 +230,7 @@ QWidget* MainTimerTab::_build_stats_column() {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("stats_scroll"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget(scroll);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -242,6 +243,9 @@ QWidget* MainTimerTab::_build_stats_column() {
     combo_cube_size = new QComboBox(cube_size_row);
     combo_cube_size->setObjectName(QStringLiteral("combo_cube_size"));
     combo_cube_size->setFocusPolicy(Qt::NoFocus);
+    // The column starts narrow (180 px): the choice must not widen it.
+    combo_cube_size->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_cube_size->setMinimumContentsLength(5);
     for (int n : SUPPORTED_CUBE_SIZES) combo_cube_size->addItem(QStringLiteral("%1x%1").arg(n), n);
     combo_cube_size->addItem(QStringLiteral("Square-1"), -1);
     combo_cube_size->addItem(QStringLiteral("Skewb"), -2);

@@ -67,9 +67,11 @@ QString build_timer_stats_html(const TimerStatsPanelInput& in) {
     html += row(QStringLiteral("Solves"), count);
     for (const auto& item : in.items) {
         if (item.type == "separator") {
+            // Rich text ignores a div's height, so the bar is a one-cell table in a tiny font.
             html += QStringLiteral("<tr><td colspan=\"2\" style=\"padding-top: 5px; padding-bottom: 5px;\">"
-                                   "<div style=\"width: 100%; height: 2px; background-color: %1;\"></div>"
-                                   "</td></tr>\n")
+                                   "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                                   "<td style=\"background-color: %1; font-size: 2px;\">&nbsp;</td>"
+                                   "</tr></table></td></tr>\n")
                         .arg(QLatin1String(value_colour));
             continue;
         }

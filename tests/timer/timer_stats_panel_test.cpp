@@ -35,7 +35,10 @@ Rendered render(const QString& html) {
                     if (cell.row() != r || cell.column() != c) continue;  // spanned
                     QTextCursor first = cell.firstCursorPosition();
                     first.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-                    cells.push_back(first.selectedText().toStdString());
+                    // Frame markers of a nested table are not text.
+                    QString text = first.selectedText();
+                    text.remove(QChar(0xFDD0)).remove(QChar(0xFDD1));
+                    cells.push_back(text.trimmed().toStdString());
                 }
                 out.rows.push_back(cells);
             }
