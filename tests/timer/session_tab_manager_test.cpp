@@ -372,6 +372,28 @@ TEST_F(SessionTabManagerTest, rename_moves_the_solves_and_drops_both_names_cache
     EXPECT_EQ(window.reloads, 2);
 }
 
+TEST_F(SessionTabManagerTest, failed_file_updates_leave_tabs_and_memory_alone) {
+    seed(4, {"A", "B"});
+    SessionTabManager& m = make({"A"}, 1);
+    SolvePtr newest = m.model_at(1)->solves().back();
+    db.connection()->exec("DROP TABLE solves");
+
+    prompts.answer(QString("C"));
+    m.rename_session(1);
+    EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "A"}));
+    EXPECT_EQ(logic->current_session_name, "A");
+    EXPECT_EQ(m.all_solves.front()->session_name, "A");
+
+    prompts.answer(0);
+    m.close_session_tab(1);
+    EXPECT_EQ(m.tabs->count(), 2);
+
+    EXPECT_FALSE(m.set_solve_penalty(newest, Penalty::DNF));
+    EXPECT_EQ(newest->penalty, Penalty::NONE);
+    EXPECT_EQ(window.reloads, 0);
+    EXPECT_EQ(window.stats_marks, 0);
+}
+
 // ---- closing
 
 TEST_F(SessionTabManagerTest, closing_an_empty_tab_asks_nothing) {
