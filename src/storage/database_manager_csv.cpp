@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "storage/solve_insert.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -84,12 +85,8 @@ int DatabaseManager::import_from_csv(const QString& file_name, const std::string
         const CsvColumns cols = csv_columns(rows.front());
         const double now = system_clock().wall_seconds();
 
-        SQLite::Database& db = _get_connection();
-        SQLite::Transaction tx(db);
-        SQLite::Statement insert(db,
-                                 "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) "
-                                 "VALUES (?, ?, ?, ?, ?, ?)");
-        int count = 0;
+        std::vector<BulkSolveRow> solves;
+        solves.reserve(rows.size());
         for (std::size_t r = 1; r < rows.size(); ++r) {
             const auto& row = rows[r];
             if (row.empty() || is_blank_row(row)) continue;
@@ -113,22 +110,18 @@ int DatabaseManager::import_from_csv(const QString& file_name, const std::string
             }
             const std::string date_text = cell(row, cols.date);
             const auto date = date_text.empty() ? std::nullopt : csv_parse_date(date_text);
-            insert.bind(1, date.value_or(now));
-            insert.bind(2, time->time_ms);
-            insert.bind(3, static_cast<int>(penalty));
-            insert.bind(4, cell(row, cols.scramble));
-            insert.bind(5, session_name);
-            insert.bind(6, csv_cube_size(cell(row, cols.comment)));
-            insert.exec();
-            insert.reset();
-            ++count;
+            solves.push_back({date.value_or(now), time->time_ms, static_cast<int>(penalty), cell(row, cols.scramble),
+                              session_name, csv_cube_size(cell(row, cols.comment))});
         }
+        SQLite::Database& db = _get_connection();
+        SQLite::Transaction tx(db);
+        insert_solve_rows(db, solves);
         // Same transaction: the session's cache rows go with the rows that made them stale.
         SQLite::Statement cache(db, "DELETE FROM stats_cache WHERE session_name = ?");
         cache.bind(1, session_name);
         cache.exec();
         tx.commit();
-        return count;
+        return static_cast<int>(solves.size());
     } catch (const std::exception& e) {
         // Nothing of the file stays stored.
         console_line("[CSV Import] Error: " + std::string(e.what()));

@@ -3,6 +3,7 @@
 
 #include "core/clock.h"
 #include "core/console.h"
+#include "storage/solve_insert.h"
 
 #include <sqlite3.h>
 
@@ -265,41 +266,45 @@ void DatabaseManager::delete_all_solves() {
     }
 }
 
+void insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& rows) {
+    // Rows go in groups of a multi-row VALUES statement: the table and its
+    // five index cursors are then opened once per group, not once per row.
+    // The rows keep their order, so the ids follow the list.
+    auto insert_sql = [](std::size_t n) {
+        std::string sql = "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) VALUES ";
+        for (std::size_t i = 0; i < n; ++i) sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
+        return sql;
+    };
+    const std::size_t group = std::clamp<std::size_t>(bound_value_limit(db) / 6, 1, BULK_GROUP_ROWS);
+    std::optional<SQLite::Statement> full;
+    std::size_t done = 0;
+    while (done < rows.size()) {
+        const std::size_t n = std::min(group, rows.size() - done);
+        std::optional<SQLite::Statement> tail;
+        if (n == group && !full) full.emplace(db, insert_sql(n));
+        if (n != group) tail.emplace(db, insert_sql(n));
+        SQLite::Statement& q = n == group ? *full : *tail;
+        int index = 1;
+        for (std::size_t i = done; i < done + n; ++i) {
+            const BulkSolveRow& r = rows[i];
+            q.bind(index++, r.timestamp);
+            q.bind(index++, r.time_ms);
+            q.bind(index++, r.penalty);
+            q.bindNoCopy(index++, r.scramble);
+            q.bindNoCopy(index++, r.session_name);
+            q.bind(index++, r.cube_size);
+        }
+        q.exec();
+        q.reset();
+        done += n;
+    }
+}
+
 int DatabaseManager::bulk_insert_solves(const std::vector<BulkSolveRow>& rows) {
     try {
         SQLite::Database& db = _get_connection();
         SQLite::Transaction tx(db);
-        // Rows go in groups of a multi-row VALUES statement: the table and its
-        // five index cursors are then opened once per group, not once per row.
-        // The rows keep their order, so the ids follow the list.
-        auto insert_sql = [](std::size_t n) {
-            std::string sql = "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) VALUES ";
-            for (std::size_t i = 0; i < n; ++i) sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
-            return sql;
-        };
-        const std::size_t group = std::clamp<std::size_t>(bound_value_limit(db) / 6, 1, BULK_GROUP_ROWS);
-        std::optional<SQLite::Statement> full;
-        std::size_t done = 0;
-        while (done < rows.size()) {
-            const std::size_t n = std::min(group, rows.size() - done);
-            std::optional<SQLite::Statement> tail;
-            if (n == group && !full) full.emplace(db, insert_sql(n));
-            if (n != group) tail.emplace(db, insert_sql(n));
-            SQLite::Statement& q = n == group ? *full : *tail;
-            int index = 1;
-            for (std::size_t i = done; i < done + n; ++i) {
-                const BulkSolveRow& r = rows[i];
-                q.bind(index++, r.timestamp);
-                q.bind(index++, r.time_ms);
-                q.bind(index++, r.penalty);
-                q.bindNoCopy(index++, r.scramble);
-                q.bindNoCopy(index++, r.session_name);
-                q.bind(index++, r.cube_size);
-            }
-            q.exec();
-            q.reset();
-            done += n;
-        }
+        insert_solve_rows(db, rows);
         tx.commit();
         return static_cast<int>(rows.size());
     } catch (const std::exception& e) {
