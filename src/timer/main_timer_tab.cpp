@@ -244,8 +244,8 @@ QWidget* MainTimerTab::_build_stats_column() {
     combo_cube_size->setObjectName(QStringLiteral("combo_cube_size"));
     combo_cube_size->setFocusPolicy(Qt::NoFocus);
     // The column starts narrow (180 px): the choice must not widen it.
-    combo_cube_size->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo_cube_size->setMinimumContentsLength(5);
+    combo_cube_size->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    combo_cube_size->setMinimumWidth(60);
     for (int n : SUPPORTED_CUBE_SIZES) combo_cube_size->addItem(QStringLiteral("%1x%1").arg(n), n);
     combo_cube_size->addItem(QStringLiteral("Square-1"), -1);
     combo_cube_size->addItem(QStringLiteral("Skewb"), -2);

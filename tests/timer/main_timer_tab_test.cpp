@@ -131,6 +131,30 @@ TEST_F(MainTimerTabTest, builds_the_choices_and_labels) {
     EXPECT_EQ(tab->splitter->widget(1), tab->session_manager);
 }
 
+TEST_F(MainTimerTabTest, splitter_sizes_are_restored_and_stored_on_a_move) {
+    settings().splitter_sizes["timer_tab"] = {150, 600, 250};
+    settings().splitter_sizes["cube_v_splitter"] = {70, 180};
+    make_tab();
+    tab->resize(1400, 900);
+    host->show();
+    const QList<int> sizes = tab->splitter->sizes();
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_EQ(sizes[0], 150) << sizes[0] << " " << sizes[1] << " " << sizes[2];
+    EXPECT_EQ(sizes[2], 250);
+
+    tab->splitter->setSizes({200, 500, 300});
+    emit tab->splitter->splitterMoved(200, 1);
+    std::vector<int> stored;
+    for (int v : tab->splitter->sizes()) stored.push_back(v);
+    EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(), stored);
+    const auto file = nlohmann::ordered_json::parse(dir.read_file("app_settings.json").toStdString());
+    EXPECT_EQ(file["splitter_sizes"]["timer_tab"].get<std::vector<int>>(), stored);
+
+    emit tab->cube_v_splitter->splitterMoved(60, 1);
+    EXPECT_EQ(settings().splitter_sizes["cube_v_splitter"].size(), 2u);
+    EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(), stored);
+}
+
 TEST_F(MainTimerTabTest, three_digit_setting_changes_the_placeholder) {
     settings().manual_input_decimal_digits = 3;
     make_tab();
