@@ -217,6 +217,7 @@ void DatabaseManager::_create_replay_tables(SQLite::Database& db) {
     if (!column_exists(db, "ta_logs", "cube_size")) db.exec("ALTER TABLE ta_logs ADD COLUMN cube_size INTEGER DEFAULT 3");
     if (column_exists(db, "ta_logs", "moves")) _migrate_legacy_moves(db);
     if (!column_exists(db, "ta_logs", "notation_mode")) db.exec("ALTER TABLE ta_logs ADD COLUMN notation_mode TEXT");
+    _ensure_replay_indexes(db);
 
     db.exec(
         "CREATE TABLE IF NOT EXISTS online_battle_replays ("

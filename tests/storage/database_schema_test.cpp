@@ -42,7 +42,7 @@ const std::vector<TableCase>& expected_tables() {
         {"ta_logs",
          {"id INTEGER PK", "session_id INTEGER", "date REAL", "time_ms INTEGER", "scramble TEXT",
           "penalty INTEGER DEFAULT 0", "splits TEXT", "cube_size INTEGER DEFAULT 3", "notation_mode TEXT"},
-         {}},
+         {"idx_ta_logs_session(session_id, date)"}},
         {"ta_replay_data",
          {"id INTEGER PK", "log_id INTEGER NOT NULL", "moves_compressed BLOB"},
          {"UNIQUE(log_id)", "idx_replay_log_id(log_id)"}},
