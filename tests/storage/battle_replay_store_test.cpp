@@ -12,6 +12,8 @@
 namespace korvane {
 namespace {
 
+using test::printed_by;
+
 using nlohmann::ordered_json;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -38,12 +40,6 @@ ordered_json result(int rank, const std::string& player) { return ordered_json{{
 class BattleReplays : public testing::Test {
 protected:
     std::vector<std::string> rows(const std::string& query) { return test::rows(*db.connection(), query); }
-    template <typename F>
-    std::string printed_by(F&& body) {
-        testing::internal::CaptureStdout();
-        body();
-        return testing::internal::GetCapturedStdout();
-    }
 
     test::TempDataDir dir;
     DatabaseManager db{QString(), "replay"};

@@ -12,6 +12,8 @@
 namespace korvane {
 namespace {
 
+using test::printed_by;
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -35,12 +37,6 @@ protected:
     int import_text(const QByteArray& text, const std::string& session = "Imported") {
         dir.write_file("in.csv", text);
         return db.import_from_csv(dir.file("in.csv"), session);
-    }
-    template <typename F>
-    std::string printed_by(F&& body) {
-        testing::internal::CaptureStdout();
-        body();
-        return testing::internal::GetCapturedStdout();
     }
 
     test::TempDataDir dir;

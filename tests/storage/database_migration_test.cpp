@@ -10,24 +10,14 @@
 namespace korvane {
 namespace {
 
+using test::printed_by;
+
 using test::describe_columns;
 using test::rows;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
-// Runs body with stdout captured and returns what was printed.
-template <typename F>
-std::string printed_by(F&& body) {
-    testing::internal::CaptureStdout();
-    try {
-        body();
-    } catch (...) {
-        testing::internal::GetCapturedStdout();
-        throw;
-    }
-    return testing::internal::GetCapturedStdout();
-}
 
 void make_file(const QString& path, const std::vector<std::string>& statements) {
     SQLite::Database db = test::open_raw(path);

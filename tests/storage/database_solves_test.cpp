@@ -10,6 +10,8 @@
 namespace korvane {
 namespace {
 
+using test::printed_by;
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -41,14 +43,7 @@ protected:
     }
     // A trigger that makes the named statement on the table fail.
     void make_fail(const std::string& table, const std::string& event) {
-        db.connection()->exec("CREATE TRIGGER fail_" + table + "_" + event + " BEFORE " + event + " ON " + table +
-                              " BEGIN SELECT RAISE(ABORT, 'boom'); END");
-    }
-    template <typename F>
-    std::string printed_by(F&& body) {
-        testing::internal::CaptureStdout();
-        body();
-        return testing::internal::GetCapturedStdout();
+        test::make_fail(*db.connection(), table, event);
     }
 
     test::TempDataDir dir;

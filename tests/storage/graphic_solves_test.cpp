@@ -11,6 +11,8 @@
 namespace korvane {
 namespace {
 
+using test::printed_by;
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
@@ -39,12 +41,6 @@ protected:
         return out;
     }
     std::vector<std::string> rows(const std::string& query) { return test::rows(*db.connection(), query); }
-    template <typename F>
-    std::string printed_by(F&& body) {
-        testing::internal::CaptureStdout();
-        body();
-        return testing::internal::GetCapturedStdout();
-    }
 
     test::TempDataDir dir;
     DatabaseManager db{QString(), "replay"};

@@ -16,6 +16,8 @@
 namespace korvane {
 namespace {
 
+using test::printed_by;
+
 using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -41,12 +43,6 @@ protected:
     std::int64_t root(const std::string& name) { return db.get_or_create_session(name); }
     SQLite::Database& sql() { return *db.connection(); }
     std::vector<std::string> rows(const std::string& query) { return test::rows(sql(), query); }
-    template <typename F>
-    std::string printed_by(F&& body) {
-        testing::internal::CaptureStdout();
-        body();
-        return testing::internal::GetCapturedStdout();
-    }
 
     test::TempDataDir dir;
     DatabaseManager db{QString(), "replay"};

@@ -6,10 +6,31 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 namespace korvane::test {
+
+// What body printed on standard output (the capture ends even when body throws).
+template <typename F>
+std::string printed_by(F&& body) {
+    testing::internal::CaptureStdout();
+    try {
+        body();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    return testing::internal::GetCapturedStdout();
+}
+
+// A trigger that makes the named statement (INSERT, UPDATE, DELETE) on the table fail.
+inline void make_fail(SQLite::Database& db, const std::string& table, const std::string& event) {
+    db.exec("CREATE TRIGGER fail_" + table + "_" + event + " BEFORE " + event + " ON " + table +
+            " BEGIN SELECT RAISE(ABORT, 'boom'); END");
+}
 
 // "name TYPE [NOT NULL] [DEFAULT x]" per column, in column order; the primary
 // key column reads "id INTEGER PK".
