@@ -1,5 +1,7 @@
 #include "puzzle/scramble_generator.h"
 
+#include "puzzle/move_tokens.h"
+
 #include "core/console.h"
 #include "puzzle/cube3_facelets.h"
 #include "puzzle/random_moves.h"
@@ -31,9 +33,7 @@ Sources current_sources() {
     return sources_unlocked();
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool is_blank(char c) { return is_blank_char(c); }
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
@@ -41,21 +41,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> blank_tokens(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (is_blank(text[pos])) {
-            ++pos;
-            continue;
-        }
-        std::size_t end = pos;
-        while (end < text.size() && !is_blank(text[end])) ++end;
-        out.push_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    return out;
-}
 
 std::string puzzle_name(CubeSizeCode puzzle) {
     switch (puzzle) {

@@ -1,5 +1,7 @@
 #include "puzzle/scramble_manager.h"
 
+#include "puzzle/move_tokens.h"
+
 #include "puzzle/scramble_generator.h"
 
 #include <QDeadlineTimer>
@@ -10,23 +12,9 @@ namespace korvane {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // Applies each blank-separated token, as the views and replays do.
 void apply_tokens(NxNCubeModel& model, std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (is_blank(text[pos])) {
-            ++pos;
-            continue;
-        }
-        std::size_t end = pos;
-        while (end < text.size() && !is_blank(text[end])) ++end;
-        model.apply_move(text.substr(pos, end - pos));
-        pos = end;
-    }
+    for (std::string_view token : blank_tokens(text)) model.apply_move(token);
 }
 
 }  // namespace

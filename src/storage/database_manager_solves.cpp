@@ -165,15 +165,23 @@ std::int64_t DatabaseManager::add_solve(const SolveData& solve) {
     return db.getLastInsertRowid();
 }
 
+namespace {
+
+// The (session, size) filter of one stored solve; empty when the id is unknown.
+std::set<FilterKey> filter_of_solve(SQLite::Database& db, std::int64_t solve_id) {
+    std::set<FilterKey> pairs;
+    SQLite::Statement q(db, "SELECT session_name, cube_size FROM solves WHERE id = ?");
+    q.bind(1, solve_id);
+    if (q.executeStep()) pairs.insert({q.getColumn(0).getString(), q.getColumn(1).getInt()});
+    return pairs;
+}
+
+}  // namespace
+
 void DatabaseManager::update_penalty(std::int64_t solve_id, Penalty penalty) {
     SQLite::Database& db = _get_connection();
     SQLite::Transaction tx(db);
-    std::set<FilterKey> pairs;
-    {
-        SQLite::Statement q(db, "SELECT session_name, cube_size FROM solves WHERE id = ?");
-        q.bind(1, solve_id);
-        if (q.executeStep()) pairs.insert({q.getColumn(0).getString(), q.getColumn(1).getInt()});
-    }
+    const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
     SQLite::Statement q(db, "UPDATE solves SET penalty = ? WHERE id = ?");
     q.bind(1, static_cast<int>(penalty));
     q.bind(2, solve_id);
@@ -188,12 +196,7 @@ void DatabaseManager::delete_solve(std::int64_t solve_id) {
     try {
         SQLite::Database& db = _get_connection();
         SQLite::Transaction tx(db);
-        std::set<FilterKey> pairs;
-        {
-            SQLite::Statement q(db, "SELECT session_name, cube_size FROM solves WHERE id = ?");
-            q.bind(1, solve_id);
-            if (q.executeStep()) pairs.insert({q.getColumn(0).getString(), q.getColumn(1).getInt()});
-        }
+        const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
         SQLite::Statement del(db, "DELETE FROM solves WHERE id = ?");
         del.bind(1, solve_id);
         del.exec();
