@@ -11,7 +11,7 @@ namespace {
 
 struct ManualCase {
     const char* name;
-    std::string text;
+    const char* text;
     int decimal_digits;
     std::optional<std::int64_t> ms;
 };
@@ -57,9 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"just_over_a_day", "1440:00.001", 2, none},
         {"digits_over_a_day", "8640001", 2, none},
         {"digits_a_day_three", "86400000", 3, 86400000},
-        {"huge_digit_run", std::string(400, '9'), 2, none},
-        {"huge_minutes", std::string(40, '9') + ":00", 2, none},
-        {"huge_seconds", std::string(40, '9') + ".5", 2, none},
         // refused texts
         {"empty", "", 2, none},
         {"blanks_only", "   ", 2, none},
@@ -80,6 +77,31 @@ INSTANTIATE_TEST_SUITE_P(
         {"fullwidth_digits", "\xEF\xBC\x91\xEF\xBC\x92", 2, none},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ManualTimeParser, long_digit_runs_are_refused_without_overflow) {
+    struct Case {
+        const char* prefix;
+        char digit;
+        const char* suffix;
+        std::optional<std::int64_t> two, three;
+    };
+    const Case cases[] = {
+        {"", '9', "", std::nullopt, std::nullopt},
+        {"", '9', ":00", std::nullopt, std::nullopt},
+        {"1:", '9', "", std::nullopt, std::nullopt},
+        {"", '9', ".5", std::nullopt, std::nullopt},
+        {"0.", '9', "", 999, 999},  // cut after the third decimal
+        {"", '0', "1", 10, 1},      // leading zeros are only zeros
+    };
+    for (const auto& c : cases) {
+        std::string text = c.prefix;
+        text.append(400, c.digit);
+        text += c.suffix;
+        SCOPED_TRACE(text.substr(0, 8) + "..." + c.suffix);
+        EXPECT_EQ(parse_manual_time(text, 2), c.two);
+        EXPECT_EQ(parse_manual_time(text, 3), c.three);
+    }
+}
 
 }  // namespace
 }  // namespace korvane
