@@ -116,24 +116,27 @@ QString list_style(ThemeKind kind, const std::map<std::string, QString>& c) {
                           " QListWidget::item:hover { background-color: #444466; }");
 }
 
-QString main_tabs_style(const std::map<std::string, QString>& c) {
+namespace {
+
+QString tabs_style(const std::map<std::string, QString>& c, const char* padding, int right_margin,
+                   bool selected_bottom_border) {
+    const QString selected_bottom =
+        selected_bottom_border ? QStringLiteral(" border-bottom: 1px solid %1;").arg(c.at("tab_sel_bg")) : QString();
     return QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
-                          " QTabBar::tab { background-color: %3; color: %4; padding: 6px 12px; border: 1px solid %1;"
-                          " border-bottom: none; margin-right: 2px; }"
-                          " QTabBar::tab:selected { background-color: %5; color: %6; border-bottom: 1px solid %5; }"
+                          " QTabBar::tab { background-color: %3; color: %4; padding: %8; border: 1px solid %1;"
+                          " border-bottom: none; margin-right: %9px; }"
+                          " QTabBar::tab:selected { background-color: %5; color: %6;%10 }"
                           " QTabBar::tab:hover { background-color: %7; }")
         .arg(c.at("border"), c.at("panel_bg"), c.at("tab_bg"), c.at("tab_fg"), c.at("tab_sel_bg"),
-             c.at("tab_sel_fg"), c.at("tab_hover"));
+             c.at("tab_sel_fg"), c.at("tab_hover"), QString::fromLatin1(padding))
+        .arg(right_margin)
+        .arg(selected_bottom);
 }
 
-QString sub_tabs_style(const std::map<std::string, QString>& c) {
-    return QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
-                          " QTabBar::tab { background-color: %3; color: %4; padding: 4px 10px; border: 1px solid %1;"
-                          " border-bottom: none; margin-right: 1px; }"
-                          " QTabBar::tab:selected { background-color: %5; color: %6; }"
-                          " QTabBar::tab:hover { background-color: %7; }")
-        .arg(c.at("border"), c.at("panel_bg"), c.at("tab_bg"), c.at("tab_fg"), c.at("tab_sel_bg"),
-             c.at("tab_sel_fg"), c.at("tab_hover"));
-}
+}  // namespace
+
+QString main_tabs_style(const std::map<std::string, QString>& c) { return tabs_style(c, "6px 12px", 2, true); }
+
+QString sub_tabs_style(const std::map<std::string, QString>& c) { return tabs_style(c, "4px 10px", 1, false); }
 
 }  // namespace korvane
