@@ -415,6 +415,70 @@ CubieCube rotate_urf(const CubieCube& cube) {
 
 int rotate_move_back(int move) { return geometry().urf_face_back[move_face(move)] * 3 + move % 3; }
 
+namespace {
+
+// Where each corner and edge position goes under each symmetry, from the spatial maps: a
+// quarter turn about y, a half turn about z and the mirror x -> -x, in all 16 combinations.
+struct Symmetries {
+    std::uint8_t corner[UD_SYMMETRIES][8];
+    std::uint8_t edge[UD_SYMMETRIES][12];
+    std::uint8_t product[UD_SYMMETRIES][UD_SYMMETRIES];
+    std::uint8_t inverse[UD_SYMMETRIES];
+};
+
+Symmetries build_symmetries() {
+    Symmetries s{};
+    Vec corner_pos[8], edge_pos[12];
+    for (int i = 0; i < 8; ++i)
+        for (int f : CORNER_FACES[i]) corner_pos[i] = corner_pos[i] + FACE_NORMAL[f];
+    for (int i = 0; i < 12; ++i) edge_pos[i] = FACE_NORMAL[EDGE_FACES[i][0]] + FACE_NORMAL[EDGE_FACES[i][1]];
+    auto map = [](int index, Vec v) {
+        if (index & 1) v = {-v.x, v.y, v.z};
+        if (index & 2) v = {-v.x, -v.y, v.z};
+        for (int q = 0; q < index >> 2; ++q) v = {v.z, v.y, -v.x};
+        return v;
+    };
+    for (int k = 0; k < UD_SYMMETRIES; ++k) {
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                if (corner_pos[j] == map(k, corner_pos[i])) s.corner[k][i] = static_cast<std::uint8_t>(j);
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 12; ++j)
+                if (edge_pos[j] == map(k, edge_pos[i])) s.edge[k][i] = static_cast<std::uint8_t>(j);
+    }
+    for (int a = 0; a < UD_SYMMETRIES; ++a)
+        for (int b = 0; b < UD_SYMMETRIES; ++b)
+            for (int c = 0; c < UD_SYMMETRIES; ++c) {
+                bool same = true;
+                for (int i = 0; i < 8; ++i) same = same && s.corner[c][i] == s.corner[a][s.corner[b][i]];
+                for (int i = 0; i < 12; ++i) same = same && s.edge[c][i] == s.edge[a][s.edge[b][i]];
+                if (same) s.product[a][b] = static_cast<std::uint8_t>(c);
+            }
+    for (int a = 0; a < UD_SYMMETRIES; ++a)
+        for (int b = 0; b < UD_SYMMETRIES; ++b)
+            if (s.product[a][b] == 0) s.inverse[a] = static_cast<std::uint8_t>(b);
+    return s;
+}
+
+const Symmetries& symmetries() {
+    static const Symmetries s = build_symmetries();
+    return s;
+}
+
+}  // namespace
+
+CubieCube conjugate_permutation(const CubieCube& cube, int symmetry) {
+    const Symmetries& s = symmetries();
+    CubieCube r;
+    // The piece at position i moves to the image of i and is named after the image of its home.
+    for (int i = 0; i < 8; ++i) r.cp[s.corner[symmetry][i]] = s.corner[symmetry][cube.cp[i]];
+    for (int i = 0; i < 12; ++i) r.ep[s.edge[symmetry][i]] = s.edge[symmetry][cube.ep[i]];
+    return r;
+}
+
+int symmetry_product(int a, int b) { return symmetries().product[a][b]; }
+int symmetry_inverse(int symmetry) { return symmetries().inverse[symmetry]; }
+
 namespace coord {
 
 int twist(const CubieCube& c) {

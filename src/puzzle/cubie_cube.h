@@ -93,6 +93,16 @@ std::string cube_to_facelets(const CubieCube& cube);
 CubieCube rotate_urf(const CubieCube& cube);
 int rotate_move_back(int move);
 
+// The 16 symmetries of the cube that keep its U/D axis: the quarter turns about it, the half
+// turn that swaps U and D, and the mirror images of these. They act here on the permutations
+// only (orientations are left solved), which is all that phase 2 looks at. Symmetry 0 is the
+// identity; conjugate_permutation(conjugate_permutation(x, b), a) equals
+// conjugate_permutation(x, symmetry_product(a, b)), and a face turn's conjugate is a face turn.
+inline constexpr int UD_SYMMETRIES = 16;
+CubieCube conjugate_permutation(const CubieCube& cube, int symmetry);
+int symmetry_product(int a, int b);
+int symmetry_inverse(int symmetry);
+
 // Coordinates used by the two-phase search and its tables.
 namespace coord {
 inline constexpr int TWIST = 2187;         // orientation of corners 0..6

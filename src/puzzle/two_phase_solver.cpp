@@ -31,6 +31,17 @@ struct SkipMasks {
 };
 constexpr SkipMasks SKIP;
 
+// The same over the phase-2 move indices.
+struct Phase2SkipMasks {
+    std::uint32_t mask[MOVE_COUNT + 1] = {};
+    constexpr Phase2SkipMasks() {
+        for (int last = -1; last < MOVE_COUNT; ++last)
+            for (int k = 0; k < PHASE2_MOVE_COUNT; ++k)
+                if (redundant(last, PHASE2_MOVES[k])) mask[last + 1] |= 1u << k;
+    }
+};
+constexpr Phase2SkipMasks SKIP2;
+
 // Exact distances of one phase-1 node in the three pair tables.
 struct Phase1Bounds {
     int flip_slice = 0, twist_slice = 0, twist_flip = 0;
@@ -181,7 +192,8 @@ private:
         const int hec = _t.edge_corner4(edges, corner4);
         if (hce > togo || hec > togo) return false;
         for (int length2 = std::max({hc, he, hce, hec}); length2 <= togo; ++length2) {
-            if (phase2(corners, edges, slice_perm, corner4, edge4, depth1, length2)) {
+            const int corner_class = _t.corner_class[corners] << 4 | _t.corner_sym[corners];
+            if (phase2(corner_class, edges, slice_perm, corner4, edge4, depth1, length2)) {
                 _length = depth1 + length2;
                 return true;
             }
@@ -190,28 +202,48 @@ private:
         return false;
     }
 
+    // `corners`: the corner class << 4 | its symmetry (the class of solved corners is 0).
     bool phase2(int corners, int edges, int slice_perm, int corner4, int edge4, int depth, int togo) {
-        if (togo == 0) return corners == 0 && edges == 0 && slice_perm == 0;
+        if (togo == 0) return corners >> 4 == 0 && edges == 0 && slice_perm == 0;
         if (tick()) return false;
-        const std::uint32_t skip = SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
-        const std::uint16_t* corner_next = &_t.corner_perm_move[corners * PHASE2_MOVE_COUNT];
+        const std::uint32_t skip = SKIP2.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
+        const int sym = corners & 15;
+        // A move on the corners is the move seen through the inverse symmetry on the representative.
+        const std::uint16_t* class_next = &_t.corner_class_move[(corners >> 4) * PHASE2_MOVE_COUNT];
+        const std::uint8_t* move_back = _t.move_conj[_t.sym_inverse[sym]];
+        const std::uint8_t* sym_after = &_t.sym_product[sym * 16];
+        const std::uint16_t* edge_next = &_t.edge8_perm_move[edges * PHASE2_MOVE_COUNT];
         const std::uint8_t* slice_next = &_t.slice_perm_move[slice_perm * PHASE2_MOVE_COUNT];
-        for (int k = 0; k < PHASE2_MOVE_COUNT; ++k) {
-            const int m = PHASE2_MOVES[k];
-            if (skip >> m & 1) continue;
-            const int nc = corner_next[k];
-            const int ns = slice_next[k];
-            const std::uint8_t* corner_row = &_t.corner_dist[nc * TwoPhaseTables::PHASE2_ROW];
-            if (corner_row[ns] >= togo) continue;
-            const int ne4 = _t.edge4_comb_move[edge4 * PHASE2_MOVE_COUNT + k];
-            if (corner_row[24 + ne4] >= togo) continue;
-            const int ne = _t.edge8_perm_move[edges * PHASE2_MOVE_COUNT + k];
-            const std::uint8_t* edge_row = &_t.edge_dist[ne * TwoPhaseTables::PHASE2_ROW];
-            if (edge_row[ns] >= togo) continue;
-            const int nc4 = _t.corner_comb_move[corner4 * PHASE2_MOVE_COUNT + k];
-            if (edge_row[24 + nc4] >= togo) continue;
-            _moves[depth] = m;  // phase-2 moves never feed the piece prefixes
-            if (phase2(nc, ne, ns, nc4, ne4, depth + 1, togo - 1)) return true;
+        const std::uint8_t* corner4_next = &_t.corner_comb_move[corner4 * PHASE2_MOVE_COUNT];
+        const std::uint8_t* edge4_next = &_t.edge4_comb_move[edge4 * PHASE2_MOVE_COUNT];
+        // The corner rows of every child first, then the edge rows of those left, each pass
+        // without branches so that its loads overlap.
+        std::uint32_t open = ~skip & ((1u << PHASE2_MOVE_COUNT) - 1);
+        int corner_next[PHASE2_MOVE_COUNT];
+        for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+            const int k = std::countr_zero(rest);
+            const int next = class_next[move_back[k]];
+            const int next_sym = sym_after[next & 15];
+            corner_next[k] = (next & ~15) | next_sym;
+            const int back = _t.sym_inverse[next_sym];
+            const std::uint8_t* row = &_t.corner_dist[(next >> 4) * TwoPhaseTables::PHASE2_ROW];
+            const int bound = std::max(row[_t.slice_conj[slice_next[k] * 16 + back]],
+                                       row[24 + _t.edge4_conj[edge4_next[k] * 16 + back]]);
+            open &= ~(static_cast<std::uint32_t>(bound >= togo) << k);
+        }
+        for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+            const int k = std::countr_zero(rest);
+            const std::uint8_t* row = &_t.edge_dist[edge_next[k] * TwoPhaseTables::PHASE2_ROW];
+            open &= ~(static_cast<std::uint32_t>(std::max(row[slice_next[k]], row[24 + corner4_next[k]]) >= togo) << k);
+        }
+        // The children's edge move-table rows are read next; fetch them all now.
+        for (std::uint32_t rest = open; rest; rest &= rest - 1)
+            __builtin_prefetch(&_t.edge8_perm_move[edge_next[std::countr_zero(rest)] * PHASE2_MOVE_COUNT]);
+        for (; open; open &= open - 1) {
+            const int k = std::countr_zero(open);
+            _moves[depth] = PHASE2_MOVES[k];  // phase-2 moves never feed the piece prefixes
+            if (phase2(corner_next[k], edge_next[k], slice_next[k], corner4_next[k], edge4_next[k], depth + 1, togo - 1))
+                return true;
             if (_stopped) return false;
         }
         return false;

@@ -59,6 +59,84 @@ std::vector<std::uint16_t> slice_sorted_move_table() {
     return table;
 }
 
+CubieCube permutations_of(CubieCube c) {
+    c.co.fill(0);
+    c.eo.fill(0);
+    return c;
+}
+
+// Classes of corner permutations under the symmetries and how the phase-2 coordinates look
+// through each symmetry; needs corner_perm_move.
+void build_corner_symmetry(TwoPhaseTables& t) {
+    for (int a = 0; a < UD_SYMMETRIES; ++a) {
+        t.sym_inverse[a] = static_cast<std::uint8_t>(symmetry_inverse(a));
+        for (int b = 0; b < UD_SYMMETRIES; ++b) t.sym_product[a * 16 + b] = static_cast<std::uint8_t>(symmetry_product(a, b));
+        for (int k = 0; k < PHASE2_MOVE_COUNT; ++k) {
+            const CubieCube image = conjugate_permutation(move_cube(PHASE2_MOVES[k]), a);
+            for (int j = 0; j < PHASE2_MOVE_COUNT; ++j)
+                if (image == permutations_of(move_cube(PHASE2_MOVES[j]))) t.move_conj[a][k] = static_cast<std::uint8_t>(j);
+        }
+        for (int v = 0; v < 24; ++v) {
+            CubieCube c;
+            coord::set_slice_sorted(c, v);
+            t.slice_conj[v * 16 + a] = static_cast<std::uint8_t>(coord::slice_sorted(conjugate_permutation(c, a)));
+        }
+        for (int v = 0; v < coord::COMB; ++v) {
+            CubieCube c;
+            coord::set_edge4_comb(c, v);
+            t.edge4_conj[v * 16 + a] = static_cast<std::uint8_t>(coord::edge4_comb(conjugate_permutation(c, a)));
+        }
+    }
+    constexpr std::uint16_t NONE = 0xFFFF;
+    t.corner_class.assign(coord::CORNER_PERM, NONE);
+    t.corner_sym.assign(coord::CORNER_PERM, 0);
+    std::vector<std::uint16_t>& reps = t.corner_rep;
+    reps.clear();
+    for (int v = 0; v < coord::CORNER_PERM; ++v) {
+        if (t.corner_class[v] != NONE) continue;
+        CubieCube c;
+        coord::set_corner_perm(c, v);
+        for (int a = 0; a < UD_SYMMETRIES; ++a) {  // the identity first: a representative is its own image
+            const int image = coord::corner_perm(conjugate_permutation(c, a));
+            if (t.corner_class[image] != NONE) continue;
+            t.corner_class[image] = static_cast<std::uint16_t>(reps.size());
+            t.corner_sym[image] = static_cast<std::uint8_t>(a);
+        }
+        t.corner_rep.push_back(static_cast<std::uint16_t>(v));
+    }
+    assert(reps.size() == TwoPhaseTables::CORNER_CLASSES);
+    t.corner_class_move.resize(reps.size() * PHASE2_MOVE_COUNT);
+    for (std::size_t cls = 0; cls < reps.size(); ++cls)
+        for (int k = 0; k < PHASE2_MOVE_COUNT; ++k) {
+            const int next = t.corner_perm_move[reps[cls] * PHASE2_MOVE_COUNT + k];
+            t.corner_class_move[cls * PHASE2_MOVE_COUNT + k] =
+                static_cast<std::uint16_t>(t.corner_class[next] << 4 | t.corner_sym[next]);
+        }
+}
+
+// Breadth-first distances where an entry stands for one state of a class and a move leads to
+// the representative of the next state's class. Going forwards could miss entries that no move
+// leads to directly, so every level asks each unknown entry whether a move reaches the last level.
+template <class Next>
+void fill_class_distance_table(std::uint8_t* table, std::size_t size, int move_count, Next next) {
+    constexpr std::uint8_t UNKNOWN = 0xFF;
+    std::fill(table, table + size, UNKNOWN);
+    table[0] = 0;
+    for (std::uint8_t depth = 0; depth < UNKNOWN - 1; ++depth) {
+        bool found = false;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (table[i] != UNKNOWN) continue;
+            for (int m = 0; m < move_count; ++m)
+                if (table[next(i, m)] == depth) {
+                    table[i] = static_cast<std::uint8_t>(depth + 1);
+                    found = true;
+                    break;
+                }
+        }
+        if (!found) break;
+    }
+}
+
 template <class Value, class Set, class Get, class Multiply>
 std::vector<Value> phase2_move_table(int size, Set set, Get get, Multiply multiply) {
     std::vector<Value> table(size * PHASE2_MOVE_COUNT);
@@ -143,9 +221,9 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     const TwoPhaseTables& r = *t;
     constexpr int SLICE = coord::SLICE, FLIP = coord::FLIP;
     auto slice_after = [&r](std::size_t slice, int m) { return r.slice_move[slice * MOVE_COUNT + m]; };
-    std::vector<std::uint8_t> corner_slice_dist(std::size_t{coord::CORNER_PERM} * 24);
+    std::vector<std::uint8_t> corner_slice_dist(std::size_t{CORNER_CLASSES} * 24);
     std::vector<std::uint8_t> edge_slice_dist(std::size_t{coord::EDGE8_PERM} * 24);
-    std::vector<std::uint8_t> corner_edge4_dist(std::size_t{coord::CORNER_PERM} * coord::COMB);
+    std::vector<std::uint8_t> corner_edge4_dist(std::size_t{CORNER_CLASSES} * coord::COMB);
     std::vector<std::uint8_t> edge_corner4_dist(std::size_t{coord::EDGE8_PERM} * coord::COMB);
 
     std::vector<std::future<void>> jobs;
@@ -175,19 +253,27 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     t->slice_sorted_move = slice_sorted.get();
     t->corner_perm_move = corners.get();
     t->edge8_perm_move = edges.get();
+    build_corner_symmetry(*t);
+    // The class entry of a corner permutation and a coordinate seen through its symmetry.
+    auto class_entry = [&r](int corners, int width, const std::uint8_t* conj, int value) -> std::size_t {
+        const int back = r.sym_inverse[r.corner_sym[corners]];
+        return std::size_t{r.corner_class[corners]} * width + conj[value * 16 + back];
+    };
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(corner_slice_dist.data(), corner_slice_dist.size(), PHASE2_MOVE_COUNT,
-                            [&r](std::size_t i, int k) -> std::size_t {
-                                return std::size_t{r.corner_perm_move[i / 24 * PHASE2_MOVE_COUNT + k]} * 24 +
-                                       r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
-                            });
+        fill_class_distance_table(corner_slice_dist.data(), corner_slice_dist.size(), PHASE2_MOVE_COUNT,
+                                  [&](std::size_t i, int k) {
+                                      const int corners = r.corner_perm_move[r.corner_rep[i / 24] * PHASE2_MOVE_COUNT + k];
+                                      const int slice = r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
+                                      return class_entry(corners, 24, r.slice_conj, slice);
+                                  });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(corner_edge4_dist.data(), corner_edge4_dist.size(), PHASE2_MOVE_COUNT,
-                            [&r](std::size_t i, int k) -> std::size_t {
-                                return std::size_t{r.corner_perm_move[i / 70 * PHASE2_MOVE_COUNT + k]} * 70 +
-                                       r.edge4_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
-                            });
+        fill_class_distance_table(corner_edge4_dist.data(), corner_edge4_dist.size(), PHASE2_MOVE_COUNT,
+                                  [&](std::size_t i, int k) {
+                                      const int corners = r.corner_perm_move[r.corner_rep[i / 70] * PHASE2_MOVE_COUNT + k];
+                                      const int edge4 = r.edge4_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
+                                      return class_entry(corners, coord::COMB, r.edge4_conj, edge4);
+                                  });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
         fill_distance_table(edge_corner4_dist.data(), edge_corner4_dist.size(), PHASE2_MOVE_COUNT,
@@ -207,8 +293,9 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     constexpr int ROW = PHASE2_ROW;
     auto interleave = [](std::vector<std::uint8_t>& rows, const std::vector<std::uint8_t>& slice_part,
                          const std::vector<std::uint8_t>& comb_part) {
-        rows.assign(std::size_t{coord::CORNER_PERM} * ROW, 0);
-        for (std::size_t p = 0; p < coord::CORNER_PERM; ++p) {
+        const std::size_t count = slice_part.size() / 24;
+        rows.assign(count * ROW, 0);
+        for (std::size_t p = 0; p < count; ++p) {
             std::copy_n(&slice_part[p * 24], 24, &rows[p * ROW]);
             std::copy_n(&comb_part[p * coord::COMB], coord::COMB, &rows[p * ROW + 24]);
         }

@@ -73,17 +73,38 @@ struct TwoPhaseTables {
     int twist_slice(int twist, int slice) const;
     int flip_slice(int flip, int slice) const;
     int twist_flip(int twist, int flip) const;
+    // Corner permutations up to the 16 symmetries of the U/D axis. Each one is the conjugate of
+    // its class's representative by its symmetry, and the corner bounds are kept for the
+    // representatives only: a fifteenth of the bytes, which stay in the core's cache.
+    static constexpr int CORNER_CLASSES = 2768;
+    std::vector<std::uint16_t> corner_rep;         // [class]
+    std::vector<std::uint16_t> corner_class;       // [corner perm]
+    std::vector<std::uint8_t> corner_sym;          // [corner perm]
+    std::vector<std::uint16_t> corner_class_move;  // [class * 10 + k]: class << 4 | symmetry
+    std::uint8_t move_conj[16][PHASE2_MOVE_COUNT] = {};  // the phase-2 move that is k seen through s
+    std::uint8_t slice_conj[24 * 16] = {};              // [slice perm * 16 + s]
+    std::uint8_t edge4_conj[70 * 16] = {};              // [edge4 comb * 16 + s]
+    std::uint8_t sym_product[16 * 16] = {};
+    std::uint8_t sym_inverse[16] = {};
+
     // Fewest phase-2 moves to solved for each pair. Both bounds of one permutation share a row,
     // so a search node reads one or two cache lines of each table, not four scattered ones:
     // [perm * PHASE2_ROW + slice perm] and [perm * PHASE2_ROW + 24 + the other kind's comb].
     static constexpr int PHASE2_ROW = 96;
-    std::vector<std::uint8_t> corner_dist;  // corner perm with slice perm, and with edge4 comb
+    std::vector<std::uint8_t> corner_dist;  // corner class with slice perm, and with edge4 comb
     std::vector<std::uint8_t> edge_dist;    // edge8 perm with slice perm, and with corner comb
     // [slice perm * 10 + phase-2 move index]
     std::vector<std::uint8_t> slice_perm_move;
 
-    int corner_slice(int corners, int slice_perm) const { return corner_dist[corners * PHASE2_ROW + slice_perm]; }
-    int corner_edge4(int corners, int edge4) const { return corner_dist[corners * PHASE2_ROW + 24 + edge4]; }
+    // By plain corner permutation: the same state seen through the inverse of its symmetry.
+    int corner_slice(int corners, int slice_perm) const {
+        const int back = sym_inverse[corner_sym[corners]];
+        return corner_dist[corner_class[corners] * PHASE2_ROW + slice_conj[slice_perm * 16 + back]];
+    }
+    int corner_edge4(int corners, int edge4) const {
+        const int back = sym_inverse[corner_sym[corners]];
+        return corner_dist[corner_class[corners] * PHASE2_ROW + 24 + edge4_conj[edge4 * 16 + back]];
+    }
     int edge_slice(int edges, int slice_perm) const { return edge_dist[edges * PHASE2_ROW + slice_perm]; }
     int edge_corner4(int edges, int corner4) const { return edge_dist[edges * PHASE2_ROW + 24 + corner4]; }
 

@@ -202,5 +202,44 @@ TEST(TwoPhaseCubie, move_text) {
     EXPECT_FALSE(parse_moves("R3"));
 }
 
+CubieCube permutations_of(CubieCube c) {
+    c.co.fill(0);
+    c.eo.fill(0);
+    return c;
+}
+
+TEST(TwoPhaseCubie, ud_symmetries_form_a_group_that_maps_turns_to_turns) {
+    std::mt19937_64 rng(17);
+    const CubieCube a = permutations_of(random_sequence_cube(rng, 30));
+    const CubieCube b = permutations_of(random_sequence_cube(rng, 30));
+    std::vector<CubieCube> images;
+    for (int s = 0; s < UD_SYMMETRIES; ++s) {
+        SCOPED_TRACE(s);
+        images.push_back(conjugate_permutation(a, s));
+        EXPECT_TRUE(images.back().is_reachable());
+        // Seen through a symmetry, products stay products and each turn is a turn.
+        EXPECT_EQ(conjugate_permutation(permutations_of(a * b), s),
+                  permutations_of(conjugate_permutation(a, s) * conjugate_permutation(b, s)));
+        for (int m = 0; m < MOVE_COUNT; ++m) {
+            const CubieCube image = conjugate_permutation(move_cube(m), s);
+            int matches = 0, match = -1;
+            for (int n = 0; n < MOVE_COUNT; ++n)
+                if (image == permutations_of(move_cube(n))) ++matches, match = n;
+            ASSERT_EQ(matches, 1) << move_name(m);
+            // The U/D axis stays put, and half turns stay half turns.
+            EXPECT_EQ(move_axis(match) == 0, move_axis(m) == 0) << move_name(m);
+            EXPECT_EQ(move_power(match) == 2, move_power(m) == 2) << move_name(m);
+        }
+        for (int t = 0; t < UD_SYMMETRIES; ++t)
+            EXPECT_EQ(conjugate_permutation(conjugate_permutation(a, t), s),
+                      conjugate_permutation(a, symmetry_product(s, t)));
+        EXPECT_EQ(conjugate_permutation(conjugate_permutation(a, s), symmetry_inverse(s)), a);
+    }
+    EXPECT_EQ(conjugate_permutation(a, 0), a);
+    // Sixteen different symmetries.
+    for (int s = 0; s < UD_SYMMETRIES; ++s)
+        for (int t = 0; t < s; ++t) EXPECT_NE(images[s], images[t]) << s << " " << t;
+}
+
 }  // namespace
 }  // namespace korvane
