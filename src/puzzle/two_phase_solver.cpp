@@ -193,7 +193,8 @@ private:
         if (hce > togo || hec > togo) return false;
         for (int length2 = std::max({hc, he, hce, hec}); length2 <= togo; ++length2) {
             const int corner_class = _t.corner_class[corners] << 4 | _t.corner_sym[corners];
-            if (phase2(corner_class, edges, slice_perm, corner4, edge4, depth1, length2)) {
+            const int edge_class = _t.edge_class[edges] << 4 | _t.edge_sym[edges];
+            if (phase2(corner_class, edge_class, slice_perm, corner4, edge4, depth1, length2)) {
                 _length = depth1 + length2;
                 return true;
             }
@@ -202,17 +203,19 @@ private:
         return false;
     }
 
-    // `corners`: the corner class << 4 | its symmetry (the class of solved corners is 0).
+    // `corners`, `edges`: class << 4 | symmetry (the class of solved pieces is 0).
     bool phase2(int corners, int edges, int slice_perm, int corner4, int edge4, int depth, int togo) {
-        if (togo == 0) return corners >> 4 == 0 && edges == 0 && slice_perm == 0;
+        if (togo == 0) return corners >> 4 == 0 && edges >> 4 == 0 && slice_perm == 0;
         if (tick()) return false;
         const std::uint32_t skip = SKIP2.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
-        const int sym = corners & 15;
-        // A move on the corners is the move seen through the inverse symmetry on the representative.
+        const int sym = corners & 15, edge_sym = edges & 15;
+        // A move on a class is the move seen through the inverse symmetry on the representative.
         const std::uint16_t* class_next = &_t.corner_class_move[(corners >> 4) * PHASE2_MOVE_COUNT];
         const std::uint8_t* move_back = _t.move_conj[_t.sym_inverse[sym]];
         const std::uint8_t* sym_after = &_t.sym_product[sym * 16];
-        const std::uint16_t* edge_next = &_t.edge8_perm_move[edges * PHASE2_MOVE_COUNT];
+        const std::uint16_t* edge_class_next = &_t.edge_class_move[(edges >> 4) * PHASE2_MOVE_COUNT];
+        const std::uint8_t* edge_move_back = _t.move_conj[_t.sym_inverse[edge_sym]];
+        const std::uint8_t* edge_sym_after = &_t.sym_product[edge_sym * 16];
         const std::uint8_t* slice_next = &_t.slice_perm_move[slice_perm * PHASE2_MOVE_COUNT];
         const std::uint8_t* corner4_next = &_t.corner_comb_move[corner4 * PHASE2_MOVE_COUNT];
         const std::uint8_t* edge4_next = &_t.edge4_comb_move[edge4 * PHASE2_MOVE_COUNT];
@@ -231,14 +234,18 @@ private:
                                        row[24 + _t.edge4_conj[edge4_next[k] * 16 + back]]);
             open &= ~(static_cast<std::uint32_t>(bound >= togo) << k);
         }
+        int edge_next[PHASE2_MOVE_COUNT];
         for (std::uint32_t rest = open; rest; rest &= rest - 1) {
             const int k = std::countr_zero(rest);
-            const std::uint8_t* row = &_t.edge_dist[edge_next[k] * TwoPhaseTables::PHASE2_ROW];
-            open &= ~(static_cast<std::uint32_t>(std::max(row[slice_next[k]], row[24 + corner4_next[k]]) >= togo) << k);
+            const int next = edge_class_next[edge_move_back[k]];
+            const int next_sym = edge_sym_after[next & 15];
+            edge_next[k] = (next & ~15) | next_sym;
+            const int back = _t.sym_inverse[next_sym];
+            const std::uint8_t* row = &_t.edge_dist[(next >> 4) * TwoPhaseTables::PHASE2_ROW];
+            const int bound = std::max(row[_t.slice_conj[slice_next[k] * 16 + back]],
+                                       row[24 + _t.corner4_conj[corner4_next[k] * 16 + back]]);
+            open &= ~(static_cast<std::uint32_t>(bound >= togo) << k);
         }
-        // The children's edge move-table rows are read next; fetch them all now.
-        for (std::uint32_t rest = open; rest; rest &= rest - 1)
-            __builtin_prefetch(&_t.edge8_perm_move[edge_next[std::countr_zero(rest)] * PHASE2_MOVE_COUNT]);
         for (; open; open &= open - 1) {
             const int k = std::countr_zero(open);
             _moves[depth] = PHASE2_MOVES[k];  // phase-2 moves never feed the piece prefixes

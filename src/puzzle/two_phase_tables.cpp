@@ -65,9 +65,8 @@ CubieCube permutations_of(CubieCube c) {
     return c;
 }
 
-// Classes of corner permutations under the symmetries and how the phase-2 coordinates look
-// through each symmetry; needs corner_perm_move.
-void build_corner_symmetry(TwoPhaseTables& t) {
+// How the phase-2 coordinates look through each symmetry.
+void build_symmetry_tables(TwoPhaseTables& t) {
     for (int a = 0; a < UD_SYMMETRIES; ++a) {
         t.sym_inverse[a] = static_cast<std::uint8_t>(symmetry_inverse(a));
         for (int b = 0; b < UD_SYMMETRIES; ++b) t.sym_product[a * 16 + b] = static_cast<std::uint8_t>(symmetry_product(a, b));
@@ -87,30 +86,41 @@ void build_corner_symmetry(TwoPhaseTables& t) {
             t.edge4_conj[v * 16 + a] = static_cast<std::uint8_t>(coord::edge4_comb(conjugate_permutation(c, a)));
         }
     }
+    for (int a = 0; a < UD_SYMMETRIES; ++a)
+        for (int v = 0; v < coord::COMB; ++v) {
+            CubieCube c;
+            coord::set_corner_comb(c, v);
+            t.corner4_conj[v * 16 + a] = static_cast<std::uint8_t>(coord::corner_comb(conjugate_permutation(c, a)));
+        }
+}
+
+// Classes of the 8! permutations of one kind of piece under the symmetries; needs its move table.
+void build_perm_classes(void (*set)(CubieCube&, int), int (*get)(const CubieCube&),
+                        const std::vector<std::uint16_t>& perm_move, std::vector<std::uint16_t>& reps,
+                        std::vector<std::uint16_t>& classes, std::vector<std::uint8_t>& syms,
+                        std::vector<std::uint16_t>& class_move) {
     constexpr std::uint16_t NONE = 0xFFFF;
-    t.corner_class.assign(coord::CORNER_PERM, NONE);
-    t.corner_sym.assign(coord::CORNER_PERM, 0);
-    std::vector<std::uint16_t>& reps = t.corner_rep;
+    classes.assign(coord::CORNER_PERM, NONE);
+    syms.assign(coord::CORNER_PERM, 0);
     reps.clear();
     for (int v = 0; v < coord::CORNER_PERM; ++v) {
-        if (t.corner_class[v] != NONE) continue;
+        if (classes[v] != NONE) continue;
         CubieCube c;
-        coord::set_corner_perm(c, v);
+        set(c, v);
         for (int a = 0; a < UD_SYMMETRIES; ++a) {  // the identity first: a representative is its own image
-            const int image = coord::corner_perm(conjugate_permutation(c, a));
-            if (t.corner_class[image] != NONE) continue;
-            t.corner_class[image] = static_cast<std::uint16_t>(reps.size());
-            t.corner_sym[image] = static_cast<std::uint8_t>(a);
+            const int image = get(conjugate_permutation(c, a));
+            if (classes[image] != NONE) continue;
+            classes[image] = static_cast<std::uint16_t>(reps.size());
+            syms[image] = static_cast<std::uint8_t>(a);
         }
-        t.corner_rep.push_back(static_cast<std::uint16_t>(v));
+        reps.push_back(static_cast<std::uint16_t>(v));
     }
-    assert(reps.size() == TwoPhaseTables::CORNER_CLASSES);
-    t.corner_class_move.resize(reps.size() * PHASE2_MOVE_COUNT);
+    assert(reps.size() == TwoPhaseTables::PERM_CLASSES);
+    class_move.resize(reps.size() * PHASE2_MOVE_COUNT);
     for (std::size_t cls = 0; cls < reps.size(); ++cls)
         for (int k = 0; k < PHASE2_MOVE_COUNT; ++k) {
-            const int next = t.corner_perm_move[reps[cls] * PHASE2_MOVE_COUNT + k];
-            t.corner_class_move[cls * PHASE2_MOVE_COUNT + k] =
-                static_cast<std::uint16_t>(t.corner_class[next] << 4 | t.corner_sym[next]);
+            const int next = perm_move[reps[cls] * PHASE2_MOVE_COUNT + k];
+            class_move[cls * PHASE2_MOVE_COUNT + k] = static_cast<std::uint16_t>(classes[next] << 4 | syms[next]);
         }
 }
 
@@ -221,10 +231,10 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     const TwoPhaseTables& r = *t;
     constexpr int SLICE = coord::SLICE, FLIP = coord::FLIP;
     auto slice_after = [&r](std::size_t slice, int m) { return r.slice_move[slice * MOVE_COUNT + m]; };
-    std::vector<std::uint8_t> corner_slice_dist(std::size_t{CORNER_CLASSES} * 24);
-    std::vector<std::uint8_t> edge_slice_dist(std::size_t{coord::EDGE8_PERM} * 24);
-    std::vector<std::uint8_t> corner_edge4_dist(std::size_t{CORNER_CLASSES} * coord::COMB);
-    std::vector<std::uint8_t> edge_corner4_dist(std::size_t{coord::EDGE8_PERM} * coord::COMB);
+    std::vector<std::uint8_t> corner_slice_dist(std::size_t{PERM_CLASSES} * 24);
+    std::vector<std::uint8_t> edge_slice_dist(std::size_t{PERM_CLASSES} * 24);
+    std::vector<std::uint8_t> corner_edge4_dist(std::size_t{PERM_CLASSES} * coord::COMB);
+    std::vector<std::uint8_t> edge_corner4_dist(std::size_t{PERM_CLASSES} * coord::COMB);
 
     std::vector<std::future<void>> jobs;
     jobs.push_back(std::async(std::launch::async, [&] {
@@ -253,18 +263,29 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
     t->slice_sorted_move = slice_sorted.get();
     t->corner_perm_move = corners.get();
     t->edge8_perm_move = edges.get();
-    build_corner_symmetry(*t);
-    // The class entry of a corner permutation and a coordinate seen through its symmetry.
-    auto class_entry = [&r](int corners, int width, const std::uint8_t* conj, int value) -> std::size_t {
+    build_symmetry_tables(*t);
+    auto corner_classes = std::async(std::launch::async, [&t] {
+        build_perm_classes(coord::set_corner_perm, coord::corner_perm, t->corner_perm_move, t->corner_rep,
+                           t->corner_class, t->corner_sym, t->corner_class_move);
+    });
+    build_perm_classes(coord::set_edge8_perm, coord::edge8_perm, t->edge8_perm_move, t->edge_rep, t->edge_class,
+                       t->edge_sym, t->edge_class_move);
+    corner_classes.get();
+    // The class entry of a permutation and a coordinate seen through its symmetry.
+    auto corner_entry = [&r](int corners, int width, const std::uint8_t* conj, int value) -> std::size_t {
         const int back = r.sym_inverse[r.corner_sym[corners]];
         return std::size_t{r.corner_class[corners]} * width + conj[value * 16 + back];
+    };
+    auto edge_entry = [&r](int edges, int width, const std::uint8_t* conj, int value) -> std::size_t {
+        const int back = r.sym_inverse[r.edge_sym[edges]];
+        return std::size_t{r.edge_class[edges]} * width + conj[value * 16 + back];
     };
     jobs.push_back(std::async(std::launch::async, [&] {
         fill_class_distance_table(corner_slice_dist.data(), corner_slice_dist.size(), PHASE2_MOVE_COUNT,
                                   [&](std::size_t i, int k) {
                                       const int corners = r.corner_perm_move[r.corner_rep[i / 24] * PHASE2_MOVE_COUNT + k];
                                       const int slice = r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
-                                      return class_entry(corners, 24, r.slice_conj, slice);
+                                      return corner_entry(corners, 24, r.slice_conj, slice);
                                   });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
@@ -272,21 +293,23 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
                                   [&](std::size_t i, int k) {
                                       const int corners = r.corner_perm_move[r.corner_rep[i / 70] * PHASE2_MOVE_COUNT + k];
                                       const int edge4 = r.edge4_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
-                                      return class_entry(corners, coord::COMB, r.edge4_conj, edge4);
+                                      return corner_entry(corners, coord::COMB, r.edge4_conj, edge4);
                                   });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        fill_distance_table(edge_corner4_dist.data(), edge_corner4_dist.size(), PHASE2_MOVE_COUNT,
-                            [&r](std::size_t i, int k) -> std::size_t {
-                                return std::size_t{r.edge8_perm_move[i / 70 * PHASE2_MOVE_COUNT + k]} * 70 +
-                                       r.corner_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
-                            });
+        fill_class_distance_table(edge_corner4_dist.data(), edge_corner4_dist.size(), PHASE2_MOVE_COUNT,
+                                  [&](std::size_t i, int k) {
+                                      const int edges = r.edge8_perm_move[r.edge_rep[i / 70] * PHASE2_MOVE_COUNT + k];
+                                      const int corner4 = r.corner_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
+                                      return edge_entry(edges, coord::COMB, r.corner4_conj, corner4);
+                                  });
     }));
-    fill_distance_table(edge_slice_dist.data(), edge_slice_dist.size(), PHASE2_MOVE_COUNT,
-                        [&r](std::size_t i, int k) -> std::size_t {
-                            return std::size_t{r.edge8_perm_move[i / 24 * PHASE2_MOVE_COUNT + k]} * 24 +
-                                   r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
-                        });
+    fill_class_distance_table(edge_slice_dist.data(), edge_slice_dist.size(), PHASE2_MOVE_COUNT,
+                              [&](std::size_t i, int k) {
+                                  const int edges = r.edge8_perm_move[r.edge_rep[i / 24] * PHASE2_MOVE_COUNT + k];
+                                  const int slice = r.slice_sorted_move[i % 24 * MOVE_COUNT + PHASE2_MOVES[k]];
+                                  return edge_entry(edges, 24, r.slice_conj, slice);
+                              });
     for (auto& job : jobs) job.get();
 
     // Into rows, corners and edges on two threads.

@@ -73,17 +73,22 @@ struct TwoPhaseTables {
     int twist_slice(int twist, int slice) const;
     int flip_slice(int flip, int slice) const;
     int twist_flip(int twist, int flip) const;
-    // Corner permutations up to the 16 symmetries of the U/D axis. Each one is the conjugate of
-    // its class's representative by its symmetry, and the corner bounds are kept for the
-    // representatives only: a fifteenth of the bytes, which stay in the core's cache.
-    static constexpr int CORNER_CLASSES = 2768;
+    // Corner and U/D-edge permutations up to the 16 symmetries of the U/D axis. Each one is the
+    // conjugate of its class's representative by its symmetry, and the phase-2 bounds are kept
+    // for the representatives only: a fifteenth of the bytes, which stay in the core's cache.
+    static constexpr int PERM_CLASSES = 2768;
     std::vector<std::uint16_t> corner_rep;         // [class]
     std::vector<std::uint16_t> corner_class;       // [corner perm]
     std::vector<std::uint8_t> corner_sym;          // [corner perm]
     std::vector<std::uint16_t> corner_class_move;  // [class * 10 + k]: class << 4 | symmetry
+    std::vector<std::uint16_t> edge_rep;
+    std::vector<std::uint16_t> edge_class;         // [edge8 perm]
+    std::vector<std::uint8_t> edge_sym;
+    std::vector<std::uint16_t> edge_class_move;
     std::uint8_t move_conj[16][PHASE2_MOVE_COUNT] = {};  // the phase-2 move that is k seen through s
     std::uint8_t slice_conj[24 * 16] = {};              // [slice perm * 16 + s]
     std::uint8_t edge4_conj[70 * 16] = {};              // [edge4 comb * 16 + s]
+    std::uint8_t corner4_conj[70 * 16] = {};            // [corner comb * 16 + s]
     std::uint8_t sym_product[16 * 16] = {};
     std::uint8_t sym_inverse[16] = {};
 
@@ -92,7 +97,7 @@ struct TwoPhaseTables {
     // [perm * PHASE2_ROW + slice perm] and [perm * PHASE2_ROW + 24 + the other kind's comb].
     static constexpr int PHASE2_ROW = 96;
     std::vector<std::uint8_t> corner_dist;  // corner class with slice perm, and with edge4 comb
-    std::vector<std::uint8_t> edge_dist;    // edge8 perm with slice perm, and with corner comb
+    std::vector<std::uint8_t> edge_dist;    // edge8 class with slice perm, and with corner comb
     // [slice perm * 10 + phase-2 move index]
     std::vector<std::uint8_t> slice_perm_move;
 
@@ -105,8 +110,14 @@ struct TwoPhaseTables {
         const int back = sym_inverse[corner_sym[corners]];
         return corner_dist[corner_class[corners] * PHASE2_ROW + 24 + edge4_conj[edge4 * 16 + back]];
     }
-    int edge_slice(int edges, int slice_perm) const { return edge_dist[edges * PHASE2_ROW + slice_perm]; }
-    int edge_corner4(int edges, int corner4) const { return edge_dist[edges * PHASE2_ROW + 24 + corner4]; }
+    int edge_slice(int edges, int slice_perm) const {
+        const int back = sym_inverse[edge_sym[edges]];
+        return edge_dist[edge_class[edges] * PHASE2_ROW + slice_conj[slice_perm * 16 + back]];
+    }
+    int edge_corner4(int edges, int corner4) const {
+        const int back = sym_inverse[edge_sym[edges]];
+        return edge_dist[edge_class[edges] * PHASE2_ROW + 24 + corner4_conj[corner4 * 16 + back]];
+    }
 
     // Builds every table, spreading the independent ones over threads.
     static std::unique_ptr<const TwoPhaseTables> build();

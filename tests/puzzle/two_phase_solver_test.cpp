@@ -166,7 +166,7 @@ TEST(TwoPhaseSolver, distance_tables_start_at_solved) {
         EXPECT_EQ(std::count(d.table.begin(), d.table.end(), 0), 1);
         EXPECT_LE(*std::max_element(d.table.begin(), d.table.end()), d.max_distance);
     }
-    EXPECT_EQ(row_part(t.corner_dist, 0, 24).size(), std::size_t{TwoPhaseTables::CORNER_CLASSES} * 24);
+    EXPECT_EQ(row_part(t.corner_dist, 0, 24).size(), std::size_t{TwoPhaseTables::PERM_CLASSES} * 24);
     // No bound overestimates: a cube k phase-2 moves from solved is never judged farther.
     std::mt19937_64 rng(7);
     for (int sample = 0; sample < 200; ++sample) {
@@ -269,35 +269,59 @@ TEST(TwoPhaseSolver, distances_on_threads_match_the_single_thread_ones) {
     EXPECT_EQ(differ, 0u);
 }
 
-// The corner bounds are kept for one permutation of each symmetry class; read through the
-// classes they must give the distance of every plain corner permutation, as a breadth-first
-// search over all of them finds it.
-TEST(TwoPhaseSolver, corner_bounds_through_symmetry_match_the_full_tables) {
+// The phase-2 bounds are kept for one permutation of each symmetry class; read through the
+// classes they must give the distance of every plain permutation, as a breadth-first search
+// over all of them finds it.
+TEST(TwoPhaseSolver, phase2_bounds_through_symmetry_match_the_full_tables) {
     const TwoPhaseTables& t = tables();
-    std::vector<std::uint8_t> by_slice(std::size_t{coord::CORNER_PERM} * 24);
-    fill_distance_table(by_slice.data(), by_slice.size(), PHASE2_MOVE_COUNT, [&t](std::size_t i, int k) {
-        return std::size_t{t.corner_perm_move[i / 24 * PHASE2_MOVE_COUNT + k]} * 24 + t.slice_perm_move[i % 24 * PHASE2_MOVE_COUNT + k];
-    });
-    std::vector<std::uint8_t> by_edge4(std::size_t{coord::CORNER_PERM} * coord::COMB);
-    fill_distance_table(by_edge4.data(), by_edge4.size(), PHASE2_MOVE_COUNT, [&t](std::size_t i, int k) {
-        return std::size_t{t.corner_perm_move[i / 70 * PHASE2_MOVE_COUNT + k]} * 70 +
-               t.edge4_comb_move[i % 70 * PHASE2_MOVE_COUNT + k];
-    });
-    std::size_t slice_wrong = 0, edge4_wrong = 0;
-    for (int c = 0; c < coord::CORNER_PERM; ++c) {
-        for (int p = 0; p < 24; ++p) slice_wrong += t.corner_slice(c, p) != by_slice[c * 24 + p];
-        for (int e = 0; e < coord::COMB; ++e) edge4_wrong += t.corner_edge4(c, e) != by_edge4[c * 70 + e];
-    }
-    EXPECT_EQ(slice_wrong, 0u);
-    EXPECT_EQ(edge4_wrong, 0u);
-    // Each permutation is its class's representative seen through its symmetry, and moving
-    // between classes agrees with moving the plain permutation.
+    struct Kind {
+        const char* name;
+        const std::vector<std::uint16_t>* perm_move;
+        const std::vector<std::uint8_t>* other_comb_move;
+        int (TwoPhaseTables::*by_slice)(int, int) const;
+        int (TwoPhaseTables::*by_comb)(int, int) const;
+        const std::vector<std::uint16_t>* reps;
+        const std::vector<std::uint16_t>* classes;
+        const std::vector<std::uint8_t>* syms;
+        void (*set)(CubieCube&, int);
+        int (*get)(const CubieCube&);
+    };
+    const Kind kinds[] = {
+        {"corners", &t.corner_perm_move, &t.edge4_comb_move, &TwoPhaseTables::corner_slice,
+         &TwoPhaseTables::corner_edge4, &t.corner_rep, &t.corner_class, &t.corner_sym, coord::set_corner_perm,
+         coord::corner_perm},
+        {"edges", &t.edge8_perm_move, &t.corner_comb_move, &TwoPhaseTables::edge_slice,
+         &TwoPhaseTables::edge_corner4, &t.edge_rep, &t.edge_class, &t.edge_sym, coord::set_edge8_perm,
+         coord::edge8_perm},
+    };
     std::mt19937_64 rng(21);
-    for (int sample = 0; sample < 500; ++sample) {
-        const int c = static_cast<int>(rng() % coord::CORNER_PERM);
-        CubieCube rep;
-        coord::set_corner_perm(rep, t.corner_rep[t.corner_class[c]]);
-        EXPECT_EQ(coord::corner_perm(conjugate_permutation(rep, t.corner_sym[c])), c);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::vector<std::uint8_t> by_slice(std::size_t{coord::CORNER_PERM} * 24);
+        fill_distance_table(by_slice.data(), by_slice.size(), PHASE2_MOVE_COUNT, [&](std::size_t i, int k) {
+            return std::size_t{(*kind.perm_move)[i / 24 * PHASE2_MOVE_COUNT + k]} * 24 +
+                   t.slice_perm_move[i % 24 * PHASE2_MOVE_COUNT + k];
+        });
+        std::vector<std::uint8_t> by_comb(std::size_t{coord::CORNER_PERM} * coord::COMB);
+        fill_distance_table(by_comb.data(), by_comb.size(), PHASE2_MOVE_COUNT, [&](std::size_t i, int k) {
+            return std::size_t{(*kind.perm_move)[i / 70 * PHASE2_MOVE_COUNT + k]} * 70 +
+                   (*kind.other_comb_move)[i % 70 * PHASE2_MOVE_COUNT + k];
+        });
+        std::size_t slice_wrong = 0, comb_wrong = 0;
+        for (int c = 0; c < coord::CORNER_PERM; ++c) {
+            for (int p = 0; p < 24; ++p) slice_wrong += (t.*kind.by_slice)(c, p) != by_slice[c * 24 + p];
+            for (int e = 0; e < coord::COMB; ++e) comb_wrong += (t.*kind.by_comb)(c, e) != by_comb[c * 70 + e];
+        }
+        EXPECT_EQ(slice_wrong, 0u);
+        EXPECT_EQ(comb_wrong, 0u);
+        // Each permutation is its class's representative seen through its symmetry.
+        EXPECT_EQ(kind.reps->size(), std::size_t{TwoPhaseTables::PERM_CLASSES});
+        for (int sample = 0; sample < 500; ++sample) {
+            const int c = static_cast<int>(rng() % coord::CORNER_PERM);
+            CubieCube rep;
+            kind.set(rep, (*kind.reps)[(*kind.classes)[c]]);
+            EXPECT_EQ(kind.get(conjugate_permutation(rep, (*kind.syms)[c])), c);
+        }
     }
 }
 
