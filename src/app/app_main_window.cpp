@@ -13,7 +13,10 @@
 #include "online/online_tab.h"
 #include "puzzle/scramble_generator.h"
 #include "storage/database_manager.h"
+#include "timer/main_timer_tab.h"
+#include "timer/session_tab_manager.h"
 #include "timer/tavrel_logic.h"
+#include "view3d/cube3d_canvas.h"
 #include "tools/settings_tab.h"
 
 #include <QAction>
@@ -102,7 +105,7 @@ void AppMainWindow::_init_tabs() {
     tabs->setObjectName(QStringLiteral("tabs"));
     setCentralWidget(tabs);
 
-    tab_timer = new TimerTabPlaceholder(tabs);
+    tab_timer = new MainTimerTab(*db_timer, *logic, tabs);
     tabs->addTab(tab_timer, korvane::tr("tab_timer"));
 
     tab_stats_container = new QWidget(tabs);
@@ -220,6 +223,12 @@ void AppMainWindow::_on_tab_changed(int index) {
 
 void AppMainWindow::_on_settings_changed() {
     _apply_theme();
+    // A scramble preview is not kept across a settings change: new colours and gaps apply.
+    if (tab_timer->cube_canvas) {
+        tab_timer->cube_canvas->base_stickers = tab_timer->cube_canvas->_init_geometry();
+        tab_timer->cube_canvas->reset();
+        tab_timer->cube_canvas->update();
+    }
     tab_stats->_update_recalc_button_state();
     if (tab_database) tab_database->refresh_from_settings();
     if (tab_online) tab_online->refresh_from_settings();
@@ -244,6 +253,7 @@ void AppMainWindow::_apply_theme() {
     const ThemeKind kind = theme_kind(settings.theme_name);
     const auto& colors = theme_colors(settings.theme_name);
     const QPalette palette = theme_palette(settings.theme_name);
+    _apply_timer_tab_theme(kind, colors);
     if (tab_database) {
         const QString dim = kind == ThemeKind::COLORED ? colors.at("dim_text")
                             : kind == ThemeKind::LIGHT ? QStringLiteral("#666")
@@ -271,6 +281,33 @@ void AppMainWindow::_apply_theme() {
                 QStringLiteral("font-size: 12px; font-weight: bold; color: #228B22; padding: 2px 4px;"));
     }
     QApplication::setPalette(palette);
+}
+
+void AppMainWindow::_apply_timer_tab_theme(ThemeKind kind, const std::map<std::string, QString>& colors) {
+    const bool light = kind == ThemeKind::LIGHT;
+    const bool colored = kind == ThemeKind::COLORED;
+    auto color = [&](const char* key, const char* dark, const char* light_value) {
+        return colored ? colors.at(key) : QString::fromLatin1(light ? light_value : dark);
+    };
+    if (tab_timer->lbl_scramble)
+        tab_timer->lbl_scramble->setStyleSheet(QStringLiteral("color: %1;").arg(color("scramble_color", "#DDD", "#000")));
+    if (tab_timer->lbl_time)
+        tab_timer->lbl_time->setStyleSheet(QStringLiteral("color: %1;").arg(color("timer_color", "white", "black")));
+    if (tab_timer->txt_stats)
+        tab_timer->txt_stats->setStyleSheet(
+            QStringLiteral("background: %1; padding: 10px; border-radius: 0px; color: %2;")
+                .arg(color("stats_bg", "#222", "white"), color("text", "white", "#333")));
+    const QString dim = color("dim_text", "#888", "#666");
+    for (QLabel* label : {tab_timer->lbl_scramble_type, tab_timer->lbl_rev_scramble})
+        if (label) label->setStyleSheet(QStringLiteral("color: %1;").arg(dim));
+    if (tab_timer->lbl_status) tab_timer->lbl_status->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(dim));
+    if (tab_timer->session_manager) {
+        // Coloured themes give the session tables the dark table style.
+        const QString table = table_style(light ? ThemeKind::LIGHT : ThemeKind::DARK);
+        QTabWidget* session_tabs = tab_timer->session_manager->tabs;
+        for (int i = 0; i < session_tabs->count(); ++i)
+            if (QWidget* page = session_tabs->widget(i)) page->setStyleSheet(table);
+    }
 }
 
 bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -340,7 +377,7 @@ void AppMainWindow::_import_csv() {
                 .arg(count)
                 .arg(*name));
         tab_timer->reload_all_data();
-        tab_timer->add_session_by_name(session);
+        tab_timer->add_session_by_name(QString::fromStdString(session));
         tab_stats->mark_needs_update();
     } else {
         prompts().warning(this, QStringLiteral("Import Failed"),

@@ -2,6 +2,8 @@
 
 #include "core/main_window_services.h"
 
+#include "app/themes.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -23,7 +25,7 @@ class SettingsManager;
 class SettingsTab;
 class StatsTabPlaceholder;
 class TavrelLogic;
-class TimerTabPlaceholder;
+class MainTimerTab;
 class VisualizerTabPlaceholder;
 
 // A worker thread as shut-down sees it: asked to stop through its own flag, then waited for.
@@ -91,7 +93,7 @@ public:
     std::unique_ptr<TavrelLogic> logic;
 
     QTabWidget* tabs = nullptr;
-    TimerTabPlaceholder* tab_timer = nullptr;
+    MainTimerTab* tab_timer = nullptr;
     QWidget* tab_stats_container = nullptr;
     QTabWidget* stats_sub_tabs = nullptr;
     StatsTabPlaceholder* tab_stats = nullptr;
@@ -114,6 +116,7 @@ private:
     void _init_tabs();
     void _init_menus();
     void _refresh_texts();
+    void _apply_timer_tab_theme(ThemeKind kind, const std::map<std::string, QString>& colors);
     void _stop_worker(StoppableWorker* worker, int wait_ms);
     void _trace(const std::string& step) const;
 

@@ -15,9 +15,6 @@ PlaceholderPage::PlaceholderPage(const QString& object_name, const QString& note
     layout->addWidget(_note);
 }
 
-TimerTabPlaceholder::TimerTabPlaceholder(QWidget* parent)
-    : PlaceholderPage(QStringLiteral("tab_timer"), QStringLiteral("Timer: coming in the next build."), parent) {}
-
 StatsTabPlaceholder::StatsTabPlaceholder(const QString& object_name, QWidget* parent)
     : PlaceholderPage(object_name, QStringLiteral("Statistics: coming in the next build."), parent) {}
 

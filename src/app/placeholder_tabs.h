@@ -22,24 +22,6 @@ private:
     QLabel* _note = nullptr;
 };
 
-// The Timer tab's surface as the main window uses it.
-class TimerTabPlaceholder : public PlaceholderPage {
-    Q_OBJECT
-public:
-    explicit TimerTabPlaceholder(QWidget* parent = nullptr);
-    void reload_all_data() { ++reload_count; }
-    void update_language() { ++language_updates; }
-    // The session tabs' add_session_by_name.
-    void add_session_by_name(const std::string& name) { opened_sessions.push_back(name); }
-    // The session tabs' _save_tab_state.
-    void save_tab_state() { ++tab_state_saves; }
-
-    int reload_count = 0;
-    int language_updates = 0;
-    int tab_state_saves = 0;
-    std::vector<std::string> opened_sessions;
-};
-
 // A statistics sub-tab's surface: flagged for a reload, reloaded lazily.
 class StatsTabPlaceholder : public PlaceholderPage {
     Q_OBJECT

@@ -8,6 +8,9 @@
 #include "storage/database_manager.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "timer/main_timer_tab.h"
+#include "timer/session_tab_manager.h"
+#include "timer/solve_table_model.h"
 #include "timer/tavrel_logic.h"
 #include "online/online_tab.h"
 #include "tools/settings_tab.h"
@@ -17,6 +20,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -127,7 +131,7 @@ TEST_F(MainWindowTest, tabs_and_menus_in_order_in_both_languages) {
     EXPECT_EQ(w.file_menu->title(), QStringLiteral("File"));
     EXPECT_EQ(w.lang_menu->title(), QStringLiteral("Language"));
     EXPECT_EQ(w.exit_action->text(), QStringLiteral("Exit"));
-    EXPECT_EQ(w.tab_timer->language_updates, 1);
+    EXPECT_EQ(w.tab_timer->lbl_status->text(), QStringLiteral("Hold Space to Start"));
     // The language is stored.
     QFile f(settings_file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -211,6 +215,39 @@ TEST_F(MainWindowTest, space_drives_the_timer_only_on_the_timer_tab) {
     EXPECT_EQ(w.logic->state(), TimerState::INSPECTION);
 }
 
+TEST_F(MainWindowTest, a_timed_solve_through_the_key_filter_is_stored_and_listed) {
+    AppMainWindow& w = make_window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.logic->set_mode(TimerMode::NO_INSPECTION);
+    QElapsedTimer waited;
+    waited.start();
+    while (w.logic->current_scramble().empty() && waited.elapsed() < 10000) QTest::qWait(10);
+    ASSERT_FALSE(w.logic->current_scramble().empty());
+    const std::string scramble = w.logic->current_scramble();
+    const int rows_before = w.tab_timer->session_manager->current_model()->rowCount();
+
+    w.tabs->setFocus();
+    QTest::keyPress(w.tabs, Qt::Key_Space);
+    EXPECT_EQ(w.logic->state(), TimerState::HOLDING);
+    QTest::qWait(600);  // past the 0.3 s hold, the tick turns the state to ready
+    EXPECT_EQ(w.logic->state(), TimerState::READY);
+    QTest::keyRelease(w.tabs, Qt::Key_Space);
+    EXPECT_EQ(w.logic->state(), TimerState::RUNNING);
+    QTest::qWait(30);
+    QTest::keyPress(w.tabs, Qt::Key_Space);
+    EXPECT_EQ(w.logic->state(), TimerState::FINISHED);
+    QTest::keyRelease(w.tabs, Qt::Key_Space);
+
+    const auto solves = w.db_timer->get_all_solves();
+    ASSERT_EQ(solves.size(), 1u);
+    EXPECT_EQ(solves[0].scramble, scramble);
+    EXPECT_EQ(solves[0].session_name, w.logic->current_session_name);
+    EXPECT_GE(solves[0].time_ms, 20);
+    EXPECT_EQ(w.tab_timer->session_manager->current_model()->rowCount(), rows_before + 1);
+    EXPECT_TRUE(w.tab_stats->_needs_update);
+}
+
 TEST_F(MainWindowTest, stats_tab_reloads_lazily) {
     AppMainWindow& w = make_window();
     w.tabs->setCurrentIndex(1);
@@ -257,7 +294,7 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
     EXPECT_EQ(prompts.last().text,
               QStringLiteral("Successfully imported 1 solves into session 'Imported'.\n"
                              "1件のソルブをセッション 'Imported' にインポートしました。"));
-    EXPECT_EQ(w.tab_timer->opened_sessions, std::vector<std::string>{"Imported"});
+    EXPECT_EQ(w.tab_timer->session_manager->current_tab_name(), QStringLiteral("Imported"));
     EXPECT_TRUE(w.tab_stats->_needs_update);
 
     prompts.clear();
@@ -266,7 +303,7 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
     prompts.answer(QStringLiteral("Imported"));
     w._import_csv();
     EXPECT_EQ(prompts.last().title, QStringLiteral("Import Failed"));
-    EXPECT_EQ(w.tab_timer->opened_sessions.size(), 1u);
+    EXPECT_EQ(w.tab_timer->session_manager->find_tab(QStringLiteral("Imported")) >= 0, true);
 
     // Cancelled dialogs do nothing.
     prompts.clear();
@@ -382,7 +419,7 @@ TEST_F(MainWindowTest, shutdown_runs_in_order_and_waits_for_every_worker) {
         EXPECT_EQ(w.db_timer->connection(), nullptr);
         EXPECT_EQ(w.db_replay->connection(), nullptr);
         EXPECT_NE(w.db->connection(), nullptr);
-        EXPECT_EQ(w.tab_timer->tab_state_saves, 1);
+        EXPECT_EQ(SettingsManager::instance().open_tabs, std::vector<std::string>{});
         w._final_cleanup();
         EXPECT_FALSE(stats.is_running());
         _window.reset();
