@@ -44,15 +44,16 @@ private:
     std::size_t _size = 0;
 };
 
+inline int Mod3Distances::next(int parent, int child_mod3) { return mod3_detail::STEP.step[parent * 4 + child_mod3]; }
+
 // Move and distance tables of the two-phase search. Built once and never changed afterwards,
 // so any number of searches may read them at once.
 //
 // Phase 1 (reach the subgroup): corner twist x edge flip x middle-layer positions, bounded by
-// three distance tables over pairs of them. Phase 2 (solve inside it): corner permutation x U/D
-// edge permutation x middle-layer order, bounded by four distance tables: each permutation with
-// the middle-layer order, and each with where the other kind's U-layer pieces are.
-inline int Mod3Distances::next(int parent, int child_mod3) { return mod3_detail::STEP.step[parent * 4 + child_mod3]; }
-
+// three distance tables over pairs of them, kept modulo 3. Phase 2 (solve inside it): corner
+// permutation x U/D edge permutation x middle-layer order, bounded by four distance tables: each
+// permutation with the middle-layer order, and each with where the other kind's U-layer pieces
+// are; the permutations enter them through their symmetry classes.
 struct TwoPhaseTables {
     // [coordinate * 18 + move]
     std::vector<std::uint16_t> twist_move;
