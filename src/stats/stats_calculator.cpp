@@ -233,6 +233,14 @@ BestWindow StatsCalculator::calculate_best_mo_sliding(Solves solves, long long n
     return {best.value_ms, best.start};
 }
 
+QString StatsCalculator::separator_row_html(const QString& colour) {
+    return QStringLiteral("<tr><td colspan=\"2\" style=\"padding-top: 5px; padding-bottom: 5px;\">"
+                          "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                          "<td style=\"background-color: %1; font-size: 2px;\">&nbsp;</td>"
+                          "</tr></table></td></tr>\n")
+        .arg(colour);
+}
+
 QString StatsCalculator::stat_link_target(std::string_view label) {
     // Everything but letters, digits, '-' and '_' is encoded, so no href can be read as a scheme,
     // a fragment or a path step.
@@ -268,10 +276,7 @@ QString StatsCalculator::generate_stats_html_from_calculated(long long count, co
     html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">\n");
     for (const auto& item : options.custom_stats_items) {
         if (item.type == "separator") {
-            html += QStringLiteral("<tr><td colspan=\"2\" style=\"padding-top: 5px; padding-bottom: 5px;\">"
-                                   "<div style=\"width: 100%; height: 2px; background-color: %1;\"></div>"
-                                   "</td></tr>\n")
-                        .arg(c.value);
+            html += separator_row_html(c.value);
             continue;
         }
         const std::string label = item.label_or_unknown();

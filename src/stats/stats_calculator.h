@@ -88,6 +88,9 @@ public:
     // The link target of an item's value in the HTML: the label, percent-encoded so that any text
     // survives as an href; label_from_stat_link gives the label back.
     static QString stat_link_target(std::string_view label);
+    // One separator row of a two-column statistics table: a thin bar in the given colour.
+    // Rich text ignores a div's height, so the bar is a one-cell table in a tiny font.
+    static QString separator_row_html(const QString& colour);
     static std::string label_from_stat_link(const QString& target);
     static std::string label_from_stat_link(const QUrl& target);
 };

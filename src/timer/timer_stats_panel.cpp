@@ -67,12 +67,7 @@ QString build_timer_stats_html(const TimerStatsPanelInput& in) {
     html += row(QStringLiteral("Solves"), count);
     for (const auto& item : in.items) {
         if (item.type == "separator") {
-            // Rich text ignores a div's height, so the bar is a one-cell table in a tiny font.
-            html += QStringLiteral("<tr><td colspan=\"2\" style=\"padding-top: 5px; padding-bottom: 5px;\">"
-                                   "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
-                                   "<td style=\"background-color: %1; font-size: 2px;\">&nbsp;</td>"
-                                   "</tr></table></td></tr>\n")
-                        .arg(QLatin1String(value_colour));
+            html += StatsCalculator::separator_row_html(QLatin1String(value_colour));
             continue;
         }
         html += row(esc(item.label_or_unknown()), esc(StatsCalculator::calculate_custom_item(solves, item)));

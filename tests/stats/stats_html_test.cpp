@@ -114,7 +114,7 @@ TEST(StatsHtml, colours_follow_dark_mode) {
                                       .arg(c.heading, c.line)));
         EXPECT_TRUE(html.contains(QString("a:hover { color: %1; text-decoration: underline;").arg(c.heading)));
         EXPECT_TRUE(html.contains(QString("style=\"color: %1; text-decoration: none;\"").arg(c.link)));
-        EXPECT_TRUE(html.contains(QString("height: 2px; background-color: %1;").arg(c.value)));
+        EXPECT_TRUE(html.contains(QString("<td style=\"background-color: %1; font-size: 2px;\">").arg(c.value)));
         // The default list: 15 value rows and 3 separators.
         EXPECT_EQ(rows_of(html).size(), 15u);
         EXPECT_EQ(html.count("colspan=\"2\""), 3);
