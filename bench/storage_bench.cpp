@@ -113,6 +113,11 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<std::int64_t> id(1, ROWS);
     while (victims.size() < 10000) victims.push_back(id(rng));
     line("bulk_delete_10000_ids", seconds_of([&] { db.bulk_delete_solves(victims); }) * 1000, "ms");
+    // The same count as one block of the newest solves, as a multi-row selection in a session table gives.
+    std::vector<std::int64_t> newest;
+    const std::int64_t top = db.get_max_solve_id();
+    for (std::int64_t v = top; v > top - 10000; --v) newest.push_back(v);
+    line("bulk_delete_10000_newest_ids", seconds_of([&] { db.bulk_delete_solves(newest); }) * 1000, "ms");
 
     std::fprintf(stderr, "checks: total=%lld max_id=%lld recent=%zu count_after=%lld\n",
                  static_cast<long long>(all.total + one.total), static_cast<long long>(max_id), recent,
