@@ -191,20 +191,21 @@ private:
         const int hce = _t.corner_edge4(corners, edge4);
         const int hec = _t.edge_corner4(edges, corner4);
         if (hce > togo || hec > togo) return false;
-        // Any phase 2 that fits will do, so one search with the whole budget: it covers every
-        // shorter one that deepening step by step would have searched first.
-        const int corner_class = _t.corner_class[corners] << 4 | _t.corner_sym[corners];
-        const int edge_class = _t.edge_class[edges] << 4 | _t.edge_sym[edges];
-        return phase2(corner_class, edge_class, slice_perm, corner4, edge4, depth1, togo) || _stopped;
+        for (int length2 = std::max({hc, he, hce, hec}); length2 <= togo; ++length2) {
+            const int corner_class = _t.corner_class[corners] << 4 | _t.corner_sym[corners];
+            const int edge_class = _t.edge_class[edges] << 4 | _t.edge_sym[edges];
+            if (phase2(corner_class, edge_class, slice_perm, corner4, edge4, depth1, length2)) {
+                _length = depth1 + length2;
+                return true;
+            }
+            if (_stopped) return true;
+        }
+        return false;
     }
 
     // `corners`, `edges`: class << 4 | symmetry (the class of solved pieces is 0).
     bool phase2(int corners, int edges, int slice_perm, int corner4, int edge4, int depth, int togo) {
-        if (corners >> 4 == 0 && edges >> 4 == 0 && slice_perm == 0) {
-            _length = depth;
-            return true;
-        }
-        if (togo == 0) return false;
+        if (togo == 0) return corners >> 4 == 0 && edges >> 4 == 0 && slice_perm == 0;
         if (tick()) return false;
         const std::uint32_t skip = SKIP2.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
         const int sym = corners & 15, edge_sym = edges & 15;
