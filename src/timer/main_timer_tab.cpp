@@ -343,8 +343,8 @@ void MainTimerTab::_attach_session_manager(SessionTabManager* manager) {
     session_manager->setObjectName(QStringLiteral("session_manager"));
     connect(session_manager->tabs, &QTabWidget::currentChanged, this, &MainTimerTab::_on_session_tab_changed);
     connect(session_manager, &SessionTabManager::solves_changed, this, &MainTimerTab::refresh_stats);
-    // The full load swaps every tab's model; connected after the manager's own slot, so this runs after it.
-    connect(&session_manager->full_load_timer(), &QTimer::timeout, this, &MainTimerTab::refresh_stats);
+    // The full load swaps every tab's model.
+    connect(session_manager, &SessionTabManager::full_load_finished, this, &MainTimerTab::refresh_stats);
 }
 
 // ---- public operations

@@ -293,6 +293,7 @@ void SessionTabManager::_on_full_load() {
         report("Full load failed", e);
     }
     _full_load_done = true;
+    Q_EMIT full_load_finished();
 }
 
 void SessionTabManager::refresh_data(const SolveData& new_solve) {

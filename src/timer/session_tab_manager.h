@@ -97,6 +97,8 @@ signals:
     void session_changed(const QString& name);
     // A penalty changed or a solve was deleted: statistics shown from the tabs are stale.
     void solves_changed();
+    // Every stored solve is now in the tabs (their models were replaced).
+    void full_load_finished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

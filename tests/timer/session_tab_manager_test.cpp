@@ -165,8 +165,10 @@ TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     EXPECT_EQ(m.full_load_timer().interval(), 500);
 
     SolveTableModel* before = m.model_at(0);
+    QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
     m._on_full_load();
     EXPECT_TRUE(m.full_load_done());
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(m.all_solves.size(), 5000u);
     EXPECT_EQ(tab_rows("Cumulative"), 5000);
     EXPECT_EQ(tab_rows("A"), 2500);
@@ -191,8 +193,10 @@ TEST_F(SessionTabManagerTest, no_second_read_when_everything_is_loaded) {
     seed(800, {"A"});
     SessionTabManager& m = make();
     SolveTableModel* before = m.model_at(0);
+    QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
     m._on_full_load();
     EXPECT_TRUE(m.full_load_done());
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(m.model_at(0), before);
     EXPECT_EQ(tab_rows("Cumulative"), 800);
 }
