@@ -60,6 +60,7 @@ QPalette theme_palette(const std::string& name) {
         p.setColor(QPalette::ButtonText, QColor(c.at("text")));
         p.setColor(QPalette::Highlight, QColor(c.at("highlight")));
         p.setColor(QPalette::HighlightedText, Qt::white);
+        p.setColor(QPalette::PlaceholderText, QColor(c.at("dim_text")));
         return p;
     } else {
         p.setColor(QPalette::Window, QColor(30, 30, 30));
@@ -72,6 +73,9 @@ QPalette theme_palette(const std::string& name) {
     }
     p.setColor(QPalette::Highlight, QColor(0, 120, 215));
     p.setColor(QPalette::HighlightedText, Qt::white);
+    // Qt derives the hint text of empty fields from the default palette, which is unreadable
+    // on the dark base.
+    p.setColor(QPalette::PlaceholderText, kind == ThemeKind::LIGHT ? QColor(128, 128, 128) : QColor(140, 140, 140));
     return p;
 }
 

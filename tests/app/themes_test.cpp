@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -29,6 +31,8 @@ TEST(Themes, names_map_to_kinds_and_palettes) {
         EXPECT_EQ(p.color(QPalette::Window), c.window);
         EXPECT_EQ(p.color(QPalette::Text), c.text);
         EXPECT_EQ(p.color(QPalette::HighlightedText), QColor(Qt::white));
+        // Hint text of empty fields stays readable on the base colour.
+        EXPECT_GT(std::abs(p.color(QPalette::PlaceholderText).lightness() - p.color(QPalette::Base).lightness()), 60);
     }
     EXPECT_TRUE(theme_colors("dark").empty());
     EXPECT_EQ(theme_colors("forest_green").at("list_hover"), QStringLiteral("#3e6840"));
