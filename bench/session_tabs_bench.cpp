@@ -29,15 +29,6 @@ public:
     bool stop(int) override { return true; }
 };
 
-class IdleStackmat final : public StackmatInput {
-public:
-    bool is_available() const override { return false; }
-    std::vector<StackmatDevice> get_input_devices() override { return {}; }
-    void set_device(std::optional<int>) override {}
-    void start_listening() override {}
-    void stop_listening() override {}
-    bool is_listening() const override { return false; }
-};
 
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -85,7 +76,7 @@ int main(int argc, char** argv) {
 
     TavrelLogic::Options options;
     options.scramble_worker = std::make_unique<IdleScrambleWorker>();
-    options.stackmat = std::make_unique<IdleStackmat>();
+    options.stackmat = std::make_unique<NoStackmatInput>();
     options.cube_colors = [] { return ColorMap{}; };
     TavrelLogic logic(db, std::move(options));
 
