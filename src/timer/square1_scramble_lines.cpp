@@ -34,7 +34,13 @@ std::vector<std::string> split_square1_moves(std::string_view s) {
             std::size_t end = i;
             while (end < s.size() && (is_digit(s[end]) || s[end] == '-' || s[end] == ',' || is_blank(s[end]))) ++end;
             const std::string_view run = s.substr(i, end - i);
-            if (run.find(',') != std::string_view::npos) moves.push_back("(" + without_blanks(run) + ")");
+            if (run.find(',') != std::string_view::npos) {
+                // Built in place: GCC 12 warns falsely on a chain of string concatenations here.
+                std::string move(1, '(');
+                move += without_blanks(run);
+                move += ')';
+                moves.push_back(std::move(move));
+            }
             i = end;
         } else {
             // Includes an unclosed "(": the turn after it is still read as a bare run.
