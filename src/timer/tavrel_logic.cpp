@@ -5,7 +5,7 @@
 #include "puzzle/scramble_generator.h"
 #include "storage/database_manager.h"
 #include "timer/cube_colors.h"
-#include "timer/inspection.h"
+#include "timer/countdown_rules.h"
 #include "timer/timer_text.h"
 
 #include <algorithm>

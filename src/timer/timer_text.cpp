@@ -1,6 +1,6 @@
 #include "timer/timer_text.h"
 
-#include "timer/inspection.h"
+#include "timer/countdown_rules.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "timer/inspection.h"
+#include "timer/countdown_rules.h"
 #include "timer/timer_text.h"
 
 #include <gtest/gtest.h>
