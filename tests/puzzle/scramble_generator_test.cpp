@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -111,7 +113,9 @@ TEST(RandomMoves, square1_pairs) {
             char open = 0, comma = 0, close = 0;
             std::istringstream in(tokens[i]);
             ASSERT_TRUE(in >> open >> top >> comma >> bottom >> close) << tokens[i];
-            ASSERT_EQ(tokens[i], "(" + std::to_string(top) + "," + std::to_string(bottom) + ")");
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "(%d,%d)", top, bottom);
+            ASSERT_EQ(tokens[i], expected);
             ASSERT_GE(top, -5);
             ASSERT_LE(top, 6);
             ASSERT_GE(bottom, -5);

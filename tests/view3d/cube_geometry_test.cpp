@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -20,7 +22,9 @@ bool near(const Vec3& a, const Vec3& b, double eps = 1e-6) {
 }
 
 std::string str(const Vec3& v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%f, %f, %f)", v.x, v.y, v.z);
+    return buf;
 }
 
 double distance(const Vec3& a, const Vec3& b) {
@@ -63,7 +67,7 @@ TEST(CubeGeometrySlots, slot_centres_follow_the_sticker_layout) {
         {4, 'L', 15, {-1, -0.75, 0.75}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(1, c.face) + std::to_string(c.k) + " n=" + std::to_string(c.n));
+        SCOPED_TRACE(testing::Message() << c.face << c.k << " n=" << c.n);
         const auto stickers = build_sticker_slots(c.n, 0.0);
         const StickerSlot& s = stickers[static_cast<std::size_t>(face_base(c.face, c.n) + c.k)];
         EXPECT_EQ(s.face, c.face);
