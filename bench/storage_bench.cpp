@@ -112,7 +112,13 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(99);
     std::uniform_int_distribution<std::int64_t> id(1, ROWS);
     while (victims.size() < 10000) victims.push_back(id(rng));
-    line("bulk_delete_10000_ids", seconds_of([&] { db.bulk_delete_solves(victims); }) * 1000, "ms");
+    line("bulk_delete_10000_random_ids", seconds_of([&] { db.bulk_delete_solves(victims); }) * 1000, "ms");
+    // A selection of one session's newest 10,000 solves in its table: the ids
+    // are spread over the last ~110,000 of the file, among the other sessions'.
+    std::vector<std::int64_t> selected;
+    for (const SolveData& s : db.get_recent_solves_limited(10000, "Session 4", 3)) selected.push_back(*s.id);
+    line("bulk_delete_10000_selected_in_one_session",
+         seconds_of([&] { db.bulk_delete_solves(selected); }) * 1000, "ms");
     // The same count as one block of the newest solves, as a multi-row selection in a session table gives.
     std::vector<std::int64_t> newest;
     const std::int64_t top = db.get_max_solve_id();

@@ -273,8 +273,15 @@ void insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& ro
     // Rows go in groups of a multi-row VALUES statement: the table and its
     // five index cursors are then opened once per group, not once per row.
     // The rows keep their order, so the ids follow the list.
+    //
+    // OR ROLLBACK: a failing row ends the caller's whole transaction, which is
+    // what the caller does with any failure anyway. A plain multi-row INSERT
+    // would instead keep a statement journal so that it can undo just its own
+    // rows, and that journal spills to a temporary file after 64 KiB: it
+    // roughly doubled the time of a large import.
     auto insert_sql = [](std::size_t n) {
-        std::string sql = "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) VALUES ";
+        std::string sql =
+            "INSERT OR ROLLBACK INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) VALUES ";
         for (std::size_t i = 0; i < n; ++i) sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
         return sql;
     };

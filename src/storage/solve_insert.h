@@ -10,7 +10,8 @@
 namespace korvane {
 
 // Stores the rows in list order, so their ids follow the list. Runs inside the
-// caller's transaction and throws on any failure.
+// caller's transaction and throws on any failure; a failing row has then
+// already rolled that transaction back, so the caller must not go on with it.
 void insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& rows);
 
 }  // namespace korvane

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace korvane {
 namespace {
 
@@ -254,6 +256,21 @@ TEST_F(SolveStore, bulk_delete_handles_long_lists_in_one_go) {
     EXPECT_THAT(cache_filters(), ElementsAre("C/3"));
     db.bulk_delete_solves({});
     EXPECT_EQ(db.get_solve_count(), 500);
+}
+
+TEST_F(SolveStore, a_bad_row_late_in_a_bulk_insert_keeps_none_of_the_batch) {
+    add(1000);
+    fill_cache({{"Main", 3}});
+    // A NaN timestamp is stored as NULL and breaks NOT NULL, in the third group of rows.
+    std::vector<BulkSolveRow> rows(3000, BulkSolveRow{1.0, 1000, 0, "R", "Main", 3});
+    rows[2500].timestamp = std::nan("");
+    EXPECT_EQ(printed_by([&] { EXPECT_EQ(db.bulk_insert_solves(rows), 0); }),
+              "Bulk Insert Error: NOT NULL constraint failed: solves.timestamp\n");
+    EXPECT_EQ(db.get_solve_count(), 1);
+    EXPECT_THAT(cache_filters(), ElementsAre("Main/3"));
+    // The connection is back outside any transaction and the id sequence is unchanged.
+    EXPECT_EQ(sqlite3_get_autocommit(db.connection()->getHandle()), 1);
+    EXPECT_EQ(add(2000), 2);
 }
 
 TEST_F(SolveStore, a_low_bound_value_limit_splits_inserts_and_deletes_without_losing_rows) {
