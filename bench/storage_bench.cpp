@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
         std::printf("insert failed\n");
         return 1;
     }
+    // The insert leaves the copy of its log into the file to a thread of its
+    // own; the reads below are measured once that has finished.
+    line("wal_checkpoint_after_insert_in_background",
+         seconds_of([&] { db.wal_checkpointer().wait_idle(); }) * 1000, "ms");
 
     BasicStats all;
     line("basic_stats_all_rows", seconds_of([&] { all = db.get_basic_stats_sql(); }) * 1000, "ms");

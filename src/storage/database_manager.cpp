@@ -92,11 +92,12 @@ std::unique_ptr<SQLite::Database> open_database_connection(const QString& path) 
                                                      5000);
         db->exec("PRAGMA journal_mode=WAL");
         db->exec("PRAGMA synchronous=NORMAL");
-        // 64 MiB page cache: the million-row timer table has five indexes, and
-        // bulk changes thrash the default 2 MiB.
-        db->exec("PRAGMA cache_size=-65536");
-        // Reads of pages outside that cache go through a memory map instead of a
-        // copy per page; the statistics of a large filter touch tens of thousands.
+        // Reads go through a memory map instead of a copy per page; the
+        // statistics of a large filter touch tens of thousands of pages. The
+        // page cache then mostly holds pages being changed, and SQLite's
+        // default 2 MiB serves bulk changes better than a larger one: measured
+        // on a million-row file, a 64 MiB cache made a 10,000-id delete about
+        // 40 % slower (fresh cache pages cost a fault each) and sped up no read.
         db->exec("PRAGMA mmap_size=268435456");
         return db;
     } catch (const DbError& e) {
@@ -120,6 +121,7 @@ DatabaseManager::DatabaseManager(const QString& db_filename, const std::string& 
         _db_filename = DB_FILENAME_TIMER();
 
     _connection = _open_connection();
+    _checkpointer = std::make_unique<WalCheckpointer>(_db_filename);
     SQLite::Database& db = *_connection;
     try {
         if (_db_type == "timer" || _db_type == "all") _create_timer_tables(db);

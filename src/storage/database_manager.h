@@ -5,6 +5,7 @@
 #include "storage/solve_csv.h"
 #include "storage/replay_records.h"
 #include "storage/solve_records.h"
+#include "storage/wal_checkpointer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,6 +46,8 @@ public:
     // Closes the GUI-thread connection when called on the GUI thread, and the
     // calling thread's own connection when it has one.
     void close();
+    // Runs the checkpoints that bulk operations leave behind (see wal_checkpointer.h).
+    WalCheckpointer& wal_checkpointer() { return *_checkpointer; }
 
     // The stored move list codec (see move_codec.h).
     static QByteArray _encode_moves(const nlohmann::json& moves) { return encode_moves(moves); }
@@ -185,6 +188,7 @@ private:
     std::uint64_t _handle_id;  // key of this handle in the per-thread connection stores
     std::thread::id _gui_thread;
     std::unique_ptr<SQLite::Database> _connection;
+    std::unique_ptr<WalCheckpointer> _checkpointer;
 };
 
 // Schema helpers shared by the storage sources.

@@ -114,6 +114,7 @@ int DatabaseManager::import_from_csv(const QString& file_name, const std::string
                               session_name, csv_cube_size(cell(row, cols.comment))});
         }
         SQLite::Database& db = _get_connection();
+        AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         insert_solve_rows(db, solves);
         // Same transaction: the session's cache rows go with the rows that made them stale.
@@ -121,6 +122,7 @@ int DatabaseManager::import_from_csv(const QString& file_name, const std::string
         cache.bind(1, session_name);
         cache.exec();
         tx.commit();
+        _checkpointer->request();
         return static_cast<int>(solves.size());
     } catch (const std::exception& e) {
         // Nothing of the file stays stored.

@@ -218,6 +218,7 @@ void DatabaseManager::bulk_delete_solves(const std::vector<std::int64_t>& solve_
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         const std::size_t chunk = bound_value_limit(db);
 
+        AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
         for (std::size_t start = 0; start < ids.size(); start += chunk) {
@@ -234,6 +235,7 @@ void DatabaseManager::bulk_delete_solves(const std::vector<std::int64_t>& solve_
         }
         remove_cache_rows_holding(db, pairs);
         tx.commit();
+        _checkpointer->request();
     } catch (const std::exception& e) {
         console_line(std::string("Bulk Delete Error: ") + e.what());
     }
@@ -242,6 +244,7 @@ void DatabaseManager::bulk_delete_solves(const std::vector<std::int64_t>& solve_
 void DatabaseManager::delete_session_solves_and_reindex(const std::string& session_name) {
     try {
         SQLite::Database& db = _get_connection();
+        AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         SQLite::Statement del(db, "DELETE FROM solves WHERE session_name = ?");
         del.bind(1, session_name);
@@ -251,6 +254,7 @@ void DatabaseManager::delete_session_solves_and_reindex(const std::string& sessi
         cache.bind(1, session_name);
         cache.exec();
         tx.commit();
+        _checkpointer->request();
     } catch (const std::exception& e) {
         console_line(std::string("Delete Session Error: ") + e.what());
     }
@@ -313,9 +317,11 @@ void insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& ro
 int DatabaseManager::bulk_insert_solves(const std::vector<BulkSolveRow>& rows) {
     try {
         SQLite::Database& db = _get_connection();
+        AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         insert_solve_rows(db, rows);
         tx.commit();
+        _checkpointer->request();
         return static_cast<int>(rows.size());
     } catch (const std::exception& e) {
         console_line(std::string("Bulk Insert Error: ") + e.what());
