@@ -408,14 +408,21 @@ void AppMainWindow::_clean_database(bool timer_file) {
     }
 
     std::vector<SQLite::Database*> own;
+    std::vector<DatabaseManager*> handles;
     if (timer_file) {
         for (DatabaseManager* handle : {db_timer.get(), db.get()})
             if (handle && handle->connection() && QFileInfo(handle->DB_FILENAME()) == QFileInfo(path))
-                own.push_back(handle->connection());
+                handles.push_back(handle);
     } else if (db_replay && db_replay->connection()) {
-        own.push_back(db_replay->connection());
+        handles.push_back(db_replay.get());
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (DatabaseManager* handle : handles) {
+        // A checkpoint a bulk change left running holds a connection too, and
+        // would keep the log from being truncated.
+        handle->wal_checkpointer().wait_idle();
+        own.push_back(handle->connection());
+    }
     const CleanupResult result = clean_database(path, own);
     QApplication::restoreOverrideCursor();
     if (!result.ok) {
