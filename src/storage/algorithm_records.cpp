@@ -15,7 +15,7 @@ bool is_rgb_color_text(std::string_view text) {
     return true;
 }
 
-std::optional<MoveColorRuns> move_color_runs_from_json(const nlohmann::ordered_json& value) {
+std::optional<MoveColorRuns> move_color_runs_from_json(const nlohmann::json& value) {
     if (!value.is_array()) return std::nullopt;
     MoveColorRuns runs;
     runs.reserve(value.size());

@@ -50,6 +50,13 @@ struct AlgCollectionRecord {
     friend bool operator==(const AlgCollectionRecord&, const AlgCollectionRecord&) = default;
 };
 
+// One record of a collection file as read, any JSON value. Outside input is
+// held in nlohmann's sorted-map form: a growing object never relocates the
+// members it already holds (ordered_json copies them, recursing through their
+// nesting, and looks each new key up linearly), so neither the depth nor the
+// width of a hostile file costs more than its size.
+using AlgFileRecord = nlohmann::json;
+
 // What an import did with the records of a file.
 struct AlgImportCounts {
     int inserted = 0;
@@ -70,7 +77,7 @@ bool is_rgb_color_text(std::string_view text);
 // The runs held by a JSON value: an array of [text, #RRGGBB] arrays. Absent
 // for any other value, also when one element does not fit; an empty array
 // gives an empty list.
-std::optional<MoveColorRuns> move_color_runs_from_json(const nlohmann::ordered_json& value);
+std::optional<MoveColorRuns> move_color_runs_from_json(const nlohmann::json& value);
 nlohmann::ordered_json move_color_runs_to_json(const MoveColorRuns& runs);
 
 }  // namespace korvane

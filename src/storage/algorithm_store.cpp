@@ -36,7 +36,7 @@ std::optional<std::string> colors_text(const std::optional<MoveColorRuns>& runs)
 // but [text, #RRGGBB] pairs.
 std::optional<MoveColorRuns> stored_runs(const SQLite::Column& c) {
     if (c.isNull()) return std::nullopt;
-    const auto parsed = nlohmann::ordered_json::parse(c.getString(), nullptr, false);
+    const auto parsed = nlohmann::json::parse(c.getString(), nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
     return move_color_runs_from_json(parsed);
 }
@@ -65,13 +65,13 @@ auto guarding_key(F&& body) -> decltype(body()) {
 
 using CategoryKey = std::tuple<std::string, std::string, std::string>;
 
-const nlohmann::ordered_json* member(const nlohmann::ordered_json& object, const char* key) {
+const AlgFileRecord* member(const AlgFileRecord& object, const char* key) {
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
 
-const std::string* text_member(const nlohmann::ordered_json& object, const char* key) {
-    const nlohmann::ordered_json* value = member(object, key);
+const std::string* text_member(const AlgFileRecord& object, const char* key) {
+    const AlgFileRecord* value = member(object, key);
     return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
@@ -85,18 +85,18 @@ struct ImportRow {
 
 // Absent when the record cannot be stored: name or moves missing or not text,
 // a note that is not text.
-std::optional<ImportRow> import_row(const nlohmann::ordered_json& record) {
+std::optional<ImportRow> import_row(const AlgFileRecord& record) {
     ImportRow row;
     row.name = text_member(record, "name");
     row.moves = text_member(record, "moves");
     if (!row.name || !row.moves) return std::nullopt;
-    if (const nlohmann::ordered_json* note = member(record, "note"); note && !note->is_null()) {
+    if (const AlgFileRecord* note = member(record, "note"); note && !note->is_null()) {
         if (!note->is_string()) return std::nullopt;
         row.note = note->get<std::string>();
     }
     // Colours come from outside: only [text, #RRGGBB] pairs are kept, so the
     // table and the colour dialog never meet anything else.
-    if (const nlohmann::ordered_json* colors = member(record, "colors"); colors && !colors->is_null()) {
+    if (const AlgFileRecord* colors = member(record, "colors"); colors && !colors->is_null()) {
         const std::optional<MoveColorRuns> runs = move_color_runs_from_json(*colors);
         if (runs) row.colors_json = colors_text(*runs);
     }
@@ -321,7 +321,7 @@ std::vector<AlgCollectionRecord> AlgorithmStore::alg_export_collection(const std
     });
 }
 
-AlgImportCounts AlgorithmStore::alg_import_collection(const std::vector<nlohmann::ordered_json>& algorithms,
+AlgImportCounts AlgorithmStore::alg_import_collection(const std::vector<AlgFileRecord>& algorithms,
                                                       const std::string& collection_name,
                                                       const std::optional<std::string>& merge_into) {
     return rethrow_as_db_error([&] {
@@ -350,14 +350,14 @@ AlgImportCounts AlgorithmStore::alg_import_collection(const std::vector<nlohmann
         const double now = _clock.wall_seconds();
         SQLite::Statement insert(db, std::string("INSERT OR IGNORE INTO alg_database ") + INSERT_COLUMNS);
         AlgImportCounts counts;
-        for (const nlohmann::ordered_json& record : algorithms) {
+        for (const AlgFileRecord& record : algorithms) {
             if (!record.is_object()) {
                 ++counts.skipped;
                 continue;
             }
-            const nlohmann::ordered_json* cube_size = member(record, "cube_size");
-            const nlohmann::ordered_json* method = member(record, "method");
-            const nlohmann::ordered_json* category = member(record, "category");
+            const AlgFileRecord* cube_size = member(record, "cube_size");
+            const AlgFileRecord* method = member(record, "method");
+            const AlgFileRecord* category = member(record, "category");
             if (!cube_size || !method || !category) {
                 ++counts.skipped;
                 continue;

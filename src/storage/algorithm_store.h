@@ -4,8 +4,6 @@
 
 #include "storage/algorithm_records.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,7 +59,7 @@ public:
     // already stored or cannot be stored (a missing or non-text field, a value
     // too long for the file). Colours that are not [text, #RRGGBB] pairs are
     // stored as NULL.
-    AlgImportCounts alg_import_collection(const std::vector<nlohmann::ordered_json>& algorithms,
+    AlgImportCounts alg_import_collection(const std::vector<AlgFileRecord>& algorithms,
                                           const std::string& collection_name,
                                           const std::optional<std::string>& merge_into);
 

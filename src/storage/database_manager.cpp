@@ -401,7 +401,7 @@ std::vector<AlgCollectionRecord> DatabaseManager::alg_export_collection(const st
     return _algorithms->alg_export_collection(collection_name);
 }
 
-AlgImportCounts DatabaseManager::alg_import_collection(const std::vector<nlohmann::ordered_json>& algorithms,
+AlgImportCounts DatabaseManager::alg_import_collection(const std::vector<AlgFileRecord>& algorithms,
                                                        const std::string& collection_name,
                                                        const std::optional<std::string>& merge_into) {
     return _algorithms->alg_import_collection(algorithms, collection_name, merge_into);

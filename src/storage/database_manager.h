@@ -242,7 +242,7 @@ public:
     std::vector<AlgCollectionRecord> alg_export_collection(const std::string& collection_name = "default");
     // The records of a collection file, any JSON values; see algorithm_store.h
     // for what is skipped and how the rows are numbered.
-    AlgImportCounts alg_import_collection(const std::vector<nlohmann::ordered_json>& algorithms,
+    AlgImportCounts alg_import_collection(const std::vector<AlgFileRecord>& algorithms,
                                           const std::string& collection_name,
                                           const std::optional<std::string>& merge_into = std::nullopt);
 

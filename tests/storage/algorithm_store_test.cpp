@@ -17,7 +17,7 @@
 namespace korvane {
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 using test::printed_by;
 using testing::ElementsAre;
 using testing::IsEmpty;
