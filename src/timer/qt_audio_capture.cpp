@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QPointer>
 
 #include <chrono>
 #include <cstring>
@@ -69,13 +70,14 @@ public:
             bytes[got++] = *_carry;
             _carry.reset();
         }
-        while (got < wanted) {
+        while (got < wanted && is_active()) {
             const qint64 n = _io->read(bytes + got, static_cast<qint64>(wanted - got));
             if (n > 0) {
                 got += static_cast<std::size_t>(n);
                 continue;
             }
-            if (n < 0 || !is_active() || !keep_reading.load()) break;
+            if (n < 0 || !keep_reading.load()) break;
+            // A lost sound server stops the source here, which deletes its reader.
             _events->processEvents(QEventLoop::AllEvents);
             std::this_thread::sleep_for(POLL_INTERVAL);
         }
@@ -84,6 +86,7 @@ public:
     }
 
     bool is_active() const override {
+        if (!_io) return false;
         const QAudio::Error error = _source->error();
         return _source->state() != QAudio::StoppedState && error != QAudio::FatalError &&
                error != QAudio::OpenError;
@@ -92,7 +95,7 @@ public:
 private:
     std::unique_ptr<QEventLoop> _events;
     std::unique_ptr<QAudioSource> _source;
-    QIODevice* _io = nullptr;  // owned by the source
+    QPointer<QIODevice> _io;  // owned by the source, which deletes it when it stops
     std::optional<char> _carry;
 };
 
