@@ -74,7 +74,7 @@ private:
     // Per layout: bit i is set when its window ending i bytes back passed.
     std::array<std::uint32_t, 3> _passed{};
     std::optional<StackmatLayout> _locked;
-    std::uint64_t _locked_at = 0;  // byte count of the last confirmed frame of the locked layout
+    std::uint64_t _locked_at = 0;  // byte count at which the lock was last taken or renewed
 };
 
 // Turns 16-bit mono audio of a Stackmat's 1200 baud serial line into frames:
