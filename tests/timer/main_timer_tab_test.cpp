@@ -432,17 +432,17 @@ TEST_F(MainTimerTabTest, the_audio_input_offers_stackmat_only_with_an_input_devi
         FakeMainWindow window;
         MainTimerTab audio_tab(db, audio_logic, &window, clock);
 
-        auto* model = qobject_cast<QStandardItemModel*>(audio_tab.combo_mode->model());
+        auto* model = qobject_cast<QStandardItemModel*>(audio_tab.combo_mode()->model());
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->item(2)->isEnabled(), c.enabled);
-        EXPECT_EQ(audio_tab.combo_mode->itemText(2).toStdString(), c.enabled ? "Input: Stackmat" : "Stackmat (No Lib)");
+        EXPECT_EQ(audio_tab.combo_mode()->itemText(2).toStdString(), c.enabled ? "Input: Stackmat" : "Stackmat (No Lib)");
         if (!c.enabled) continue;
-        audio_tab.combo_mode->setCurrentIndex(2);
+        audio_tab.combo_mode()->setCurrentIndex(2);
         std::vector<std::string> listed;
-        for (int i = 0; i < audio_tab.combo_device->count(); ++i)
-            listed.push_back(audio_tab.combo_device->itemText(i).toStdString());
+        for (int i = 0; i < audio_tab.combo_device()->count(); ++i)
+            listed.push_back(audio_tab.combo_device()->itemText(i).toStdString());
         EXPECT_EQ(listed, c.listed);
-        audio_tab.combo_mode->setCurrentIndex(0);
+        audio_tab.combo_mode()->setCurrentIndex(0);
     }
 }
 
