@@ -174,4 +174,17 @@ JsonReadResult read_bounded_json(std::string_view text, const JsonReadLimits& li
     return result;
 }
 
+std::size_t json_value_count(const ordered_json& value) {
+    std::size_t count = 0;
+    std::vector<const ordered_json*> pending{&value};
+    while (!pending.empty()) {
+        const ordered_json* v = pending.back();
+        pending.pop_back();
+        ++count;
+        if (v->is_structured())
+            for (const ordered_json& child : *v) pending.push_back(&child);
+    }
+    return count;
+}
+
 }  // namespace korvane

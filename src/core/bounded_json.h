@@ -29,4 +29,8 @@ struct JsonReadResult {
 // parsing stops as soon as a limit is passed. Never throws for bad input.
 JsonReadResult read_bounded_json(std::string_view text, const JsonReadLimits& limits = {});
 
+// The number of values in a JSON value, itself and every nested one, as
+// JsonReadLimits::max_values counts them. Needs no stack however deep the value.
+std::size_t json_value_count(const nlohmann::ordered_json& value);
+
 }  // namespace korvane

@@ -117,6 +117,14 @@ TEST(BoundedJson, bad_text_is_refused_with_its_place_and_never_quoted) {
     }
 }
 
+TEST(BoundedJson, value_count_counts_as_the_reader_does) {
+    const std::string text = R"({"a": [1, 2, {}], "b": null, "c": {"d": "e"}})";
+    const std::size_t count = json_value_count(ordered_json::parse(text));
+    EXPECT_EQ(count, 8u);
+    EXPECT_TRUE(read_bounded_json(text, JsonReadLimits{64, count}).value);
+    EXPECT_FALSE(read_bounded_json(text, JsonReadLimits{64, count - 1}).value);
+}
+
 TEST(BoundedJson, byte_order_mark_is_skipped) {
     const JsonReadResult r = read_bounded_json("\xEF\xBB\xBF{\"a\": 1}");
     ASSERT_TRUE(r.value) << r.error;
