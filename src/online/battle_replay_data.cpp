@@ -116,9 +116,18 @@ bool BattleReplayData::add_event(std::int64_t t_ms, const std::string& event_typ
     return true;
 }
 
-void BattleReplayData::add_player(const std::string& player_id, const std::string& player_name,
+bool BattleReplayData::add_player(const std::string& player_id, const std::string& player_name,
                                   const std::optional<FaceColorMap>& color_scheme, const std::string& notation_mode) {
-    players.push_back(BattleReplayPlayer{player_id, player_name, color_scheme.value_or(FaceColorMap{}), notation_mode});
+    if (players.size() >= MAX_PLAYERS) return false;
+    BattleReplayPlayer p{player_id, player_name, {}, notation_mode};
+    if (color_scheme) {
+        for (const auto& [face, colour] : *color_scheme) {
+            if (p.color_scheme.size() == MAX_COLOR_SCHEME_ENTRIES) break;
+            p.color_scheme.insert_or_assign(face, colour);
+        }
+    }
+    players.push_back(std::move(p));
+    return true;
 }
 
 void BattleReplayData::sort_events() {
@@ -170,6 +179,8 @@ BattleReplayData BattleReplayData::from_dict(const ordered_json& map) {
         r.cube_size = static_cast<CubeSizeCode>(*size);
     }
     if (const ordered_json* players = list_field(map, "players")) {
+        if (players->size() > MAX_PLAYERS)
+            throw BattleReplayError("more than " + std::to_string(MAX_PLAYERS) + " players");
         r.players.reserve(players->size());
         for (std::size_t i = 0; i < players->size(); ++i) r.players.push_back(player_from((*players)[i], i));
     }

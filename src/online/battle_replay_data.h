@@ -59,7 +59,9 @@ public:
     // hostile server or file cannot make one that fills the memory, and
     // add_event stops there so that every record the program stores reads back.
     static constexpr std::size_t MAX_EVENTS = 100'000;
-    // A colour scheme has one entry per face; the readers refuse far more.
+    // Rooms seat a handful of players and a colour scheme has one entry per face;
+    // the readers refuse far more, and add_player keeps within both.
+    static constexpr std::size_t MAX_PLAYERS = 64;
     static constexpr std::size_t MAX_COLOR_SCHEME_ENTRIES = 64;
     // Decompressed size above which from_compressed refuses a stored form.
     static constexpr std::size_t MAX_TEXT_BYTES = 32u * 1024u * 1024u;
@@ -76,7 +78,10 @@ public:
     bool add_event(std::int64_t t_ms, const std::string& event_type, const std::string& player_id = {},
                    std::optional<std::string> val = std::nullopt,
                    std::optional<std::int64_t> time = std::nullopt);
-    void add_player(const std::string& player_id, const std::string& player_name,
+    // An absent colour scheme is written as an empty map; a scheme keeps its first
+    // MAX_COLOR_SCHEME_ENTRIES entries. Returns false, and adds nothing, once the
+    // record holds MAX_PLAYERS players.
+    bool add_player(const std::string& player_id, const std::string& player_name,
                     const std::optional<FaceColorMap>& color_scheme = std::nullopt,
                     const std::string& notation_mode = {});
     // Stable sort by t: events of the same time keep their recorded order.
@@ -87,7 +92,7 @@ public:
     nlohmann::ordered_json to_dict() const;
     // Missing keys and nulls take the defaults; mode and unknown keys are ignored.
     // Throws BattleReplayError for a value of the wrong type, a cube size that is
-    // no size code, more than MAX_EVENTS events or an oversized colour scheme.
+    // no size code, or more events, players or colour entries than the caps.
     static BattleReplayData from_dict(const nlohmann::ordered_json& map);
 
     QByteArray to_compressed() const;

@@ -38,19 +38,27 @@ BattleReplayFile::ReadResult too_large() {
     return refused(QStringLiteral("The file is larger than %1 MiB").arg(BattleReplayFile::MAX_FILE_BYTES / (1024 * 1024)));
 }
 
+ordered_json file_object(const BattleReplayData& record, const ordered_json& results, const QString& exported_at) {
+    ordered_json file = ordered_json::object();
+    file[BattleReplayFile::FORMAT_KEY] = true;
+    file["version"] = BattleReplayFile::VERSION;
+    file["exported_at"] = exported_at.toStdString();
+    file["replay"] = record.to_dict();
+    file["results"] = results.is_array() ? results : ordered_json::array();
+    return file;
+}
+
+QByteArray file_text(const ordered_json& file) {
+    std::string text = file.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+    text += '\n';
+    return QByteArray::fromStdString(text);
+}
+
 }  // namespace
 
 QByteArray BattleReplayFile::write(const BattleReplayData& record, const ordered_json& results,
                                    const QString& exported_at) {
-    ordered_json file = ordered_json::object();
-    file[FORMAT_KEY] = true;
-    file["version"] = VERSION;
-    file["exported_at"] = exported_at.toStdString();
-    file["replay"] = record.to_dict();
-    file["results"] = results.is_array() ? results : ordered_json::array();
-    std::string text = file.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-    text += '\n';
-    return QByteArray::fromStdString(text);
+    return file_text(file_object(record, results, exported_at));
 }
 
 QString BattleReplayFile::exported_at_text(double epoch_seconds) {
@@ -124,6 +132,13 @@ BattleReplayFile::ReadResult BattleReplayFile::read(std::string_view bytes) {
         return refused(QStringLiteral("replay: ") + QString::fromUtf8(e.what()));
     }
     if (r.record->events.empty()) return refused(QStringLiteral("No events in replay"));
+    // The record writes every event and player whole, so its file can be larger
+    // than the one read ({} becomes {"t": 0, "type": ""}). Take only what the
+    // program can export and read again, and store and load again.
+    const ordered_json again = file_object(*r.record, r.results, QStringLiteral("2000-01-01T00:00:00.000000"));
+    if (json_value_count(again) > JsonReadLimits().max_values ||
+        static_cast<std::size_t>(file_text(again).size()) > MAX_FILE_BYTES)
+        return refused(QStringLiteral("The replay is too large"));
     return r;
 }
 

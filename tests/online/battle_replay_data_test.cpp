@@ -91,6 +91,19 @@ TEST(BattleReplayData, add_event_stops_at_the_cap) {
     EXPECT_EQ(BattleReplayData::from_compressed(r.to_compressed()).events.size(), BattleReplayData::MAX_EVENTS);
 }
 
+TEST(BattleReplayData, add_player_keeps_within_the_caps) {
+    BattleReplayData r;
+    FaceColorMap huge;
+    for (int i = 0; i < 100; ++i) huge.insert_or_assign("k" + std::to_string(i), "#123456");
+    ASSERT_TRUE(r.add_player("A", "A", huge));
+    ASSERT_EQ(r.players[0].color_scheme.size(), BattleReplayData::MAX_COLOR_SCHEME_ENTRIES);
+    EXPECT_EQ(r.players[0].color_scheme.begin()->first, "k0");
+    for (std::size_t i = 1; i < BattleReplayData::MAX_PLAYERS; ++i) ASSERT_TRUE(r.add_player("P", "P"));
+    EXPECT_FALSE(r.add_player("late", "late"));
+    EXPECT_EQ(r.players.size(), BattleReplayData::MAX_PLAYERS);
+    EXPECT_EQ(BattleReplayData::from_compressed(r.to_compressed()), r);
+}
+
 TEST(BattleReplayData, reading_takes_defaults_and_ignores_the_rest) {
     const BattleReplayData r = BattleReplayData::from_dict(ordered_json::parse(R"({
         "mode": "something else", "extra": [1, 2], "room_name": null, "cube_size": 4.0,
@@ -108,12 +121,16 @@ TEST(BattleReplayData, reading_refuses_wrong_types_with_a_clear_text) {
     std::string scheme_too_big = R"({"players": [{"color_scheme": {)";
     for (int i = 0; i <= 64; ++i) scheme_too_big += (i ? ", " : "") + std::string("\"k") + std::to_string(i) + "\": \"#000000\"";
     scheme_too_big += "}}]}";
+    std::string too_many_players = R"({"players": [{})";
+    for (int i = 0; i < 64; ++i) too_many_players += ", {}";
+    too_many_players += "]}";
     struct Case {
         const char* name;
         std::string map;
         const char* error;
     };
     const Case cases[] = {
+        {"too many players", too_many_players, "more than 64 players"},
         {"not an object", "[1]", "the replay is an array, not an object"},
         {"scramble", R"({"scramble": 5})", "scramble is a number, not a text"},
         {"cube size text", R"({"cube_size": "3"})", "cube_size is a string, not a number"},

@@ -173,6 +173,16 @@ TEST(BattleReplayFile, oversized_files_are_refused) {
     many_events.back() = ']';
     many_events += "}}";
     EXPECT_EQ(read_text(many_events).error.toStdString(), "replay: more than 100000 events");
+
+    // Within every cap as read, but not as the program would write it again: each
+    // {} becomes {"t": 0, "type": ""}, three values.
+    std::string grows = R"({"korvane_battle_replay": true, "results": [)";
+    for (int i = 0; i < 800'000; ++i) grows += "0,";
+    grows += R"(0], "replay": {"events": [)";
+    for (std::size_t i = 0; i < BattleReplayData::MAX_EVENTS; ++i) grows += "{},";
+    grows.back() = ']';
+    grows += "}}";
+    EXPECT_EQ(read_text(grows).error.toStdString(), "The replay is too large");
 }
 
 TEST(BattleReplayFile, files_that_cannot_be_read_are_refused_with_the_reason) {
