@@ -83,6 +83,7 @@ TEST(BoundedJson, limits_stop_the_read) {
         {"values at the limit", "[1,2,3,4,5,6,7,8,9]", true, ""},
         {"one value more", "[1,2,3,4,5,6,7,8,9,10]", false, "more than 10 JSON values"},
         {"a million brackets", std::string(1'000'000, '['), false, "JSON nested deeper than 3 levels"},
+        {"largest double", "[1.7976931348623157e308]", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +108,7 @@ TEST(BoundedJson, bad_text_is_refused_with_its_place_and_never_quoted) {
         {"trailing garbage", "{} SecretTail", "not valid JSON at line 1, column 4"},
         {"invalid utf-8", "[\"ab\xFF\"]", "not valid JSON at line 1, column 5"},
         {"comment", "// x\n{}", "not valid JSON at line 1, column 1"},
+        {"number beyond a double", "[1e400]", "not valid JSON at line 1, column 6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
