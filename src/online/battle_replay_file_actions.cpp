@@ -1,9 +1,9 @@
 #include "online/battle_replay_file_actions.h"
 
-#include "core/prompts.h"
 #include "core/translation_manager.h"
 #include "online/battle_replay_file.h"
 #include "online/battle_replay_transfer.h"
+#include "widgets/prompts.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include "online/online_codes.h"
 #include "online/online_packet.h"
 #include "online/online_payloads.h"
-#include "support/loopback_battle_server.h"
+#include "online/loopback_battle_server.h"
 
 #include <gtest/gtest.h>
 

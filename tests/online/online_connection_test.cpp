@@ -3,7 +3,7 @@
 #include "online/online_connection.h"
 
 #include "online/online_codes.h"
-#include "support/loopback_battle_server.h"
+#include "online/loopback_battle_server.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/translation_manager.h"
 #include "online/online_codes.h"
 #include "online/online_payloads.h"
-#include "support/loopback_battle_server.h"
+#include "online/loopback_battle_server.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "support/loopback_battle_server.h"
+#include "online/loopback_battle_server.h"
 
 #include "online/online_codes.h"
 #include "online/online_payloads.h"
