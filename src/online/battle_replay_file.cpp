@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <cmath>
+#include <optional>
 
 namespace korvane {
 
@@ -18,8 +19,15 @@ using nlohmann::ordered_json;
 // The room part of a file name: keeps a room's name readable and makes it no path.
 constexpr int MAX_ROOM_PART = 100;
 
-QString local_stamp(std::int64_t epoch_seconds, const QString& format) {
-    return QDateTime::fromSecsSinceEpoch(epoch_seconds).toString(format);
+// The local time of a whole number of epoch seconds, or nothing when no calendar
+// date holds it: a file can carry any number as its battle date, and QDateTime
+// keeps milliseconds in 64 bits.
+std::optional<QDateTime> local_time(double whole_seconds) {
+    constexpr double LIMIT = 9.2e15;
+    if (!std::isfinite(whole_seconds) || std::fabs(whole_seconds) > LIMIT) return std::nullopt;
+    QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<std::int64_t>(whole_seconds));
+    if (!time.isValid()) return std::nullopt;
+    return time;
 }
 
 BattleReplayFile::ReadResult refused(QString reason) {
@@ -63,22 +71,23 @@ QByteArray BattleReplayFile::write(const BattleReplayData& record, const ordered
 
 QString BattleReplayFile::exported_at_text(double epoch_seconds) {
     if (!std::isfinite(epoch_seconds)) epoch_seconds = 0.0;
-    auto whole = static_cast<std::int64_t>(std::floor(epoch_seconds));
-    auto micro = static_cast<std::int64_t>(std::llround((epoch_seconds - static_cast<double>(whole)) * 1e6));
+    double whole = std::floor(epoch_seconds);
+    auto micro = static_cast<std::int64_t>(std::llround((epoch_seconds - whole) * 1e6));
     if (micro >= 1'000'000) {
-        ++whole;
+        whole += 1.0;
         micro -= 1'000'000;
     }
-    QString text = local_stamp(whole, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const std::optional<QDateTime> time = local_time(whole);
+    if (!time) return exported_at_text(0.0);
+    QString text = time->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     if (micro != 0) text += QStringLiteral(".%1").arg(micro, 6, 10, QLatin1Char('0'));
     return text;
 }
 
 QString BattleReplayFile::default_file_name(const BattleReplayData& record) {
-    const QString stamp =
-        record.battle_date == 0.0 || !std::isfinite(record.battle_date)
-            ? QStringLiteral("unknown")
-            : local_stamp(static_cast<std::int64_t>(std::floor(record.battle_date)), QStringLiteral("yyyyMMdd_HHmmss"));
+    const std::optional<QDateTime> date =
+        record.battle_date == 0.0 ? std::nullopt : local_time(std::floor(record.battle_date));
+    const QString stamp = date ? date->toString(QStringLiteral("yyyyMMdd_HHmmss")) : QStringLiteral("unknown");
     QString room;
     int kept = 0;
     for (const char32_t c : QStringView(QString::fromStdString(record.room_name)).toUcs4()) {

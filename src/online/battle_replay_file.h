@@ -36,11 +36,13 @@ public:
     // written as an empty list.
     static QByteArray write(const BattleReplayData& record, const nlohmann::ordered_json& results,
                             const QString& exported_at);
-    // ISO 8601 local time of an epoch time in seconds, as exported_at takes it.
+    // ISO 8601 local time of an epoch time in seconds, as exported_at takes it; the
+    // epoch itself for a time that no calendar date holds.
     static QString exported_at_text(double epoch_seconds);
     // "battle_replay_{stamp}_{room}.json": the stamp is the battle date in local time
-    // as YYYYMMDD_HHMMSS ("unknown" for a date of 0), the room part the room name
-    // with every character but letters, digits, "_" and "-" made "_".
+    // as YYYYMMDD_HHMMSS ("unknown" for a date of 0, or one that no calendar date
+    // holds), the room part the room name with every character but letters, digits,
+    // "_" and "-" made "_".
     static QString default_file_name(const BattleReplayData& record);
 
     struct ReadResult {

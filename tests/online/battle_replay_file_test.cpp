@@ -68,6 +68,7 @@ TEST(BattleReplayFile, exported_at_is_local_iso_time_with_microseconds_when_not_
         {1709987696.000001, "2024-03-09T12:34:56.000001"},
         {1709987696.9999996, "2024-03-09T12:34:57"},  // rounds into the next second
         {0.0, "1970-01-01T00:00:00"},
+        {1e300, "1970-01-01T00:00:00"},  // beyond any calendar date
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -90,6 +91,9 @@ TEST(BattleReplayFile, default_name_has_the_local_date_and_a_safe_room_part) {
         {"one mark per character", 0.0, "a😀b", "battle_replay_unknown_a_b.json"},
         {"empty room", 0.0, "", "battle_replay_unknown_.json"},
         {"long room cut", 0.0, std::string(300, 'r'), "battle_replay_unknown_" + std::string(100, 'r') + ".json"},
+        // An imported file can date its battle anywhere.
+        {"date beyond any calendar", 1.5e96, "r", "battle_replay_unknown_r.json"},
+        {"date before any calendar", -1.5e96, "r", "battle_replay_unknown_r.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
