@@ -349,6 +349,11 @@ std::vector<BattleReplaySummary> DatabaseManager::get_battle_replay_list(int lim
                     [&] { return _battle_replays->get_battle_replay_list(limit); });
 }
 
+std::optional<BattleReplaySummary> DatabaseManager::get_battle_replay_summary(std::int64_t replay_id) {
+    return reported("Error loading battle replay: ", std::optional<BattleReplaySummary>{},
+                    [&] { return _battle_replays->get_battle_replay_summary(replay_id); });
+}
+
 bool DatabaseManager::delete_battle_replay(std::int64_t replay_id) {
     return reported("Error deleting battle replay: ", false,
                     [&] { return _battle_replays->delete_battle_replay(replay_id); });

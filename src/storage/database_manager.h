@@ -210,6 +210,9 @@ public:
     std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);
     // Reports: "Error loading battle replay list: {e}", an empty list.
     std::vector<BattleReplaySummary> get_battle_replay_list(int limit = 50);
+    // One stored battle as the list shows it, found by id however old it is;
+    // absent when there is no such row. Reports: "Error loading battle replay: {e}", absent.
+    std::optional<BattleReplaySummary> get_battle_replay_summary(std::int64_t replay_id);
     // Whether a row was deleted. Reports: "Error deleting battle replay: {e}", false.
     bool delete_battle_replay(std::int64_t replay_id);
 

@@ -86,9 +86,18 @@ std::optional<QString> ScriptedPrompts::get_open_file_name(QWidget*, const QStri
     return next_text(QStringLiteral("open_file"), title, {});
 }
 
+std::optional<QStringList> ScriptedPrompts::get_open_file_names(QWidget*, const QString& title,
+                                                                const QString&, const QString&) {
+    QVariant v = next(QStringLiteral("open_files"), title, {});
+    if (!v.isValid()) return std::nullopt;
+    return v.toStringList();
+}
+
 std::optional<QString> ScriptedPrompts::get_save_file_name(QWidget*, const QString& title,
-                                                           const QString&, const QString&) {
-    return next_text(QStringLiteral("save_file"), title, {});
+                                                           const QString& dir, const QString&) {
+    std::optional<QString> answer = next_text(QStringLiteral("save_file"), title, {});
+    _shown.back().initial = dir;
+    return answer;
 }
 
 std::optional<QString> ScriptedPrompts::get_existing_directory(QWidget*, const QString& title,

@@ -18,14 +18,14 @@ public:
         QString kind;  // "question", "information", "warning", "critical", "choice", "text", ...
         QString title;
         QString text;
-        QString initial;  // the prefilled answer of a text input
+        QString initial;  // the prefilled answer of a text input, the offered path of a file dialog
     };
 
     ScriptedPrompts();
     ~ScriptedPrompts() override;
 
-    // Queue an answer: a StandardButton, an int, a double, a QString, a QColor, or an
-    // invalid QVariant for "cancelled".
+    // Queue an answer: a StandardButton, an int, a double, a QString, a QStringList (for
+    // several files), a QColor, or an invalid QVariant for "cancelled".
     void answer(const QVariant& value) { _answers.push_back(value); }
     const std::vector<Shown>& shown() const { return _shown; }
     const Shown& last() const { return _shown.back(); }
@@ -49,7 +49,9 @@ public:
     std::optional<QColor> get_color(QWidget*, const QColor&, const QString& title) override;
     std::optional<QString> get_open_file_name(QWidget*, const QString& title, const QString&,
                                               const QString&) override;
-    std::optional<QString> get_save_file_name(QWidget*, const QString& title, const QString&,
+    std::optional<QStringList> get_open_file_names(QWidget*, const QString& title, const QString&,
+                                                   const QString&) override;
+    std::optional<QString> get_save_file_name(QWidget*, const QString& title, const QString& dir,
                                               const QString&) override;
     std::optional<QString> get_existing_directory(QWidget*, const QString& title,
                                                   const QString&) override;
