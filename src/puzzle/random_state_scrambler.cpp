@@ -102,6 +102,24 @@ std::optional<SlotScramble> random_state_scramble_pyraminx(std::mt19937_64& rng,
     return SlotScramble{move_text(puzzle, moves), std::move(drawn)};
 }
 
+std::optional<Square1Scramble> random_state_scramble_square1(std::mt19937_64& rng, const SearchLimits& limits) {
+    const Square1Tables* tables = Square1Engine::instance().tables(table_wait_limits(limits));
+    if (!tables) return std::nullopt;
+    const Square1Puzzle& puzzle = tables->puzzle();
+    auto solved_by_a_turn = [&](const Square1State& s) {
+        for (int top = 0; top < 12; ++top)
+            for (int bottom = 0; bottom < 12; ++bottom)
+                if (puzzle.turn(s, top, bottom) == puzzle.solved()) return true;
+        return false;
+    };
+    Square1State state;
+    do state = tables->draw(rng);
+    while (solved_by_a_turn(state));
+    const auto solution = tables->solve(state, limits);
+    if (!solution) return std::nullopt;
+    return Square1Scramble{square1_step_text(invert_square1_steps(*solution)), state};
+}
+
 std::optional<std::string> random_state_333(std::mt19937_64& rng, const SearchLimits& limits) {
     auto r = random_state_scramble_333(rng, limits);
     if (!r) return std::nullopt;
@@ -124,6 +142,11 @@ std::optional<std::string> random_state_scramble_text(CubeSizeCode puzzle, std::
                                                       const SearchLimits& limits) {
     std::optional<SlotScramble> special;
     switch (puzzle) {
+    case -1: {
+        auto square1 = random_state_scramble_square1(rng, limits);
+        if (!square1) return std::nullopt;
+        return std::move(square1->scramble);
+    }
     case -2: special = random_state_scramble_skewb(rng, limits); break;
     case -3: special = random_state_scramble_pyraminx(rng, limits); break;
     default: return random_state_cube(puzzle, rng, limits);

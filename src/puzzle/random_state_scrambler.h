@@ -4,6 +4,7 @@
 #include "puzzle/cubie_cube.h"
 #include "puzzle/random_state_support.h"
 #include "puzzle/slot_puzzle.h"
+#include "puzzle/square1_solver.h"
 
 #include <optional>
 #include <random>
@@ -54,11 +55,23 @@ std::optional<SlotScramble> random_state_scramble_skewb(std::mt19937_64& rng, co
 // face turns is equally likely.
 std::optional<SlotScramble> random_state_scramble_pyraminx(std::mt19937_64& rng, const SearchLimits& limits = {});
 
+// A Square-1 scramble and the state it takes a solved puzzle to, held as the views hold it.
+struct Square1Scramble {
+    std::string scramble;
+    Square1State state;
+};
+
+// Any Square-1 state equally likely, shape and pieces, but none that a layer turn alone solves;
+// scrambled by the inverse of a two-phase solution (about 12 slashes), every slash possible where
+// it stands on a model held as the views hold it.
+std::optional<Square1Scramble> random_state_scramble_square1(std::mt19937_64& rng, const SearchLimits& limits = {});
+
 std::optional<std::string> random_state_333(std::mt19937_64& rng, const SearchLimits& limits = {});
 std::optional<std::string> random_state_222(std::mt19937_64& rng, const SearchLimits& limits = {});
 // By cube size: 2 and 3 only; every other size gives nothing.
 std::optional<std::string> random_state_cube(int size, std::mt19937_64& rng, const SearchLimits& limits = {});
-// By puzzle code: the cubes above and -2 Skewb, -3 Pyraminx; every other code gives nothing.
+// By puzzle code: the cubes above, -1 Square-1, -2 Skewb, -3 Pyraminx; every other code gives
+// nothing.
 // Tables not built yet are waited for within the limits, and never on the GUI thread.
 std::optional<std::string> random_state_scramble_text(CubeSizeCode puzzle, std::mt19937_64& rng,
                                                       const SearchLimits& limits = {});
