@@ -4,6 +4,7 @@
 #include "puzzle/random_state_scrambler.h"
 #include "puzzle/scramble_generator.h"
 #include "puzzle/special_puzzle_solvers.h"
+#include "puzzle/square1_solver.h"
 #include "puzzle/two_phase_solver.h"
 
 #include <memory>
@@ -60,6 +61,8 @@ std::optional<TableStatus> table_status(CubeSizeCode puzzle) {
                                "the 2x2x2 tables"};
     case 3: return TableStatus{TwoPhaseEngine::instance().is_ready(), TwoPhaseEngine::instance().build_failed(),
                                "the two-phase tables"};
+    case -1: return TableStatus{Square1Engine::instance().is_ready(), Square1Engine::instance().build_failed(),
+                                "the Square-1 tables"};
     case -2: return TableStatus{SlotSolverEngine::skewb().is_ready(), SlotSolverEngine::skewb().build_failed(),
                                 "the Skewb tables"};
     case -3: return TableStatus{SlotSolverEngine::pyraminx().is_ready(), SlotSolverEngine::pyraminx().build_failed(),
@@ -103,6 +106,7 @@ void install_builtin_scramble_engines() {
     PocketCubeEngine::instance().start_building();
     SlotSolverEngine::skewb().start_building();
     SlotSolverEngine::pyraminx().start_building();
+    Square1Engine::instance().start_building();
     ScrambleGenerator::set_sources(std::make_shared<BuiltinRandomStateSource>(),
                                    std::make_shared<BuiltinTwoPhaseSource>());
 }

@@ -7,8 +7,8 @@
 
 namespace korvane {
 
-// The random-state scrambles this program makes itself: the 2x2x2, the 3x3x3, the Skewb and the
-// Pyraminx. Every other puzzle gives nothing, so the generator falls back to random moves without
+// The random-state scrambles this program makes itself: the 2x2x2, the 3x3x3, the Square-1, the
+// Skewb and the Pyraminx. Every other puzzle gives nothing, so the generator falls back to random moves without
 // a console line. A search that runs out of its budget or is aborted is a failure with its
 // reason, and so is a request on the GUI thread while the puzzle's tables are still being built:
 // the GUI thread never waits for them.

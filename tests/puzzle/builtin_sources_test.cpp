@@ -2,6 +2,7 @@
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/pocket_cube_solver.h"
 #include "puzzle/pyraminx_model.h"
+#include "puzzle/random_moves.h"
 #include "puzzle/random_state_scrambler.h"
 #include "puzzle/scramble_generator.h"
 #include "puzzle/skewb_model.h"
@@ -54,6 +55,7 @@ protected:
         ASSERT_NE(PocketCubeEngine::instance().tables(), nullptr);
         ASSERT_NE(SlotSolverEngine::skewb().tables(), nullptr);
         ASSERT_NE(SlotSolverEngine::pyraminx().tables(), nullptr);
+        ASSERT_NE(Square1Engine::instance().tables(), nullptr);
     }
     GeneratorGuard _guard;
 };
@@ -85,6 +87,8 @@ TEST_F(BuiltinSourcesTest, each_puzzle_is_served_by_its_engine_or_random_moves) 
          {"U", "L", "R", "B"}},
         {"Pyraminx random state", "random_state", "pyraminx", 3, "scramble_type_pyraminx", MIN_DISTANCE_PYRAMINX, 15,
          {"U", "L", "R", "B", "u", "l", "r", "b"}},
+        {"Square-1 random state", "random_state", "square1", 3, "scramble_type_square1", 1, 60, {"(", "/"}},
+        {"Square-1 random moves by choice", "random", "square1", 3, "scramble_type_square1_rnd", 23, 23, {}},
         {"Skewb random moves by choice", "random", "skewb", 3, "scramble_type_skewb_rnd", 11, 11, {}},
         {"Pyraminx random moves by choice", "random", "pyraminx", 3, "scramble_type_pyraminx_rnd", 7, 11, {}},
     };
@@ -104,7 +108,18 @@ TEST_F(BuiltinSourcesTest, each_puzzle_is_served_by_its_engine_or_random_moves) 
             if (c.faces.empty()) continue;
             for (const std::string& t : tokens) EXPECT_TRUE(c.faces.count(t.substr(0, 1))) << got.text;
             const std::string puzzle = c.puzzle;
-            if (puzzle == "skewb") {
+            if (puzzle == "square1") {
+                // Held as the views hold it, every slash can be made where it stands.
+                Square1Model model;
+                model.apply_move(SQUARE1_SCRAMBLE_ORIENTATION);
+                for (const std::string& t : tokens) {
+                    if (t == "/") {
+                        EXPECT_TRUE(model.is_slice_valid()) << got.text;
+                    }
+                    model.apply_move(t);
+                }
+                EXPECT_FALSE(model.is_solved()) << got.text;
+            } else if (puzzle == "skewb") {
                 SkewbModel model;
                 model.apply_scramble(got.text);
                 EXPECT_FALSE(model.is_solved()) << got.text;
@@ -190,11 +205,11 @@ TEST_F(BuiltinSourcesTest, sources_answer_directly) {
     EXPECT_EQ(reply.error.rfind("invalid cube: ", 0), 0u) << reply.error;
     EXPECT_EQ(solver.solve("UUU", limits).error, "invalid cube: not 54 letters");
 
-    for (CubeSizeCode puzzle : {4, 5, 6, 7, -1, 0, 8}) {
+    for (CubeSizeCode puzzle : {4, 5, 6, 7, 0, 8}) {
         SCOPED_TRACE(puzzle);
         EXPECT_EQ(random_state.scramble(puzzle, limits).status, SourceReply::Status::NOTHING);
     }
-    for (CubeSizeCode puzzle : {2, 3, -2, -3}) {
+    for (CubeSizeCode puzzle : {2, 3, -1, -2, -3}) {
         SCOPED_TRACE(puzzle);
         EXPECT_EQ(random_state.scramble(puzzle, limits).status, SourceReply::Status::TEXT);
     }
