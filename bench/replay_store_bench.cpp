@@ -2,7 +2,11 @@
 // Replay-file figures: the session tree's data (every session, then the logs of
 // each) over 100 sessions and 50,000 logs. One "name: value unit" line each.
 #include "core/constants.h"
+#include "storage/connection_pool.h"
 #include "storage/database_manager.h"
+#include "storage/schema_ladder.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -40,14 +44,13 @@ void fill(DatabaseManager& db) {
         else
             db.create_ta_session("Session " + std::to_string(s), s - (s % 5) + 1);
     }
-    // The first save adds the name columns and the session index.
     db.save_time_attack(1, START_DATE, 12000, "R U", 0, {{"Cross", 2000}}, {{"R", 100}});
 
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<int> session(1, SESSIONS);
     std::uniform_int_distribution<int> percent(0, 99);
     std::normal_distribution<double> time(15000.0, 3000.0);
-    SQLite::Database& sql = *db.connection();
+    SQLite::Database& sql = *db.connection_pool().connection();
     SQLite::Transaction tx(sql);
     SQLite::Statement q(sql,
                         "INSERT INTO ta_logs (session_id, date, time_ms, scramble, penalty, splits, cube_size, source, "
@@ -105,9 +108,9 @@ int main(int argc, char** argv) {
     if (logs != static_cast<std::size_t>(LOGS)) return 1;
 
     // The same without the session index, for comparison.
-    db.connection()->exec("DROP INDEX idx_ta_logs_session");
+    db.connection_pool().connection()->exec("DROP INDEX idx_ta_logs_session");
     line("session_tree_rebuild_without_session_index", median_rebuild_ms(db, logs), "ms");
-    DatabaseManager::_ensure_replay_indexes(*db.connection());
+    ensure_replay_indexes(*db.connection_pool().connection());
 
     // One finished solve stored with 60 moves and 4 splits, as the 3D tab does.
     std::vector<ReplayMove> moves;

@@ -2,6 +2,7 @@
 // Timer-file figures on a 1,000,000-row table: one "name: value unit" line each.
 #include "core/constants.h"
 #include "storage/database_manager.h"
+#include "storage/wal_checkpointer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

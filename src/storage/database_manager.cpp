@@ -3,112 +3,54 @@
 #include "core/console.h"
 #include "core/constants.h"
 #include "core/db_error.h"
+#include "storage/battle_replay_store.h"
+#include "storage/connection_pool.h"
+#include "storage/graphic_solve_store.h"
+#include "storage/schema_ladder.h"
+#include "storage/solve_csv_store.h"
+#include "storage/solve_store.h"
+#include "storage/time_attack_store.h"
+#include "storage/wal_checkpointer.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <sqlite3.h>
-
-#include <atomic>
-#include <unordered_map>
+#include <SQLiteCpp/Exception.h>
 
 namespace korvane {
 
 namespace {
 
-std::atomic<std::uint64_t> next_handle_id{1};
-
-// Connections of the threads other than a handle's GUI thread, keyed by handle id
-// (never by address, so a new handle at a freed address cannot inherit one).
-// Destroyed, and so closed, when the thread ends.
-struct WorkerConnections {
-    std::unordered_map<std::uint64_t, std::unique_ptr<SQLite::Database>> by_handle;
-};
-thread_local WorkerConnections worker_connections;
-
-const char* const ALG_DATABASE_SCHEMA =
-    "CREATE TABLE IF NOT EXISTS alg_database ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "cube_size TEXT NOT NULL, "
-    "method TEXT NOT NULL, "
-    "category TEXT NOT NULL, "
-    "name TEXT NOT NULL, "
-    "moves TEXT NOT NULL, "
-    "colors_json TEXT, "
-    "note TEXT DEFAULT '', "
-    "sort_order INTEGER DEFAULT 0, "
-    "collection_name TEXT DEFAULT 'default', "
-    "created_at REAL, "
-    "updated_at REAL, "
-    "UNIQUE(collection_name, cube_size, method, category, name, moves))";
-
-const std::vector<std::string> ALG_COLUMNS = {"cube_size",   "method",          "category",   "name",
-                                              "moves",       "colors_json",     "note",       "sort_order",
-                                              "collection_name", "created_at", "updated_at"};
-
-void create_alg_indexes(SQLite::Database& db) {
-    db.exec("CREATE INDEX IF NOT EXISTS idx_alg_category ON alg_database(cube_size, method, category)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_alg_name ON alg_database(name)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_alg_collection ON alg_database(collection_name)");
-}
-
-std::vector<std::string> table_columns(SQLite::Database& db, const std::string& table) {
-    std::vector<std::string> columns;
-    SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
-    q.bind(1, table);
-    while (q.executeStep()) columns.push_back(q.getColumn(0).getString());
-    return columns;
-}
-
-std::string join(const std::vector<std::string>& items, const std::string& separator) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += separator;
-        out += items[i];
+// The operations that report their own failures: one console line, "{prefix}{e}",
+// and the neutral value.
+template <typename T, typename F>
+T reported(const char* prefix, T neutral, F&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        console_line(std::string(prefix) + e.what());
+        return neutral;
     }
-    return out;
+}
+
+template <typename F>
+bool reported_ok(const char* prefix, F&& body) {
+    return reported(prefix, false, [&] {
+        body();
+        return true;
+    });
+}
+
+template <typename T, typename F>
+T quiet(T neutral, F&& body) {
+    try {
+        return body();
+    } catch (const std::exception&) {
+        return neutral;
+    }
 }
 
 }  // namespace
 
-bool table_exists(SQLite::Database& db, const std::string& table) {
-    SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-    q.bind(1, table);
-    return q.executeStep();
-}
-
-bool column_exists(SQLite::Database& db, const std::string& table, const std::string& column) {
-    SQLite::Statement q(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
-    q.bind(1, table);
-    q.bind(2, column);
-    return q.executeStep();
-}
-
-std::unique_ptr<SQLite::Database> open_database_connection(const QString& path) {
-    try {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(folder)) throw DbError("cannot create the folder " + folder.toStdString());
-        auto db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                     5000);
-        db->exec("PRAGMA journal_mode=WAL");
-        db->exec("PRAGMA synchronous=NORMAL");
-        // Reads go through a memory map instead of a copy per page; the
-        // statistics of a large filter touch tens of thousands of pages. The
-        // page cache then mostly holds pages being changed, and SQLite's
-        // default 2 MiB serves bulk changes better than a larger one: measured
-        // on a million-row file, a 64 MiB cache made a 10,000-id delete about
-        // 40 % slower (fresh cache pages cost a fault each) and sped up no read.
-        db->exec("PRAGMA mmap_size=268435456");
-        return db;
-    } catch (const DbError& e) {
-        throw DbError("cannot open database " + path.toStdString() + ": " + e.what());
-    } catch (const std::exception& e) {
-        throw DbError("cannot open database " + path.toStdString() + ": " + e.what());
-    }
-}
-
-DatabaseManager::DatabaseManager(const QString& db_filename, const std::string& db_type)
-    : _db_type(db_type), _handle_id(next_handle_id.fetch_add(1)), _gui_thread(std::this_thread::get_id()) {
+DatabaseManager::DatabaseManager(const QString& db_filename, const std::string& db_type, const Clock& clock)
+    : _db_type(db_type) {
     if (_db_type != "timer" && _db_type != "replay" && _db_type != "algdb" && _db_type != "all")
         throw DbError("unknown database type " + _db_type);
     if (!db_filename.isEmpty())
@@ -120,291 +62,294 @@ DatabaseManager::DatabaseManager(const QString& db_filename, const std::string& 
     else
         _db_filename = DB_FILENAME_TIMER();
 
-    _connection = _open_connection();
+    _connections = std::make_unique<ConnectionPool>(_db_filename);
     _checkpointer = std::make_unique<WalCheckpointer>(_db_filename);
-    SQLite::Database& db = *_connection;
     try {
-        if (_db_type == "timer" || _db_type == "all") _create_timer_tables(db);
-        if (_db_type == "replay" || _db_type == "all") _create_replay_tables(db);
-        if (_db_type == "algdb" || _db_type == "all") _create_algdb_tables(db);
+        _facts = std::make_unique<SchemaFacts>(run_schema_ladder(_connections->get(), _db_type, _db_filename));
     } catch (const SQLite::Exception& e) {
         throw DbError("cannot create the tables of " + _db_filename.toStdString() + ": " + e.what());
     }
+    _solves = std::make_unique<SolveStore>(*_connections, *_checkpointer, clock, *_facts);
+    _csv = std::make_unique<SolveCsvStore>(*_connections, *_checkpointer, clock);
+    _time_attack = std::make_unique<TimeAttackStore>(*_connections, *_facts);
+    _graphic_solves = std::make_unique<GraphicSolveStore>(*_connections, clock);
+    _battle_replays = std::make_unique<BattleReplayStore>(*_connections, clock);
 }
 
-DatabaseManager::~DatabaseManager() {
-    // Only the destroying thread's store can be reached; other workers' connections
-    // for this handle close when their threads end.
-    worker_connections.by_handle.erase(_handle_id);
+DatabaseManager::~DatabaseManager() = default;
+
+bool DatabaseManager::is_open() const { return _connections->connection() != nullptr; }
+
+void DatabaseManager::close() { _connections->close(); }
+
+// ---- Timer solves and the statistics cache
+
+std::int64_t DatabaseManager::add_solve(const SolveData& solve) { return _solves->add_solve(solve); }
+
+void DatabaseManager::update_penalty(std::int64_t solve_id, Penalty penalty) {
+    _solves->update_penalty(solve_id, penalty);
 }
 
-std::unique_ptr<SQLite::Database> DatabaseManager::_open_connection() const {
-    return open_database_connection(_db_filename);
+bool DatabaseManager::delete_solve(std::int64_t solve_id) {
+    return reported_ok("Delete Error: ", [&] { _solves->delete_solve(solve_id); });
 }
 
-SQLite::Database& DatabaseManager::_get_connection() {
-    if (_is_gui_thread()) {
-        if (!_connection) _connection = _open_connection();
-        return *_connection;
-    }
-    auto& slot = worker_connections.by_handle[_handle_id];
-    if (!slot) slot = _open_connection();
-    return *slot;
+bool DatabaseManager::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) {
+    return reported_ok("Bulk Delete Error: ", [&] { _solves->bulk_delete_solves(solve_ids); });
 }
 
-void DatabaseManager::close() {
-    // A worker never touches the GUI thread's connection: that would race with it.
-    if (_is_gui_thread()) _connection.reset();
-    worker_connections.by_handle.erase(_handle_id);
+bool DatabaseManager::delete_session_solves_and_reindex(const std::string& session_name) {
+    return reported_ok("Delete Session Error: ", [&] { _solves->delete_session_solves_and_reindex(session_name); });
 }
 
-void DatabaseManager::_create_timer_tables(SQLite::Database& db) {
-    db.exec(
-        "CREATE TABLE IF NOT EXISTS solves ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "timestamp REAL NOT NULL, "
-        "time_ms INTEGER NOT NULL, "
-        "penalty INTEGER DEFAULT 0, "
-        "scramble TEXT, "
-        "session_name TEXT DEFAULT 'Main', "
-        "cube_size INTEGER DEFAULT 3)");
-    // The column comes before the indexes: idx_cube_size needs it on older files.
-    if (!column_exists(db, "solves", "cube_size")) db.exec("ALTER TABLE solves ADD COLUMN cube_size INTEGER DEFAULT 3");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_session ON solves(session_name)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_cube_size ON solves(cube_size)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_timestamp ON solves(timestamp)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_session_cube ON solves(session_name, cube_size)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_id_desc ON solves(id DESC)");
-
-    db.exec(
-        "CREATE TABLE IF NOT EXISTS stats_cache ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "session_name TEXT NOT NULL, "
-        "cube_size INTEGER NOT NULL, "
-        "stat_key TEXT NOT NULL, "
-        "stat_value INTEGER, "
-        "last_solve_id INTEGER NOT NULL, "
-        "updated_at REAL NOT NULL, "
-        "best_start_id INTEGER, "
-        "UNIQUE(session_name, cube_size, stat_key))");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_stats_cache_lookup ON stats_cache(session_name, cube_size, stat_key)");
-    if (!column_exists(db, "stats_cache", "best_start_id"))
-        db.exec("ALTER TABLE stats_cache ADD COLUMN best_start_id INTEGER");
+bool DatabaseManager::delete_all_solves() {
+    return reported_ok("Delete All Solves Error: ", [&] { _solves->delete_all_solves(); });
 }
 
-void DatabaseManager::_create_replay_tables(SQLite::Database& db) {
-    db.exec(
-        "CREATE TABLE IF NOT EXISTS ta_sessions ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "name TEXT NOT NULL, "
-        "parent_id INTEGER)");
-    db.exec(
-        "CREATE TABLE IF NOT EXISTS ta_logs ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "session_id INTEGER, "
-        "date REAL, "
-        "time_ms INTEGER, "
-        "scramble TEXT, "
-        "penalty INTEGER DEFAULT 0, "
-        "splits TEXT, "
-        "cube_size INTEGER DEFAULT 3, "
-        "notation_mode TEXT)");
-    db.exec(
-        "CREATE TABLE IF NOT EXISTS ta_replay_data ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "log_id INTEGER NOT NULL UNIQUE, "
-        "moves_compressed BLOB, "
-        "FOREIGN KEY(log_id) REFERENCES ta_logs(id) ON DELETE CASCADE)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_replay_log_id ON ta_replay_data(log_id)");
-    if (!column_exists(db, "ta_logs", "cube_size")) db.exec("ALTER TABLE ta_logs ADD COLUMN cube_size INTEGER DEFAULT 3");
-    if (column_exists(db, "ta_logs", "moves")) _migrate_legacy_moves(db);
-    if (!column_exists(db, "ta_logs", "notation_mode")) db.exec("ALTER TABLE ta_logs ADD COLUMN notation_mode TEXT");
-    _ensure_replay_indexes(db);
-
-    db.exec(
-        "CREATE TABLE IF NOT EXISTS online_battle_replays ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "battle_date REAL NOT NULL, "
-        "room_name TEXT, "
-        "scramble TEXT, "
-        "cube_size INTEGER DEFAULT 3, "
-        "player_count INTEGER DEFAULT 2, "
-        "winner_name TEXT, "
-        "replay_compressed BLOB, "
-        "results_json TEXT)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_battle_date ON online_battle_replays(battle_date DESC)");
-
-    db.exec(
-        "CREATE TABLE IF NOT EXISTS graphic_solves ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "timestamp REAL NOT NULL, "
-        "time_ms INTEGER NOT NULL, "
-        "penalty INTEGER DEFAULT 0, "
-        "scramble TEXT, "
-        "session_name TEXT DEFAULT 'Graphic Mode', "
-        "cube_size INTEGER DEFAULT 3, "
-        "source TEXT DEFAULT 'solo')");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_graphic_session ON graphic_solves(session_name)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_graphic_source ON graphic_solves(source)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_graphic_cube_size ON graphic_solves(cube_size)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_graphic_timestamp ON graphic_solves(timestamp)");
+int DatabaseManager::bulk_insert_solves(const std::vector<BulkSolveRow>& rows) {
+    return reported("Bulk Insert Error: ", 0, [&] { return _solves->bulk_insert_solves(rows); });
 }
 
-void DatabaseManager::_create_algdb_tables(SQLite::Database& db) {
-    db.exec(ALG_DATABASE_SCHEMA);
-    // The column comes before the indexes: idx_alg_collection needs it on older files.
-    if (!column_exists(db, "alg_database", "collection_name")) {
-        SQLite::Transaction tx(db);
-        db.exec("ALTER TABLE alg_database ADD COLUMN collection_name TEXT DEFAULT 'default'");
-        db.exec("UPDATE alg_database SET collection_name = 'default' WHERE collection_name IS NULL");
-        tx.commit();
-    }
-    create_alg_indexes(db);
-    _migrate_alg_unique(db);
-    if (_db_type == "algdb") _move_algdb_from_replay_file(db);
+void DatabaseManager::rename_session_solves(const std::string& from, const std::string& to) {
+    _solves->rename_session_solves(from, to);
 }
 
-void DatabaseManager::_migrate_legacy_moves(SQLite::Database& db) {
-    try {
-        struct Pending {
-            std::int64_t id;
-            QByteArray stored;
-        };
-        std::vector<Pending> migrated;
-        {
-            SQLite::Statement q(db, "SELECT id, moves FROM ta_logs WHERE moves IS NOT NULL AND moves != ''");
-            while (q.executeStep()) {
-                const std::int64_t id = q.getColumn(0).getInt64();
-                const std::string text = q.getColumn(1).getString();
-                try {
-                    migrated.push_back({id, encode_moves(nlohmann::json::parse(text))});
-                } catch (const std::exception&) {
-                    // Unreadable text stays in the log, untouched.
-                }
-            }
-        }
-        SQLite::Transaction tx(db);
-        SQLite::Statement insert(db, "INSERT OR REPLACE INTO ta_replay_data (log_id, moves_compressed) VALUES (?, ?)");
-        SQLite::Statement clear(db, "UPDATE ta_logs SET moves = NULL WHERE id = ?");
-        for (const Pending& p : migrated) {
-            insert.bind(1, p.id);
-            insert.bind(2, p.stored.constData(), static_cast<int>(p.stored.size()));
-            insert.exec();
-            insert.reset();
-            clear.bind(1, p.id);
-            clear.exec();
-            clear.reset();
-        }
-        tx.commit();
-        console_line("Migrated " + std::to_string(migrated.size()) + " replay data entries to compressed format.");
-    } catch (const std::exception& e) {
-        console_line(std::string("Migration error: ") + e.what());
-    }
+std::vector<SolveData> DatabaseManager::get_all_solves() { return _solves->get_all_solves(); }
+
+std::vector<SolveData> DatabaseManager::get_all_solves_lightweight(int limit) {
+    return _solves->get_all_solves_lightweight(limit);
 }
 
-void DatabaseManager::_migrate_alg_unique(SQLite::Database& db) {
-    try {
-        {
-            SQLite::Statement q(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'alg_database'");
-            if (!q.executeStep() || q.getColumn(0).getString().find("UNIQUE") != std::string::npos) return;
-        }
-        // One transaction: a failure leaves the old table exactly as it was.
-        SQLite::Transaction tx(db);
-        db.exec(
-            "DELETE FROM alg_database WHERE id NOT IN (SELECT MIN(id) FROM alg_database "
-            "GROUP BY collection_name, cube_size, method, category, name, moves)");
-        db.exec("ALTER TABLE alg_database RENAME TO alg_database_old");
-        db.exec(ALG_DATABASE_SCHEMA);
-        std::vector<std::string> shared = {"id"};
-        const auto old_columns = table_columns(db, "alg_database_old");
-        for (const std::string& c : ALG_COLUMNS)
-            if (std::find(old_columns.begin(), old_columns.end(), c) != old_columns.end()) shared.push_back(c);
-        const std::string list = join(shared, ", ");
-        db.exec("INSERT INTO alg_database (" + list + ") SELECT " + list + " FROM alg_database_old ORDER BY id");
-        db.exec("DROP TABLE alg_database_old");
-        create_alg_indexes(db);
-        tx.commit();
-    } catch (const std::exception& e) {
-        console_line(std::string("Alg UNIQUE constraint migration: ") + e.what());
-    }
+std::vector<SolveData> DatabaseManager::get_recent_solves_limited(int n, const std::string& session_name,
+                                                                  CubeSizeCode cube_size) {
+    return _solves->get_recent_solves_limited(n, session_name, cube_size);
 }
 
-void DatabaseManager::_move_algdb_from_replay_file(SQLite::Database& db) {
-    try {
-        {
-            SQLite::Statement q(db, "SELECT 1 FROM alg_database LIMIT 1");
-            if (q.executeStep()) return;
-        }
-        const QString replay_path = DB_FILENAME_REPLAY();
-        if (replay_path.isEmpty() || !QFileInfo::exists(replay_path)) return;
-        // Never move a table onto itself.
-        if (QFileInfo(replay_path).canonicalFilePath() == QFileInfo(_db_filename).canonicalFilePath()) return;
+std::vector<SolveData> DatabaseManager::get_solves_for_sliding_window(int /*n*/, const std::string& session_name,
+                                                                      CubeSizeCode cube_size, int limit) {
+    return _solves->get_solves_for_sliding_window(session_name, cube_size, limit);
+}
 
-        std::unique_ptr<SQLite::Database> old_db = open_database_connection(replay_path);
-        if (!table_exists(*old_db, "alg_database")) return;
+std::vector<SolveData> DatabaseManager::get_solves_for_time_range(const std::string& session_name,
+                                                                  CubeSizeCode cube_size, double start_time,
+                                                                  double end_time) {
+    return _solves->get_solves_for_time_range(session_name, cube_size, start_time, end_time);
+}
 
-        const auto old_columns = table_columns(*old_db, "alg_database");
-        std::vector<std::string> present;
-        for (const std::string& c : ALG_COLUMNS)
-            if (std::find(old_columns.begin(), old_columns.end(), c) != old_columns.end()) present.push_back(c);
+std::vector<SolveData> DatabaseManager::get_recent_solves_for_time_range(int limit, const std::string& session_name,
+                                                                         CubeSizeCode cube_size, double start_time,
+                                                                         double end_time) {
+    return _solves->get_recent_solves_for_time_range(limit, session_name, cube_size, start_time, end_time);
+}
 
-        SQLite::Statement read(*old_db, "SELECT " + join(present, ", ") + " FROM alg_database ORDER BY id");
-        const std::string placeholders = join(std::vector<std::string>(present.size(), "?"), ", ");
-        SQLite::Transaction tx(db);
-        SQLite::Statement insert(db, "INSERT INTO alg_database (" + join(present, ", ") + ") VALUES (" +
-                                         placeholders + ")");
-        std::size_t read_rows = 0;
-        std::size_t failed_rows = 0;
-        while (read.executeStep()) {
-            ++read_rows;
-            for (int i = 0; i < static_cast<int>(present.size()); ++i) {
-                const SQLite::Column c = read.getColumn(i);
-                switch (c.getType()) {
-                case SQLITE_INTEGER:
-                    insert.bind(i + 1, c.getInt64());
-                    break;
-                case SQLITE_FLOAT:
-                    insert.bind(i + 1, c.getDouble());
-                    break;
-                case SQLITE_BLOB:
-                    insert.bind(i + 1, c.getBlob(), c.getBytes());
-                    break;
-                case SQLITE_NULL:
-                    if (present[static_cast<std::size_t>(i)] == "collection_name")
-                        insert.bind(i + 1, "default");
-                    else
-                        insert.bind(i + 1);
-                    break;
-                default:
-                    insert.bind(i + 1, c.getString());
-                    break;
-                }
-            }
-            try {
-                insert.exec();
-            } catch (const SQLite::Exception& e) {
-                // A duplicate of a row already copied is expected; anything else keeps the old table.
-                if (e.getExtendedErrorCode() != SQLITE_CONSTRAINT_UNIQUE) ++failed_rows;
-            }
-            insert.tryReset();  // reset() would rethrow the failed step
-            insert.clearBindings();
-        }
-        if (read_rows > 0) {
-            console_line("[AlgDB Migration] Migrated " + std::to_string(read_rows) +
-                         " algorithms from replay_data.db to algorithm_db.db");
-            tx.commit();
-            if (failed_rows == 0) {
-                read.reset();
-                old_db->exec("DROP TABLE alg_database");
-                console_line(std::string("[AlgDB Migration] Removed alg_database table from replay_data.db"));
-            } else {
-                console_line("[AlgDB Migration] Kept alg_database in replay_data.db: " + std::to_string(failed_rows) +
-                             " rows could not be copied");
-            }
-        }
-    } catch (const std::exception& e) {
-        console_line(std::string("[AlgDB Migration] Error: ") + e.what());
-    }
+std::vector<SolveData> DatabaseManager::get_all_solves_for_full_scan(const std::string& session_name,
+                                                                     CubeSizeCode cube_size) {
+    return _solves->get_all_solves_for_full_scan(session_name, cube_size);
+}
+
+std::vector<SolveData> DatabaseManager::get_solves_by_id_range(std::int64_t start_id, int count,
+                                                               const std::string& session_name,
+                                                               CubeSizeCode cube_size) {
+    return _solves->get_solves_by_id_range(start_id, count, session_name, cube_size);
+}
+
+std::optional<SolveData> DatabaseManager::get_solve_by_time(std::int64_t time_ms, const std::string& session_name,
+                                                            CubeSizeCode cube_size, bool /*is_worst*/) {
+    return _solves->get_solve_by_time(time_ms, session_name, cube_size);
+}
+
+std::vector<SolveGraphRow> DatabaseManager::get_solves_for_graph_filtered(const std::string& session_name,
+                                                                          CubeSizeCode cube_size, double start_time,
+                                                                          double end_time, int sample_rate) {
+    return _solves->get_solves_for_graph_filtered(session_name, cube_size, start_time, end_time, sample_rate);
+}
+
+BasicStats DatabaseManager::get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size,
+                                                double start_time, double end_time) {
+    return _solves->get_basic_stats_sql(session_name, cube_size, start_time, end_time);
+}
+
+std::int64_t DatabaseManager::get_total_count(const std::string& session_name, CubeSizeCode cube_size,
+                                              double start_time, double end_time) {
+    return _solves->get_total_count(session_name, cube_size, start_time, end_time);
+}
+
+std::int64_t DatabaseManager::get_max_solve_id(const std::string& session_name, CubeSizeCode cube_size) {
+    return _solves->get_max_solve_id(session_name, cube_size);
+}
+
+std::vector<std::string> DatabaseManager::get_session_names() { return _solves->get_session_names(); }
+
+std::int64_t DatabaseManager::get_solve_count() { return _solves->get_solve_count(); }
+
+std::optional<CachedStat> DatabaseManager::get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
+                                                           const std::string& stat_key) {
+    return _solves->get_cached_stat(session_name, cube_size, stat_key);
+}
+
+void DatabaseManager::save_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
+                                       const std::string& stat_key, std::optional<std::int64_t> value,
+                                       std::int64_t last_solve_id, std::optional<std::int64_t> best_start_id) {
+    _solves->save_cached_stat(session_name, cube_size, stat_key, value, last_solve_id, best_start_id);
+}
+
+bool DatabaseManager::has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size,
+                                          const std::string& stat_key) {
+    return quiet(false, [&] { return _solves->has_full_scan_cache(session_name, cube_size, stat_key); });
+}
+
+std::optional<std::int64_t> DatabaseManager::get_cached_stat_start_id(const std::string& session_name,
+                                                                      CubeSizeCode cube_size,
+                                                                      const std::string& stat_key) {
+    const auto row = _solves->get_cached_stat(session_name, cube_size, stat_key);
+    if (!row) return std::nullopt;
+    return row->best_start_id;
+}
+
+bool DatabaseManager::clear_stats_cache(const std::string& session_name, CubeSizeCode cube_size) {
+    return reported_ok("Error clearing stats cache: ", [&] { _solves->clear_stats_cache(session_name, cube_size); });
+}
+
+void DatabaseManager::invalidate_cache(const std::optional<std::string>& session_name,
+                                       std::optional<CubeSizeCode> cube_size) {
+    _solves->invalidate_cache(session_name, cube_size);
+}
+
+// ---- CSV
+
+bool DatabaseManager::export_to_csv(const QString& file_name) { return _csv->export_to_csv(file_name); }
+
+int DatabaseManager::import_from_csv(const QString& file_name, const std::string& session_name) {
+    // Nothing of the file stays stored after a failure.
+    return reported("[CSV Import] Error: ", 0, [&] { return _csv->import_from_csv(file_name, session_name); });
+}
+
+// ---- Time-attack sessions and logs
+
+std::vector<TimeAttackSessionRow> DatabaseManager::get_ta_sessions_all() { return _time_attack->get_ta_sessions_all(); }
+
+void DatabaseManager::create_ta_session(const std::string& name, std::optional<std::int64_t> parent_id) {
+    _time_attack->create_ta_session(name, parent_id);
+}
+
+void DatabaseManager::rename_ta_session(std::int64_t session_id, const std::string& new_name) {
+    _time_attack->rename_ta_session(session_id, new_name);
+}
+
+void DatabaseManager::move_ta_session(std::int64_t session_id, std::optional<std::int64_t> new_parent_id) {
+    _time_attack->move_ta_session(session_id, new_parent_id);
+}
+
+std::optional<std::int64_t> DatabaseManager::get_session_by_name(const std::string& name,
+                                                                 std::optional<std::int64_t> parent_id) {
+    return _time_attack->get_session_by_name(name, parent_id);
+}
+
+std::int64_t DatabaseManager::get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id) {
+    return _time_attack->get_or_create_session(name, parent_id);
+}
+
+std::int64_t DatabaseManager::save_time_attack(std::int64_t session_id, double date, std::int64_t time_ms,
+                                               const std::string& scramble, int penalty,
+                                               const std::vector<StageSplit>& splits,
+                                               const std::vector<ReplayMove>& moves, CubeSizeCode cube_size,
+                                               const std::optional<std::string>& notation_mode) {
+    return _time_attack->save_time_attack(session_id, date, time_ms, scramble, penalty, splits, moves, cube_size,
+                                          notation_mode);
+}
+
+std::int64_t DatabaseManager::save_time_attack_extended(
+    std::int64_t session_id, double date, std::int64_t time_ms, const std::string& scramble, int penalty,
+    const std::vector<StageSplit>& splits, const std::vector<ReplayMove>& moves, const std::string& source,
+    const std::optional<std::string>& cuber_name, const std::optional<std::string>& competition,
+    CubeSizeCode cube_size, const std::optional<std::string>& notation_mode) {
+    return _time_attack->save_time_attack_extended(session_id, date, time_ms, scramble, penalty, splits, moves, source,
+                                                   cuber_name, competition, cube_size, notation_mode);
+}
+
+std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session(std::int64_t session_id) {
+    return _time_attack->get_ta_logs_in_session(session_id);
+}
+
+std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session_extended(std::int64_t session_id) {
+    return _time_attack->get_ta_logs_in_session_extended(session_id);
+}
+
+std::optional<TimeAttackLogDetails> DatabaseManager::get_ta_log_details(std::int64_t log_id) {
+    return _time_attack->get_ta_log_details(log_id);
+}
+
+std::optional<TimeAttackLogDetails> DatabaseManager::get_ta_log_details_extended(std::int64_t log_id) {
+    return _time_attack->get_ta_log_details_extended(log_id);
+}
+
+void DatabaseManager::move_ta_log(std::int64_t log_id, std::int64_t target_session_id) {
+    _time_attack->move_ta_log(log_id, target_session_id);
+}
+
+void DatabaseManager::rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
+                                    const std::optional<std::string>& competition) {
+    _time_attack->rename_ta_log(log_id, cuber_name, competition);
+}
+
+bool DatabaseManager::check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms) {
+    return _time_attack->check_duplicate_ta_log(scramble, time_ms);
+}
+
+int DatabaseManager::cleanup_orphan_ta_logs() {
+    return reported("[Cleanup] Error: ", 0, [&] { return _time_attack->cleanup_orphan_ta_logs(); });
+}
+
+// ---- Graphic solves
+
+std::int64_t DatabaseManager::add_graphic_solve(std::int64_t time_ms, const std::string& scramble,
+                                                CubeSizeCode cube_size, const std::string& source, int penalty) {
+    return reported("Error saving graphic solve: ", std::int64_t{-1},
+                    [&] { return _graphic_solves->add_graphic_solve(time_ms, scramble, cube_size, source, penalty); });
+}
+
+std::vector<GraphicSolveRow> DatabaseManager::get_graphic_solves(const std::string& source, CubeSizeCode cube_size,
+                                                                 const std::string& session_name,
+                                                                 bool exclude_benchmark) {
+    return reported("Error loading graphic solves: ", std::vector<GraphicSolveRow>{}, [&] {
+        return _graphic_solves->get_graphic_solves(source, cube_size, session_name, exclude_benchmark);
+    });
+}
+
+int DatabaseManager::bulk_insert_graphic_solves(const std::vector<BulkGraphicSolveRow>& rows) {
+    return reported("Graphic Bulk Insert Error: ", 0, [&] { return _graphic_solves->bulk_insert_graphic_solves(rows); });
+}
+
+bool DatabaseManager::delete_graphic_solve(std::int64_t solve_id) {
+    return reported("Error deleting graphic solve: ", false,
+                    [&] { return _graphic_solves->delete_graphic_solve(solve_id); });
+}
+
+double DatabaseManager::get_graphic_average_time(CubeSizeCode cube_size, bool exclude_benchmark) {
+    return quiet(0.0, [&] { return _graphic_solves->get_graphic_average_time(cube_size, exclude_benchmark); });
+}
+
+// ---- Battle replays
+
+std::int64_t DatabaseManager::save_battle_replay(const StoredBattleReplay& replay,
+                                                 const std::optional<nlohmann::ordered_json>& results) {
+    return reported("Error saving battle replay: ", std::int64_t{-1},
+                    [&] { return _battle_replays->save_battle_replay(replay, results); });
+}
+
+std::optional<nlohmann::ordered_json> DatabaseManager::load_battle_replay(std::int64_t replay_id) {
+    return reported("Error loading battle replay: ", std::optional<nlohmann::ordered_json>{},
+                    [&] { return _battle_replays->load_battle_replay(replay_id); });
+}
+
+std::vector<BattleReplaySummary> DatabaseManager::get_battle_replay_list(int limit) {
+    return reported("Error loading battle replay list: ", std::vector<BattleReplaySummary>{},
+                    [&] { return _battle_replays->get_battle_replay_list(limit); });
+}
+
+bool DatabaseManager::delete_battle_replay(std::int64_t replay_id) {
+    return reported("Error deleting battle replay: ", false,
+                    [&] { return _battle_replays->delete_battle_replay(replay_id); });
 }
 
 }  // namespace korvane

@@ -1,36 +1,54 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/solve_data.h"
 #include "storage/move_codec.h"
-#include "storage/solve_csv.h"
 #include "storage/replay_records.h"
+#include "storage/solve_csv.h"
 #include "storage/solve_records.h"
-#include "storage/wal_checkpointer.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace korvane {
 
-// A handle on one SQLite file of the program. The thread that constructs the
-// handle (the GUI thread) owns `connection`; every other thread gets its own
-// connection on its first call of `_get_connection`, closed when that thread ends.
+class BattleReplayStore;
+class ConnectionPool;
+class GraphicSolveStore;
+class SolveCsvStore;
+class SolveStore;
+class TimeAttackStore;
+class WalCheckpointer;
+struct SchemaFacts;
+
+// A handle on one SQLite file of the program: the front of its stores (timer
+// solves and the statistics cache, time-attack sessions and logs, graphic
+// solves, battle replays, CSV). The thread that constructs the handle (the GUI
+// thread) owns its main connection; every other thread that calls an operation
+// gets a connection of its own, closed when that thread ends.
+//
+// Failures. Every operation hands a database failure to its caller as DbError,
+// never as another exception type, except the operations marked "Reports:"
+// below: those print their one console line and return the neutral value
+// given there (an operation returning bool returns false). Operations marked
+// "Quiet:" return their neutral value without a line. Callers change what they
+// hold in memory only after an operation reported success.
 class DatabaseManager {
 public:
     // db_type: "timer", "replay", "algdb" or "all". An empty file name picks the
     // type's default file. Creates the tables and migrates older files; throws
     // DbError when the file cannot be opened or a table cannot be created.
-    explicit DatabaseManager(const QString& db_filename = QString(), const std::string& db_type = "all");
+    // Operations that stamp a time take it from `clock`, which must outlive the handle.
+    explicit DatabaseManager(const QString& db_filename = QString(), const std::string& db_type = "all",
+                             const Clock& clock = system_clock());
     ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
@@ -38,16 +56,16 @@ public:
     const std::string& db_type() const { return _db_type; }
     const QString& DB_FILENAME() const { return _db_filename; }
 
-    // The GUI-thread connection, or null after close(). GUI thread only.
-    SQLite::Database* connection() const { return _connection.get(); }
-    // The calling thread's connection, opened on first use (and reopened on the
-    // GUI thread after close()).
-    SQLite::Database& _get_connection();
+    // Whether the GUI-thread connection is open (false after close(), until the
+    // next operation on the GUI thread opens it again). GUI thread only.
+    bool is_open() const;
     // Closes the GUI-thread connection when called on the GUI thread, and the
     // calling thread's own connection when it has one.
     void close();
     // Runs the checkpoints that bulk operations leave behind (see wal_checkpointer.h).
     WalCheckpointer& wal_checkpointer() { return *_checkpointer; }
+    // The connections behind the handle; only storage code can use them.
+    ConnectionPool& connection_pool() { return *_connections; }
 
     // The stored move list codec (see move_codec.h).
     static QByteArray _encode_moves(const nlohmann::json& moves) { return encode_moves(moves); }
@@ -56,16 +74,24 @@ public:
     static const std::map<std::string, int, std::less<>>& _MOVE_ID_MAP() { return move_id_map(); }
     static const std::array<std::string, 256>& _MOVE_ID_REVERSE() { return move_id_reverse(); }
 
-    // Timer solves and the statistics cache (database_manager_solves.cpp).
+    // ---- Timer solves and the statistics cache (solve_store.h)
     // Filters: empty session = all sessions, size 0 = all sizes, start time 0 =
     // no lower bound, an infinite end time = no upper bound.
     std::int64_t add_solve(const SolveData& solve);
     void update_penalty(std::int64_t solve_id, Penalty penalty);
-    void delete_solve(std::int64_t solve_id);
-    void bulk_delete_solves(const std::vector<std::int64_t>& solve_ids);
-    void delete_session_solves_and_reindex(const std::string& session_name);
-    void delete_all_solves();
+    // Reports: "Delete Error: {e}", false. True also for an id that is not stored.
+    bool delete_solve(std::int64_t solve_id);
+    // Reports: "Bulk Delete Error: {e}", false; nothing is deleted then.
+    bool bulk_delete_solves(const std::vector<std::int64_t>& solve_ids);
+    // Reports: "Delete Session Error: {e}", false; nothing is deleted then.
+    bool delete_session_solves_and_reindex(const std::string& session_name);
+    // Reports: "Delete All Solves Error: {e}", false; nothing is deleted then.
+    bool delete_all_solves();
+    // Reports: "Bulk Insert Error: {e}", 0; nothing is inserted then.
     int bulk_insert_solves(const std::vector<BulkSolveRow>& rows);
+    // Every solve of session `from` takes the name `to`, and the cache rows of
+    // both names go, in one transaction (a session tab's rename and merge).
+    void rename_session_solves(const std::string& from, const std::string& to);
 
     std::vector<SolveData> get_all_solves();
     std::vector<SolveData> get_all_solves_lightweight(int limit = 1000);
@@ -101,25 +127,29 @@ public:
     void save_cached_stat(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key,
                           std::optional<std::int64_t> value, std::int64_t last_solve_id,
                           std::optional<std::int64_t> best_start_id = std::nullopt);
+    // Quiet: false, so that the statistics thread recomputes the value.
     bool has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key);
     std::optional<std::int64_t> get_cached_stat_start_id(const std::string& session_name, CubeSizeCode cube_size,
                                                          const std::string& stat_key);
     // Empty session and size 0 mean "any" here.
-    void clear_stats_cache(const std::string& session_name = "", CubeSizeCode cube_size = 0);
+    // Reports: "Error clearing stats cache: {e}", false.
+    bool clear_stats_cache(const std::string& session_name = "", CubeSizeCode cube_size = 0);
     // Empty session and size 0 name the all-sessions and all-sizes filters here;
     // an absent argument means "any".
     void invalidate_cache(const std::optional<std::string>& session_name = std::nullopt,
                           std::optional<CubeSizeCode> cube_size = std::nullopt);
 
-    // Solve CSV export and import (database_manager_csv.cpp, layout in solve_csv.h).
-    // Writes every solve in id order; false when the file cannot be written.
-    // A failure while reading the solves reaches the caller.
+    // ---- Solve CSV export and import (solve_csv_store.h, layout in solve_csv.h)
+    // Writes every solve in id order; false, with a "[CSV Export] Error: ..."
+    // line, when the file cannot be written. A failure while reading the solves
+    // reaches the caller.
     bool export_to_csv(const QString& file_name = QString::fromLatin1(DEFAULT_CSV_EXPORT_FILE));
     // Stores the file's solves in the session, all or none; returns how many.
+    // Reports: "[CSV Import] Error: {e}", 0 (also for a file it cannot read).
     int import_from_csv(const QString& file_name, const std::string& session_name = DEFAULT_CSV_IMPORT_SESSION);
 
-    // Replay store operations (database_manager_replay.cpp)
-    // Time-attack sessions; an absent parent names a root.
+    // ---- Time-attack sessions and logs (time_attack_store.h)
+    // Sessions; an absent parent names a root.
     std::vector<TimeAttackSessionRow> get_ta_sessions_all();
     void create_ta_session(const std::string& name, std::optional<std::int64_t> parent_id = std::nullopt);
     void rename_ta_session(std::int64_t session_id, const std::string& new_name);
@@ -127,7 +157,7 @@ public:
     std::optional<std::int64_t> get_session_by_name(const std::string& name,
                                                     std::optional<std::int64_t> parent_id = std::nullopt);
     std::int64_t get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id = std::nullopt);
-    // Time-attack logs. A save stores the log and its move list in one transaction.
+    // Logs. A save stores the log and its move list in one transaction.
     std::int64_t save_time_attack(std::int64_t session_id, double date, std::int64_t time_ms,
                                   const std::string& scramble, int penalty, const std::vector<StageSplit>& splits,
                                   const std::vector<ReplayMove>& moves, CubeSizeCode cube_size = 3,
@@ -147,55 +177,51 @@ public:
     void move_ta_log(std::int64_t log_id, std::int64_t target_session_id);
     void rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name = std::nullopt,
                        const std::optional<std::string>& competition = std::nullopt);
+    // Reads inside any transaction the caller holds open, and leaves it open.
     bool check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms);
+    // Reports: "[Cleanup] Error: {e}", 0.
     int cleanup_orphan_ta_logs();
-    // Extra indexes of the replay tables (CREATE INDEX IF NOT EXISTS), for the
-    // session tree's reads. Every log save runs it; so should the construction
-    // of a replay handle, for files whose logs came from elsewhere.
-    static void _ensure_replay_indexes(SQLite::Database& db);
-    // Graphic-mode and online solve times. Filters: empty text and size 0 = any.
+
+    // ---- Graphic-mode and online solve times (graphic_solve_store.h)
+    // Filters: empty text and size 0 = any.
+    // Reports: "Error saving graphic solve: {e}", -1.
     std::int64_t add_graphic_solve(std::int64_t time_ms, const std::string& scramble = "", CubeSizeCode cube_size = 3,
                                    const std::string& source = "solo", int penalty = 0);
+    // Reports: "Error loading graphic solves: {e}", an empty list.
     std::vector<GraphicSolveRow> get_graphic_solves(const std::string& source = "", CubeSizeCode cube_size = 0,
                                                     const std::string& session_name = "",
                                                     bool exclude_benchmark = false);
+    // Reports: "Graphic Bulk Insert Error: {e}", 0; nothing is inserted then.
     int bulk_insert_graphic_solves(const std::vector<BulkGraphicSolveRow>& rows);
+    // Whether a row was deleted. Reports: "Error deleting graphic solve: {e}", false.
     bool delete_graphic_solve(std::int64_t solve_id);
-    // Mean raw time of the non-DNF rows; 0.0 when there are none.
+    // Mean raw time of the non-DNF rows; 0.0 when there are none. Quiet: 0.0.
     double get_graphic_average_time(CubeSizeCode cube_size = 0, bool exclude_benchmark = true);
-    // Stored online battles. A battle with the date, room and scramble of a
-    // stored one is not stored again; its id is returned.
+
+    // ---- Stored online battles (battle_replay_store.h)
+    // A battle with the date, room and scramble of a stored one is not stored
+    // again; its id is returned. Reports: "Error saving battle replay: {e}", -1.
     std::int64_t save_battle_replay(const StoredBattleReplay& replay,
                                     const std::optional<nlohmann::ordered_json>& results = std::nullopt);
     // The battle record's map form, unpacked from its compressed form.
+    // Reports: "Error loading battle replay: {e}", absent.
     std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);
+    // Reports: "Error loading battle replay list: {e}", an empty list.
     std::vector<BattleReplaySummary> get_battle_replay_list(int limit = 50);
+    // Whether a row was deleted. Reports: "Error deleting battle replay: {e}", false.
     bool delete_battle_replay(std::int64_t replay_id);
 
 private:
-    std::unique_ptr<SQLite::Database> _open_connection() const;
-    bool _is_gui_thread() const { return std::this_thread::get_id() == _gui_thread; }
-
-    void _create_timer_tables(SQLite::Database& db);
-    void _create_replay_tables(SQLite::Database& db);
-    void _create_algdb_tables(SQLite::Database& db);
-    void _migrate_legacy_moves(SQLite::Database& db);
-    void _migrate_alg_unique(SQLite::Database& db);
-    void _move_algdb_from_replay_file(SQLite::Database& db);
-
     std::string _db_type;
     QString _db_filename;
-    std::uint64_t _handle_id;  // key of this handle in the per-thread connection stores
-    std::thread::id _gui_thread;
-    std::unique_ptr<SQLite::Database> _connection;
+    std::unique_ptr<ConnectionPool> _connections;
     std::unique_ptr<WalCheckpointer> _checkpointer;
+    std::unique_ptr<SchemaFacts> _facts;
+    std::unique_ptr<SolveStore> _solves;
+    std::unique_ptr<SolveCsvStore> _csv;
+    std::unique_ptr<TimeAttackStore> _time_attack;
+    std::unique_ptr<GraphicSolveStore> _graphic_solves;
+    std::unique_ptr<BattleReplayStore> _battle_replays;
 };
-
-// Schema helpers shared by the storage sources.
-bool table_exists(SQLite::Database& db, const std::string& table);
-bool column_exists(SQLite::Database& db, const std::string& table, const std::string& column);
-// Opens a connection the way every connection of the program is opened:
-// WAL journal, synchronous NORMAL, busy time-out 5000 ms. Throws DbError with the path.
-std::unique_ptr<SQLite::Database> open_database_connection(const QString& path);
 
 }  // namespace korvane

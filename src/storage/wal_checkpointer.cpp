@@ -1,7 +1,7 @@
 #include "storage/wal_checkpointer.h"
 
 #include "core/console.h"
-#include "storage/database_manager.h"
+#include "storage/connection_pool.h"
 
 #include <sqlite3.h>
 

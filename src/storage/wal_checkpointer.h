@@ -1,4 +1,5 @@
-// Copying a database's write-ahead log back into the file, off the writer's thread.
+// Storage-internal: copying a database's write-ahead log back into the file,
+// off the writer's thread.
 #pragma once
 
 #include <QString>

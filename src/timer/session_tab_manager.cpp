@@ -1,12 +1,12 @@
 #include "timer/session_tab_manager.h"
 
 #include "core/console.h"
-#include "core/main_window_services.h"
-#include "core/prompts.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "timer/tavrel_logic.h"
+#include "widgets/main_window_lookup.h"
+#include "widgets/prompts.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -396,17 +396,7 @@ void SessionTabManager::_on_section_resized() {
 // ---- rename, merge, close
 
 void SessionTabManager::_move_session_in_file(const QString& from, const QString& to) {
-    SQLite::Database& conn = db._get_connection();
-    SQLite::Transaction tx(conn);
-    SQLite::Statement q(conn, "UPDATE solves SET session_name = ? WHERE session_name = ?");
-    q.bind(1, to.toStdString());
-    q.bind(2, from.toStdString());
-    q.exec();
-    // Best averages cached for either name no longer hold the right solves, and
-    // their last solve id may still look current.
-    db.invalidate_cache(from.toStdString());
-    db.invalidate_cache(to.toStdString());
-    tx.commit();
+    db.rename_session_solves(from.toStdString(), to.toStdString());
 }
 
 void SessionTabManager::_rename_in_memory(const QString& from, const QString& to) {
@@ -496,7 +486,11 @@ void SessionTabManager::close_session_tab(int index) {
                                                         QMessageBox::No);
         if (sure != QMessageBox::Yes) return;
         const std::string session = name.toStdString();
-        db.delete_session_solves_and_reindex(session);
+        // The store has printed why; the tab and its solves stay as the file has them.
+        if (!db.delete_session_solves_and_reindex(session)) {
+            console_line("[Sessions] Session delete failed: the solves of " + session + " were kept");
+            return;
+        }
         std::erase_if(all_solves, [&](const SolvePtr& s) { return s->session_name == session; });
         _set_model(cumulative_index(), _cumulative_solves());
         remove_tab();
@@ -533,7 +527,11 @@ bool SessionTabManager::set_solve_penalty(const SolvePtr& solve, Penalty penalty
 
 void SessionTabManager::delete_solve_entry(const SolvePtr& solve) {
     if (!solve) return;
-    if (solve->id) db.delete_solve(*solve->id);
+    // The store has printed why; the row stays where the file still has it.
+    if (solve->id && !db.delete_solve(*solve->id)) {
+        console_line("[Sessions] Delete failed: solve " + std::to_string(*solve->id) + " was kept");
+        return;
+    }
     auto same = [&](const SolvePtr& s) { return s == solve || (solve->id && s->id == solve->id); };
     std::erase_if(all_solves, same);
     for (int i = 0; i < tabs->count(); ++i)

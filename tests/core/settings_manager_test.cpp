@@ -21,7 +21,7 @@ using nlohmann::ordered_json;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
-// ---------------------------------------------------------------- expectations from the Part
+// ---------------------------------------------------------------- expected settings keys
 
 // Every key of the settings table in table order, passwords included.
 const std::vector<std::string> kTableKeys = {
@@ -191,7 +191,7 @@ protected:
 
 // ---------------------------------------------------------------- default tables
 
-TEST(SettingsDefaults, key_map_tables_hold_the_parts_keys) {
+TEST(SettingsDefaults, key_map_tables_hold_their_default_keys) {
     using S = SettingsManager;
     EXPECT_EQ(S::DEFAULT_KEY_MAPS_BY_SIZE().at(2).size(), 6u);
     EXPECT_EQ(S::DEFAULT_KEY_MAP().size(), 22u);
@@ -1157,6 +1157,20 @@ TEST_F(SettingsTest, instance_is_the_test_seams_object_on_the_data_folder_file) 
     SettingsManager& t = SettingsManager::reset_instance_for_tests(path);
     EXPECT_EQ(&SettingsManager::instance(), &t);
     EXPECT_EQ(t.window_width, 1024);
+}
+
+TEST_F(SettingsTest, a_change_is_announced_only_when_notified) {
+    auto s = make();
+    int announced = 0;
+    QObject::connect(s.get(), &SettingsManager::settings_changed, [&announced] { ++announced; });
+    // The small saves (splitters, open tabs, setters) stay quiet: every listener would
+    // re-theme and reload on each of them.
+    s->window_width = 1000;
+    s->save_settings();
+    s->set_color("U", "#123456");
+    EXPECT_EQ(announced, 0);
+    s->notify_changed();
+    EXPECT_EQ(announced, 1);
 }
 
 TEST_F(SettingsTest, snapshots_are_copies_for_worker_threads) {

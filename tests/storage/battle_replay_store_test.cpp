@@ -39,7 +39,7 @@ ordered_json result(int rank, const std::string& player) { return ordered_json{{
 
 class BattleReplays : public testing::Test {
 protected:
-    std::vector<std::string> rows(const std::string& query) { return test::rows(*db.connection(), query); }
+    std::vector<std::string> rows(const std::string& query) { return test::rows(*test::gui_connection(db), query); }
 
     test::TempDataDir dir;
     DatabaseManager db{QString(), "replay"};
@@ -85,7 +85,7 @@ TEST_F(BattleReplays, winner_is_the_player_of_the_first_rank_one) {
         SCOPED_TRACE(c.name);
         const std::int64_t id = db.save_battle_replay(battle(++date), c.results);
         ASSERT_GT(id, 0);
-        SQLite::Statement q(*db.connection(), "SELECT winner_name, results_json FROM online_battle_replays WHERE id = ?");
+        SQLite::Statement q(*test::gui_connection(db), "SELECT winner_name, results_json FROM online_battle_replays WHERE id = ?");
         q.bind(1, id);
         ASSERT_TRUE(q.executeStep());
         EXPECT_EQ(q.getColumn(0).getString(), c.winner);
@@ -142,9 +142,9 @@ TEST_F(BattleReplays, list_reads_missing_or_damaged_results_as_empty) {
     db.save_battle_replay(battle(1.0, "null"));
     db.save_battle_replay(battle(2.0, "empty"));
     db.save_battle_replay(battle(3.0, "damaged"));
-    db.connection()->exec("UPDATE online_battle_replays SET results_json = NULL WHERE room_name = 'null'");
-    db.connection()->exec("UPDATE online_battle_replays SET results_json = '' WHERE room_name = 'empty'");
-    db.connection()->exec("UPDATE online_battle_replays SET results_json = '[{' WHERE room_name = 'damaged'");
+    test::gui_connection(db)->exec("UPDATE online_battle_replays SET results_json = NULL WHERE room_name = 'null'");
+    test::gui_connection(db)->exec("UPDATE online_battle_replays SET results_json = '' WHERE room_name = 'empty'");
+    test::gui_connection(db)->exec("UPDATE online_battle_replays SET results_json = '[{' WHERE room_name = 'damaged'");
     const auto list = db.get_battle_replay_list();
     ASSERT_EQ(list.size(), 3u);
     for (const auto& s : list) {
@@ -199,7 +199,7 @@ TEST_F(BattleReplays, delete_tells_whether_a_row_went) {
 }
 
 TEST_F(BattleReplays, failures_print_and_give_neutral_values) {
-    db.connection()->exec("DROP TABLE online_battle_replays");
+    test::gui_connection(db)->exec("DROP TABLE online_battle_replays");
     std::int64_t id = 0;
     std::optional<ordered_json> loaded = ordered_json::object();
     std::vector<BattleReplaySummary> list(1);

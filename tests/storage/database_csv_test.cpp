@@ -48,7 +48,7 @@ TEST_F(SolveCsvStore, export_is_byte_exact) {
     add(1737017388.0, 12345, Penalty::PLUS_2, "F; \"B\"", "", -1);
     add(1737017389.5, 9870, Penalty::DNF, "R\nU", "Big", 7);
     add(1737017390.0, 65000, Penalty::NONE, "", "Main", -3);
-    db.connection()->exec("INSERT INTO solves (timestamp, time_ms, scramble, cube_size) VALUES (0, 1, NULL, NULL)");
+    test::gui_connection(db)->exec("INSERT INTO solves (timestamp, time_ms, scramble, cube_size) VALUES (0, 1, NULL, NULL)");
     const QString path = dir.file("out.csv");
     ASSERT_TRUE(db.export_to_csv(path));
     EXPECT_EQ(dir.read_file("out.csv").toStdString(),
@@ -169,7 +169,7 @@ TEST_F(SolveCsvStore, failures_store_nothing_and_return_0) {
     EXPECT_THAT(out, HasSubstr("is empty"));
 
     // A database failure in the middle rolls back the rows before it.
-    db.connection()->exec(
+    test::gui_connection(db)->exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON solves WHEN NEW.time_ms = 4242 BEGIN SELECT RAISE(ABORT, 'full'); END");
     out = printed_by([&] { EXPECT_EQ(import_text("Time\n1\n2\n4.242\n5\n"), 0); });
     EXPECT_EQ(out, "[CSV Import] Error: full\n");
@@ -180,7 +180,7 @@ TEST_F(SolveCsvStore, import_removes_the_session_cache_rows) {
     for (const auto& [session, size] : std::vector<std::pair<std::string, int>>{{"Imported", 3}, {"Imported", 0}, {"Main", 3}, {"", 0}})
         db.save_cached_stat(session, size, "best_ao5", 1, 1);
     EXPECT_EQ(import_text("Time\n1\n"), 1);
-    EXPECT_THAT(test::rows(*db.connection(), "SELECT session_name || '/' || cube_size FROM stats_cache ORDER BY 1"),
+    EXPECT_THAT(test::rows(*test::gui_connection(db), "SELECT session_name || '/' || cube_size FROM stats_cache ORDER BY 1"),
                 ElementsAre("/0", "Main/3"));
 }
 

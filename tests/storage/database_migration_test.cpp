@@ -42,13 +42,35 @@ TEST(DatabaseMigration, old_timer_file_gets_its_added_columns) {
     EXPECT_THAT(out, IsEmpty());
 
     DatabaseManager timer(QString(), "timer");
-    SQLite::Database& db = *timer.connection();
+    SQLite::Database& db = *test::gui_connection(timer);
     EXPECT_EQ(describe_columns(db, "solves").back(), "cube_size INTEGER DEFAULT 3");
     EXPECT_EQ(describe_columns(db, "stats_cache").back(), "best_start_id INTEGER");
     EXPECT_THAT(rows(db, "SELECT id, time_ms, penalty, session_name, cube_size FROM solves ORDER BY id"),
                 ElementsAre("1|9876|1|A|3", "2|5000|0|Main|3"));
     EXPECT_THAT(rows(db, "SELECT stat_value, best_start_id FROM stats_cache"), ElementsAre("1234|NULL"));
     EXPECT_EQ(test::describe_indexes(db, "solves").size(), 5u);
+}
+
+TEST(DatabaseMigration, old_replay_file_gets_the_log_name_columns_when_it_opens) {
+    test::TempDataDir dir;
+    QDir().mkpath(dir.data_dir());
+    make_file(DB_FILENAME_REPLAY(),
+              {"CREATE TABLE ta_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, session_id INTEGER, date REAL, "
+               "time_ms INTEGER, scramble TEXT, penalty INTEGER DEFAULT 0, splits TEXT, cube_size INTEGER DEFAULT 3, "
+               "notation_mode TEXT)",
+               "INSERT INTO ta_logs (session_id, time_ms, scramble) VALUES (1, 5000, 'R')"});
+
+    const std::string out = printed_by([] { DatabaseManager replay(QString(), "replay"); });
+    EXPECT_THAT(out, IsEmpty());
+
+    SQLite::Database db = test::open_raw(DB_FILENAME_REPLAY());
+    const auto columns = describe_columns(db, "ta_logs");
+    EXPECT_THAT(std::vector<std::string>(columns.end() - 4, columns.end()),
+                ElementsAre("notation_mode TEXT", "source TEXT DEFAULT 'manual'", "cuber_name TEXT",
+                            "competition TEXT"));
+    EXPECT_THAT(rows(db, "SELECT id, time_ms, source, cuber_name, competition FROM ta_logs"),
+                ElementsAre("1|5000|manual|NULL|NULL"));
+    EXPECT_THAT(test::describe_indexes(db, "ta_logs"), testing::Contains("idx_ta_logs_session(session_id, date)"));
 }
 
 class LegacyMovesMigration : public testing::Test {
@@ -78,7 +100,7 @@ TEST_F(LegacyMovesMigration, compresses_parsable_texts_and_keeps_the_others) {
     EXPECT_EQ(out, "Migrated 2 replay data entries to compressed format.\n");
 
     DatabaseManager replay(QString(), "replay");
-    SQLite::Database& db = *replay.connection();
+    SQLite::Database& db = *test::gui_connection(replay);
     EXPECT_THAT(rows(db, "SELECT id, moves FROM ta_logs ORDER BY id"),
                 ElementsAre("1|NULL", "2|NULL", "3|not json", "4|NULL", "5|"));
     EXPECT_THAT(rows(db, "SELECT log_id, hex(moves_compressed) FROM ta_replay_data ORDER BY log_id"),
@@ -90,8 +112,9 @@ TEST_F(LegacyMovesMigration, compresses_parsable_texts_and_keeps_the_others) {
     EXPECT_EQ(DatabaseManager::_decode_moves(stored), (std::vector<ReplayMove>{{"U", 100}}));
     // The old column stays, the added ones follow it.
     const auto columns = describe_columns(db, "ta_logs");
-    EXPECT_THAT(std::vector<std::string>(columns.end() - 3, columns.end()),
-                ElementsAre("moves TEXT", "cube_size INTEGER DEFAULT 3", "notation_mode TEXT"));
+    EXPECT_THAT(std::vector<std::string>(columns.end() - 6, columns.end()),
+                ElementsAre("moves TEXT", "cube_size INTEGER DEFAULT 3", "notation_mode TEXT",
+                            "source TEXT DEFAULT 'manual'", "cuber_name TEXT", "competition TEXT"));
 }
 
 TEST_F(LegacyMovesMigration, next_start_finds_nothing_to_do) {
@@ -124,7 +147,7 @@ TEST(DatabaseMigration, unique_migration_keeps_the_lowest_id) {
     EXPECT_THAT(out, IsEmpty());
 
     DatabaseManager algdb(QString(), "algdb");
-    SQLite::Database& db = *algdb.connection();
+    SQLite::Database& db = *test::gui_connection(algdb);
     EXPECT_THAT(rows(db, ALG_COLUMNS_READ), ElementsAre("1|3x3|CFOP|OLL|OLL 1|R U R'|[1]|n1|4|default|1.5|2.5",
                                                         "2|3x3|CFOP|PLL|T|R U|NULL||0|default|NULL|NULL"));
     EXPECT_THAT(db.execAndGet("SELECT sql FROM sqlite_master WHERE name = 'alg_database'").getString(),
@@ -187,7 +210,7 @@ TEST_F(AlgTableMove, copies_rows_then_drops_the_old_table) {
               "[AlgDB Migration] Removed alg_database table from replay_data.db\n");
 
     DatabaseManager algdb(QString(), "algdb");
-    EXPECT_THAT(rows(*algdb.connection(), ALG_COLUMNS_READ),
+    EXPECT_THAT(rows(*test::gui_connection(algdb), ALG_COLUMNS_READ),
                 ElementsAre("1|3x3|M|C|A|R|{\"c\": 1}||0|default|1.0|2.0", "2|skewb|M|C|B|R L|NULL|x|2|mine|5.0|6.0"));
     SQLite::Database old_db = test::open_raw(DB_FILENAME_REPLAY());
     EXPECT_FALSE(table_exists(old_db, "alg_database"));
@@ -207,7 +230,7 @@ TEST_F(AlgTableMove, non_empty_algorithm_file_leaves_the_old_table) {
                                     "('2x2', 'X', 'Y', 'Z', 'U')"});
     EXPECT_THAT(printed_by([] { DatabaseManager algdb(QString(), "algdb"); }), IsEmpty());
     DatabaseManager algdb(QString(), "algdb");
-    EXPECT_THAT(rows(*algdb.connection(), "SELECT name FROM alg_database"), ElementsAre("Z"));
+    EXPECT_THAT(rows(*test::gui_connection(algdb), "SELECT name FROM alg_database"), ElementsAre("Z"));
     SQLite::Database old_db = test::open_raw(DB_FILENAME_REPLAY());
     EXPECT_THAT(rows(old_db, "SELECT name FROM alg_database"), ElementsAre("A"));
 }
@@ -234,7 +257,7 @@ TEST_F(AlgTableMove, keeps_the_old_table_when_a_row_cannot_be_copied) {
               "[AlgDB Migration] Migrated 2 algorithms from replay_data.db to algorithm_db.db\n"
               "[AlgDB Migration] Kept alg_database in replay_data.db: 1 rows could not be copied\n");
     DatabaseManager algdb(QString(), "algdb");
-    EXPECT_THAT(rows(*algdb.connection(), "SELECT name, collection_name, note, sort_order FROM alg_database"),
+    EXPECT_THAT(rows(*test::gui_connection(algdb), "SELECT name, collection_name, note, sort_order FROM alg_database"),
                 ElementsAre("A|default||0"));
     SQLite::Database old_db = test::open_raw(DB_FILENAME_REPLAY());
     EXPECT_EQ(old_db.execAndGet("SELECT COUNT(*) FROM alg_database").getInt(), 2);

@@ -41,7 +41,8 @@ const std::vector<TableCase>& expected_tables() {
         {"ta_sessions", {"id INTEGER PK", "name TEXT NOT NULL", "parent_id INTEGER"}, {}},
         {"ta_logs",
          {"id INTEGER PK", "session_id INTEGER", "date REAL", "time_ms INTEGER", "scramble TEXT",
-          "penalty INTEGER DEFAULT 0", "splits TEXT", "cube_size INTEGER DEFAULT 3", "notation_mode TEXT"},
+          "penalty INTEGER DEFAULT 0", "splits TEXT", "cube_size INTEGER DEFAULT 3", "notation_mode TEXT",
+          "source TEXT DEFAULT 'manual'", "cuber_name TEXT", "competition TEXT"},
          {"idx_ta_logs_session(session_id, date)"}},
         {"ta_replay_data",
          {"id INTEGER PK", "log_id INTEGER NOT NULL", "moves_compressed BLOB"},
@@ -114,13 +115,13 @@ TEST(DatabaseSchema, fresh_folder_gives_three_files_with_their_tables) {
     EXPECT_THAT(QDir(dir.data_dir()).entryList({"*.db"}, QDir::Files, QDir::Name),
                 ElementsAre("algorithm_db.db", "replay_data.db", "timer_solves.db"));
 
-    expect_tables(*timer.connection(), {"solves", "stats_cache"});
-    expect_tables(*replay.connection(),
+    expect_tables(*test::gui_connection(timer), {"solves", "stats_cache"});
+    expect_tables(*test::gui_connection(replay),
                   {"ta_sessions", "ta_logs", "ta_replay_data", "online_battle_replays", "graphic_solves"});
-    expect_tables(*algdb.connection(), {"alg_database"});
+    expect_tables(*test::gui_connection(algdb), {"alg_database"});
     for (DatabaseManager* m : {&timer, &replay, &algdb}) {
         SCOPED_TRACE(m->db_type());
-        expect_connection_settings(*m->connection());
+        expect_connection_settings(*test::gui_connection(*m));
     }
 }
 
@@ -129,7 +130,7 @@ TEST(DatabaseSchema, all_handle_holds_every_table_in_the_timer_file) {
     DatabaseManager all;
     EXPECT_EQ(all.db_type(), "all");
     EXPECT_EQ(all.DB_FILENAME(), DB_FILENAME_TIMER());
-    expect_tables(*all.connection(), {"solves", "stats_cache", "ta_sessions", "ta_logs", "ta_replay_data",
+    expect_tables(*test::gui_connection(all), {"solves", "stats_cache", "ta_sessions", "ta_logs", "ta_replay_data",
                                       "online_battle_replays", "graphic_solves", "alg_database"});
     EXPECT_FALSE(QFileInfo::exists(DB_FILENAME_REPLAY()));
     EXPECT_FALSE(QFileInfo::exists(DB_FILENAME_ALGDB()));
@@ -142,19 +143,19 @@ TEST(DatabaseSchema, file_name_replaces_the_default_file) {
     EXPECT_EQ(custom.DB_FILENAME(), path);
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(DB_FILENAME_REPLAY()));
-    EXPECT_TRUE(column_exists(*custom.connection(), "ta_logs", "scramble"));
+    EXPECT_TRUE(column_exists(*test::gui_connection(custom), "ta_logs", "scramble"));
 }
 
 TEST(DatabaseSchema, reopening_changes_nothing) {
     test::TempDataDir dir;
     {
         DatabaseManager all;
-        all.connection()->exec("INSERT INTO solves (timestamp, time_ms) VALUES (1.5, 1234)");
+        test::gui_connection(all)->exec("INSERT INTO solves (timestamp, time_ms) VALUES (1.5, 1234)");
     }
     DatabaseManager again;
-    expect_tables(*again.connection(), {"solves", "stats_cache", "ta_sessions", "ta_logs", "ta_replay_data",
+    expect_tables(*test::gui_connection(again), {"solves", "stats_cache", "ta_sessions", "ta_logs", "ta_replay_data",
                                         "online_battle_replays", "graphic_solves", "alg_database"});
-    EXPECT_THAT(test::rows(*again.connection(), "SELECT id, time_ms, penalty, session_name, cube_size FROM solves"),
+    EXPECT_THAT(test::rows(*test::gui_connection(again), "SELECT id, time_ms, penalty, session_name, cube_size FROM solves"),
                 ElementsAre("1|1234|0|Main|3"));
 }
 
@@ -179,12 +180,12 @@ TEST(DatabaseSchema, unopenable_file_throws_with_its_path) {
 TEST(DatabaseSchema, close_and_reopen_on_the_gui_thread) {
     test::TempDataDir dir;
     DatabaseManager timer(QString(), "timer");
-    SQLite::Database& first = timer._get_connection();
-    EXPECT_EQ(&first, timer.connection());
+    SQLite::Database& first = test::thread_connection(timer);
+    EXPECT_EQ(&first, test::gui_connection(timer));
     timer.close();
-    EXPECT_EQ(timer.connection(), nullptr);
-    SQLite::Database& reopened = timer._get_connection();
-    EXPECT_EQ(&reopened, timer.connection());
+    EXPECT_EQ(test::gui_connection(timer), nullptr);
+    SQLite::Database& reopened = test::thread_connection(timer);
+    EXPECT_EQ(&reopened, test::gui_connection(timer));
     expect_connection_settings(reopened);
     reopened.exec("INSERT INTO solves (timestamp, time_ms) VALUES (1, 2)");
     EXPECT_EQ(reopened.execAndGet("SELECT COUNT(*) FROM solves").getInt(), 1);

@@ -1,5 +1,6 @@
 #include "storage/database_manager.h"
 
+#include "core/db_error.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +38,7 @@ protected:
     }
     // Every cache row as "session/size".
     std::vector<std::string> cache_filters() {
-        return test::rows(*db.connection(),
+        return test::rows(*test::gui_connection(db),
                           "SELECT session_name || '/' || cube_size FROM stats_cache ORDER BY session_name, cube_size");
     }
     void fill_cache(const std::vector<std::pair<std::string, CubeSizeCode>>& filters) {
@@ -45,7 +46,7 @@ protected:
     }
     // A trigger that makes the named statement on the table fail.
     void make_fail(const std::string& table, const std::string& event) {
-        test::make_fail(*db.connection(), table, event);
+        test::make_fail(*test::gui_connection(db), table, event);
     }
 
     test::TempDataDir dir;
@@ -61,7 +62,7 @@ TEST_F(SolveStore, stored_solve_reads_back_with_every_field) {
     s.session_name = "練習";
     s.cube_size = -2;
     EXPECT_EQ(db.add_solve(s), 1);
-    db.connection()->exec("INSERT INTO solves (timestamp, time_ms, penalty, cube_size) VALUES (5, 6, 7, NULL)");
+    test::gui_connection(db)->exec("INSERT INTO solves (timestamp, time_ms, penalty, cube_size) VALUES (5, 6, 7, NULL)");
     const auto all = db.get_all_solves();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].id, 1);
@@ -209,7 +210,7 @@ TEST_F(SolveStore, delete_all_restarts_ids_and_empties_the_cache) {
     add(1);
     add(2);
     fill_cache({{"", 0}, {"Main", 3}});
-    db.delete_all_solves();
+    EXPECT_TRUE(db.delete_all_solves());
     EXPECT_EQ(db.get_solve_count(), 0);
     EXPECT_THAT(cache_filters(), IsEmpty());
     EXPECT_EQ(add(3), 1);
@@ -224,8 +225,8 @@ TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_sol
         std::function<void(DatabaseManager&, std::int64_t)> change;
     };
     const std::vector<Case> cases = {
-        {"delete_solve", [](DatabaseManager& d, std::int64_t id) { d.delete_solve(id); }},
-        {"bulk_delete", [](DatabaseManager& d, std::int64_t id) { d.bulk_delete_solves({id, 99999}); }},
+        {"delete_solve", [](DatabaseManager& d, std::int64_t id) { EXPECT_TRUE(d.delete_solve(id)); }},
+        {"bulk_delete", [](DatabaseManager& d, std::int64_t id) { EXPECT_TRUE(d.bulk_delete_solves({id, 99999})); }},
         {"update_penalty", [](DatabaseManager& d, std::int64_t id) { d.update_penalty(id, Penalty::DNF); }},
     };
     for (const Case& c : cases) {
@@ -269,14 +270,14 @@ TEST_F(SolveStore, a_bad_row_late_in_a_bulk_insert_keeps_none_of_the_batch) {
     EXPECT_EQ(db.get_solve_count(), 1);
     EXPECT_THAT(cache_filters(), ElementsAre("Main/3"));
     // The connection is back outside any transaction and the id sequence is unchanged.
-    EXPECT_EQ(sqlite3_get_autocommit(db.connection()->getHandle()), 1);
+    EXPECT_EQ(sqlite3_get_autocommit(test::gui_connection(db)->getHandle()), 1);
     EXPECT_EQ(add(2000), 2);
 }
 
 TEST_F(SolveStore, a_low_bound_value_limit_splits_inserts_and_deletes_without_losing_rows) {
     // 100 values per statement: 16 rows per insert and 100 ids per delete, so
     // both go through several full statements and a shorter last one.
-    sqlite3_limit(db.connection()->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, 100);
+    sqlite3_limit(test::gui_connection(db)->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, 100);
     std::vector<BulkSolveRow> rows;
     for (int i = 0; i < 1050; ++i) rows.push_back({1.0 * i, 1000 + i, 0, "", i % 2 ? "A" : "B", 3});
     ASSERT_EQ(db.bulk_insert_solves(rows), 1050);
@@ -302,7 +303,7 @@ TEST_F(SolveStore, session_delete_removes_its_rows_and_the_all_sessions_rows) {
     add(2, OK, "Other");
     add(3, OK, "Main", 4);
     fill_cache(ALL_FILTERS);
-    db.delete_session_solves_and_reindex("Main");
+    EXPECT_TRUE(db.delete_session_solves_and_reindex("Main"));
     EXPECT_THAT(ids(db.get_all_solves()), ElementsAre(2));
     EXPECT_THAT(cache_filters(), ElementsAre("Other/0", "Other/3"));
     EXPECT_EQ(add(4), 4);  // ids are not renumbered
@@ -324,8 +325,8 @@ TEST_F(SolveStore, cache_rows_save_update_and_read) {
     EXPECT_FALSE(db.get_cached_stat_start_id("Main", 3, "best_ao12").has_value());
     EXPECT_TRUE(db.has_full_scan_cache("Main", 3, "best_ao5"));
     EXPECT_FALSE(db.has_full_scan_cache("Main", 0, "best_ao5"));
-    EXPECT_EQ(db.connection()->execAndGet("SELECT COUNT(*) FROM stats_cache").getInt(), 1);
-    EXPECT_GT(db.connection()->execAndGet("SELECT updated_at FROM stats_cache").getDouble(), 1.6e9);
+    EXPECT_EQ(test::gui_connection(db)->execAndGet("SELECT COUNT(*) FROM stats_cache").getInt(), 1);
+    EXPECT_GT(test::gui_connection(db)->execAndGet("SELECT updated_at FROM stats_cache").getDouble(), 1.6e9);
 }
 
 TEST_F(SolveStore, clear_treats_empty_as_any_and_invalidate_as_the_filter) {
@@ -366,31 +367,35 @@ TEST_F(SolveStore, failures_print_their_line_and_change_nothing) {
     make_fail("solves", "INSERT");
     struct Case {
         const char* name;
-        std::function<void(DatabaseManager&)> op;
+        std::function<bool(DatabaseManager&)> op;  // whether the operation reported success
         const char* line;
     };
     const std::vector<Case> cases = {
-        {"delete", [](DatabaseManager& d) { d.delete_solve(1); }, "Delete Error: boom\n"},
-        {"bulk_delete", [](DatabaseManager& d) { d.bulk_delete_solves({1, 2}); }, "Bulk Delete Error: boom\n"},
-        {"session", [](DatabaseManager& d) { d.delete_session_solves_and_reindex("Main"); },
+        {"delete", [](DatabaseManager& d) { return d.delete_solve(1); }, "Delete Error: boom\n"},
+        {"bulk_delete", [](DatabaseManager& d) { return d.bulk_delete_solves({1, 2}); }, "Bulk Delete Error: boom\n"},
+        {"session", [](DatabaseManager& d) { return d.delete_session_solves_and_reindex("Main"); },
          "Delete Session Error: boom\n"},
-        {"all", [](DatabaseManager& d) { d.delete_all_solves(); }, "Delete All Solves Error: boom\n"},
+        {"all", [](DatabaseManager& d) { return d.delete_all_solves(); }, "Delete All Solves Error: boom\n"},
         {"bulk_insert",
-         [](DatabaseManager& d) { EXPECT_EQ(d.bulk_insert_solves({{1, 1, 0, "", "X", 3}}), 0); },
+         [](DatabaseManager& d) {
+             const int inserted = d.bulk_insert_solves({{1, 1, 0, "", "X", 3}});
+             EXPECT_EQ(inserted, 0);
+             return inserted != 0;
+         },
          "Bulk Insert Error: boom\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(printed_by([&] { c.op(db); }), c.line);
+        EXPECT_EQ(printed_by([&] { EXPECT_FALSE(c.op(db)); }), c.line);
         EXPECT_EQ(db.get_solve_count(), 2);
         EXPECT_EQ(cache_filters().size(), ALL_FILTERS.size());
     }
     make_fail("stats_cache", "DELETE");
-    EXPECT_EQ(printed_by([&] { db.clear_stats_cache(); }), "Error clearing stats cache: boom\n");
-    db.connection()->exec("DROP TRIGGER fail_stats_cache_DELETE");
-    db.connection()->exec("DROP TABLE stats_cache");
+    EXPECT_EQ(printed_by([&] { EXPECT_FALSE(db.clear_stats_cache()); }), "Error clearing stats cache: boom\n");
+    test::gui_connection(db)->exec("DROP TRIGGER fail_stats_cache_DELETE");
+    test::gui_connection(db)->exec("DROP TABLE stats_cache");
     EXPECT_FALSE(db.has_full_scan_cache("Main", 3, "best_ao5"));
-    EXPECT_THROW(db.get_cached_stat("Main", 3, "best_ao5"), SQLite::Exception);
+    EXPECT_THROW(db.get_cached_stat("Main", 3, "best_ao5"), DbError);
 }
 
 TEST(SolveStoreOldCache, cache_without_start_id_column) {

@@ -1,4 +1,5 @@
 #include "storage/database_manager.h"
+#include "storage/sql_probe.h"
 
 #include "support/temp_dir.h"
 
@@ -13,20 +14,20 @@ namespace {
 TEST(DatabaseThreads, each_thread_has_its_own_connection) {
     test::TempDataDir dir;
     DatabaseManager timer(QString(), "timer");
-    SQLite::Database* gui = &timer._get_connection();
+    SQLite::Database* gui = &test::thread_connection(timer);
     SQLite::Database* worker_first = nullptr;
     SQLite::Database* worker_second = nullptr;
     std::string journal;
     std::thread worker([&] {
-        worker_first = &timer._get_connection();
-        worker_second = &timer._get_connection();
+        worker_first = &test::thread_connection(timer);
+        worker_second = &test::thread_connection(timer);
         journal = worker_first->execAndGet("PRAGMA journal_mode").getString();
     });
     worker.join();
     EXPECT_NE(worker_first, gui);
     EXPECT_EQ(worker_first, worker_second);
     EXPECT_EQ(journal, "wal");
-    EXPECT_EQ(&timer._get_connection(), gui);
+    EXPECT_EQ(&test::thread_connection(timer), gui);
 }
 
 TEST(DatabaseThreads, concurrent_writers_and_readers_lose_no_rows) {
@@ -41,7 +42,7 @@ TEST(DatabaseThreads, concurrent_writers_and_readers_lose_no_rows) {
     auto writer = [&](const std::string& session, bool read_between) {
         while (!start.load()) std::this_thread::yield();
         try {
-            SQLite::Database& db = timer._get_connection();
+            SQLite::Database& db = test::thread_connection(timer);
             SQLite::Statement insert(db, "INSERT INTO solves (timestamp, time_ms, session_name) VALUES (?, ?, ?)");
             SQLite::Statement count(db, "SELECT COUNT(*) FROM solves WHERE session_name = ?");
             for (int i = 0; i < PER_THREAD; ++i) {
@@ -73,7 +74,7 @@ TEST(DatabaseThreads, concurrent_writers_and_readers_lose_no_rows) {
     b.join();
 
     EXPECT_EQ(errors.load(), 0) << first_error;
-    SQLite::Statement q(*timer.connection(), "SELECT session_name, COUNT(*) FROM solves GROUP BY 1 ORDER BY 1");
+    SQLite::Statement q(*test::gui_connection(timer), "SELECT session_name, COUNT(*) FROM solves GROUP BY 1 ORDER BY 1");
     std::vector<std::pair<std::string, int>> counts;
     while (q.executeStep()) counts.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getInt());
     EXPECT_EQ(counts, (std::vector<std::pair<std::string, int>>{{"A", PER_THREAD}, {"B", PER_THREAD}, {"GUI", PER_THREAD}}));
@@ -83,13 +84,13 @@ TEST(DatabaseThreads, worker_connection_closes_with_its_thread) {
     test::TempDataDir dir;
     DatabaseManager timer(QString(), "timer");
     std::thread worker([&] {
-        timer._get_connection().exec("INSERT INTO solves (timestamp, time_ms) VALUES (1, 1)");
+        test::thread_connection(timer).exec("INSERT INTO solves (timestamp, time_ms) VALUES (1, 1)");
         timer.close();  // closes only the worker's own connection
-        timer._get_connection().exec("INSERT INTO solves (timestamp, time_ms) VALUES (2, 2)");
+        test::thread_connection(timer).exec("INSERT INTO solves (timestamp, time_ms) VALUES (2, 2)");
     });
     worker.join();
-    ASSERT_NE(timer.connection(), nullptr);
-    EXPECT_EQ(timer.connection()->execAndGet("SELECT COUNT(*) FROM solves").getInt(), 2);
+    ASSERT_NE(test::gui_connection(timer), nullptr);
+    EXPECT_EQ(test::gui_connection(timer)->execAndGet("SELECT COUNT(*) FROM solves").getInt(), 2);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ protected:
         for (const auto& r : rows) out.push_back(r.id);
         return out;
     }
-    std::vector<std::string> rows(const std::string& query) { return test::rows(*db.connection(), query); }
+    std::vector<std::string> rows(const std::string& query) { return test::rows(*test::gui_connection(db), query); }
 
     test::TempDataDir dir;
     DatabaseManager db{QString(), "replay"};
@@ -76,7 +76,7 @@ TEST_F(GraphicSolves, filters_apply_only_when_given) {
     insert(2000, OK, "Online Mode", 3, "online");           // 2
     insert(3000, OK, "Graphic Mode", 4, "solo");            // 3
     insert(4000, OK, "Benchmark", 3, "solo");               // 4
-    db.connection()->exec("INSERT INTO graphic_solves (timestamp, time_ms, session_name) VALUES (5, 5000, NULL)");  // 5
+    test::gui_connection(db)->exec("INSERT INTO graphic_solves (timestamp, time_ms, session_name) VALUES (5, 5000, NULL)");  // 5
 
     struct Case {
         const char* name;
@@ -123,7 +123,7 @@ TEST_F(GraphicSolves, bulk_insert_stores_rows_in_order) {
 }
 
 TEST_F(GraphicSolves, failed_bulk_insert_rolls_back_the_whole_batch) {
-    db.connection()->exec(
+    test::gui_connection(db)->exec(
         "CREATE TRIGGER no_slow BEFORE INSERT ON graphic_solves WHEN NEW.time_ms > 5000 "
         "BEGIN SELECT RAISE(ABORT, 'too slow'); END");
     std::vector<BulkGraphicSolveRow> batch(3);
@@ -152,7 +152,7 @@ TEST_F(GraphicSolves, average_leaves_out_dnfs_and_benchmark_rows) {
     insert(99999, DNF, "Graphic Mode", 3);
     insert(1000, OK, "Benchmark", 3);
     insert(20000, OK, "Graphic Mode", 4);
-    db.connection()->exec(
+    test::gui_connection(db)->exec(
         "INSERT INTO graphic_solves (timestamp, time_ms, penalty, session_name, cube_size) VALUES (1, 14000, 0, NULL, 3)");
 
     struct Case {
@@ -177,7 +177,7 @@ TEST_F(GraphicSolves, average_leaves_out_dnfs_and_benchmark_rows) {
 }
 
 TEST_F(GraphicSolves, failures_print_and_give_neutral_values) {
-    db.connection()->exec("DROP TABLE graphic_solves");
+    test::gui_connection(db)->exec("DROP TABLE graphic_solves");
     std::int64_t id = 0;
     std::vector<GraphicSolveRow> list{GraphicSolveRow{}};
     bool deleted = true;

@@ -41,7 +41,7 @@ protected:
         return db.save_time_attack(session_id, date, time_ms, scramble, 0, splits, moves);
     }
     std::int64_t root(const std::string& name) { return db.get_or_create_session(name); }
-    SQLite::Database& sql() { return *db.connection(); }
+    SQLite::Database& sql() { return *test::gui_connection(db); }
     std::vector<std::string> rows(const std::string& query) { return test::rows(sql(), query); }
 
     test::TempDataDir dir;
@@ -87,12 +87,13 @@ TEST_F(ReplayStore, session_lookup_takes_the_first_of_equal_names) {
 
 // ---- Saving logs ----
 
-TEST_F(ReplayStore, first_save_adds_the_name_columns_and_the_session_index) {
-    EXPECT_FALSE(column_exists(sql(), "ta_logs", "source"));
-    save(root("Main"), MAY_1_2107, 12340);
+TEST_F(ReplayStore, opening_gives_the_name_columns_and_the_session_index_and_a_save_changes_no_schema) {
     for (const char* column : {"source", "cuber_name", "competition"}) EXPECT_TRUE(column_exists(sql(), "ta_logs", column));
     EXPECT_THAT(test::describe_columns(sql(), "ta_logs"), Contains("source TEXT DEFAULT 'manual'"));
     EXPECT_THAT(test::describe_indexes(sql(), "ta_logs"), Contains("idx_ta_logs_session(session_id, date)"));
+    const auto schema = rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    save(root("Main"), MAY_1_2107, 12340);
+    EXPECT_EQ(rows("SELECT type, name, sql FROM sqlite_master ORDER BY name"), schema);
 }
 
 TEST_F(ReplayStore, save_stores_every_column_with_a_date_name) {
@@ -315,14 +316,15 @@ protected:
     std::unique_ptr<DatabaseManager> db;
 };
 
-TEST_F(OldReplayFile, reads_give_the_basic_forms) {
+TEST_F(OldReplayFile, opening_adds_the_name_columns_and_reads_give_the_extended_forms) {
     quietly([&] { db = std::make_unique<DatabaseManager>(QString(), "replay"); });
-    SQLite::Statement legacy(*db->connection(), "UPDATE ta_logs SET moves = ?");
+    SQLite::Statement legacy(*test::gui_connection(*db), "UPDATE ta_logs SET moves = ?");
     legacy.bind(1, R"([{"move": "R", "time": 5}, ["U'", 9]])");
     legacy.exec();
 
     EXPECT_THAT(db->get_ta_logs_in_session_extended(1),
-                ElementsAre(basic_row(1, "2024-05-01 21:07", "8.00s", "U")));
+                ElementsAre(TimeAttackLogRow{1, "2024-05-01 21:07", "8.00s", "U", "[2024-05-01 21:07] 8.00s",
+                                             std::nullopt, std::nullopt, 3}));
     TimeAttackLogDetails expected;
     expected.total_time = 8000;
     expected.scramble = "U";
@@ -330,16 +332,38 @@ TEST_F(OldReplayFile, reads_give_the_basic_forms) {
     EXPECT_EQ(db->get_ta_log_details(1), expected);
     EXPECT_EQ(db->get_ta_log_details_extended(1), expected);
 
+    db->rename_ta_log(1, std::string("Nobody"));
+    EXPECT_EQ(db->get_ta_log_details_extended(1)->cuber_name, "Nobody");
+}
+
+// A handle of another type leaves the log table as it is: without the name
+// columns its reads give the basic forms and a rename does nothing.
+TEST_F(OldReplayFile, a_handle_of_another_type_reads_the_basic_forms) {
+    {
+        SQLite::Database raw = test::open_raw(DB_FILENAME_REPLAY());
+        raw.exec("ALTER TABLE ta_logs ADD COLUMN cube_size INTEGER DEFAULT 3");
+        raw.exec("ALTER TABLE ta_logs ADD COLUMN notation_mode TEXT");
+        raw.exec("CREATE TABLE ta_replay_data (id INTEGER PRIMARY KEY AUTOINCREMENT, log_id INTEGER NOT NULL UNIQUE, "
+                 "moves_compressed BLOB)");
+    }
+    quietly([&] { db = std::make_unique<DatabaseManager>(DB_FILENAME_REPLAY(), "timer"); });
+    EXPECT_THAT(db->get_ta_logs_in_session_extended(1),
+                ElementsAre(basic_row(1, "2024-05-01 21:07", "8.00s", "U")));
+    TimeAttackLogDetails expected;
+    expected.total_time = 8000;
+    expected.scramble = "U";
+    EXPECT_EQ(db->get_ta_log_details_extended(1), expected);
+
     db->rename_ta_log(1, std::string("Nobody"));  // nothing to rename without the columns
-    EXPECT_FALSE(column_exists(*db->connection(), "ta_logs", "cuber_name"));
+    EXPECT_FALSE(column_exists(*test::gui_connection(*db), "ta_logs", "cuber_name"));
 }
 
 TEST_F(OldReplayFile, stored_move_row_wins_over_the_old_column) {
     quietly([&] { db = std::make_unique<DatabaseManager>(QString(), "replay"); });
     const std::int64_t id = db->save_time_attack(1, 1714597620, 1000, "R", 0, {}, {{"F", 1}});
-    db->connection()->exec("UPDATE ta_logs SET moves = '[{\"move\": \"B\", \"time\": 2}]'");
+    test::gui_connection(*db)->exec("UPDATE ta_logs SET moves = '[{\"move\": \"B\", \"time\": 2}]'");
     EXPECT_EQ(db->get_ta_log_details(id)->moves, (std::vector<ReplayMove>{{"F", 1}}));
-    db->connection()->exec("UPDATE ta_logs SET moves = 'garbage' WHERE id = 1");
+    test::gui_connection(*db)->exec("UPDATE ta_logs SET moves = 'garbage' WHERE id = 1");
     EXPECT_THAT(db->get_ta_log_details(1)->moves, IsEmpty());
 }
 
@@ -359,13 +383,16 @@ TEST_F(ReplayStore, duplicate_needs_equal_scramble_time_and_a_living_session) {
     EXPECT_FALSE(db.check_duplicate_ta_log("F2", 5000));  // its session was deleted
 }
 
-TEST_F(ReplayStore, duplicate_check_commits_an_open_change_first) {
-    const std::int64_t session = root("Main");
-    save(session, MAY_1_2107, 1000);  // columns first
+TEST_F(ReplayStore, duplicate_check_leaves_the_callers_transaction_open) {
+    root("Main");
     sql().exec("BEGIN");
     sql().exec("INSERT INTO ta_logs (session_id, scramble, time_ms) VALUES (1, 'D', 777)");
+    // The caller's own uncommitted log counts, and its transaction goes on.
     EXPECT_TRUE(db.check_duplicate_ta_log("D", 777));
-    EXPECT_NE(sqlite3_get_autocommit(sql().getHandle()), 0);
+    EXPECT_EQ(sqlite3_get_autocommit(sql().getHandle()), 0);
+    sql().exec("ROLLBACK");
+    EXPECT_FALSE(db.check_duplicate_ta_log("D", 777));
+    EXPECT_THAT(rows("SELECT * FROM ta_logs"), IsEmpty());
 }
 
 TEST_F(ReplayStore, cleanup_removes_logs_of_missing_sessions_with_their_moves) {

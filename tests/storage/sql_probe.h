@@ -1,6 +1,11 @@
 #pragma once
 
-// Small readers of a SQLite file's schema and contents for the storage tests.
+// Small readers of a SQLite file's schema and contents for the tests, and the
+// storage-internal connections of a handle, for setting up faults.
+
+#include "storage/connection_pool.h"
+#include "storage/database_manager.h"
+#include "storage/schema_ladder.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -12,6 +17,11 @@
 #include <vector>
 
 namespace korvane::test {
+
+// The handle's GUI-thread connection, or null after close().
+inline SQLite::Database* gui_connection(DatabaseManager& db) { return db.connection_pool().connection(); }
+// The calling thread's connection of the handle, opened on first use.
+inline SQLite::Database& thread_connection(DatabaseManager& db) { return db.connection_pool().get(); }
 
 // What body printed on standard output (the capture ends even when body throws).
 template <typename F>

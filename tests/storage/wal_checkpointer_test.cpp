@@ -75,14 +75,14 @@ TEST(WalCheckpointer, bulk_operations_leave_the_file_checkpointed_by_the_thread)
         EXPECT_EQ(db.wal_checkpointer().frames_left_by_last(), 0);
         EXPECT_EQ(solves_in_main_file(dir, db.DB_FILENAME()), c.solves_after);
         // The connection checkpoints by itself again afterwards.
-        EXPECT_EQ(db.connection()->execAndGet("PRAGMA wal_autocheckpoint").getInt(), 1000);
+        EXPECT_EQ(test::gui_connection(db)->execAndGet("PRAGMA wal_autocheckpoint").getInt(), 1000);
     }
 }
 
 TEST(WalCheckpointer, pause_restores_the_connection_setting_also_after_a_failed_batch) {
     test::TempDataDir dir;
     DatabaseManager db(QString(), "timer");
-    SQLite::Database& conn = *db.connection();
+    SQLite::Database& conn = *test::gui_connection(db);
     conn.exec("PRAGMA wal_autocheckpoint=321");
     {
         AutoCheckpointPause pause(conn);

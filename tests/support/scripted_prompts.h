@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/prompts.h"
+#include "widgets/prompts.h"
 
 #include <QVariant>
 
@@ -18,6 +18,7 @@ public:
         QString kind;  // "question", "information", "warning", "critical", "choice", "text", ...
         QString title;
         QString text;
+        QString initial;  // the prefilled answer of a text input
     };
 
     ScriptedPrompts();

@@ -4,6 +4,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
+#include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "timer/tavrel_fixture.h"
@@ -114,16 +115,16 @@ protected:
         for (int i = 0; i < manager->tabs->count(); ++i) out << manager->tab_name(i);
         return out;
     }
-    std::int64_t count_sql(const std::string& sql) { return db.connection()->execAndGet(sql).getInt64(); }
+    std::int64_t count_sql(const std::string& sql) { return test::gui_connection(db)->execAndGet(sql).getInt64(); }
     std::int64_t solves_in(const std::string& session) {
-        SQLite::Statement q(*db.connection(), "SELECT COUNT(*) FROM solves WHERE session_name = ?");
+        SQLite::Statement q(*test::gui_connection(db), "SELECT COUNT(*) FROM solves WHERE session_name = ?");
         q.bind(1, session);
         q.executeStep();
         return q.getColumn(0).getInt64();
     }
     std::map<std::string, int> cache_rows() {
         std::map<std::string, int> out;
-        SQLite::Statement q(*db.connection(), "SELECT session_name FROM stats_cache");
+        SQLite::Statement q(*test::gui_connection(db), "SELECT session_name FROM stats_cache");
         while (q.executeStep()) ++out[q.getColumn(0).getString()];
         return out;
     }
@@ -380,7 +381,7 @@ TEST_F(SessionTabManagerTest, failed_file_updates_leave_tabs_and_memory_alone) {
     seed(4, {"A", "B"});
     SessionTabManager& m = make({"A"}, 1);
     SolvePtr newest = m.model_at(1)->solves().back();
-    db.connection()->exec("DROP TABLE solves");
+    test::gui_connection(db)->exec("DROP TABLE solves");
 
     prompts.answer(QString("C"));
     m.rename_session(1);
@@ -396,6 +397,80 @@ TEST_F(SessionTabManagerTest, failed_file_updates_leave_tabs_and_memory_alone) {
     EXPECT_EQ(newest->penalty, Penalty::NONE);
     EXPECT_EQ(window.reloads, 0);
     EXPECT_EQ(window.stats_marks, 0);
+}
+
+// A trigger refuses the file change: the tabs keep showing what the file holds,
+// and the tab says on the console what it did not do.
+TEST_F(SessionTabManagerTest, refused_file_changes_keep_tabs_and_file_in_agreement) {
+    struct Case {
+        const char* name;
+        const char* refused;  // the statement the trigger refuses
+        std::function<void(SessionTabManager&, ScriptedPrompts&)> act;
+        const char* printed;  // the store's line, where it has one, then the tab's
+    };
+    const std::vector<Case> cases = {
+        {"delete_log", "DELETE",
+         [](SessionTabManager& m, ScriptedPrompts&) { m.build_row_menu(1, 0)->actions().back()->trigger(); },
+         "Delete Error: boom\n[Sessions] Delete failed: solve 3 was kept\n"},
+        {"penalty", "UPDATE",
+         [](SessionTabManager& m, ScriptedPrompts&) { m.build_row_menu(1, 0)->actions()[2]->trigger(); },
+         "[Sessions] Penalty change failed: boom\n"},
+        {"rename", "UPDATE",
+         [](SessionTabManager& m, ScriptedPrompts& p) {
+             p.answer(QString("C"));
+             m.rename_session(1);
+         },
+         "[Sessions] Rename failed: boom\n"},
+        {"merge", "UPDATE",
+         [](SessionTabManager& m, ScriptedPrompts& p) {
+             p.answer(0);
+             m.close_session_tab(1);
+         },
+         "[Sessions] Merge failed: boom\n"},
+        {"delete_session", "DELETE",
+         [](SessionTabManager& m, ScriptedPrompts& p) {
+             p.answer(2);
+             p.answer(int(QMessageBox::Yes));
+             m.close_session_tab(1);
+         },
+         "Delete Session Error: boom\n[Sessions] Session delete failed: the solves of A were kept\n"},
+    };
+    seed(4, {"A", "B"});
+    SQLite::Database& sql = *test::gui_connection(db);
+    // "id:penalty:session" of each solve, oldest first.
+    auto described = [](const std::vector<SolveData>& solves) {
+        std::vector<std::string> out;
+        for (const SolveData& s : solves)
+            out.push_back(std::to_string(*s.id) + ":" + penalty_text(s.penalty) + ":" + s.session_name);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionTabManager& m = make({"A"}, 1);
+        window.reloads = window.stats_marks = 0;
+        prompts.clear();
+        test::make_fail(sql, "solves", c.refused);
+
+        testing::internal::CaptureStdout();
+        c.act(m, prompts);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        sql.exec(std::string("DROP TRIGGER fail_solves_") + c.refused);
+
+        const std::vector<std::string> file = described(db.get_all_solves());
+        std::vector<SolveData> in_memory;
+        for (const SolvePtr& s : m.all_solves) in_memory.push_back(*s);
+        EXPECT_EQ(described(in_memory), file);
+        EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "A"}));
+        EXPECT_EQ(described(m.model_at(0)->solve_values()), file);
+        std::vector<std::string> file_a;
+        for (const std::string& row : file)
+            if (row.ends_with(":A")) file_a.push_back(row);
+        EXPECT_EQ(described(m.model_at(1)->solve_values()), file_a);
+        EXPECT_EQ(file, (std::vector<std::string>{"1:OK:A", "2:OK:B", "3:OK:A", "4:OK:B"}));
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(window.reloads, 0);
+        EXPECT_EQ(window.stats_marks, 0);
+    }
 }
 
 // ---- closing

@@ -1,5 +1,7 @@
 #include "tavrel_fixture.h"
 
+#include "storage/sql_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -411,7 +413,7 @@ TEST_F(TavrelLogicTest, stackmat_frames_drive_ready_running_and_the_stored_time)
 
 TEST_F(TavrelLogicTest, storage_failure_is_reported_and_the_timer_goes_on) {
     ready_scramble();
-    db.connection()->exec("DROP TABLE solves");
+    test::gui_connection(db)->exec("DROP TABLE solves");
     logic->set_mode(TimerMode::NO_INSPECTION);
     logic->on_key_press();
     run_for(300);

@@ -1,0 +1,39 @@
+// Stored online battles (`online_battle_replays`).
+#pragma once
+
+#include "storage/replay_records.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace korvane {
+
+class Clock;
+class ConnectionPool;
+
+// Every operation hands a database failure to its caller as DbError (a stored
+// replay that cannot be unpacked too); the DatabaseManager front prints the
+// line of each and returns its neutral value.
+class BattleReplayStore {
+public:
+    BattleReplayStore(ConnectionPool& connections, const Clock& clock);
+
+    // A battle with the date, room and scramble of a stored one is not stored
+    // again; its id is returned. A battle without a date is dated now by the clock.
+    std::int64_t save_battle_replay(const StoredBattleReplay& replay,
+                                    const std::optional<nlohmann::ordered_json>& results);
+    // The battle record's map form, unpacked from its compressed form; absent
+    // when there is no such row or its stored value is empty.
+    std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);
+    std::vector<BattleReplaySummary> get_battle_replay_list(int limit);
+    bool delete_battle_replay(std::int64_t replay_id);
+
+private:
+    ConnectionPool& _connections;
+    const Clock& _clock;
+};
+
+}  // namespace korvane

@@ -1,0 +1,588 @@
+#include "storage/solve_store.h"
+
+#include "core/clock.h"
+#include "storage/connection_pool.h"
+#include "storage/schema_ladder.h"
+#include "storage/solve_insert.h"
+#include "storage/sql_error.h"
+#include "storage/wal_checkpointer.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <variant>
+
+namespace korvane {
+
+namespace {
+
+// Final time of a row; the DNF test is separate (penalty = 2).
+constexpr const char* FINAL_TIME_EQUALS = "(CASE WHEN penalty = 1 THEN time_ms + 2000 ELSE time_ms END) = ?";
+// "SELECT <solve columns> FROM solves <filter> <tail>". Built by appending: g++ 12
+// warns falsely on chains of operator+ over literals.
+std::string select_solves(const std::string& where, const char* tail) {
+    std::string sql = "SELECT id, timestamp, time_ms, scramble, penalty, session_name, cube_size FROM solves";
+    sql += where;
+    sql += tail;
+    return sql;
+}
+// SQLite's default limit on bound values per statement (a library built with
+// a lower one is asked at run time).
+constexpr int MAX_BOUND_VALUES = 32766;
+// Rows per multi-row insert statement (six bound values each), when the limit allows.
+constexpr std::size_t BULK_GROUP_ROWS = 1000;
+
+// How many values one statement of this connection may bind.
+std::size_t bound_value_limit(SQLite::Database& db) {
+    const int limit = sqlite3_limit(db.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    return static_cast<std::size_t>(std::clamp(limit, 1, MAX_BOUND_VALUES));
+}
+
+// The WHERE clause of a solve filter and the values it binds, in order.
+class SolveFilter {
+public:
+    SolveFilter(const std::string& session_name, CubeSizeCode cube_size, double start_time = 0,
+                double end_time = NO_END_TIME) {
+        if (!session_name.empty()) add("session_name = ?", session_name);
+        if (cube_size != 0) add("cube_size = ?", static_cast<std::int64_t>(cube_size));
+        if (start_time > 0) add("timestamp >= ?", start_time);
+        if (std::isfinite(end_time)) add("timestamp <= ?", end_time);
+    }
+    SolveFilter& add(const std::string& condition, std::variant<std::int64_t, double, std::string> value) {
+        _conditions.push_back(condition);
+        _values.push_back(std::move(value));
+        return *this;
+    }
+    SolveFilter& add(const std::string& condition) {
+        _conditions.push_back(condition);
+        return *this;
+    }
+    std::string where() const {
+        std::string out;
+        for (std::size_t i = 0; i < _conditions.size(); ++i) out += (i ? " AND " : " WHERE ") + _conditions[i];
+        return out;
+    }
+    // Binds the filter's values from parameter 1 on; returns the next free index.
+    int bind(SQLite::Statement& q, int first = 1) const {
+        int index = first;
+        for (const auto& v : _values) {
+            std::visit([&](const auto& x) { q.bind(index, x); }, v);
+            ++index;
+        }
+        return index;
+    }
+
+private:
+    std::vector<std::string> _conditions;
+    std::vector<std::variant<std::int64_t, double, std::string>> _values;
+};
+
+SolveData solve_from_row(SQLite::Statement& q) {
+    SolveData s;
+    s.id = q.getColumn(0).getInt64();
+    s.timestamp = q.getColumn(1).getDouble();
+    s.time_ms = q.getColumn(2).getInt64();
+    s.scramble = q.getColumn(3).getString();
+    s.penalty = penalty_from_int(q.getColumn(4).getInt64());
+    s.session_name = q.getColumn(5).getString();
+    s.cube_size = q.getColumn(6).isNull() ? 3 : q.getColumn(6).getInt();
+    return s;
+}
+
+std::vector<SolveData> read_solves(SQLite::Statement& q, bool reverse) {
+    std::vector<SolveData> out;
+    while (q.executeStep()) out.push_back(solve_from_row(q));
+    if (reverse) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// The newest `limit` solves of a filter, oldest first.
+std::vector<SolveData> newest_solves(SQLite::Database& db, const SolveFilter& filter, std::int64_t limit) {
+    SQLite::Statement q(db, select_solves(filter.where(), " ORDER BY id DESC LIMIT ?"));
+    q.bind(filter.bind(q), std::max<std::int64_t>(limit, 0));
+    return read_solves(q, true);
+}
+
+std::vector<SolveData> all_solves(SQLite::Database& db, const SolveFilter& filter) {
+    SQLite::Statement q(db, select_solves(filter.where(), " ORDER BY id"));
+    filter.bind(q);
+    return read_solves(q, false);
+}
+
+void bind_optional(SQLite::Statement& q, int index, const std::optional<std::int64_t>& value) {
+    if (value)
+        q.bind(index, *value);
+    else
+        q.bind(index);
+}
+
+std::optional<std::int64_t> optional_int(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getInt64();
+}
+
+using FilterKey = std::pair<std::string, CubeSizeCode>;
+
+// Every cached filter that holds a solve of (session, size): the filter itself,
+// the session with all sizes, all sessions with the size, and everything.
+void remove_cache_rows_holding(SQLite::Database& db, const std::set<FilterKey>& pairs) {
+    std::set<FilterKey> keys;
+    for (const auto& [session, size] : pairs) {
+        keys.insert({session, size});
+        keys.insert({session, 0});
+        keys.insert({"", size});
+        keys.insert({"", 0});
+    }
+    SQLite::Statement del(db, "DELETE FROM stats_cache WHERE session_name = ? AND cube_size = ?");
+    for (const auto& [session, size] : keys) {
+        del.bind(1, session);
+        del.bind(2, size);
+        del.exec();
+        del.reset();
+    }
+}
+
+std::string placeholders(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += i ? ",?" : "?";
+    return out;
+}
+
+}  // namespace
+
+SolveStore::SolveStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock,
+                       const SchemaFacts& facts)
+    : _connections(connections), _checkpointer(checkpointer), _clock(clock), _facts(facts) {}
+
+std::int64_t SolveStore::add_solve(const SolveData& solve) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Statement q(db,
+                            "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) "
+                            "VALUES (?, ?, ?, ?, ?, ?)");
+        q.bind(1, solve.timestamp);
+        q.bind(2, solve.time_ms);
+        q.bind(3, static_cast<int>(solve.penalty));
+        q.bind(4, solve.scramble);
+        q.bind(5, solve.session_name);
+        q.bind(6, solve.cube_size);
+        q.exec();
+        return static_cast<std::int64_t>(db.getLastInsertRowid());
+    });
+}
+
+namespace {
+
+// The (session, size) filter of one stored solve; empty when the id is unknown.
+std::set<FilterKey> filter_of_solve(SQLite::Database& db, std::int64_t solve_id) {
+    std::set<FilterKey> pairs;
+    SQLite::Statement q(db, "SELECT session_name, cube_size FROM solves WHERE id = ?");
+    q.bind(1, solve_id);
+    if (q.executeStep()) pairs.insert({q.getColumn(0).getString(), q.getColumn(1).getInt()});
+    return pairs;
+}
+
+// Rows of one session, or of both filter values, that invalidate_cache removes.
+void delete_cache_rows(SQLite::Database& db, const std::optional<std::string>& session_name,
+                       std::optional<CubeSizeCode> cube_size) {
+    SolveFilter filter("", 0);
+    if (session_name) filter.add("session_name = ?", *session_name);
+    if (cube_size) filter.add("cube_size = ?", static_cast<std::int64_t>(*cube_size));
+    SQLite::Statement q(db, "DELETE FROM stats_cache" + filter.where());
+    filter.bind(q);
+    q.exec();
+}
+
+}  // namespace
+
+void SolveStore::update_penalty(std::int64_t solve_id, Penalty penalty) {
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
+        SQLite::Statement q(db, "UPDATE solves SET penalty = ? WHERE id = ?");
+        q.bind(1, static_cast<int>(penalty));
+        q.bind(2, solve_id);
+        q.exec();
+        // A changed penalty changes every average that holds the solve, and the
+        // filter's largest id stays the same, so the cached rows would look current.
+        remove_cache_rows_holding(db, pairs);
+        tx.commit();
+    });
+}
+
+void SolveStore::delete_solve(std::int64_t solve_id) {
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
+        SQLite::Statement del(db, "DELETE FROM solves WHERE id = ?");
+        del.bind(1, solve_id);
+        del.exec();
+        remove_cache_rows_holding(db, pairs);
+        tx.commit();
+    });
+}
+
+void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) {
+    if (solve_ids.empty()) return;
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        // Sorted and without repeats: the IN list is walked in id order anyway,
+        // and a repeated id would only take a bound value.
+        std::vector<std::int64_t> ids = solve_ids;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        const std::size_t chunk = bound_value_limit(db);
+
+        AutoCheckpointPause pause(db);
+        SQLite::Transaction tx(db);
+        std::set<FilterKey> pairs;
+        for (std::size_t start = 0; start < ids.size(); start += chunk) {
+            const std::size_t n = std::min(chunk, ids.size() - start);
+            const std::string in = " WHERE id IN (" + placeholders(n) + ")";
+            SQLite::Statement read(db, "SELECT DISTINCT session_name, cube_size FROM solves" + in);
+            SQLite::Statement del(db, "DELETE FROM solves" + in);
+            for (std::size_t i = 0; i < n; ++i) {
+                read.bind(static_cast<int>(i + 1), ids[start + i]);
+                del.bind(static_cast<int>(i + 1), ids[start + i]);
+            }
+            while (read.executeStep()) pairs.insert({read.getColumn(0).getString(), read.getColumn(1).getInt()});
+            del.exec();
+        }
+        remove_cache_rows_holding(db, pairs);
+        tx.commit();
+        _checkpointer.request();
+    });
+}
+
+void SolveStore::delete_session_solves_and_reindex(const std::string& session_name) {
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        AutoCheckpointPause pause(db);
+        SQLite::Transaction tx(db);
+        SQLite::Statement del(db, "DELETE FROM solves WHERE session_name = ?");
+        del.bind(1, session_name);
+        del.exec();
+        // The session's own rows, and every all-sessions row: each of those held its solves.
+        SQLite::Statement cache(db, "DELETE FROM stats_cache WHERE session_name = ? OR session_name = ''");
+        cache.bind(1, session_name);
+        cache.exec();
+        tx.commit();
+        _checkpointer.request();
+    });
+}
+
+void SolveStore::delete_all_solves() {
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        db.exec("DELETE FROM solves");
+        db.exec("DELETE FROM sqlite_sequence WHERE name = 'solves'");
+        db.exec("DELETE FROM stats_cache");
+        tx.commit();
+    });
+}
+
+void SolveStore::rename_session_solves(const std::string& from, const std::string& to) {
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        SQLite::Statement q(db, "UPDATE solves SET session_name = ? WHERE session_name = ?");
+        q.bind(1, to);
+        q.bind(2, from);
+        q.exec();
+        // Best averages cached for either name no longer hold the right solves, and
+        // their last solve id may still look current.
+        delete_cache_rows(db, from, std::nullopt);
+        delete_cache_rows(db, to, std::nullopt);
+        tx.commit();
+    });
+}
+
+void insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& rows) {
+    // Rows go in groups of a multi-row VALUES statement: the table and its
+    // five index cursors are then opened once per group, not once per row.
+    // The rows keep their order, so the ids follow the list.
+    //
+    // OR ROLLBACK: a failing row ends the caller's whole transaction, which is
+    // what the caller does with any failure anyway. A plain multi-row INSERT
+    // would instead keep a statement journal so that it can undo just its own
+    // rows, and that journal spills to a temporary file after 64 KiB: it
+    // roughly doubled the time of a large import.
+    auto insert_sql = [](std::size_t n) {
+        std::string sql =
+            "INSERT OR ROLLBACK INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) VALUES ";
+        for (std::size_t i = 0; i < n; ++i) sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
+        return sql;
+    };
+    const std::size_t group = std::clamp<std::size_t>(bound_value_limit(db) / 6, 1, BULK_GROUP_ROWS);
+    std::optional<SQLite::Statement> full;
+    std::size_t done = 0;
+    while (done < rows.size()) {
+        const std::size_t n = std::min(group, rows.size() - done);
+        std::optional<SQLite::Statement> tail;
+        if (n == group && !full) full.emplace(db, insert_sql(n));
+        if (n != group) tail.emplace(db, insert_sql(n));
+        SQLite::Statement& q = n == group ? *full : *tail;
+        int index = 1;
+        for (std::size_t i = done; i < done + n; ++i) {
+            const BulkSolveRow& r = rows[i];
+            q.bind(index++, r.timestamp);
+            q.bind(index++, r.time_ms);
+            q.bind(index++, r.penalty);
+            q.bindNoCopy(index++, r.scramble);
+            q.bindNoCopy(index++, r.session_name);
+            q.bind(index++, r.cube_size);
+        }
+        q.exec();
+        q.reset();
+        done += n;
+    }
+}
+
+int SolveStore::bulk_insert_solves(const std::vector<BulkSolveRow>& rows) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        AutoCheckpointPause pause(db);
+        SQLite::Transaction tx(db);
+        insert_solve_rows(db, rows);
+        tx.commit();
+        _checkpointer.request();
+        return static_cast<int>(rows.size());
+    });
+}
+
+std::vector<SolveData> SolveStore::get_all_solves() {
+    return rethrow_as_db_error([&] { return all_solves(_connections.get(), SolveFilter("", 0)); });
+}
+
+std::vector<SolveData> SolveStore::get_all_solves_lightweight(int limit) {
+    return rethrow_as_db_error([&] { return newest_solves(_connections.get(), SolveFilter("", 0), limit); });
+}
+
+std::vector<SolveData> SolveStore::get_recent_solves_limited(int n, const std::string& session_name,
+                                                             CubeSizeCode cube_size) {
+    return rethrow_as_db_error(
+        [&] { return newest_solves(_connections.get(), SolveFilter(session_name, cube_size), n); });
+}
+
+std::vector<SolveData> SolveStore::get_solves_for_sliding_window(const std::string& session_name,
+                                                                 CubeSizeCode cube_size, int limit) {
+    return rethrow_as_db_error(
+        [&] { return newest_solves(_connections.get(), SolveFilter(session_name, cube_size), limit); });
+}
+
+std::vector<SolveData> SolveStore::get_solves_for_time_range(const std::string& session_name, CubeSizeCode cube_size,
+                                                             double start_time, double end_time) {
+    return rethrow_as_db_error(
+        [&] { return all_solves(_connections.get(), SolveFilter(session_name, cube_size, start_time, end_time)); });
+}
+
+std::vector<SolveData> SolveStore::get_recent_solves_for_time_range(int limit, const std::string& session_name,
+                                                                    CubeSizeCode cube_size, double start_time,
+                                                                    double end_time) {
+    return rethrow_as_db_error([&] {
+        return newest_solves(_connections.get(), SolveFilter(session_name, cube_size, start_time, end_time), limit);
+    });
+}
+
+std::vector<SolveData> SolveStore::get_all_solves_for_full_scan(const std::string& session_name,
+                                                                CubeSizeCode cube_size) {
+    return rethrow_as_db_error([&] { return all_solves(_connections.get(), SolveFilter(session_name, cube_size)); });
+}
+
+std::vector<SolveData> SolveStore::get_solves_by_id_range(std::int64_t start_id, int count,
+                                                          const std::string& session_name, CubeSizeCode cube_size) {
+    return rethrow_as_db_error([&] {
+        SolveFilter filter(session_name, cube_size);
+        filter.add("id >= ?", start_id);
+        SQLite::Statement q(_connections.get(), select_solves(filter.where(), " ORDER BY id LIMIT ?"));
+        q.bind(filter.bind(q), std::max(count, 0));
+        return read_solves(q, false);
+    });
+}
+
+std::optional<SolveData> SolveStore::get_solve_by_time(std::int64_t time_ms, const std::string& session_name,
+                                                       CubeSizeCode cube_size) {
+    return rethrow_as_db_error([&]() -> std::optional<SolveData> {
+        SolveFilter filter(session_name, cube_size);
+        filter.add("penalty IS NOT 2");
+        filter.add(FINAL_TIME_EQUALS, time_ms);
+        SQLite::Statement q(_connections.get(), select_solves(filter.where(), " ORDER BY id LIMIT 1"));
+        filter.bind(q);
+        if (!q.executeStep()) return std::nullopt;
+        return solve_from_row(q);
+    });
+}
+
+std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::string& session_name,
+                                                                     CubeSizeCode cube_size, double start_time,
+                                                                     double end_time, int sample_rate) {
+    return rethrow_as_db_error([&] {
+        SolveFilter filter(session_name, cube_size, start_time, end_time);
+        if (sample_rate > 1) filter.add("id % ? = 0", static_cast<std::int64_t>(sample_rate));
+        SQLite::Statement q(_connections.get(),
+                            "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+        filter.bind(q);
+        std::vector<SolveGraphRow> out;
+        while (q.executeStep())
+            out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt()});
+        return out;
+    });
+}
+
+BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                                           double end_time) {
+    return rethrow_as_db_error([&] {
+        // One pass over (id, time, penalty) gives everything; the median needs the
+        // final times anyway, so the sums are taken on the same read.
+        SolveFilter filter(session_name, cube_size, start_time, end_time);
+        SQLite::Statement q(_connections.get(), "SELECT id, time_ms, penalty FROM solves" + filter.where());
+        filter.bind(q);
+        BasicStats stats;
+        std::vector<std::int64_t> finals;
+        long double sum = 0;
+        while (q.executeStep()) {
+            ++stats.total;
+            stats.max_id = std::max(stats.max_id, q.getColumn(0).getInt64());
+            const int penalty = q.getColumn(2).getInt();
+            if (penalty == 2) {
+                ++stats.dnf_count;
+                continue;
+            }
+            const std::int64_t final_ms = q.getColumn(1).getInt64() + (penalty == 1 ? 2000 : 0);
+            finals.push_back(final_ms);
+            sum += final_ms;
+        }
+        if (finals.empty()) return stats;
+
+        const auto [min_it, max_it] = std::minmax_element(finals.begin(), finals.end());
+        stats.best = *min_it;
+        stats.worst = *max_it;
+        const long double mean = sum / static_cast<long double>(finals.size());
+        stats.mean = static_cast<double>(mean);
+        if (stats.total > 1 && *stats.mean != 0.0) {
+            long double squares = 0;
+            for (const std::int64_t f : finals) squares += (f - mean) * (f - mean);
+            const long double variance = squares / static_cast<long double>(finals.size());
+            if (variance > 0) stats.stddev = static_cast<double>(std::sqrt(variance));
+        }
+        const auto m = static_cast<std::size_t>(stats.total / 2);
+        if (m < finals.size()) {
+            std::nth_element(finals.begin(), finals.begin() + static_cast<std::ptrdiff_t>(m), finals.end());
+            stats.median = finals[m];
+        }
+        return stats;
+    });
+}
+
+std::int64_t SolveStore::get_total_count(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                                         double end_time) {
+    return rethrow_as_db_error([&] {
+        SolveFilter filter(session_name, cube_size, start_time, end_time);
+        SQLite::Statement q(_connections.get(), "SELECT COUNT(*) FROM solves" + filter.where());
+        filter.bind(q);
+        q.executeStep();
+        return q.getColumn(0).getInt64();
+    });
+}
+
+std::int64_t SolveStore::get_max_solve_id(const std::string& session_name, CubeSizeCode cube_size) {
+    return rethrow_as_db_error([&] {
+        SolveFilter filter(session_name, cube_size);
+        SQLite::Statement q(_connections.get(), "SELECT MAX(id) FROM solves" + filter.where());
+        filter.bind(q);
+        q.executeStep();
+        return q.getColumn(0).isNull() ? std::int64_t{0} : q.getColumn(0).getInt64();
+    });
+}
+
+std::vector<std::string> SolveStore::get_session_names() {
+    return rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(),
+                            "SELECT DISTINCT session_name FROM solves WHERE session_name IS NOT "
+                            "NULL ORDER BY session_name");
+        std::vector<std::string> out;
+        while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+        return out;
+    });
+}
+
+std::int64_t SolveStore::get_solve_count() {
+    return rethrow_as_db_error([&] { return _connections.get().execAndGet("SELECT COUNT(*) FROM solves").getInt64(); });
+}
+
+std::optional<CachedStat> SolveStore::get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
+                                                      const std::string& stat_key) {
+    return rethrow_as_db_error([&]() -> std::optional<CachedStat> {
+        SQLite::Statement q(_connections.get(),
+                            std::string("SELECT stat_value, last_solve_id, ") +
+                                (_facts.cache_start_id ? "best_start_id" : "NULL") +
+                                " FROM stats_cache WHERE session_name = ? AND cube_size = ? AND stat_key = ?");
+        q.bind(1, session_name);
+        q.bind(2, cube_size);
+        q.bind(3, stat_key);
+        if (!q.executeStep()) return std::nullopt;
+        return CachedStat{optional_int(q.getColumn(0)), q.getColumn(1).getInt64(), optional_int(q.getColumn(2))};
+    });
+}
+
+void SolveStore::save_cached_stat(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key,
+                                  std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                                  std::optional<std::int64_t> best_start_id) {
+    rethrow_as_db_error([&] {
+        const bool has_start = _facts.cache_start_id;
+        const std::string sql =
+            has_start
+                ? "INSERT INTO stats_cache (session_name, cube_size, stat_key, stat_value, last_solve_id, updated_at, "
+                  "best_start_id) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT(session_name, cube_size, stat_key) DO "
+                  "UPDATE SET stat_value = excluded.stat_value, last_solve_id = excluded.last_solve_id, "
+                  "updated_at = excluded.updated_at, best_start_id = excluded.best_start_id"
+                : "INSERT INTO stats_cache (session_name, cube_size, stat_key, stat_value, last_solve_id, updated_at) "
+                  "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(session_name, cube_size, stat_key) DO "
+                  "UPDATE SET stat_value = excluded.stat_value, last_solve_id = excluded.last_solve_id, "
+                  "updated_at = excluded.updated_at";
+        SQLite::Statement q(_connections.get(), sql);
+        q.bind(1, session_name);
+        q.bind(2, cube_size);
+        q.bind(3, stat_key);
+        bind_optional(q, 4, value);
+        q.bind(5, last_solve_id);
+        q.bind(6, _clock.wall_seconds());
+        if (has_start) bind_optional(q, 7, best_start_id);
+        q.exec();
+    });
+}
+
+bool SolveStore::has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size,
+                                     const std::string& stat_key) {
+    return rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(),
+                            "SELECT 1 FROM stats_cache WHERE session_name = ? AND cube_size = ? AND stat_key = ?");
+        q.bind(1, session_name);
+        q.bind(2, cube_size);
+        q.bind(3, stat_key);
+        return q.executeStep();
+    });
+}
+
+void SolveStore::clear_stats_cache(const std::string& session_name, CubeSizeCode cube_size) {
+    rethrow_as_db_error([&] {
+        SolveFilter filter(session_name, cube_size);  // only its session and size conditions apply
+        SQLite::Statement q(_connections.get(), "DELETE FROM stats_cache" + filter.where());
+        filter.bind(q);
+        q.exec();
+    });
+}
+
+void SolveStore::invalidate_cache(const std::optional<std::string>& session_name,
+                                  std::optional<CubeSizeCode> cube_size) {
+    rethrow_as_db_error([&] { delete_cache_rows(_connections.get(), session_name, cube_size); });
+}
+
+}  // namespace korvane

@@ -1,0 +1,81 @@
+// Timer solves (`solves`) and the best-average cache (`stats_cache`).
+#pragma once
+
+#include "core/solve_data.h"
+#include "storage/solve_records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class Clock;
+class ConnectionPool;
+class WalCheckpointer;
+struct SchemaFacts;
+
+// Every operation hands a database failure to its caller as DbError; the
+// DatabaseManager front decides which of them print a line and return a
+// neutral value instead. Filters: empty session = all sessions, size 0 = all
+// sizes, start time 0 = no lower bound, an infinite end time = no upper bound.
+class SolveStore {
+public:
+    SolveStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock,
+               const SchemaFacts& facts);
+
+    std::int64_t add_solve(const SolveData& solve);
+    void update_penalty(std::int64_t solve_id, Penalty penalty);
+    void delete_solve(std::int64_t solve_id);
+    void bulk_delete_solves(const std::vector<std::int64_t>& solve_ids);
+    void delete_session_solves_and_reindex(const std::string& session_name);
+    void delete_all_solves();
+    int bulk_insert_solves(const std::vector<BulkSolveRow>& rows);
+    // Every solve of one session takes the other name, and the cache rows of
+    // both names go, in one transaction.
+    void rename_session_solves(const std::string& from, const std::string& to);
+
+    std::vector<SolveData> get_all_solves();
+    std::vector<SolveData> get_all_solves_lightweight(int limit);
+    std::vector<SolveData> get_recent_solves_limited(int n, const std::string& session_name, CubeSizeCode cube_size);
+    std::vector<SolveData> get_solves_for_sliding_window(const std::string& session_name, CubeSizeCode cube_size,
+                                                         int limit);
+    std::vector<SolveData> get_solves_for_time_range(const std::string& session_name, CubeSizeCode cube_size,
+                                                     double start_time, double end_time);
+    std::vector<SolveData> get_recent_solves_for_time_range(int limit, const std::string& session_name,
+                                                            CubeSizeCode cube_size, double start_time,
+                                                            double end_time);
+    std::vector<SolveData> get_all_solves_for_full_scan(const std::string& session_name, CubeSizeCode cube_size);
+    std::vector<SolveData> get_solves_by_id_range(std::int64_t start_id, int count, const std::string& session_name,
+                                                  CubeSizeCode cube_size);
+    std::optional<SolveData> get_solve_by_time(std::int64_t time_ms, const std::string& session_name,
+                                               CubeSizeCode cube_size);
+    std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name, CubeSizeCode cube_size,
+                                                             double start_time, double end_time, int sample_rate);
+    BasicStats get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                                   double end_time);
+    std::int64_t get_total_count(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                                 double end_time);
+    std::int64_t get_max_solve_id(const std::string& session_name, CubeSizeCode cube_size);
+    std::vector<std::string> get_session_names();
+    std::int64_t get_solve_count();
+
+    std::optional<CachedStat> get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
+                                              const std::string& stat_key);
+    // The time of writing comes from the clock.
+    void save_cached_stat(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key,
+                          std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                          std::optional<std::int64_t> best_start_id);
+    bool has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key);
+    void clear_stats_cache(const std::string& session_name, CubeSizeCode cube_size);
+    void invalidate_cache(const std::optional<std::string>& session_name, std::optional<CubeSizeCode> cube_size);
+
+private:
+    ConnectionPool& _connections;
+    WalCheckpointer& _checkpointer;
+    const Clock& _clock;
+    const SchemaFacts& _facts;
+};
+
+}  // namespace korvane

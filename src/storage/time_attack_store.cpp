@@ -1,0 +1,451 @@
+#include "storage/time_attack_store.h"
+
+#include "core/console.h"
+#include "core/json_line.h"
+#include "storage/connection_pool.h"
+#include "storage/schema_ladder.h"
+#include "storage/sql_columns.h"
+#include "storage/sql_error.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <cmath>
+#include <ctime>
+#include <string_view>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+// A null date reads as 0, which has no text.
+double date_of(const SQLite::Column& c) { return c.isNull() ? 0.0 : c.getDouble(); }
+
+// Local date and time to the minute ("%Y-%m-%d %H:%M"); empty for a zero date.
+// Written digit by digit: the session tree formats every log on each rebuild.
+std::string local_minute_text(double date) {
+    if (date == 0.0 || !std::isfinite(date)) return {};
+    const std::time_t seconds = static_cast<std::time_t>(std::floor(date));
+    std::tm local{};
+    if (!localtime_r(&seconds, &local)) return {};
+    const long long year = 1900LL + local.tm_year;
+    if (year < 1000 || year > 9999) {
+        char buffer[64];
+        return std::string(buffer, std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local));
+    }
+    char text[16];
+    auto two = [&](int at, int v) {
+        text[at] = static_cast<char>('0' + v / 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, static_cast<int>(year / 100));
+    two(2, static_cast<int>(year % 100));
+    text[4] = '-';
+    two(5, local.tm_mon + 1);
+    text[7] = '-';
+    two(8, local.tm_mday);
+    text[10] = ' ';
+    two(11, local.tm_hour);
+    text[13] = ':';
+    two(14, local.tm_min);
+    return std::string(text, 16);
+}
+
+// Milliseconds as seconds with two decimals and "s", rounded half away from
+// zero on the exact decimal value (12345 ms gives 12.35s).
+std::string seconds_text(std::int64_t ms) {
+    const bool negative = ms < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+    const std::uint64_t centis = (magnitude + 5) / 10;
+    const std::uint64_t fraction = centis % 100;
+    std::string out = negative && centis != 0 ? "-" : "";
+    out += std::to_string(centis / 100);
+    out += '.';
+    out += static_cast<char>('0' + fraction / 10);
+    out += static_cast<char>('0' + fraction % 10);
+    out += 's';
+    return out;
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A name part without its colour marks ("color:", optional blanks, "#" and
+// three to six hex digits), trimmed, and without one trailing "-".
+std::string clean_name_part(std::string_view text) {
+    static constexpr std::string_view MARK = "color:";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, MARK.size(), MARK) == 0) {
+            std::size_t j = i + MARK.size();
+            while (j < text.size() && is_blank(text[j])) ++j;
+            if (j < text.size() && text[j] == '#') {
+                std::size_t digits = 0;
+                while (digits < 6 && j + 1 + digits < text.size() && is_hex(text[j + 1 + digits])) ++digits;
+                if (digits >= 3) {
+                    i = j + 1 + digits;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    std::string_view s = trimmed(out);
+    if (!s.empty() && s.back() == '-') {
+        s.remove_suffix(1);
+        s = trimmed(s);
+    }
+    return std::string(s);
+}
+
+bool empty_or_null(const std::optional<std::string>& s) { return !s || s->empty(); }
+
+// "[text]". Appended, not built with operator+: g++ 12 warns falsely on "[" + string.
+std::string bracketed(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '[';
+    out += text;
+    out += ']';
+    return out;
+}
+
+std::string log_display_name(const std::string& date_text, const std::string& time_text,
+                             const std::optional<std::string>& cuber_name,
+                             const std::optional<std::string>& competition) {
+    if (empty_or_null(cuber_name) && empty_or_null(competition)) return bracketed(date_text) + " " + time_text;
+    std::string name;
+    for (const auto& part : {cuber_name, competition}) {
+        if (!part) continue;
+        const std::string cleaned = clean_name_part(*part);
+        if (cleaned.empty()) continue;
+        name += cleaned;
+        name += " - ";
+    }
+    name += time_text;
+    return name;
+}
+
+std::string splits_to_text(const std::vector<StageSplit>& splits) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const StageSplit& s : splits) {
+        nlohmann::ordered_json entry;
+        entry["stage"] = s.stage;
+        entry["time"] = s.time;
+        list.push_back(std::move(entry));
+    }
+    return json_line(list, JsonText::ASCII);
+}
+
+std::int64_t split_time(const nlohmann::json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        return std::isfinite(d) ? static_cast<std::int64_t>(std::llround(d)) : 0;
+    }
+    return 0;
+}
+
+std::string split_stage(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+
+// Stored splits, read leniently: older and imported logs may hold texts that
+// are not JSON, and a replay must still load without them.
+std::vector<StageSplit> splits_from_text(const std::string& text) {
+    std::vector<StageSplit> out;
+    if (trimmed(text).empty()) return out;
+    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    if (!list.is_array()) return out;
+    for (const auto& entry : list) {
+        if (entry.is_object()) {
+            const auto stage = entry.find("stage");
+            const auto time = entry.find("time");
+            out.push_back({stage == entry.end() ? std::string() : split_stage(*stage),
+                           time == entry.end() ? 0 : split_time(*time)});
+        } else if (entry.is_array()) {
+            out.push_back({entry.size() > 0 ? split_stage(entry[0]) : std::string(),
+                           entry.size() > 1 ? split_time(entry[1]) : 0});
+        }
+    }
+    return out;
+}
+
+// Logs that name a session which does not exist; a log without a session is kept.
+constexpr const char* ORPHAN_LOG_IDS =
+    "SELECT id FROM ta_logs WHERE session_id IS NOT NULL AND session_id NOT IN (SELECT id FROM ta_sessions)";
+
+}  // namespace
+
+TimeAttackStore::TimeAttackStore(ConnectionPool& connections, const SchemaFacts& facts)
+    : _connections(connections), _facts(facts) {}
+
+// ---- Sessions ----
+
+std::vector<TimeAttackSessionRow> TimeAttackStore::get_ta_sessions_all() {
+    return rethrow_as_db_error([&] {
+        std::vector<TimeAttackSessionRow> out;
+        SQLite::Statement q(_connections.get(), "SELECT id, name, parent_id FROM ta_sessions ORDER BY id");
+        while (q.executeStep()) {
+            TimeAttackSessionRow row;
+            row.id = q.getColumn(0).getInt64();
+            row.name = text_or_empty(q.getColumn(1));
+            if (!q.getColumn(2).isNull()) row.parent_id = q.getColumn(2).getInt64();
+            out.push_back(std::move(row));
+        }
+        return out;
+    });
+}
+
+void TimeAttackStore::create_ta_session(const std::string& name, std::optional<std::int64_t> parent_id) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), "INSERT INTO ta_sessions (name, parent_id) VALUES (?, ?)");
+        q.bind(1, name);
+        bind_optional(q, 2, parent_id);
+        q.exec();
+    });
+}
+
+void TimeAttackStore::rename_ta_session(std::int64_t session_id, const std::string& new_name) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), "UPDATE ta_sessions SET name = ? WHERE id = ?");
+        q.bind(1, new_name);
+        q.bind(2, session_id);
+        q.exec();
+    });
+}
+
+void TimeAttackStore::move_ta_session(std::int64_t session_id, std::optional<std::int64_t> new_parent_id) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), "UPDATE ta_sessions SET parent_id = ? WHERE id = ?");
+        bind_optional(q, 1, new_parent_id);
+        q.bind(2, session_id);
+        q.exec();
+    });
+}
+
+std::optional<std::int64_t> TimeAttackStore::get_session_by_name(const std::string& name,
+                                                                 std::optional<std::int64_t> parent_id) {
+    return rethrow_as_db_error([&]() -> std::optional<std::int64_t> {
+        // "parent_id = NULL" matches nothing: roots need their own test.
+        SQLite::Statement q(_connections.get(),
+                            parent_id
+                                ? "SELECT id FROM ta_sessions WHERE name = ? AND parent_id = ? ORDER BY id LIMIT 1"
+                                : "SELECT id FROM ta_sessions WHERE name = ? AND parent_id IS NULL "
+                                  "ORDER BY id LIMIT 1");
+        q.bind(1, name);
+        if (parent_id) q.bind(2, *parent_id);
+        if (!q.executeStep()) return std::nullopt;
+        return q.getColumn(0).getInt64();
+    });
+}
+
+std::int64_t TimeAttackStore::get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id) {
+    if (auto id = get_session_by_name(name, parent_id)) return *id;
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Statement q(db, "INSERT INTO ta_sessions (name, parent_id) VALUES (?, ?)");
+        q.bind(1, name);
+        bind_optional(q, 2, parent_id);
+        q.exec();
+        return static_cast<std::int64_t>(db.getLastInsertRowid());
+    });
+}
+
+// ---- Logs ----
+
+std::int64_t TimeAttackStore::save_time_attack(std::int64_t session_id, double date, std::int64_t time_ms,
+                                               const std::string& scramble, int penalty,
+                                               const std::vector<StageSplit>& splits,
+                                               const std::vector<ReplayMove>& moves, CubeSizeCode cube_size,
+                                               const std::optional<std::string>& notation_mode) {
+    return save_time_attack_extended(session_id, date, time_ms, scramble, penalty, splits, moves, "manual",
+                                     bracketed(local_minute_text(date)), std::nullopt, cube_size, notation_mode);
+}
+
+std::int64_t TimeAttackStore::save_time_attack_extended(
+    std::int64_t session_id, double date, std::int64_t time_ms, const std::string& scramble, int penalty,
+    const std::vector<StageSplit>& splits, const std::vector<ReplayMove>& moves, const std::string& source,
+    const std::optional<std::string>& cuber_name, const std::optional<std::string>& competition, CubeSizeCode cube_size,
+    const std::optional<std::string>& notation_mode) {
+    // Encoded first: a time that does not fit fails before anything is written.
+    const QByteArray stored_moves = encode_moves(moves);
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        // The log and its move list are stored together or not at all.
+        SQLite::Transaction tx(db);
+        SQLite::Statement insert(
+            db,
+            "INSERT INTO ta_logs (session_id, date, time_ms, scramble, penalty, splits, cube_size, "
+            "source, cuber_name, competition, notation_mode) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, session_id);
+        insert.bind(2, date);
+        insert.bind(3, time_ms);
+        insert.bind(4, scramble);
+        insert.bind(5, penalty);
+        insert.bind(6, splits_to_text(splits));
+        insert.bind(7, cube_size);
+        insert.bind(8, source);
+        bind_optional(insert, 9, cuber_name);
+        bind_optional(insert, 10, competition);
+        bind_optional(insert, 11, notation_mode);
+        insert.exec();
+        const std::int64_t log_id = db.getLastInsertRowid();
+        if (!stored_moves.isEmpty()) {
+            SQLite::Statement data(db, "INSERT INTO ta_replay_data (log_id, moves_compressed) VALUES (?, ?)");
+            data.bind(1, log_id);
+            bind_blob(data, 2, stored_moves);
+            data.exec();
+        }
+        tx.commit();
+        return log_id;
+    });
+}
+
+std::vector<TimeAttackLogRow> TimeAttackStore::get_ta_logs_in_session(std::int64_t session_id) {
+    return rethrow_as_db_error([&] {
+        std::vector<TimeAttackLogRow> out;
+        SQLite::Statement q(_connections.get(),
+                            "SELECT id, date, time_ms, scramble FROM ta_logs WHERE session_id = ? "
+                            "ORDER BY date DESC, id DESC");
+        q.bind(1, session_id);
+        while (q.executeStep()) {
+            TimeAttackLogRow row;
+            row.id = q.getColumn(0).getInt64();
+            row.date_str = local_minute_text(date_of(q.getColumn(1)));
+            row.time_str = seconds_text(q.getColumn(2).getInt64());
+            row.scramble = text_or_empty(q.getColumn(3));
+            out.push_back(std::move(row));
+        }
+        return out;
+    });
+}
+
+std::vector<TimeAttackLogRow> TimeAttackStore::get_ta_logs_in_session_extended(std::int64_t session_id) {
+    if (!_facts.log_name_columns) return get_ta_logs_in_session(session_id);
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        std::vector<TimeAttackLogRow> out;
+        {
+            // Sized up front: regrowing a vector of these rows costs more than the count.
+            SQLite::Statement count(db, "SELECT COUNT(*) FROM ta_logs WHERE session_id = ?");
+            count.bind(1, session_id);
+            if (count.executeStep()) out.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+        }
+        SQLite::Statement q(db,
+                            "SELECT id, date, time_ms, scramble, cuber_name, competition, cube_size FROM ta_logs "
+                            "WHERE session_id = ? ORDER BY date DESC, id DESC");
+        q.bind(1, session_id);
+        while (q.executeStep()) {
+            TimeAttackLogRow& row = out.emplace_back();
+            row.id = q.getColumn(0).getInt64();
+            row.date_str = local_minute_text(date_of(q.getColumn(1)));
+            row.time_str = seconds_text(q.getColumn(2).getInt64());
+            row.scramble = text_or_empty(q.getColumn(3));
+            row.cuber_name = optional_text(q.getColumn(4));
+            row.competition = optional_text(q.getColumn(5));
+            row.cube_size = size_or_3(q.getColumn(6));
+            row.display_name = log_display_name(row.date_str, row.time_str, row.cuber_name, row.competition);
+        }
+        return out;
+    });
+}
+
+std::optional<TimeAttackLogDetails> TimeAttackStore::get_ta_log_details(std::int64_t log_id) {
+    return rethrow_as_db_error([&]() -> std::optional<TimeAttackLogDetails> {
+        SQLite::Database& db = _connections.get();
+        std::string sql = "SELECT time_ms, scramble, splits, cube_size, notation_mode";
+        sql += _facts.log_name_columns ? ", source" : ", NULL";
+        sql += _facts.legacy_moves ? ", moves" : ", NULL";
+        sql += " FROM ta_logs WHERE id = ?";
+        SQLite::Statement q(db, sql);
+        q.bind(1, log_id);
+        if (!q.executeStep()) return std::nullopt;
+
+        TimeAttackLogDetails d;
+        d.total_time = q.getColumn(0).getInt64();
+        d.scramble = text_or_empty(q.getColumn(1));
+        d.splits = splits_from_text(text_or_empty(q.getColumn(2)));
+        d.cube_size = size_or_3(q.getColumn(3));
+        d.notation_mode = optional_text(q.getColumn(4));
+        const std::string source = text_or_empty(q.getColumn(5));
+        d.source = source.empty() ? "manual" : source;
+        const std::string legacy_moves = text_or_empty(q.getColumn(6));
+
+        SQLite::Statement data(db, "SELECT moves_compressed FROM ta_replay_data WHERE log_id = ?");
+        data.bind(1, log_id);
+        const QByteArray stored = data.executeStep() ? blob_of(data.getColumn(0)) : QByteArray();
+        if (!stored.isEmpty()) {
+            d.moves = decode_moves(stored);
+        } else if (!legacy_moves.empty()) {
+            try {
+                d.moves = moves_from_json(nlohmann::json::parse(legacy_moves));
+            } catch (const std::exception&) {
+                // An unreadable legacy list leaves the log without moves.
+            }
+        }
+        return d;
+    });
+}
+
+std::optional<TimeAttackLogDetails> TimeAttackStore::get_ta_log_details_extended(std::int64_t log_id) {
+    std::optional<TimeAttackLogDetails> d = get_ta_log_details(log_id);
+    if (!d || !_facts.log_name_columns) return d;
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), "SELECT cuber_name, competition FROM ta_logs WHERE id = ?");
+        q.bind(1, log_id);
+        if (!q.executeStep()) return;
+        d->cuber_name = optional_text(q.getColumn(0));
+        d->competition = optional_text(q.getColumn(1));
+    });
+    return d;
+}
+
+void TimeAttackStore::move_ta_log(std::int64_t log_id, std::int64_t target_session_id) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), "UPDATE ta_logs SET session_id = ? WHERE id = ?");
+        q.bind(1, target_session_id);
+        q.bind(2, log_id);
+        q.exec();
+    });
+}
+
+void TimeAttackStore::rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
+                                    const std::optional<std::string>& competition) {
+    if (!_facts.log_name_columns) return;
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), "UPDATE ta_logs SET cuber_name = ?, competition = ? WHERE id = ?");
+        bind_optional(q, 1, cuber_name);
+        bind_optional(q, 2, competition);
+        q.bind(3, log_id);
+        q.exec();
+    });
+}
+
+bool TimeAttackStore::check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms) {
+    // A plain read: inside a transaction that the caller holds open on this
+    // connection it sees the caller's own uncommitted logs, and it leaves that
+    // transaction to the caller, who may still roll it back.
+    return rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(),
+                            "SELECT EXISTS (SELECT 1 FROM ta_logs WHERE scramble = ? AND time_ms = ? "
+                            "AND session_id IN (SELECT id FROM ta_sessions))");
+        q.bind(1, scramble);
+        q.bind(2, time_ms);
+        return q.executeStep() && q.getColumn(0).getInt() != 0;
+    });
+}
+
+int TimeAttackStore::cleanup_orphan_ta_logs() {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        db.exec(std::string("DELETE FROM ta_replay_data WHERE log_id IN (") + ORPHAN_LOG_IDS + ")");
+        const int removed = db.exec(std::string("DELETE FROM ta_logs WHERE id IN (") + ORPHAN_LOG_IDS + ")");
+        tx.commit();
+        if (removed > 0) console_line("[Cleanup] Removed " + std::to_string(removed) + " orphan ta_logs entries");
+        return removed;
+    });
+}
+
+}  // namespace korvane

@@ -1,0 +1,65 @@
+// The time-attack session tree (`ta_sessions`) and its logs (`ta_logs`, with
+// their stored move lists in `ta_replay_data`).
+#pragma once
+
+#include "storage/replay_records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class ConnectionPool;
+struct SchemaFacts;
+
+// Every operation hands a database failure to its caller as DbError; the
+// DatabaseManager front decides which of them print a line and return a
+// neutral value instead. An absent parent names a root.
+class TimeAttackStore {
+public:
+    TimeAttackStore(ConnectionPool& connections, const SchemaFacts& facts);
+
+    std::vector<TimeAttackSessionRow> get_ta_sessions_all();
+    void create_ta_session(const std::string& name, std::optional<std::int64_t> parent_id);
+    void rename_ta_session(std::int64_t session_id, const std::string& new_name);
+    void move_ta_session(std::int64_t session_id, std::optional<std::int64_t> new_parent_id);
+    std::optional<std::int64_t> get_session_by_name(const std::string& name, std::optional<std::int64_t> parent_id);
+    std::int64_t get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id);
+
+    // Both store the log and its move list in one transaction. A move time
+    // that does not fit the stored form fails before anything is written. The
+    // basic form names the log after its date ("[%Y-%m-%d %H:%M]").
+    std::int64_t save_time_attack(std::int64_t session_id, double date, std::int64_t time_ms,
+                                  const std::string& scramble, int penalty, const std::vector<StageSplit>& splits,
+                                  const std::vector<ReplayMove>& moves, CubeSizeCode cube_size,
+                                  const std::optional<std::string>& notation_mode);
+    std::int64_t save_time_attack_extended(std::int64_t session_id, double date, std::int64_t time_ms,
+                                           const std::string& scramble, int penalty,
+                                           const std::vector<StageSplit>& splits,
+                                           const std::vector<ReplayMove>& moves, const std::string& source,
+                                           const std::optional<std::string>& cuber_name,
+                                           const std::optional<std::string>& competition, CubeSizeCode cube_size,
+                                           const std::optional<std::string>& notation_mode);
+    std::vector<TimeAttackLogRow> get_ta_logs_in_session(std::int64_t session_id);
+    std::vector<TimeAttackLogRow> get_ta_logs_in_session_extended(std::int64_t session_id);
+    std::optional<TimeAttackLogDetails> get_ta_log_details(std::int64_t log_id);
+    std::optional<TimeAttackLogDetails> get_ta_log_details_extended(std::int64_t log_id);
+    void move_ta_log(std::int64_t log_id, std::int64_t target_session_id);
+    // Does nothing in a file whose logs lack the name columns.
+    void rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
+                       const std::optional<std::string>& competition);
+    // A read only: it runs inside whatever transaction the caller holds open on
+    // this thread's connection, and leaves that transaction open.
+    bool check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms);
+    // Removes the logs (and their move lists) of sessions that no longer exist;
+    // returns how many logs went.
+    int cleanup_orphan_ta_logs();
+
+private:
+    ConnectionPool& _connections;
+    const SchemaFacts& _facts;
+};
+
+}  // namespace korvane

@@ -1,0 +1,127 @@
+#include "widgets/qt_prompts.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
+
+namespace korvane {
+
+namespace {
+QtPrompts& qt_prompts() {
+    static QtPrompts p;
+    return p;
+}
+Prompts* g_replacement = nullptr;
+
+QMessageBox::StandardButton run_box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton default_button) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+}  // namespace
+
+Prompts& prompts() { return g_replacement ? *g_replacement : qt_prompts(); }
+void set_prompts(Prompts* replacement) { g_replacement = replacement; }
+
+Prompts::Button QtPrompts::question(QWidget* parent, const QString& title, const QString& text,
+                                    Buttons buttons, Button default_button) {
+    return run_box(QMessageBox::Question, parent, title, text, buttons, default_button);
+}
+
+void QtPrompts::information(QWidget* parent, const QString& title, const QString& text) {
+    run_box(QMessageBox::Information, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtPrompts::warning(QWidget* parent, const QString& title, const QString& text) {
+    run_box(QMessageBox::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtPrompts::critical(QWidget* parent, const QString& title, const QString& text) {
+    run_box(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+int QtPrompts::choice(QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& button_texts) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& t : button_texts) buttons.append(box.addButton(t, QMessageBox::ActionRole));
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
+std::optional<QString> QtPrompts::get_text(QWidget* parent, const QString& title,
+                                           const QString& label, const QString& initial) {
+    bool ok = false;
+    QString value = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+std::optional<QString> QtPrompts::get_multiline_text(QWidget* parent, const QString& title,
+                                                     const QString& label, const QString& initial) {
+    bool ok = false;
+    QString value = QInputDialog::getMultiLineText(parent, title, label, initial, &ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+std::optional<QString> QtPrompts::get_item(QWidget* parent, const QString& title,
+                                           const QString& label, const QStringList& items,
+                                           int current) {
+    bool ok = false;
+    QString value = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+std::optional<int> QtPrompts::get_int(QWidget* parent, const QString& title, const QString& label,
+                                      int value, int min, int max) {
+    bool ok = false;
+    int result = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
+    if (!ok) return std::nullopt;
+    return result;
+}
+
+std::optional<double> QtPrompts::get_double(QWidget* parent, const QString& title,
+                                            const QString& label, double value, double min,
+                                            double max, int decimals) {
+    bool ok = false;
+    double result = QInputDialog::getDouble(parent, title, label, value, min, max, decimals, &ok);
+    if (!ok) return std::nullopt;
+    return result;
+}
+
+std::optional<QColor> QtPrompts::get_color(QWidget* parent, const QColor& initial,
+                                           const QString& title) {
+    QColor c = QColorDialog::getColor(initial, parent, title);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+}
+
+std::optional<QString> QtPrompts::get_open_file_name(QWidget* parent, const QString& title,
+                                                     const QString& dir, const QString& filter) {
+    QString path = QFileDialog::getOpenFileName(parent, title, dir, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> QtPrompts::get_save_file_name(QWidget* parent, const QString& title,
+                                                     const QString& dir, const QString& filter) {
+    QString path = QFileDialog::getSaveFileName(parent, title, dir, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> QtPrompts::get_existing_directory(QWidget* parent, const QString& title,
+                                                         const QString& dir) {
+    QString path = QFileDialog::getExistingDirectory(parent, title, dir);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace korvane
