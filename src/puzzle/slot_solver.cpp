@@ -1,7 +1,5 @@
 #include "puzzle/slot_solver.h"
 
-#include "puzzle/random_state_support.h"
-
 #include <cassert>
 #include <cstdint>
 #include <stdexcept>
@@ -137,19 +135,70 @@ SlotSolverTables::SlotSolverTables(SlotPuzzle p, std::vector<SlotCoordinateSpec>
         for (std::size_t n = 0; n < coordinates.move_count() && inverse; ++n) searched |= coordinates.puzzle_move(n) == *inverse;
         if (!searched) throw std::invalid_argument("slot solver: a move without its inverse");
     }
-    distance.resize(coordinates.size());
+    _fill_distances();
+}
+
+void SlotCoordinates::outer_after(std::uint32_t block, std::uint32_t* outer) const {
+    for (std::size_t m = 0; m < _moves.size(); ++m) outer[m] = 0;
+    if (_coordinates.empty()) return;
+    // The block number is the index without its last coordinate, whose stride is 1.
+    const std::uint32_t index = block * _coordinates.back().count;
+    for (std::size_t c = 0; c + 1 < _coordinates.size(); ++c) {
+        const Coordinate& k = _coordinates[c];
+        const std::uint32_t digit = index / k.stride % k.count;
+        for (std::size_t m = 0; m < _moves.size(); ++m) outer[m] += k.move[digit * _moves.size() + m] * k.stride;
+    }
+}
+
+void SlotSolverTables::_fill_distances() {
+    // Breadth first as fill_distance_table does it, forwards from the known states and, once
+    // most are known, backwards from the unknown ones. The scan goes block by block, so the
+    // outer coordinates are worked out once per block and not once per state.
     const SlotCoordinates& c = coordinates;
-    // The fill asks for one state's moves in a row: split each index once.
-    std::size_t split_index = SIZE_MAX;
-    SlotCoordinates::Digits digits{};
-    fill_distance_table(distance.data(), distance.size(), static_cast<int>(c.move_count()),
-                        [&](std::size_t i, int m) -> std::size_t {
-                            if (i != split_index) {
-                                c.split(static_cast<std::uint32_t>(i), digits);
-                                split_index = i;
-                            }
-                            return c.after(digits, static_cast<std::size_t>(m));
-                        });
+    const std::size_t size = c.size();
+    const std::size_t moves = c.move_count();
+    const std::uint32_t block_size = c.block_size();
+    const std::uint32_t blocks = static_cast<std::uint32_t>(size / block_size);
+    distance.assign(size, UNREACHED);
+    distance[0] = 0;
+    std::size_t known = 1;
+    std::vector<std::uint32_t> outer(moves);
+    for (std::uint8_t depth = 0; known < size && depth < UNREACHED - 1; ++depth) {
+        const std::size_t before = known;
+        const std::uint8_t wanted = known > size / 2 ? UNREACHED : depth;
+        const auto next = static_cast<std::uint8_t>(depth + 1);
+        for (std::uint32_t b = 0; b < blocks; ++b) {
+            std::uint8_t* row = &distance[static_cast<std::size_t>(b) * block_size];
+            bool outer_known = false;
+            for (std::uint32_t d = 0; d < block_size; ++d) {
+                if (row[d] != wanted) continue;
+                if (!outer_known) {
+                    c.outer_after(b, outer.data());
+                    outer_known = true;
+                }
+                const std::uint32_t* inner = c.inner_moves(d);
+                if (wanted == UNREACHED) {
+                    // Backwards: known once any neighbour lies on the level just finished.
+                    for (std::size_t m = 0; m < moves; ++m) {
+                        if (distance[outer[m] + inner[m]] == depth) {
+                            row[d] = next;
+                            ++known;
+                            break;
+                        }
+                    }
+                } else {
+                    for (std::size_t m = 0; m < moves; ++m) {
+                        std::uint8_t& to = distance[outer[m] + inner[m]];
+                        if (to == UNREACHED) {
+                            to = next;
+                            ++known;
+                        }
+                    }
+                }
+            }
+        }
+        if (known == before) break;  // the rest is unreachable
+    }
 }
 
 std::vector<std::size_t> SlotSolverTables::solve(std::uint32_t index) const {

@@ -48,6 +48,14 @@ public:
         return after(d, m);
     }
 
+    // Indexes come in blocks of `block_size()` that differ in the last coordinate only (it
+    // varies fastest), so a block's moves share the outer coordinates' part: the index after
+    // searched move m of block b, digit d is outer[m] + inner_moves(d)[m], with outer filled by
+    // outer_after(b, outer).
+    std::uint32_t block_size() const { return _coordinates.empty() ? 1 : _coordinates.back().count; }
+    void outer_after(std::uint32_t block, std::uint32_t* outer) const;
+    const std::uint32_t* inner_moves(std::uint32_t digit) const { return &_coordinates.back().move[digit * _moves.size()]; }
+
     // An index cut into its coordinates, so that one state's moves share the division.
     static constexpr std::size_t MAX_COORDINATES = 4;
     using Digits = std::array<std::uint32_t, MAX_COORDINATES>;
@@ -99,6 +107,9 @@ struct SlotSolverTables {
     std::vector<std::size_t> solve(std::uint32_t index) const;
     // The moves that lead from solved to the state of `index`: the inverse of its solution.
     std::vector<std::size_t> scramble(std::uint32_t index) const;
+
+private:
+    void _fill_distances();
 };
 
 }  // namespace korvane

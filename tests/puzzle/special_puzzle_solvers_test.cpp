@@ -249,7 +249,17 @@ TEST(SlotSolverTables, indexes_and_states_round_trip_and_solutions_solve) {
 
 // ---------------------------------------------------------------- random-state scrambles
 
-TEST(SpecialRandomState, skewb_scrambles_reach_the_drawn_state) {
+// The tests run on the application's thread, where a scramble never waits for its tables: each
+// case waits for them first, so that none depends on which case ran before it.
+class SpecialRandomState : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(SlotSolverEngine::skewb().tables(), nullptr);
+        ASSERT_NE(SlotSolverEngine::pyraminx().tables(), nullptr);
+    }
+};
+
+TEST_F(SpecialRandomState, skewb_scrambles_reach_the_drawn_state) {
     const SlotSolverTables& t = skewb_tables();
     const std::set<std::string> moves = {"R", "R'", "L", "L'", "U", "U'", "B", "B'"};
     std::map<std::size_t, int> lengths;
@@ -279,7 +289,7 @@ TEST(SpecialRandomState, skewb_scrambles_reach_the_drawn_state) {
     EXPECT_EQ(lengths.begin()->first, static_cast<std::size_t>(MIN_DISTANCE_SKEWB));
 }
 
-TEST(SpecialRandomState, pyraminx_scrambles_reach_the_drawn_state_tips_included) {
+TEST_F(SpecialRandomState, pyraminx_scrambles_reach_the_drawn_state_tips_included) {
     const SlotSolverTables& t = pyraminx_tables();
     const std::set<std::string> faces = {"U", "U'", "L", "L'", "R", "R'", "B", "B'"};
     const std::string tips = "ulrb";
@@ -312,7 +322,7 @@ TEST(SpecialRandomState, pyraminx_scrambles_reach_the_drawn_state_tips_included)
     EXPECT_EQ(tip_counts, (std::set<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(SpecialRandomState, same_seed_same_scramble) {
+TEST_F(SpecialRandomState, same_seed_same_scramble) {
     std::mt19937_64 a(99), b(99);
     EXPECT_EQ(random_state_scramble_skewb(a)->scramble, random_state_scramble_skewb(b)->scramble);
     EXPECT_EQ(random_state_scramble_pyraminx(a)->scramble, random_state_scramble_pyraminx(b)->scramble);
@@ -328,7 +338,7 @@ double chi_square(const std::vector<int>& counts) {
     return chi;
 }
 
-TEST(SpecialRandomState, drawn_states_are_uniform_on_single_pieces) {
+TEST_F(SpecialRandomState, drawn_states_are_uniform_on_single_pieces) {
     // Generous bounds, far above the 99.9% points (13.8 for 2 and 20.5 for 5 degrees of
     // freedom), so only a real bias fails. The few states near solved that are drawn again
     // shift each cell by well under one per cent.
