@@ -4,6 +4,7 @@
 #include "puzzle/random_moves.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -18,10 +19,10 @@ constexpr int LAYER_SLOTS = 12;
 constexpr std::uint8_t NO_PIECE = 0xFF;
 constexpr std::uint8_t FAR = 0xFF;
 constexpr int PHASE2_RANKS = 40320;  // 8!
+constexpr int SPLITS = 70;           // ways to choose 4 of 8 edge places
+constexpr std::size_t CORNER_CLASSES = PHASE2_RANKS / 16;
 // A second phase longer than this is never searched: random cube shapes need far fewer.
 constexpr int MAX_PHASE2_SLASHES = 24;
-// Search nodes after which the second phase is searched two slashes longer at each step.
-constexpr int PATIENCE_NODES = 60000;
 
 // Shape keys: the piece starts of both layers in bits 0..23, then these.
 constexpr std::uint32_t MIDDLE_BIT = 1u << 24;
@@ -283,9 +284,9 @@ std::int32_t Square1Tables::_shape_number(std::uint32_t key) const {
     const int top = _layer_number[key & 0xFFF];
     const int bottom = _layer_number[(key >> 12) & 0xFFF];
     if (top < 0 || bottom < 0) return -1;
-    const std::size_t at = (static_cast<std::size_t>(top * _layer_count + bottom) * 2 + ((key & MIDDLE_BIT) ? 1 : 0)) * 2 +
-                           ((key & PARITY_BIT) ? 1 : 0);
-    return _shape_number_of[at];
+    const int pair = _pair_number[static_cast<std::size_t>(top * _layer_count + bottom)];
+    if (pair < 0) return -1;
+    return pair * 4 + ((key & MIDDLE_BIT) ? 2 : 0) + ((key & PARITY_BIT) ? 1 : 0);
 }
 
 void Square1Tables::_build_shapes() {
@@ -300,44 +301,72 @@ void Square1Tables::_build_shapes() {
         }
         _layer_number[mask] = static_cast<std::int16_t>(fits ? _layer_count++ : -1);
     }
-    _shape_number_of.assign(static_cast<std::size_t>(_layer_count) * _layer_count * 4, -1);
-    // Far fewer shapes are reached than keys exist; this is about how many (77,220).
-    constexpr std::size_t EXPECTED_SHAPES = 80000;
-    _shape_keys.reserve(EXPECTED_SHAPES);
-    _shape_state.reserve(EXPECTED_SHAPES);
-    _shape_top.reserve(EXPECTED_SHAPES);
-    _shape_bottom.reserve(EXPECTED_SHAPES);
-    _shape_slash.reserve(EXPECTED_SHAPES);
+    _pair_number.assign(static_cast<std::size_t>(_layer_count) * static_cast<std::size_t>(_layer_count), -1);
 
-    auto add = [&](const Square1State& s) {
-        const std::uint32_t key = _shape_key(s);
-        const int top = _layer_number[key & 0xFFF];
-        const int bottom = _layer_number[(key >> 12) & 0xFFF];
-        const std::size_t at = (static_cast<std::size_t>(top * _layer_count + bottom) * 2 + ((key & MIDDLE_BIT) ? 1 : 0)) * 2 +
-                               ((key & PARITY_BIT) ? 1 : 0);
-        if (_shape_number_of[at] < 0) {
-            _shape_number_of[at] = static_cast<std::int32_t>(_shape_keys.size());
-            _shape_keys.push_back(key);
-            _shape_state.push_back(s);
+    // Shapes are numbered four to a pair of layers (middle, parity) in the order the pairs are
+    // first reached; a state of each stands for it while the moves are worked out.
+    std::vector<Square1State> states;
+    std::vector<char> reached;
+    std::vector<std::uint32_t> queue;
+    int pairs = 0;
+    auto visit = [&](std::uint32_t key, const auto& make_state) {
+        const std::size_t pair_at = static_cast<std::size_t>(_layer_number[key & 0xFFF] * _layer_count +
+                                                             _layer_number[(key >> 12) & 0xFFF]);
+        if (_pair_number[pair_at] < 0) {
+            _pair_number[pair_at] = static_cast<std::int16_t>(pairs++);
+            const std::size_t size = static_cast<std::size_t>(pairs) * 4;
+            _shape_keys.resize(size);
+            states.resize(size);
+            reached.resize(size, 0);
+            _shape_top.resize(size);
+            _shape_bottom.resize(size);
+            _shape_slash.resize(size);
         }
-        return static_cast<std::uint32_t>(_shape_number_of[at]);
+        const auto n = static_cast<std::uint32_t>(_shape_number(key));
+        if (!reached[n]) {
+            reached[n] = 1;
+            _shape_keys[n] = key;
+            states[n] = make_state();
+            queue.push_back(n);
+        }
+        return n;
     };
-    add(_puzzle.solved());
-    for (std::size_t next = 0; next < _shape_state.size(); ++next) {
-        const Square1State s = _shape_state[next];
-        const std::uint32_t top = add(_puzzle.turn(s, 1, 0));
-        const std::uint32_t bottom = add(_puzzle.turn(s, 0, 1));
-        _shape_top.push_back(top);
-        _shape_bottom.push_back(bottom);
-        _shape_slash.push_back(_puzzle.can_slash(s) ? static_cast<std::int32_t>(add(_puzzle.slash(s))) : -1);
+    // A layer's starts after turning it one step toward higher slots: the piece that starts on
+    // the last slot comes first, which moves it past all the others of its layer in reading order.
+    auto turned_key = [](std::uint32_t key, int shift, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            const std::uint32_t layer = (key >> shift) & 0xFFF;
+            if (layer & (1u << 11)) {
+                if ((bit_count(layer) - 1) % 2) key ^= PARITY_BIT;
+            }
+            const std::uint32_t rotated = ((layer << 1) | (layer >> 11)) & 0xFFF;
+            key = (key & ~(0xFFFu << shift)) | (rotated << shift);
+        }
+        return key;
+    };
+    const int top_steps = wrap(_puzzle.turn_step(true), LAYER_SLOTS);
+    const int bottom_steps = wrap(_puzzle.turn_step(false), LAYER_SLOTS);
+    visit(_shape_key(_puzzle.solved()), [&] { return _puzzle.solved(); });
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const std::uint32_t n = queue[next];
+        const std::uint32_t key = _shape_keys[n];
+        _shape_top[n] = visit(turned_key(key, 0, top_steps), [&] { return _puzzle.turn(states[n], 1, 0); });
+        _shape_bottom[n] = visit(turned_key(key, 12, bottom_steps), [&] { return _puzzle.turn(states[n], 0, 1); });
+        // The key arithmetic against the states now and then.
+        if (next % 64 == 0 && (_shape_key(_puzzle.turn(states[n], 1, 0)) != _shape_keys[_shape_top[n]] ||
+                               _shape_key(_puzzle.turn(states[n], 0, 1)) != _shape_keys[_shape_bottom[n]]))
+            throw std::logic_error("square-1 solver: layer turns of a shape do not add up");
+        _shape_slash[n] = -1;
+        if (_puzzle.can_slash(states[n])) {
+            const Square1State sliced = _puzzle.slash(states[n]);
+            _shape_slash[n] = static_cast<std::int32_t>(visit(_shape_key(sliced), [&] { return sliced; }));
+        }
     }
-
-    // Every shape must come with both parities, or some drawn orders would be out of reach.
+    // Every pair of layers must come with both middles and both parities, or some drawn states
+    // would be out of reach.
+    if (queue.size() != _shape_keys.size()) throw std::logic_error("square-1 solver: a shape with one parity or middle only");
     for (std::uint32_t i = 0; i < _shape_keys.size(); ++i) {
-        const std::uint32_t key = _shape_keys[i];
-        if (key & PARITY_BIT) continue;
-        if (_shape_number(key | PARITY_BIT) < 0) throw std::logic_error("square-1 solver: a shape with one parity only");
-        _drawable.push_back(i);
+        if (!(_shape_keys[i] & PARITY_BIT)) _drawable.push_back(i);
     }
 }
 
@@ -449,7 +478,8 @@ void Square1Tables::_build_alignments() {
                 }
             }
         }
-        _build_coordinate(coordinate, corners);
+        // The corners are bounded together with the edges' split instead (_build_joint).
+        if (!corners) _build_coordinate(coordinate, corners);
     }
     _build_joint();
 }
@@ -464,7 +494,7 @@ int Square1Tables::_split(const Square1State& s, const Alignment& a) const {
 
 void Square1Tables::_build_joint() {
     int splits = 0;
-    std::array<std::uint8_t, 70> mask_of_split{};
+    std::array<std::uint8_t, SPLITS> mask_of_split{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         _split_of_mask[mask] = FAR;
         if (bit_count(mask) == 4) {
@@ -473,8 +503,8 @@ void Square1Tables::_build_joint() {
         }
     }
     for (std::size_t k = 0; k < 2; ++k) {
-        _split_move[k].resize(70 * 4);
-        for (int sp = 0; sp < 70; ++sp) {
+        _split_move[k].resize(SPLITS * 4);
+        for (int sp = 0; sp < SPLITS; ++sp) {
             for (int m = 0; m < 4; ++m) {
                 unsigned after = 0;
                 for (int j = 0; j < 8; ++j) {
@@ -489,56 +519,94 @@ void Square1Tables::_build_joint() {
         }
     }
 
-    // Breadth first over classes of states that layer turns join: a class is marked whole when
-    // a slash first reaches one of its members. Each level scans the table in memory order. The
-    // middle layer is left out: it only decides the parity of the length (see joint_bound).
-    constexpr int SPLITS = 70;
-    auto node = [](int k, int corner, int split) {
-        return static_cast<std::size_t>((k * PHASE2_RANKS + corner) * SPLITS + split);
-    };
-    _joint_distance.assign(node(2, 0, 0), FAR);
-    auto mark_class = [&](int k, int corner, int split, std::uint8_t distance) {
-        for (int side = 0; side < 2; ++side) {
-            const int to = side ? 1 - k : k;
-            int c_top = side ? _corners.move[static_cast<std::size_t>(k)][corner * 4 + 3] : corner;
-            int s_top = side ? _split_move[static_cast<std::size_t>(k)][split * 4 + 3] : split;
-            const auto& cm = _corners.move[static_cast<std::size_t>(to)];
-            const auto& sm = _split_move[static_cast<std::size_t>(to)];
-            for (int a = 0; a < 4; ++a) {
-                int c = c_top;
-                int sp = s_top;
-                for (int b = 0; b < 4; ++b) {
-                    _joint_distance[node(to, c, sp)] = distance;
-                    c = cm[c * 4 + 1];
-                    sp = sm[sp * 4 + 1];
-                }
-                c_top = cm[c_top * 4];
-                s_top = sm[s_top * 4];
+    // Quarter turns cost nothing, so the distance of corners and split together is the same for
+    // all 16 turns of a pair: number each alignment's corner orders by their class under those
+    // turns (the smallest rank of the class stands for it) and keep the turn to it.
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& cm = _corners.move[k];
+        _corner_class[k].assign(PHASE2_RANKS, 0xFFFF);
+        _corner_class_turn[k].assign(PHASE2_RANKS, 0);
+        _class_rank[k].clear();
+        std::array<int, 16> turned{};
+        for (int r = 0; r < PHASE2_RANKS; ++r) {
+            if (_corner_class[k][static_cast<std::size_t>(r)] != 0xFFFF) continue;
+            int top = r;
+            for (int a = 0; a < 4; ++a, top = cm[top * 4]) {
+                int both = top;
+                for (int b = 0; b < 4; ++b, both = cm[both * 4 + 1]) turned[static_cast<std::size_t>(a * 4 + b)] = both;
+            }
+            const int least = static_cast<int>(std::min_element(turned.begin(), turned.end()) - turned.begin());
+            const auto number = static_cast<std::uint16_t>(_class_rank[k].size());
+            _class_rank[k].push_back(static_cast<std::uint16_t>(turned[static_cast<std::size_t>(least)]));
+            for (int ab = 0; ab < 16; ++ab) {
+                // From turn ab of r to turn `least` of r: the difference, quarter turns commuting.
+                const int to = ((least / 4 - ab / 4 + 4) % 4) * 4 + (least % 4 - ab % 4 + 4) % 4;
+                _corner_class[k][static_cast<std::size_t>(turned[static_cast<std::size_t>(ab)])] = number;
+                _corner_class_turn[k][static_cast<std::size_t>(turned[static_cast<std::size_t>(ab)])] = static_cast<std::uint8_t>(to);
             }
         }
+        _split_turn[k].resize(16 * SPLITS);
+        for (int sp = 0; sp < SPLITS; ++sp) {
+            int top = sp;
+            for (int a = 0; a < 4; ++a, top = _split_move[k][top * 4]) {
+                int both = top;
+                for (int b = 0; b < 4; ++b, both = _split_move[k][both * 4 + 1])
+                    _split_turn[k][static_cast<std::size_t>((a * 4 + b) * SPLITS + sp)] = static_cast<std::uint8_t>(both);
+            }
+        }
+    }
+    if (_class_rank[0].size() != CORNER_CLASSES || _class_rank[1].size() != CORNER_CLASSES)
+        throw std::logic_error("square-1 solver: corner orders that quarter turns do not move freely");
+
+    // Breadth first over those classes with the split; the turn into the other alignment is free
+    // too, so each node is marked together with its partner there. The middle layer is left out:
+    // it only decides the parity of the length (see joint_distance).
+    _joint_distance.assign(static_cast<std::size_t>(2 * CORNER_CLASSES * SPLITS), FAR);
+    auto mark = [&](int k, int corner, int split, std::uint8_t distance) {
+        const std::size_t here = _joint_node(k, corner, split);
+        if (_joint_distance[here] != FAR) return false;
+        _joint_distance[here] = distance;
+        const int c = _corners.move[static_cast<std::size_t>(k)][corner * 4 + 3];
+        const int sp = _split_move[static_cast<std::size_t>(k)][split * 4 + 3];
+        _joint_distance[_joint_node(1 - k, c, sp)] = distance;
+        return true;
     };
     for (std::size_t k = 0; k < 2; ++k) {
-        for (const auto& f : _alignments[k].finals) mark_class(static_cast<int>(k), f[0], f[2], 0);
+        for (const auto& f : _alignments[k].finals) mark(static_cast<int>(k), f[0], f[2], 0);
     }
     for (std::uint8_t d = 0;; ++d) {
         bool grew = false;
         for (int k = 0; k < 2; ++k) {
             const auto& cm = _corners.move[static_cast<std::size_t>(k)];
             const auto& sm = _split_move[static_cast<std::size_t>(k)];
-            for (int corner = 0; corner < PHASE2_RANKS; ++corner) {
-                const std::uint8_t* row = &_joint_distance[node(k, corner, 0)];
-                const int c = cm[corner * 4 + 2];
+            const auto& st = _split_turn[static_cast<std::size_t>(k)];
+            for (std::size_t cls = 0; cls < CORNER_CLASSES; ++cls) {
+                const std::uint8_t* row = &_joint_distance[(static_cast<std::size_t>(k) * CORNER_CLASSES + cls) * SPLITS];
+                // Each of the class's 16 turns has a slash of its own.
+                std::array<int, 16> sliced{};
+                int top = _class_rank[static_cast<std::size_t>(k)][cls];
+                for (int a = 0; a < 4; ++a, top = cm[top * 4]) {
+                    int both = top;
+                    for (int b = 0; b < 4; ++b, both = cm[both * 4 + 1]) sliced[static_cast<std::size_t>(a * 4 + b)] = cm[both * 4 + 2];
+                }
                 for (int split = 0; split < SPLITS; ++split) {
                     if (row[split] != d) continue;
-                    const int sp = sm[split * 4 + 2];
-                    if (_joint_distance[node(k, c, sp)] != FAR) continue;
-                    mark_class(k, c, sp, static_cast<std::uint8_t>(d + 1));
-                    grew = true;
+                    for (int ab = 0; ab < 16; ++ab) {
+                        const int turned = st[static_cast<std::size_t>(ab * SPLITS + split)];
+                        grew |= mark(k, sliced[static_cast<std::size_t>(ab)], sm[turned * 4 + 2], static_cast<std::uint8_t>(d + 1));
+                    }
                 }
             }
         }
         if (!grew) break;
     }
+}
+
+std::size_t Square1Tables::_joint_node(int k, int corner, int split) const {
+    const auto kk = static_cast<std::size_t>(k);
+    const auto c = static_cast<std::size_t>(corner);
+    const std::size_t turned = _split_turn[kk][static_cast<std::size_t>(_corner_class_turn[kk][c]) * SPLITS + static_cast<std::size_t>(split)];
+    return (kk * CORNER_CLASSES + _corner_class[kk][c]) * SPLITS + turned;
 }
 
 void Square1Tables::_build_coordinate(Coordinate& c, bool corners) const {
@@ -669,38 +737,34 @@ void Square1Tables::_build_first_phase() {
 }
 
 Square1State Square1Tables::draw(std::mt19937_64& rng) const {
-    const std::uint32_t shape = _drawable[std::uniform_int_distribution<std::size_t>(0, _drawable.size() - 1)(rng)];
-    const Square1State& base = _shape_state[shape];
-    const std::uint32_t key = _shape_keys[shape];
-    // The shape's corner and edge places in slot order, each refilled in an even random order.
-    std::vector<int> corner_starts;
-    std::vector<int> edge_starts;
+    const std::uint32_t key =
+        _shape_keys[_drawable[std::uniform_int_distribution<std::size_t>(0, _drawable.size() - 1)(rng)]];
+    // The corners and the edges, each in an even random order, laid into the shape's pieces in
+    // slot order: a piece is a corner where the next start is two steps on.
     std::vector<std::uint8_t> corners;
     std::vector<std::uint8_t> edges;
-    for (int i = 0; i < 2 * LAYER_SLOTS; ++i) {
-        if (!(key & (1u << i))) continue;
-        if (_puzzle.is_corner(base.cells[i])) {
-            corner_starts.push_back(i);
-            corners.push_back(base.cells[i]);
-        } else {
-            edge_starts.push_back(i);
-            edges.push_back(base.cells[i]);
-        }
-    }
+    for (std::uint8_t piece = 0; piece < 16; ++piece) (_puzzle.is_corner(piece) ? corners : edges).push_back(piece);
     auto shuffle = [&](std::vector<std::uint8_t>& v) {
         for (std::size_t i = v.size(); i > 1; --i)
             std::swap(v[i - 1], v[std::uniform_int_distribution<std::size_t>(0, i - 1)(rng)]);
     };
     shuffle(corners);
     shuffle(edges);
-    Square1State s = base;
-    for (std::size_t c = 0; c < corner_starts.size(); ++c) {
-        const int at = corner_starts[c];
-        const int layer = at < LAYER_SLOTS ? 0 : LAYER_SLOTS;
-        s.cells[static_cast<std::size_t>(at)] = corners[c];
-        s.cells[static_cast<std::size_t>(layer + wrap(at - layer + 1, LAYER_SLOTS))] = corners[c];
+    Square1State s;
+    s.middle_flipped = key & MIDDLE_BIT;
+    std::size_t c = 0;
+    std::size_t e = 0;
+    for (int layer : {0, LAYER_SLOTS}) {
+        for (int k = 0; k < LAYER_SLOTS; ++k) {
+            if (!(key & (1u << (layer + k)))) continue;
+            if (key & (1u << (layer + wrap(k + 1, LAYER_SLOTS)))) {
+                s.cells[static_cast<std::size_t>(layer + k)] = edges[e++];
+            } else {
+                s.cells[static_cast<std::size_t>(layer + k)] = corners[c];
+                s.cells[static_cast<std::size_t>(layer + wrap(k + 1, LAYER_SLOTS))] = corners[c++];
+            }
+        }
     }
-    for (std::size_t e = 0; e < edge_starts.size(); ++e) s.cells[static_cast<std::size_t>(edge_starts[e])] = edges[e];
     return s;
 }
 
@@ -713,7 +777,7 @@ struct Square1Tables::Search {
     // Where the second phase can begin: a first phase, the turn into an alignment, and the
     // coordinates they leave.
     struct Start {
-        std::uint64_t key = 0;  // alignment, ranks and middle: starts with one key are one
+        std::uint64_t key = 0;  // starts with one key are one (see orbit_key)
         int bound = 0;
         int alignment = 0, corner = 0, edge = 0, split = 0, middle = 0;
         std::vector<std::array<int, 2>> first;  // layer turns, each followed by a slash
@@ -731,6 +795,7 @@ struct Square1Tables::Search {
     SearchDeadline deadline;
     int effort;
     int nodes = 0;
+    int try_end = INT_MAX;  // where the current try is cut short
     bool stop = false;
 
     std::vector<std::array<int, 2>> first;
@@ -740,7 +805,7 @@ struct Square1Tables::Search {
     std::vector<Square1Step> best_steps;
 
     bool out_of_time() {
-        if (stop) return true;
+        if (stop || nodes >= try_end) return true;
         if ((nodes++ & 255) == 0 && deadline.expired()) stop = true;
         return stop;
     }
@@ -781,22 +846,44 @@ struct Square1Tables::Search {
         s.middle = aligned.middle_flipped ? 1 : 0;
         s.bound = std::max(joint_distance(s.alignment, s.corner, s.split, s.middle),
                            edge_distance(s.alignment, s.edge, s.middle));
-        s.key = ((static_cast<std::uint64_t>(s.alignment) * PHASE2_RANKS + static_cast<std::uint64_t>(s.corner)) *
-                     PHASE2_RANKS + static_cast<std::uint64_t>(s.edge)) * 2 + static_cast<std::uint64_t>(s.middle);
+        s.key = orbit_key(s.alignment, s.corner, s.edge, s.middle);
         s.first = first;
         starts.push_back(std::move(s));
     }
 
-    int corner_distance(int k, int rank, int middle) const {
-        return t._corners.distance[(k * PHASE2_RANKS + rank) * 2 + middle];
+    // The second phase turns the layers freely before its first slash, so starts that differ by
+    // quarter turns and the turn into the other alignment search the very same moves: the key
+    // is the least of those 32 turned states, and one start of each key is searched.
+    std::uint64_t orbit_key(int k, int corner, int edge, int middle) const {
+        std::uint64_t least = UINT64_MAX;
+        for (int cross = 0; cross < 2; ++cross) {
+            const int to = cross ? 1 - k : k;
+            const auto kk = static_cast<std::size_t>(k);
+            int c_top = cross ? t._corners.move[kk][corner * 4 + 3] : corner;
+            int e_top = cross ? t._edges.move[kk][edge * 4 + 3] : edge;
+            const auto& cm = t._corners.move[static_cast<std::size_t>(to)];
+            const auto& em = t._edges.move[static_cast<std::size_t>(to)];
+            for (int a = 0; a < 4; ++a, c_top = cm[c_top * 4], e_top = em[e_top * 4]) {
+                int c = c_top;
+                int e = e_top;
+                for (int b = 0; b < 4; ++b, c = cm[c * 4 + 1], e = em[e * 4 + 1]) {
+                    const std::uint64_t key =
+                        (static_cast<std::uint64_t>(to) * PHASE2_RANKS + static_cast<std::uint64_t>(c)) * PHASE2_RANKS +
+                        static_cast<std::uint64_t>(e);
+                    least = std::min(least, key);
+                }
+            }
+        }
+        return least * 2 + static_cast<std::uint64_t>(middle);
     }
+
     int edge_distance(int k, int rank, int middle) const {
         return t._edges.distance[(k * PHASE2_RANKS + rank) * 2 + middle];
     }
     // The corners and the edge split together; a solution's length has the parity of the middle
     // layer, since every slash turns it over.
     int joint_distance(int k, int corner, int split, int middle) const {
-        const int d = t._joint_distance[static_cast<std::size_t>((k * PHASE2_RANKS + corner) * 70 + split)];
+        const int d = t._joint_distance[t._joint_node(k, corner, split)];
         return d + ((d ^ middle) & 1);
     }
 
@@ -871,12 +958,12 @@ struct Square1Tables::Search {
 };
 
 std::optional<std::vector<Square1Step>> Square1Tables::solve(const Square1State& state, const SearchLimits& limits,
-                                                            int effort) const {
+                                                            int effort, int patience) const {
     const std::int32_t shape = _shape_number(_shape_key(state));
     if (shape < 0) return std::nullopt;
     Search s(*this, limits, std::max(effort, 1));
-    // The first phases with the fewest slashes, then second phases of growing length from all
-    // of them at once: the first found is the shortest such whole.
+    // The first phases with the fewest slashes, each a start for the second phase: the starts
+    // with the lowest bound first, and equal ones once.
     s.collect(static_cast<std::uint32_t>(shape), state, _shape_distance[static_cast<std::size_t>(shape)]);
     std::sort(s.starts.begin(), s.starts.end(), [](const Search::Start& a, const Search::Start& b) {
         return a.bound != b.bound ? a.bound < b.bound : a.key < b.key;
@@ -885,17 +972,30 @@ std::optional<std::vector<Square1Step>> Square1Tables::solve(const Square1State&
                                [](const Search::Start& a, const Search::Start& b) { return a.key == b.key; }),
                    s.starts.end());
     if (s.starts.empty()) return std::nullopt;
-    for (int depth2 = s.starts.front().bound; depth2 <= MAX_PHASE2_SLASHES && !s.stop; ++depth2) {
-        // Past a certain effort a longer second phase is searched straight away: there are many
-        // more of them, so one turns up soon, and no scramble holds its caller up for long.
-        if (s.nodes > PATIENCE_NODES) depth2 += 2;
-        for (const Search::Start& start : s.starts) {
-            if (start.bound > depth2 || s.stop) break;
-            // Every slash turns the middle layer over: only lengths of its parity end solved.
-            if ((depth2 - start.middle) % 2 != 0) continue;
-            if (s.second_phase(start.alignment, start.corner, start.edge, start.split, start.middle, depth2)) {
-                s.record(start);
-                return s.best_steps;
+    // Each start first at its own bound, then two slashes more, and so on: searching a start past
+    // its bound costs far more than trying the next one at its bound, and the bound keeps the
+    // length's parity (every slash turns the middle layer over).
+    //
+    // A few tries cost far more than all the others, ruling out a length that the bound allows.
+    // So every try is first cut short after `patience` nodes: a longer one, or another start,
+    // mostly finds a solution at once. Only when none does are the tries cut short made again
+    // in full.
+    patience = std::max(patience, 1);
+    constexpr int LEVELS = MAX_PHASE2_SLASHES / 2 + 1;
+    std::vector<char> cut_short(s.starts.size() * LEVELS, 0);
+    for (const bool patient : {false, true}) {
+        for (int slack = 0; slack <= MAX_PHASE2_SLASHES && !s.stop; slack += 2) {
+            for (std::size_t i = 0; i < s.starts.size() && !s.stop; ++i) {
+                const Search::Start& start = s.starts[i];
+                const int depth2 = start.bound + slack;
+                char& was_cut = cut_short[i * LEVELS + static_cast<std::size_t>(slack / 2)];
+                if (depth2 > MAX_PHASE2_SLASHES || (patient && !was_cut)) continue;
+                s.try_end = patient || s.nodes > INT_MAX - patience ? INT_MAX : s.nodes + patience;
+                if (s.second_phase(start.alignment, start.corner, start.edge, start.split, start.middle, depth2)) {
+                    s.record(start);
+                    return s.best_steps;
+                }
+                was_cut = s.nodes >= s.try_end;
             }
         }
     }

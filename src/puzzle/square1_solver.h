@@ -51,6 +51,8 @@ public:
     Square1State apply(Square1State s, const std::vector<Square1Step>& steps) const;
 
     bool is_corner(std::uint8_t piece) const { return _corner[piece]; }
+    // The slots a layer moves for one step of the notation ("(1,0)" or "(0,1)").
+    int turn_step(bool top) const { return top ? _top_step : _bottom_step; }
 
 private:
     Square1State _solved;
@@ -74,10 +76,13 @@ public:
     const Square1Puzzle& puzzle() const { return _puzzle; }
 
     // A solution of a state: steps whose last one ends without a slash. Nothing when the limits
-    // ran out first. `effort` bounds how many first phases are gathered to go on from.
+    // ran out first. `effort` bounds how many first phases are gathered to go on from;
+    // `patience` is how many search nodes a try of the second phase gets before it is put off
+    // in favour of the others (see solve).
     std::optional<std::vector<Square1Step>> solve(const Square1State& state, const SearchLimits& limits = {},
-                                                  int effort = DEFAULT_EFFORT) const;
+                                                  int effort = DEFAULT_EFFORT, int patience = DEFAULT_PATIENCE) const;
     static constexpr int DEFAULT_EFFORT = 1024;
+    static constexpr int DEFAULT_PATIENCE = 5000;
 
     // Any state a solved puzzle reaches, all equally likely: a shape (both layers and the middle)
     // drawn evenly among those reached, then the corners and the edges in an even random order.
@@ -105,7 +110,8 @@ private:
     struct Coordinate {
         // [alignment][rank * 4 + {quarter top, quarter bottom, slash, cross}]
         std::array<std::vector<std::uint16_t>, 2> move;
-        // Slashes to solved, turns free: [(alignment * 40320 + rank) * 2 + middle flipped].
+        // Slashes to solved, turns free: [(alignment * 40320 + rank) * 2 + middle flipped]; for
+        // the edges only.
         std::vector<std::uint8_t> distance;
     };
 
@@ -121,14 +127,13 @@ private:
 
     Square1Puzzle _puzzle;
 
-    // Shapes: both layers' piece starts, the middle and the parity of the piece order. Shape
-    // numbers by key go through the number of each layer's starts among the 322 ways a layer
-    // can hold pieces; -1 for a shape never reached.
+    // Shapes: both layers' piece starts, the middle and the parity of the piece order. Shapes
+    // are numbered four to a pair of layers, the pairs through the number of each layer's starts
+    // among the 322 ways a layer can hold pieces; -1 for a pair never reached.
     std::array<std::int16_t, 4096> _layer_number{};
     int _layer_count = 0;
-    std::vector<std::int32_t> _shape_number_of;
+    std::vector<std::int16_t> _pair_number;
     std::vector<std::uint32_t> _shape_keys;
-    std::vector<Square1State> _shape_state;    // a state of each shape
     std::vector<std::uint32_t> _shape_top;     // the shape after "(1,0)"
     std::vector<std::uint32_t> _shape_bottom;  // after "(0,1)"
     std::vector<std::int32_t> _shape_slash;    // after "/", -1 where no slash is possible
@@ -149,8 +154,15 @@ private:
     std::array<std::uint8_t, 256> _split_of_mask{};
     std::array<std::vector<std::uint8_t>, 2> _split_move;
     // Slashes to solved for the corners and the edge split together, a far stronger bound than
-    // either alone: [(alignment * 40320 + corner rank) * 70 + split], the middle layer left out.
+    // either alone, the middle layer left out. Quarter turns cost nothing, so corner orders are
+    // taken by class under the 16 quarter-turn pairs: [(alignment * 2520 + class) * 70 + split,
+    // the split turned as the corners were to the class's least rank].
+    std::array<std::vector<std::uint16_t>, 2> _corner_class;      // [alignment][rank]
+    std::array<std::vector<std::uint8_t>, 2> _corner_class_turn;  // quarter turns a * 4 + b to it
+    std::array<std::vector<std::uint16_t>, 2> _class_rank;        // the least rank of each class
+    std::array<std::vector<std::uint8_t>, 2> _split_turn;         // [(a * 4 + b) * 70 + split]
     std::vector<std::uint8_t> _joint_distance;
+    std::size_t _joint_node(int k, int corner, int split) const;
 };
 
 // The process-wide Square-1 tables, built on a background thread like the cube tables.

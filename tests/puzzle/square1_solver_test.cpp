@@ -82,30 +82,35 @@ TEST(Square1Tables, every_arrangement_of_both_layers_is_reached_with_either_midd
 TEST(Square1Tables, solutions_solve_drawn_states_with_possible_slashes_only) {
     const Square1Tables& t = tables();
     const Square1Puzzle& p = t.puzzle();
-    std::mt19937_64 rng(8);
-    std::map<int, int> lengths;
-    for (int i = 0; i < 300; ++i) {
-        const Square1State drawn = t.draw(rng);
-        const auto solution = t.solve(drawn);
-        ASSERT_TRUE(solution);
-        Square1State s = drawn;
-        int slashes = 0;
-        for (const Square1Step& step : *solution) {
-            s = p.turn(s, step.top, step.bottom);
-            if (!step.slash) continue;
-            ASSERT_TRUE(p.can_slash(s)) << square1_step_text(*solution);
-            s = p.slash(s);
-            ++slashes;
+    // With a patience of one node every try is put off at first, so the solutions all come from
+    // the tries made again in full.
+    for (const int patience : {Square1Tables::DEFAULT_PATIENCE, 1}) {
+        SCOPED_TRACE(patience);
+        std::mt19937_64 rng(8);
+        std::map<int, int> lengths;
+        for (int i = 0; i < 300; ++i) {
+            const Square1State drawn = t.draw(rng);
+            const auto solution = t.solve(drawn, {}, Square1Tables::DEFAULT_EFFORT, patience);
+            ASSERT_TRUE(solution);
+            Square1State s = drawn;
+            int slashes = 0;
+            for (const Square1Step& step : *solution) {
+                s = p.turn(s, step.top, step.bottom);
+                if (!step.slash) continue;
+                ASSERT_TRUE(p.can_slash(s)) << square1_step_text(*solution);
+                s = p.slash(s);
+                ++slashes;
+            }
+            ASSERT_EQ(s, p.solved()) << square1_step_text(*solution);
+            ++lengths[slashes];
+            // Only the last step ends without a slash.
+            for (std::size_t k = 0; k + 1 < solution->size(); ++k) ASSERT_TRUE((*solution)[k].slash);
+            ASSERT_FALSE(solution->back().slash);
         }
-        ASSERT_EQ(s, p.solved()) << square1_step_text(*solution);
-        ++lengths[slashes];
-        // Only the last step ends without a slash.
-        for (std::size_t k = 0; k + 1 < solution->size(); ++k) ASSERT_TRUE((*solution)[k].slash);
-        ASSERT_FALSE(solution->back().slash);
+        // God's number of the Square-1 is 13 slashes; two phases give a little more at most.
+        EXPECT_LE(lengths.rbegin()->first, 20);
+        EXPECT_GE(lengths.begin()->first, 1);
     }
-    // God's number of the Square-1 is 13 slashes; two phases give a little more at most.
-    EXPECT_LE(lengths.rbegin()->first, 20);
-    EXPECT_GE(lengths.begin()->first, 1);
 }
 
 TEST(Square1Tables, a_spent_budget_gives_nothing) {
