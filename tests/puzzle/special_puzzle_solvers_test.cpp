@@ -208,11 +208,17 @@ std::vector<long> table_counts(const SlotSolverTables& t) {
     return counts;
 }
 
+// Positions per distance, as published on Jaap's Puzzle Page (jaapsch.net/puzzles): the Skewb
+// with one corner held, in quarter turns, and the Pyraminx without its tips.
+const std::vector<long> SKEWB_COUNTS = {1, 8, 48, 288, 1728, 10248, 59304, 315198, 1225483, 1455856, 81028, 90};
+const std::vector<long> PYRAMINX_COUNTS = {1, 8, 48, 288, 1728, 9896, 51808, 220111, 480467, 166276, 2457, 32};
+
 TEST(SlotSolverTables, skewb_distances_match_a_plain_breadth_first_search) {
     const SlotSolverTables& t = skewb_tables();
     EXPECT_EQ(t.coordinates.size(), 3149280u);
     const std::vector<long> counts = table_counts(t);
     EXPECT_EQ(counts.size(), 12u);  // God's number 11
+    EXPECT_EQ(counts, SKEWB_COUNTS);
     std::vector<std::size_t> moves(8);
     for (std::size_t m = 0; m < 8; ++m) moves[m] = m;
     EXPECT_EQ(breadth_first_counts(t.puzzle, moves, {0, 1}), counts);
@@ -223,6 +229,7 @@ TEST(SlotSolverTables, pyraminx_distances_match_a_plain_breadth_first_search) {
     EXPECT_EQ(t.coordinates.size(), 933120u);
     const std::vector<long> counts = table_counts(t);
     EXPECT_EQ(counts.size(), 12u);  // God's number 11 without the tips
+    EXPECT_EQ(counts, PYRAMINX_COUNTS);
     std::vector<std::size_t> moves(PYRAMINX_FIRST_TIP_MOVE);
     for (std::size_t m = 0; m < moves.size(); ++m) moves[m] = m;
     EXPECT_EQ(breadth_first_counts(t.puzzle, moves, {0, 1}), counts);
