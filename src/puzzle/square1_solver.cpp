@@ -796,6 +796,7 @@ struct Square1Tables::Search {
     int effort;
     int nodes = 0;
     int try_end = INT_MAX;  // where the current try is cut short
+    bool bare_join = false;  // the current start's first phase ends on a slash with no turn after it
     bool stop = false;
 
     std::vector<std::array<int, 2>> first;
@@ -914,7 +915,7 @@ struct Square1Tables::Search {
                 int c_both = c_top, e_both = e_top, s_both = s_top;
                 for (int b = 0; b < 4; ++b) {
                     // A bare slash straight after a slash would only undo it.
-                    if (cross || a || b || second.empty()) {
+                    if (cross || a || b || (second.empty() && !bare_join)) {
                         const int e = edge_move[e_both * 4 + 2];
                         const int c = corner_move[c_both * 4 + 2];
                         const int sp = split_move[s_both * 4 + 2];
@@ -991,6 +992,7 @@ std::optional<std::vector<Square1Step>> Square1Tables::solve(const Square1State&
                 char& was_cut = cut_short[i * LEVELS + static_cast<std::size_t>(slack / 2)];
                 if (depth2 > MAX_PHASE2_SLASHES || (patient && !was_cut)) continue;
                 s.try_end = patient || s.nodes > INT_MAX - patience ? INT_MAX : s.nodes + patience;
+                s.bare_join = !start.first.empty() && start.align[0] == 0 && start.align[1] == 0;
                 if (s.second_phase(start.alignment, start.corner, start.edge, start.split, start.middle, depth2)) {
                     s.record(start);
                     return s.best_steps;
@@ -1014,7 +1016,8 @@ std::string square1_step_text(const std::vector<Square1Step>& steps) {
         const Square1Step& s = steps[i];
         const int top = notation_amount(s.top);
         const int bottom = notation_amount(s.bottom);
-        if (top != 0 || bottom != 0 || (i == 0 && s.slash))
+        // A pair of zeros only where no slash is left without a pair before or after it.
+        if (top != 0 || bottom != 0 || s.slash || steps.size() > 1)
             token('(' + std::to_string(top) + ',' + std::to_string(bottom) + ')');
         if (s.slash) token("/");
     }

@@ -179,8 +179,10 @@ private:
     BackgroundTable<Square1Tables> _tables;
 };
 
-// The scramble text of steps: "(t,b) / (t,b) / ...", each amount in -5..6 like the random-move
-// rule; a leading slash is written "(0,0) /" and a final pair of zeros is left out.
+// The scramble text of steps: "(t,b) / (t,b) / ... / (t,b)", each amount in -5..6, with "(0,0)"
+// where a layer stays, like the random-move rule. No slash ever lacks a pair on either side:
+// the generator's reverse rule drops such slashes. No steps, or one bare layer turn of zeros,
+// give "".
 std::string square1_step_text(const std::vector<Square1Step>& steps);
 // The steps that undo steps.
 std::vector<Square1Step> invert_square1_steps(const std::vector<Square1Step>& steps);

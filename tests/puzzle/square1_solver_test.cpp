@@ -131,7 +131,10 @@ TEST(Square1Steps, texts_and_inverses) {
     };
     const std::vector<Case> cases = {
         {{{1, 0, true}, {-1, 0, false}}, "(1,0) / (-1,0)"},
-        {{{0, 0, true}, {3, 3, true}, {0, 0, false}}, "(0,0) / (3,3) /"},
+        {{{0, 0, true}, {3, 3, true}, {0, 0, false}}, "(0,0) / (3,3) / (0,0)"},
+        {{{2, 0, true}, {0, 0, true}, {1, 0, false}}, "(2,0) / (0,0) / (1,0)"},
+        {{{0, 0, true}, {0, 0, false}}, "(0,0) / (0,0)"},
+        {{{3, 0, false}}, "(3,0)"},
         {{{7, -6, true}, {12, 13, false}}, "(-5,6) / (0,1)"},
         {{{0, 0, false}}, ""},
     };
@@ -147,6 +150,13 @@ TEST(Square1Steps, texts_and_inverses) {
     EXPECT_EQ(square1_step_text(invert_square1_steps(steps)), "(0,1) / (-3,0) / (-1,-2)");
     // A sequence that ends on a slash reverses into one that starts with one.
     EXPECT_EQ(square1_step_text(invert_square1_steps({{2, 0, true}, {0, 0, false}})), "(0,0) / (-2,0)");
+    // The reverse rule skips a slash without a pair on either side, so the texts never have one.
+    for (const auto& steps : std::vector<std::vector<Square1Step>>{
+             {{0, 0, true}, {2, 0, false}}, {{2, 0, true}, {0, 0, false}}, {{2, 0, true}, {0, 0, true}, {1, 0, false}}}) {
+        const std::string text = square1_step_text(steps);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ScrambleGenerator::_reverse_square1(text), square1_step_text(invert_square1_steps(steps)));
+    }
 }
 
 // ---------------------------------------------------------------- random-state scrambles
@@ -165,13 +175,18 @@ TEST(Square1RandomState, scrambles_reach_the_drawn_state_on_the_held_model) {
             const std::string token(tokens[i]);
             ASSERT_TRUE(std::regex_match(token, shape)) << r->scramble;
             if (token == "/") ++slashes;
-            // Pairs and slashes take turns; only a scramble's first pair may be (0,0).
+            // Pairs and slashes take turns, ends included; only the first and the last pair may
+            // be (0,0), as no slash straight after a slash is searched.
             if (i > 0) {
                 ASSERT_NE(token == "/", tokens[i - 1] == "/") << r->scramble;
+            }
+            if (i > 0 && i + 1 < tokens.size()) {
                 ASSERT_NE(token, "(0,0)") << r->scramble;
             }
         }
         ASSERT_GE(slashes, 1) << r->scramble;
+        ASSERT_NE(tokens.front(), "/") << r->scramble;
+        ASSERT_NE(tokens.back(), "/") << r->scramble;
         longest = std::max(longest, slashes);
         Square1Model model = held_model();
         ASSERT_EQ(refused_slashes(model, r->scramble), 0) << r->scramble;
@@ -182,6 +197,10 @@ TEST(Square1RandomState, scrambles_reach_the_drawn_state_on_the_held_model) {
         Square1Model whole = held_model();
         whole.apply_scramble(r->scramble);
         ASSERT_EQ(p.read(whole), r->state) << r->scramble;
+        // The reverse that the timer tab shows takes the puzzle back to solved.
+        const std::string reverse = ScrambleGenerator::reverse_scramble(r->scramble, "square1");
+        whole.apply_scramble(reverse);
+        ASSERT_EQ(p.read(whole), p.solved()) << r->scramble << " then " << reverse;
     }
     EXPECT_LE(longest, 20);
 }
