@@ -5,6 +5,7 @@
 #include "storage/schema_ladder.h"
 #include "storage/solve_insert.h"
 #include "storage/sql_error.h"
+#include "storage/stats_cache_guard.h"
 #include "storage/wal_checkpointer.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -93,6 +94,24 @@ SolveData solve_from_row(SQLite::Statement& q) {
     return s;
 }
 
+// Rows between two polls of a read's abort check: well under a millisecond of reading.
+constexpr std::int64_t ROWS_PER_ABORT_POLL = 4096;
+
+void poll_abort(const ReadAbortCheck& abort, std::int64_t rows_read) {
+    if (abort && rows_read % ROWS_PER_ABORT_POLL == 0 && abort()) throw ReadAborted();
+}
+
+std::vector<SolveGraphRow> read_time_rows(SQLite::Statement& q, const ReadAbortCheck& abort, bool reverse) {
+    std::vector<SolveGraphRow> out;
+    std::int64_t rows = 0;
+    while (q.executeStep()) {
+        poll_abort(abort, ++rows);
+        out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt()});
+    }
+    if (reverse) std::reverse(out.begin(), out.end());
+    return out;
+}
+
 std::vector<SolveData> read_solves(SQLite::Statement& q, bool reverse) {
     std::vector<SolveData> out;
     while (q.executeStep()) out.push_back(solve_from_row(q));
@@ -156,7 +175,13 @@ std::string placeholders(std::size_t n) {
 
 SolveStore::SolveStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock,
                        const SchemaFacts& facts)
-    : _connections(connections), _checkpointer(checkpointer), _clock(clock), _facts(facts) {}
+    : _connections(connections),
+      _checkpointer(checkpointer),
+      _clock(clock),
+      _facts(facts),
+      _cache_guard(StatsCacheGuard::for_file(connections.db_filename())) {}
+
+SolveStore::~SolveStore() = default;
 
 std::int64_t SolveStore::add_solve(const SolveData& solve) {
     return rethrow_as_db_error([&] {
@@ -201,6 +226,7 @@ void delete_cache_rows(SQLite::Database& db, const std::optional<std::string>& s
 
 void SolveStore::update_penalty(std::int64_t solve_id, Penalty penalty) {
     rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         SQLite::Transaction tx(db);
         const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
@@ -217,6 +243,7 @@ void SolveStore::update_penalty(std::int64_t solve_id, Penalty penalty) {
 
 void SolveStore::delete_solve(std::int64_t solve_id) {
     rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         SQLite::Transaction tx(db);
         const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
@@ -239,6 +266,7 @@ void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) 
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         const std::size_t chunk = bound_value_limit(db);
 
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
@@ -262,6 +290,7 @@ void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) 
 
 void SolveStore::delete_session_solves_and_reindex(const std::string& session_name) {
     rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
@@ -279,6 +308,8 @@ void SolveStore::delete_session_solves_and_reindex(const std::string& session_na
 
 void SolveStore::delete_all_solves() {
     rethrow_as_db_error([&] {
+        // Ids start again at 1, so an old row could later look current.
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         SQLite::Transaction tx(db);
         db.exec("DELETE FROM solves");
@@ -290,6 +321,7 @@ void SolveStore::delete_all_solves() {
 
 void SolveStore::rename_session_solves(const std::string& from, const std::string& to) {
     rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         SQLite::Transaction tx(db);
         SQLite::Statement q(db, "UPDATE solves SET session_name = ? WHERE session_name = ?");
@@ -408,15 +440,59 @@ std::vector<SolveData> SolveStore::get_solves_by_id_range(std::int64_t start_id,
 }
 
 std::optional<SolveData> SolveStore::get_solve_by_time(std::int64_t time_ms, const std::string& session_name,
-                                                       CubeSizeCode cube_size) {
+                                                       CubeSizeCode cube_size, double start_time, double end_time) {
     return rethrow_as_db_error([&]() -> std::optional<SolveData> {
-        SolveFilter filter(session_name, cube_size);
+        SolveFilter filter(session_name, cube_size, start_time, end_time);
         filter.add("penalty IS NOT 2");
         filter.add(FINAL_TIME_EQUALS, time_ms);
         SQLite::Statement q(_connections.get(), select_solves(filter.where(), " ORDER BY id LIMIT 1"));
         filter.bind(q);
         if (!q.executeStep()) return std::nullopt;
         return solve_from_row(q);
+    });
+}
+
+std::vector<SolveData> SolveStore::get_solves_by_ids(const std::vector<std::int64_t>& solve_ids) {
+    if (solve_ids.empty()) return {};
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        std::vector<std::int64_t> ids = solve_ids;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        const std::size_t chunk = bound_value_limit(db);
+        std::vector<SolveData> out;
+        // Chunks of the sorted ids, each read in id order: together in id order.
+        for (std::size_t start = 0; start < ids.size(); start += chunk) {
+            const std::size_t n = std::min(chunk, ids.size() - start);
+            SQLite::Statement q(db, select_solves(" WHERE id IN (" + placeholders(n) + ")", " ORDER BY id"));
+            for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 1), ids[start + i]);
+            std::vector<SolveData> part = read_solves(q, false);
+            out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        }
+        return out;
+    });
+}
+
+std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
+                                                       double start_time, double end_time,
+                                                       const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SolveFilter filter(session_name, cube_size, start_time, end_time);
+        SQLite::Statement q(_connections.get(),
+                            "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+        filter.bind(q);
+        return read_time_rows(q, abort, false);
+    });
+}
+
+std::vector<SolveGraphRow> SolveStore::get_recent_solve_times(int limit, const std::string& session_name,
+                                                              CubeSizeCode cube_size, const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SolveFilter filter(session_name, cube_size);
+        SQLite::Statement q(_connections.get(),
+                            "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
+        q.bind(filter.bind(q), std::max(limit, 0));
+        return read_time_rows(q, abort, true);
     });
 }
 
@@ -437,7 +513,7 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
 }
 
 BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
-                                           double end_time) {
+                                           double end_time, const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
         // One pass over (id, time, penalty) gives everything; the median needs the
         // final times anyway, so the sums are taken on the same read.
@@ -448,7 +524,7 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
         std::vector<std::int64_t> finals;
         long double sum = 0;
         while (q.executeStep()) {
-            ++stats.total;
+            poll_abort(abort, ++stats.total);
             stats.max_id = std::max(stats.max_id, q.getColumn(0).getInt64());
             const int penalty = q.getColumn(2).getInt();
             if (penalty == 2) {
@@ -556,6 +632,17 @@ void SolveStore::save_cached_stat(const std::string& session_name, CubeSizeCode 
         q.bind(6, _clock.wall_seconds());
         if (has_start) bind_optional(q, 7, best_start_id);
         q.exec();
+    });
+}
+
+std::uint64_t SolveStore::stats_cache_generation() const { return _cache_guard->generation(); }
+
+bool SolveStore::save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
+                                               CubeSizeCode cube_size, const std::string& stat_key,
+                                               std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                                               std::optional<std::int64_t> best_start_id) {
+    return _cache_guard->write_if_unchanged(generation, [&] {
+        save_cached_stat(session_name, cube_size, stat_key, value, last_solve_id, best_start_id);
     });
 }
 
