@@ -82,6 +82,32 @@ private:
     std::vector<std::variant<std::int64_t, double, std::string>> _values;
 };
 
+// The filter of a period over all sessions and sizes, as the id range its
+// solves span plus the period itself, tested without the timestamp index.
+// With that index SQLite would visit every solve of the period in time order
+// and sort them by id (or sort a whole period to keep its newest few); the id
+// range is read in id order instead, and a narrow period stays a narrow read.
+// Its bounds come from the timestamp index alone. A session or size filter
+// needs none of this: SQLite reads those through their own indexes, in id order.
+SolveFilter period_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
+                          double start_time, double end_time) {
+    const bool has_start = start_time > 0;
+    const bool has_end = std::isfinite(end_time);
+    if ((!has_start && !has_end) || !session_name.empty() || cube_size != 0)
+        return SolveFilter(session_name, cube_size, start_time, end_time);
+    const SolveFilter period("", 0, start_time, end_time);
+    SQLite::Statement bounds(db, "SELECT MIN(id), MAX(id) FROM solves" + period.where());
+    period.bind(bounds);
+    bounds.executeStep();
+    SolveFilter filter(session_name, cube_size);
+    if (bounds.getColumn(0).isNull()) return filter.add("0");
+    filter.add("id >= ?", bounds.getColumn(0).getInt64());
+    filter.add("id <= ?", bounds.getColumn(1).getInt64());
+    if (has_start) filter.add("+timestamp >= ?", start_time);
+    if (has_end) filter.add("+timestamp <= ?", end_time);
+    return filter;
+}
+
 SolveData solve_from_row(SQLite::Statement& q) {
     SolveData s;
     s.id = q.getColumn(0).getInt64();
@@ -101,8 +127,31 @@ void poll_abort(const ReadAbortCheck& abort, std::int64_t rows_read) {
     if (abort && rows_read % ROWS_PER_ABORT_POLL == 0 && abort()) throw ReadAborted();
 }
 
-std::vector<SolveGraphRow> read_time_rows(SQLite::Statement& q, const ReadAbortCheck& abort, bool reverse) {
+// Room for the rows of a long read, asked for before the first row: a vector
+// that doubles while a million rows arrive copies them and faults in a fresh
+// block each time, and on a busy machine one such step stalled the read (and
+// its abort check) for over 100 ms. Untouched room costs no memory.
+constexpr std::int64_t MAX_RESERVED_ROWS = std::int64_t{1} << 22;
+
+// At most how many solves the session and size part of a filter holds (the
+// span of its ids), from the ends of an index.
+std::size_t expected_rows(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
+                          std::int64_t limit = MAX_RESERVED_ROWS) {
+    const SolveFilter filter(session_name, cube_size);
+    // Two subqueries: SQLite reads a lone MIN or MAX from an index end, but
+    // scans every row for the pair in one select.
+    SQLite::Statement q(db, "SELECT (SELECT MIN(id) FROM solves" + filter.where() + "), (SELECT MAX(id) FROM solves" +
+                                filter.where() + ")");
+    filter.bind(q, filter.bind(q));
+    if (!q.executeStep() || q.getColumn(0).isNull()) return 0;
+    const std::int64_t span = q.getColumn(1).getInt64() - q.getColumn(0).getInt64() + 1;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, std::min(limit, MAX_RESERVED_ROWS)));
+}
+
+std::vector<SolveGraphRow> read_time_rows(SQLite::Statement& q, const ReadAbortCheck& abort, bool reverse,
+                                          std::size_t expected) {
     std::vector<SolveGraphRow> out;
+    out.reserve(expected);
     std::int64_t rows = 0;
     while (q.executeStep()) {
         poll_abort(abort, ++rows);
@@ -419,7 +468,8 @@ std::vector<SolveData> SolveStore::get_recent_solves_for_time_range(int limit, c
                                                                     CubeSizeCode cube_size, double start_time,
                                                                     double end_time) {
     return rethrow_as_db_error([&] {
-        return newest_solves(_connections.get(), SolveFilter(session_name, cube_size, start_time, end_time), limit);
+        SQLite::Database& db = _connections.get();
+        return newest_solves(db, period_filter(db, session_name, cube_size, start_time, end_time), limit);
     });
 }
 
@@ -477,22 +527,22 @@ std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& sessio
                                                        double start_time, double end_time,
                                                        const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
-        SolveFilter filter(session_name, cube_size, start_time, end_time);
-        SQLite::Statement q(_connections.get(),
-                            "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter = period_filter(db, session_name, cube_size, start_time, end_time);
+        SQLite::Statement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
         filter.bind(q);
-        return read_time_rows(q, abort, false);
+        return read_time_rows(q, abort, false, expected_rows(db, session_name, cube_size));
     });
 }
 
 std::vector<SolveGraphRow> SolveStore::get_recent_solve_times(int limit, const std::string& session_name,
                                                               CubeSizeCode cube_size, const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
         SolveFilter filter(session_name, cube_size);
-        SQLite::Statement q(_connections.get(),
-                            "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
+        SQLite::Statement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
         q.bind(filter.bind(q), std::max(limit, 0));
-        return read_time_rows(q, abort, true);
+        return read_time_rows(q, abort, true, expected_rows(db, session_name, cube_size, std::max(limit, 0)));
     });
 }
 
@@ -517,11 +567,13 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
     return rethrow_as_db_error([&] {
         // One pass over (id, time, penalty) gives everything; the median needs the
         // final times anyway, so the sums are taken on the same read.
-        SolveFilter filter(session_name, cube_size, start_time, end_time);
-        SQLite::Statement q(_connections.get(), "SELECT id, time_ms, penalty FROM solves" + filter.where());
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter = period_filter(db, session_name, cube_size, start_time, end_time);
+        SQLite::Statement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where());
         filter.bind(q);
         BasicStats stats;
         std::vector<std::int64_t> finals;
+        finals.reserve(expected_rows(db, session_name, cube_size));
         long double sum = 0;
         while (q.executeStep()) {
             poll_abort(abort, ++stats.total);
@@ -540,6 +592,7 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
         const auto [min_it, max_it] = std::minmax_element(finals.begin(), finals.end());
         stats.best = *min_it;
         stats.worst = *max_it;
+
         const long double mean = sum / static_cast<long double>(finals.size());
         stats.mean = static_cast<double>(mean);
         if (stats.total > 1 && *stats.mean != 0.0) {

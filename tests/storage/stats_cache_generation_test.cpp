@@ -59,6 +59,36 @@ TEST_F(StatsCacheGeneration, time_rows_carry_id_raw_time_and_penalty_in_id_order
     EXPECT_THAT(db.get_solves_by_ids({}), IsEmpty());
 }
 
+TEST_F(StatsCacheGeneration, period_reads_hold_exactly_the_solves_inside_it) {
+    // Ids and times out of step (an import of older solves): solve 2 lies
+    // between 1 and 3 by id but before the period.
+    add(1000, Penalty::NONE, "Main", 3, 500);
+    add(2000, Penalty::NONE, "Main", 3, 100);
+    add(3000, Penalty::PLUS_2, "Main", 3, 300);
+    add(4000, Penalty::NONE, "Main", 3, 900);
+
+    EXPECT_EQ(db.get_solve_times("Main", 3, 200, 600), (std::vector<SolveGraphRow>{{1, 1000, 0}, {3, 3000, 1}}));
+    EXPECT_EQ(db.get_solve_times("", 0, 200), (std::vector<SolveGraphRow>{{1, 1000, 0}, {3, 3000, 1}, {4, 4000, 0}}));
+    EXPECT_EQ(db.get_solve_times("", 0, 0, 300), (std::vector<SolveGraphRow>{{2, 2000, 0}, {3, 3000, 1}}));
+    EXPECT_THAT(db.get_solve_times("", 0, 1000, 2000), IsEmpty());
+    std::vector<std::int64_t> newest;
+    for (const SolveData& s : db.get_recent_solves_for_time_range(1, "Main", 3, 200, 600)) newest.push_back(*s.id);
+    EXPECT_THAT(newest, ElementsAre(3));
+    newest.clear();
+    for (const SolveData& s : db.get_recent_solves_for_time_range(2, "", 0, 0, 300)) newest.push_back(*s.id);
+    EXPECT_THAT(newest, ElementsAre(2, 3));
+    const BasicStats everywhere = db.get_basic_stats_sql("", 0, 200, 600);
+    EXPECT_EQ(everywhere.total, 2);
+    EXPECT_EQ(everywhere.max_id, 3);
+    EXPECT_EQ(db.get_basic_stats_sql("", 0, 1000, 2000).total, 0);
+    const BasicStats stats = db.get_basic_stats_sql("Main", 3, 200, 600);
+    EXPECT_EQ(stats.total, 2);
+    EXPECT_EQ(stats.best, 1000);
+    EXPECT_EQ(stats.worst, 5000);
+    EXPECT_EQ(stats.max_id, 3);
+    EXPECT_EQ(db.get_basic_stats_sql("Main", 3, 1000, 2000).total, 0);
+}
+
 TEST_F(StatsCacheGeneration, best_time_lookup_keeps_to_the_period) {
     add(9000, Penalty::NONE, "Main", 3, 100);
     const std::int64_t later = add(9000, Penalty::NONE, "Main", 3, 500);
