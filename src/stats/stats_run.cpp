@@ -26,6 +26,10 @@ constexpr BestSpec BEST_WINDOWS[] = {
 };
 constexpr std::size_t AO1000_INDEX = 5;
 
+// The text of a value that has too few solves. A string, not a literal: g++ 12
+// warns falsely about assigning a literal to a mapped string at -O3.
+const std::string NO_VALUE = "-";
+
 struct CurrentSpec {
     const char* label;
     std::size_t n;
@@ -152,7 +156,7 @@ StatsRunResult StatsRun::_run() {
     for (std::size_t i = 0; i < std::size(BEST_WINDOWS); ++i) {
         const BestSpec& spec = BEST_WINDOWS[i];
         if (i == AO1000_INDEX && _set.rows.size() < spec.n) {
-            _calculated[spec.label] = "-";
+            _calculated[spec.label] = NO_VALUE;
             _highlights[spec.label] = std::nullopt;
             continue;
         }
@@ -179,22 +183,22 @@ void StatsRun::_fill_whole_set(const BasicStats& basic) {
     _calculated["Best"] = ms_text(basic.best);
     _calculated["Worst"] = ms_text(basic.worst);
     if (!basic.stddev || *basic.stddev == 0.0) {
-        _calculated["StdDev"] = "-";
+        _calculated["StdDev"] = NO_VALUE;
     } else {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.2f", *basic.stddev / 1000.0);
         _calculated["StdDev"] = buf;
     }
-    // The single solve behind Best and Worst: the earliest with that final time,
-    // looked up under the whole filter, period included, so that it is a row of the log.
-    auto single = [&](const char* label, std::optional<std::int64_t> ms, bool worst) {
-        if (!ms || *ms == 0) return;
-        if (auto solve = _db->get_solve_by_time(*ms, _filter.session, _filter.cube_size, worst, _filter.start_ts,
-                                                _filter.end_ts))
-            _highlights[label] = std::vector<SolveData>{std::move(*solve)};
+    // The single solve behind Best and Worst: the earliest with that final time
+    // under the whole filter, period included, so that it is a row of the log.
+    // The aggregates name it; a search by time would scan the table again.
+    auto single = [&](const char* label, std::optional<std::int64_t> ms, std::optional<std::int64_t> id) {
+        if (!ms || *ms == 0 || !id) return;
+        std::vector<SolveData> solve = _db->get_solves_by_ids({*id});
+        if (!solve.empty()) _highlights[label] = std::move(solve);
     };
-    single("Best", basic.best, false);
-    single("Worst", basic.worst, true);
+    single("Best", basic.best, basic.best_id);
+    single("Worst", basic.worst, basic.worst_id);
 }
 
 std::size_t StatsRun::_needed_recent() const {
@@ -225,7 +229,7 @@ void StatsRun::_calc_current_averages(const std::vector<SolveData>& fetched, lon
     const std::span<const SolveData> all(fetched);
     for (const CurrentSpec& spec : CURRENT_WINDOWS) {
         if (fetched.size() < spec.n) {
-            _calculated[spec.label] = "-";
+            _calculated[spec.label] = NO_VALUE;
             continue;
         }
         const std::span<const SolveData> window = all.last(spec.n);
@@ -377,7 +381,7 @@ void StatsRun::_load_best_averages_from_cache() {
     for (const BestSpec& spec : BEST_WINDOWS) {
         const auto row = _db->get_cached_stat(_filter.session, _filter.cube_size, spec.key);
         if (!row || row->last_solve_id != _current_id || !row->value) {
-            _calculated[spec.label] = "-";
+            _calculated[spec.label] = NO_VALUE;
             _highlights[spec.label] = std::nullopt;
             continue;
         }

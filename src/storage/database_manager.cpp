@@ -154,9 +154,8 @@ std::vector<SolveData> DatabaseManager::get_solves_by_id_range(std::int64_t star
 }
 
 std::optional<SolveData> DatabaseManager::get_solve_by_time(std::int64_t time_ms, const std::string& session_name,
-                                                            CubeSizeCode cube_size, bool /*is_worst*/,
-                                                            double start_time, double end_time) {
-    return _solves->get_solve_by_time(time_ms, session_name, cube_size, start_time, end_time);
+                                                            CubeSizeCode cube_size, bool /*is_worst*/) {
+    return _solves->get_solve_by_time(time_ms, session_name, cube_size);
 }
 
 std::vector<SolveData> DatabaseManager::get_solves_by_ids(const std::vector<std::int64_t>& solve_ids) {

@@ -109,10 +109,8 @@ public:
     std::vector<SolveData> get_solves_by_id_range(std::int64_t start_id, int count,
                                                   const std::string& session_name = "", CubeSizeCode cube_size = 0);
     // The flag does not change the result: best and worst share the lookup.
-    // A period narrows the lookup to the solves inside it.
     std::optional<SolveData> get_solve_by_time(std::int64_t time_ms, const std::string& session_name = "",
-                                               CubeSizeCode cube_size = 0, bool is_worst = false,
-                                               double start_time = 0, double end_time = NO_END_TIME);
+                                               CubeSizeCode cube_size = 0, bool is_worst = false);
     // The solves of these ids that are stored, in id order.
     std::vector<SolveData> get_solves_by_ids(const std::vector<std::int64_t>& solve_ids);
     // (id, raw time, penalty) of every solve of the filter, in id order: what the

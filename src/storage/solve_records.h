@@ -22,6 +22,10 @@ struct BasicStats {
     std::optional<double> stddev;  // population form
     std::int64_t dnf_count = 0;
     std::int64_t max_id = 0;
+    // The lowest id among the solves with the best and with the worst final
+    // time: the solve behind each value, found on the same read.
+    std::optional<std::int64_t> best_id;
+    std::optional<std::int64_t> worst_id;
     friend bool operator==(const BasicStats&, const BasicStats&) = default;
 };
 

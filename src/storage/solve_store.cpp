@@ -490,9 +490,9 @@ std::vector<SolveData> SolveStore::get_solves_by_id_range(std::int64_t start_id,
 }
 
 std::optional<SolveData> SolveStore::get_solve_by_time(std::int64_t time_ms, const std::string& session_name,
-                                                       CubeSizeCode cube_size, double start_time, double end_time) {
+                                                       CubeSizeCode cube_size) {
     return rethrow_as_db_error([&]() -> std::optional<SolveData> {
-        SolveFilter filter(session_name, cube_size, start_time, end_time);
+        SolveFilter filter(session_name, cube_size);
         filter.add("penalty IS NOT 2");
         filter.add(FINAL_TIME_EQUALS, time_ms);
         SQLite::Statement q(_connections.get(), select_solves(filter.where(), " ORDER BY id LIMIT 1"));
@@ -583,15 +583,21 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
                 ++stats.dnf_count;
                 continue;
             }
+            const std::int64_t id = q.getColumn(0).getInt64();
             const std::int64_t final_ms = q.getColumn(1).getInt64() + (penalty == 1 ? 2000 : 0);
             finals.push_back(final_ms);
             sum += final_ms;
+            // The rows come in no set order: among equal times the lowest id wins.
+            if (!stats.best || final_ms < *stats.best || (final_ms == *stats.best && id < *stats.best_id)) {
+                stats.best = final_ms;
+                stats.best_id = id;
+            }
+            if (!stats.worst || final_ms > *stats.worst || (final_ms == *stats.worst && id < *stats.worst_id)) {
+                stats.worst = final_ms;
+                stats.worst_id = id;
+            }
         }
         if (finals.empty()) return stats;
-
-        const auto [min_it, max_it] = std::minmax_element(finals.begin(), finals.end());
-        stats.best = *min_it;
-        stats.worst = *max_it;
 
         const long double mean = sum / static_cast<long double>(finals.size());
         stats.mean = static_cast<double>(mean);

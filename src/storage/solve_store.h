@@ -55,7 +55,7 @@ public:
     std::vector<SolveData> get_solves_by_id_range(std::int64_t start_id, int count, const std::string& session_name,
                                                   CubeSizeCode cube_size);
     std::optional<SolveData> get_solve_by_time(std::int64_t time_ms, const std::string& session_name,
-                                               CubeSizeCode cube_size, double start_time, double end_time);
+                                               CubeSizeCode cube_size);
     // The solves of these ids that are stored, in id order.
     std::vector<SolveData> get_solves_by_ids(const std::vector<std::int64_t>& solve_ids);
     // (id, raw time, penalty) of every solve of the filter, in id order.

@@ -89,13 +89,23 @@ TEST_F(StatsCacheGeneration, period_reads_hold_exactly_the_solves_inside_it) {
     EXPECT_EQ(db.get_basic_stats_sql("Main", 3, 1000, 2000).total, 0);
 }
 
-TEST_F(StatsCacheGeneration, best_time_lookup_keeps_to_the_period) {
+TEST_F(StatsCacheGeneration, aggregates_name_the_earliest_best_and_worst_solve) {
     add(9000, Penalty::NONE, "Main", 3, 100);
-    const std::int64_t later = add(9000, Penalty::NONE, "Main", 3, 500);
-    ASSERT_TRUE(db.get_solve_by_time(9000, "Main", 3).has_value());
-    EXPECT_EQ(db.get_solve_by_time(9000, "Main", 3)->id, 1);
-    EXPECT_EQ(db.get_solve_by_time(9000, "Main", 3, false, 400, 600)->id, later);
-    EXPECT_FALSE(db.get_solve_by_time(9000, "Main", 3, false, 600).has_value());
+    add(7000, Penalty::PLUS_2, "Main", 3, 200);  // 9000 as well
+    add(5000, Penalty::DNF, "Main", 3, 300);
+    add(12000, Penalty::NONE, "Main", 3, 400);
+    add(12000, Penalty::NONE, "Main", 3, 500);
+    add(8000, Penalty::NONE, "Other", 3, 600);
+    const BasicStats all = db.get_basic_stats_sql("Main", 3);
+    EXPECT_EQ(all.best, 9000);
+    EXPECT_EQ(all.best_id, 1);
+    EXPECT_EQ(all.worst_id, 4);
+    // Inside a period only its own solves count.
+    const BasicStats later = db.get_basic_stats_sql("Main", 3, 150, 450);
+    EXPECT_EQ(later.best_id, 2);
+    EXPECT_EQ(later.worst_id, 4);
+    EXPECT_EQ(db.get_basic_stats_sql("Main", 3, 290, 310).best_id, std::nullopt);  // only the DNF
+    EXPECT_EQ(db.get_basic_stats_sql("", 0).best_id, 6);
 }
 
 TEST_F(StatsCacheGeneration, long_reads_stop_when_their_abort_check_says_so) {
