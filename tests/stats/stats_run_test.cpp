@@ -272,6 +272,24 @@ TEST(StatsRunModes, a_stale_row_is_kept_in_manual_mode_and_recomputed_otherwise)
     }
 }
 
+TEST(StatsRunModes, auto_mode_recomputes_every_row_over_all_solves_after_one_new_solve) {
+    test::StatsDb store;
+    std::vector<S> all = history(StatsRun::_sliding_window_limit + 100);
+    store.add(all);
+    run(&store.db, test::main_3x3(), stats_settings("auto"));
+    // Fast solves planted behind the cache's back at ids 1-5, outside the
+    // newest 10,000: only a scan of every solve finds them.
+    store.exec("UPDATE solves SET time_ms = 1000 WHERE id <= 5");
+    for (std::size_t i = 0; i < 5; ++i) all[i] = {1000};
+    all.push_back({60000});
+    store.add({all.back()});
+
+    const StatsRunResult r = run(&store.db, test::main_3x3(), stats_settings("auto"));
+    EXPECT_EQ(store.cache_rows(), oracle_rows(all, static_cast<std::int64_t>(all.size())));
+    EXPECT_EQ(html_value(r.html, "Best Mo3"), "1.00");
+    EXPECT_THAT(ids_of(r.highlights.at("Best Mo3")), ElementsAre(1, 2, 3));
+}
+
 TEST(StatsRunModes, recalculate_all_rewrites_the_rows_of_the_filter) {
     test::StatsDb store;
     const std::vector<S> all = history(1200);
