@@ -12,14 +12,14 @@ namespace korvane {
 
 namespace {
 
-struct BestSpec {
+struct BestWindowDef {
     const char* label;
     const char* key;
     std::size_t n;
     bool mean;
 };
 // In the order the run fills them; Best Ao1000 last, since it is skipped for short sets.
-constexpr BestSpec BEST_WINDOWS[] = {
+constexpr BestWindowDef BEST_WINDOWS[] = {
     {"Best Mo3", "best_mo3", 3, true},        {"Best Ao5", "best_ao5", 5, false},
     {"Best Ao12", "best_ao12", 12, false},    {"Best Ao50", "best_ao50", 50, false},
     {"Best Ao100", "best_ao100", 100, false}, {"Best Ao1000", "best_ao1000", 1000, false},
@@ -30,12 +30,12 @@ constexpr std::size_t AO1000_INDEX = 5;
 // warns falsely about assigning a literal to a mapped string at -O3.
 const std::string NO_VALUE = "-";
 
-struct CurrentSpec {
+struct CurrentWindowDef {
     const char* label;
     std::size_t n;
     bool mean;
 };
-constexpr CurrentSpec CURRENT_WINDOWS[] = {
+constexpr CurrentWindowDef CURRENT_WINDOWS[] = {
     {"Mo3", 3, true},    {"Mo100", 100, true}, {"Mo1000", 1000, true}, {"Ao5", 5, false},
     {"Ao12", 12, false}, {"Ao50", 50, false},  {"Ao100", 100, false},  {"Ao1000", 1000, false},
 };
@@ -113,8 +113,8 @@ StatsRunResult StatsRun::_run() {
         _current_id = _db->get_max_solve_id(session, size);
         if (_current_id == 0) return no_data;
         bool all_current = true;
-        for (const BestSpec& spec : BEST_WINDOWS) {
-            const auto row = _db->get_cached_stat(session, size, spec.key);
+        for (const BestWindowDef& def : BEST_WINDOWS) {
+            const auto row = _db->get_cached_stat(session, size, def.key);
             if (!row || row->last_solve_id != _current_id) {
                 all_current = false;
                 break;
@@ -154,16 +154,16 @@ StatsRunResult StatsRun::_run() {
     if (_set.rows.empty()) return _finish(count, &fetched);
 
     for (std::size_t i = 0; i < std::size(BEST_WINDOWS); ++i) {
-        const BestSpec& spec = BEST_WINDOWS[i];
-        if (i == AO1000_INDEX && _set.rows.size() < spec.n) {
-            _calculated[spec.label] = NO_VALUE;
-            _highlights[spec.label] = std::nullopt;
+        const BestWindowDef& def = BEST_WINDOWS[i];
+        if (i == AO1000_INDEX && _set.rows.size() < def.n) {
+            _calculated[def.label] = NO_VALUE;
+            _highlights[def.label] = std::nullopt;
             continue;
         }
-        Window w = find_best_with_cache(spec.key, spec.n, spec.mean ? Kind::MEAN : Kind::AVERAGE);
+        Window w = find_best_with_cache(def.key, def.n, def.mean ? Kind::MEAN : Kind::AVERAGE);
         if (w.aborted) return aborted;
-        _calculated[spec.label] = w.text;
-        _highlights[spec.label] = std::move(w.highlight);
+        _calculated[def.label] = w.text;
+        _highlights[def.label] = std::move(w.highlight);
         if (i < AO1000_INDEX && _is_aborted()) return aborted;
     }
     return _finish(count, &fetched);
@@ -227,16 +227,16 @@ std::vector<SolveData> StatsRun::_calc_current_averages_for_filtered(long long c
 
 void StatsRun::_calc_current_averages(const std::vector<SolveData>& fetched, long long count) {
     const std::span<const SolveData> all(fetched);
-    for (const CurrentSpec& spec : CURRENT_WINDOWS) {
-        if (fetched.size() < spec.n) {
-            _calculated[spec.label] = NO_VALUE;
+    for (const CurrentWindowDef& def : CURRENT_WINDOWS) {
+        if (fetched.size() < def.n) {
+            _calculated[def.label] = NO_VALUE;
             continue;
         }
-        const std::span<const SolveData> window = all.last(spec.n);
-        _calculated[spec.label] = spec.mean ? window_mean_text(window)
+        const std::span<const SolveData> window = all.last(def.n);
+        _calculated[def.label] = def.mean ? window_mean_text(window)
                                             : StatsCalculator::_calculate_ao_subset(
-                                                  window, static_cast<long long>(spec.n));
-        _highlights[spec.label] = std::vector<SolveData>(window.begin(), window.end());
+                                                  window, static_cast<long long>(def.n));
+        _highlights[def.label] = std::vector<SolveData>(window.begin(), window.end());
     }
     for (const CustomStatsItem& item : _settings.custom_stats_items) {
         if (item.type == "separator") continue;
@@ -266,13 +266,13 @@ StatsRun::SearchSet StatsRun::_search_set(std::vector<SolveGraphRow> rows, bool 
 
 bool StatsRun::_needs_full_scan() {
     if (_force_full_scan) return true;
-    for (const BestSpec& spec : BEST_WINDOWS) {
+    for (const BestWindowDef& def : BEST_WINDOWS) {
         if (_manual) {
             // Manual mode brings stale rows up to date from the newest solves;
             // only a missing row needs every solve.
-            if (!_db->has_full_scan_cache(_filter.session, _filter.cube_size, spec.key)) return true;
+            if (!_db->has_full_scan_cache(_filter.session, _filter.cube_size, def.key)) return true;
         } else {
-            const auto row = _db->get_cached_stat(_filter.session, _filter.cube_size, spec.key);
+            const auto row = _db->get_cached_stat(_filter.session, _filter.cube_size, def.key);
             if (!row || row->last_solve_id != _current_id) return true;
         }
     }
@@ -378,15 +378,15 @@ StatsRun::Window StatsRun::find_best_with_cache(const std::string& key, std::siz
 }
 
 void StatsRun::_load_best_averages_from_cache() {
-    for (const BestSpec& spec : BEST_WINDOWS) {
-        const auto row = _db->get_cached_stat(_filter.session, _filter.cube_size, spec.key);
+    for (const BestWindowDef& def : BEST_WINDOWS) {
+        const auto row = _db->get_cached_stat(_filter.session, _filter.cube_size, def.key);
         if (!row || row->last_solve_id != _current_id || !row->value) {
-            _calculated[spec.label] = NO_VALUE;
-            _highlights[spec.label] = std::nullopt;
+            _calculated[def.label] = NO_VALUE;
+            _highlights[def.label] = std::nullopt;
             continue;
         }
-        _calculated[spec.label] = StatsCalculator::format_time(*row->value);
-        _highlights[spec.label] = _solves_from(row->best_start_id, spec.n);
+        _calculated[def.label] = StatsCalculator::format_time(*row->value);
+        _highlights[def.label] = _solves_from(row->best_start_id, def.n);
     }
 }
 
