@@ -160,6 +160,22 @@ std::optional<SolveData> DatabaseManager::get_solve_by_time(std::int64_t time_ms
     return _solves->get_solve_by_time(time_ms, session_name, cube_size);
 }
 
+std::vector<SolveData> DatabaseManager::get_solves_by_ids(const std::vector<std::int64_t>& solve_ids) {
+    return _solves->get_solves_by_ids(solve_ids);
+}
+
+std::vector<SolveGraphRow> DatabaseManager::get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
+                                                            double start_time, double end_time,
+                                                            const ReadAbortCheck& abort) {
+    return _solves->get_solve_times(session_name, cube_size, start_time, end_time, abort);
+}
+
+std::vector<SolveGraphRow> DatabaseManager::get_recent_solve_times(int limit, const std::string& session_name,
+                                                                   CubeSizeCode cube_size,
+                                                                   const ReadAbortCheck& abort) {
+    return _solves->get_recent_solve_times(limit, session_name, cube_size, abort);
+}
+
 std::vector<SolveGraphRow> DatabaseManager::get_solves_for_graph_filtered(const std::string& session_name,
                                                                           CubeSizeCode cube_size, double start_time,
                                                                           double end_time, int sample_rate) {
@@ -167,8 +183,8 @@ std::vector<SolveGraphRow> DatabaseManager::get_solves_for_graph_filtered(const 
 }
 
 BasicStats DatabaseManager::get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size,
-                                                double start_time, double end_time) {
-    return _solves->get_basic_stats_sql(session_name, cube_size, start_time, end_time);
+                                                double start_time, double end_time, const ReadAbortCheck& abort) {
+    return _solves->get_basic_stats_sql(session_name, cube_size, start_time, end_time, abort);
 }
 
 std::int64_t DatabaseManager::get_total_count(const std::string& session_name, CubeSizeCode cube_size,
@@ -193,6 +209,16 @@ void DatabaseManager::save_cached_stat(const std::string& session_name, CubeSize
                                        const std::string& stat_key, std::optional<std::int64_t> value,
                                        std::int64_t last_solve_id, std::optional<std::int64_t> best_start_id) {
     _solves->save_cached_stat(session_name, cube_size, stat_key, value, last_solve_id, best_start_id);
+}
+
+std::uint64_t DatabaseManager::stats_cache_generation() const { return _solves->stats_cache_generation(); }
+
+bool DatabaseManager::save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
+                                                    CubeSizeCode cube_size, const std::string& stat_key,
+                                                    std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                                                    std::optional<std::int64_t> best_start_id) {
+    return _solves->save_cached_stat_if_unchanged(generation, session_name, cube_size, stat_key, value,
+                                                  last_solve_id, best_start_id);
 }
 
 bool DatabaseManager::has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size,

@@ -113,11 +113,24 @@ public:
     // The flag does not change the result: best and worst share the lookup.
     std::optional<SolveData> get_solve_by_time(std::int64_t time_ms, const std::string& session_name = "",
                                                CubeSizeCode cube_size = 0, bool is_worst = false);
+    // The solves of these ids that are stored, in id order.
+    std::vector<SolveData> get_solves_by_ids(const std::vector<std::int64_t>& solve_ids);
+    // (id, raw time, penalty) of every solve of the filter, in id order: what the
+    // statistics thread's window searches read instead of whole rows. A read
+    // whose abort check answers true stops with ReadAborted.
+    std::vector<SolveGraphRow> get_solve_times(const std::string& session_name = "", CubeSizeCode cube_size = 0,
+                                               double start_time = 0, double end_time = NO_END_TIME,
+                                               const ReadAbortCheck& abort = {});
+    // The same for the `limit` newest solves of the filter, oldest first.
+    std::vector<SolveGraphRow> get_recent_solve_times(int limit, const std::string& session_name = "",
+                                                      CubeSizeCode cube_size = 0, const ReadAbortCheck& abort = {});
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name = "",
                                                              CubeSizeCode cube_size = 0, double start_time = 0,
                                                              double end_time = NO_END_TIME, int sample_rate = 1);
+    // Reads every row of the filter; an abort check stops it as above.
     BasicStats get_basic_stats_sql(const std::string& session_name = "", CubeSizeCode cube_size = 0,
-                                   double start_time = 0, double end_time = NO_END_TIME);
+                                   double start_time = 0, double end_time = NO_END_TIME,
+                                   const ReadAbortCheck& abort = {});
     std::int64_t get_total_count(const std::string& session_name = "", CubeSizeCode cube_size = 0,
                                  double start_time = 0, double end_time = NO_END_TIME);
     std::int64_t get_max_solve_id(const std::string& session_name = "", CubeSizeCode cube_size = 0);
@@ -129,6 +142,18 @@ public:
     void save_cached_stat(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key,
                           std::optional<std::int64_t> value, std::int64_t last_solve_id,
                           std::optional<std::int64_t> best_start_id = std::nullopt);
+    // The statistics cache generation of the file: every change of stored solves
+    // but an insert (penalty, deletes, session renames and merges) moves it on,
+    // on every handle of the file. A statistics run reads it before its first
+    // read of the solves and writes its rows with save_cached_stat_if_unchanged,
+    // which writes nothing once an edit has begun or ended since: that run may
+    // have read solves the edit has changed, and its row would look current.
+    std::uint64_t stats_cache_generation() const;
+    // Returns whether the row was written.
+    bool save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
+                                       CubeSizeCode cube_size, const std::string& stat_key,
+                                       std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                                       std::optional<std::int64_t> best_start_id = std::nullopt);
     // Quiet: false, so that the statistics thread recomputes the value.
     bool has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key);
     std::optional<std::int64_t> get_cached_stat_start_id(const std::string& session_name, CubeSizeCode cube_size,
