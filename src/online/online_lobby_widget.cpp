@@ -39,10 +39,11 @@ const QString COUNT_STYLE_DARK =
     QStringLiteral("font-size: 12px; font-weight: bold; color: #55FF55; padding: 2px 4px;");
 const QString COUNT_STYLE_LIGHT =
     QStringLiteral("font-size: 12px; font-weight: bold; color: #228B22; padding: 2px 4px;");
-const QString DM_BUTTON_STYLE = QStringLiteral("QPushButton:checked { background-color: #663399; color: white; }");
+// The DM button carries a style sheet only while it is selected or highlighted; otherwise
+// it looks like the other channel buttons.
+const QString DM_BUTTON_SELECTED_STYLE = QStringLiteral("QPushButton { background-color: #663399; color: white; }");
 const QString DM_BUTTON_HIGHLIGHT_STYLE =
-    QStringLiteral("QPushButton { background-color: #CC66FF; color: white; font-weight: bold; }"
-                   " QPushButton:checked { background-color: #663399; color: white; }");
+    QStringLiteral("QPushButton { background-color: #CC66FF; color: white; font-weight: bold; }");
 
 QString utf8(const std::string& text) { return QString::fromStdString(text); }
 QString channel_text(std::string_view channel) {
@@ -316,7 +317,6 @@ QWidget* OnlineLobbyWidget::_build_chat_panel() {
         auto* button = new QPushButton(dm ? korvane::tr("online_channel_dm") : channel, panel);
         button->setObjectName(QStringLiteral("btn_channel_") + channel);
         button->setCheckable(true);
-        if (dm) button->setStyleSheet(DM_BUTTON_STYLE);
         // Only a public channel can start out selected.
         button->setChecked(!dm && channel == _current_channel);
         connect(button, &QPushButton::clicked, this, [this, channel] { _switch_channel(channel); });
@@ -694,6 +694,7 @@ void OnlineLobbyWidget::_switch_channel(const QString& channel) {
     // Stored with the next save of the settings.
     _settings.online_last_channel = channel.toStdString();
     for (const auto& [name, button] : _channel_buttons) button->setChecked(name == channel);
+    _style_dm_button();
     const bool dm = channel == DM_CHANNEL;
     _dm_row->setVisible(dm);
     if (dm) {
@@ -711,8 +712,17 @@ void OnlineLobbyWidget::_switch_channel(const QString& channel) {
 }
 
 void OnlineLobbyWidget::_set_dm_highlight(bool on) {
-    _channel_buttons.at(DM_CHANNEL)
-        ->setStyleSheet(on ? DM_BUTTON_HIGHLIGHT_STYLE : DM_BUTTON_STYLE);
+    _dm_highlighted = on;
+    _style_dm_button();
+}
+
+void OnlineLobbyWidget::_style_dm_button() {
+    QPushButton* dm = _channel_buttons.at(DM_CHANNEL);
+    // Selected wins over the highlight of unread messages.
+    if (dm->isChecked())
+        dm->setStyleSheet(DM_BUTTON_SELECTED_STYLE);
+    else
+        dm->setStyleSheet(_dm_highlighted ? DM_BUTTON_HIGHLIGHT_STYLE : QString());
 }
 
 void OnlineLobbyWidget::_show_lines(const QStringList& lines) {

@@ -101,6 +101,7 @@ private:
 
     void _switch_channel(const QString& channel);
     void _set_dm_highlight(bool on);
+    void _style_dm_button();
     void _show_lines(const QStringList& lines);
     void _refresh_user_list();
     void _refresh_dm_target_combo();
@@ -167,6 +168,7 @@ private:
     std::map<QString, QStringList> _dm_buffers;
     QString _dm_target;
     std::set<QString> _dm_unread;
+    bool _dm_highlighted = false;
     QStringList _online_users;
     std::map<QString, QString> _online_user_details;
 };

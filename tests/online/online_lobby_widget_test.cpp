@@ -647,6 +647,33 @@ TEST_F(LobbyTest, stored_hide_toggles_apply_at_start_and_the_tab_can_set_them) {
     EXPECT_TRUE(SettingsManager::instance().online_hide_names);
 }
 
+TEST_F(LobbyTest, channel_buttons_select_one_channel_and_the_dm_row_shows_only_on_dm) {
+    SettingsManager::instance().online_last_channel = "DM";
+    make_lobby();
+    // A stored DM channel selects no button at start.
+    for (const char* name : {"btn_channel_Global", "btn_channel_JP", "btn_channel_EN", "btn_channel_DM"})
+        EXPECT_FALSE(button(name).isChecked()) << name;
+    EXPECT_FALSE(shown("dm_row"));
+    struct Step {
+        const char* button;
+        const char* channel;
+        bool dm_row;
+    };
+    const Step steps[] = {{"btn_channel_EN", "EN", false},
+                          {"btn_channel_DM", "DM", true},
+                          {"btn_channel_Global", "Global", false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.channel);
+        button(step.button).click();
+        for (const char* name : {"btn_channel_Global", "btn_channel_JP", "btn_channel_EN", "btn_channel_DM"})
+            EXPECT_EQ(button(name).isChecked(), std::string_view(name) == step.button) << name;
+        EXPECT_EQ(shown("dm_row"), step.dm_row);
+        EXPECT_EQ(SettingsManager::instance().online_last_channel, step.channel);
+        // Only the selected DM button is purple.
+        EXPECT_EQ(button("btn_channel_DM").styleSheet().contains("#663399"), step.dm_row);
+    }
+}
+
 // ---- splitters
 
 // Drags a splitter's handle by dx pixels, as the mouse does.
