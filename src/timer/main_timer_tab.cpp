@@ -392,6 +392,10 @@ void MainTimerTab::reload_all_data() {
         disconnect(old->tabs, nullptr, this, nullptr);
         disconnect(old, nullptr, this, nullptr);
         _splitter->replaceWidget(_splitter->indexOf(old), fresh);
+        // The splitter lets go of the old manager; it stays this tab's child until it is
+        // deleted, so it can never outlive the tab and the storage handle it reads (its
+        // delayed full load would otherwise run on a handle already gone).
+        old->setParent(this);
         old->hide();
         // The old manager may be the caller (a rename or merge reloads us): let it return first.
         old->deleteLater();

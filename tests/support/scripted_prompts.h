@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace korvane::test {
@@ -30,6 +31,9 @@ public:
     const std::vector<Shown>& shown() const { return _shown; }
     const Shown& last() const { return _shown.back(); }
     void clear() { _shown.clear(); _answers.clear(); }
+    // Called as each prompt is shown, before it answers: a test looks at the state the
+    // program is in while the prompt is up.
+    std::function<void(const Shown&)> on_shown;
 
     Button question(QWidget*, const QString& title, const QString& text, Buttons, Button) override;
     void information(QWidget*, const QString& title, const QString& text) override;
@@ -59,6 +63,7 @@ public:
 private:
     QVariant next(const QString& kind, const QString& title, const QString& text);
     std::optional<QString> next_text(const QString& kind, const QString& title, const QString& text);
+    void record(Shown shown);
 
     std::deque<QVariant> _answers;
     std::vector<Shown> _shown;

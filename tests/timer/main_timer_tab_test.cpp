@@ -528,6 +528,18 @@ TEST_F(MainTimerTabPanelTest, reload_rebuilds_the_tabs_and_keeps_the_current_one
     EXPECT_FALSE(tab->cube_size_row()->isHidden());
 }
 
+// A tab closed before the event loop deleted the replaced manager takes it along, so its
+// delayed full load never runs on a storage handle that is gone.
+TEST_F(MainTimerTabPanelTest, a_replaced_session_manager_goes_with_the_tab) {
+    make_tab();
+    QPointer<SessionTabManager> old = tab->session_manager();
+    tab->reload_all_data();
+    ASSERT_FALSE(old.isNull());
+    EXPECT_TRUE(old->isHidden());
+    host.reset();
+    EXPECT_TRUE(old.isNull());
+}
+
 TEST_F(MainTimerTabTest, language_change_retranslates_the_tab_texts) {
     make_tab();
     deliver_first();
