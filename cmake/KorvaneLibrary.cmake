@@ -27,6 +27,7 @@ endfunction()
 # One GoogleTest binary per library, korvane_<folder>_tests, from tests/<folder>/*.cpp.
 # The test entry point sets the offscreen platform and UTC itself; gtest_discover_tests would
 # flatten a list-valued ENVIRONMENT property into the property pairs and lose the labels.
+# The tests of the folders that link no Qt Widgets (KORVANE_NO_WIDGETS) link none either.
 function(korvane_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -34,7 +35,11 @@ function(korvane_tests folder)
     return()
   endif()
   add_executable(korvane_${folder}_tests ${_sources})
-  target_link_libraries(korvane_${folder}_tests PRIVATE korvane_testsupport ${ARG_DEPS})
+  if(folder IN_LIST KORVANE_NO_WIDGETS)
+    target_link_libraries(korvane_${folder}_tests PRIVATE korvane_testmain_core korvane_testsupport ${ARG_DEPS})
+  else()
+    target_link_libraries(korvane_${folder}_tests PRIVATE korvane_testmain_widgets korvane_testsupport_widgets ${ARG_DEPS})
+  endif()
   target_compile_options(korvane_${folder}_tests PRIVATE -Wall -Wextra)
   target_include_directories(korvane_${folder}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   korvane_precompile(korvane_${folder}_tests)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "widgets/main_tab.h"
 
 class QLabel;
 
@@ -9,16 +9,26 @@ namespace korvane {
 class DatabaseManager;
 
 // The algorithm database tab, built only when DATABASE_TAB_ENABLED is on.
-class AlgorithmDatabaseTab : public QWidget {
+class AlgorithmDatabaseTab : public MainTab {
     Q_OBJECT
 public:
     // db_replay is the algorithm storage handle.
     explicit AlgorithmDatabaseTab(DatabaseManager* db_replay, QWidget* parent = nullptr);
 
-    void refresh_from_settings();
+    QLabel* lbl_phase_desc() const { return _lbl_phase_desc; }
+
+    // MainTab
+    // Styles the phase label.
+    void apply_theme(const Theme& theme) override;
+    void refresh_from_settings() override;
+    // The tab keeps the language it was built in until the next start.
+    void update_language() override {}
+    void tab_shown() override {}
 
     DatabaseManager* db_replay = nullptr;
-    QLabel* lbl_phase_desc = nullptr;
+
+private:
+    QLabel* _lbl_phase_desc = nullptr;
 };
 
 }  // namespace korvane

@@ -4,9 +4,7 @@
 #include "app/placeholder_tabs.h"
 #include "app/space_key_filter.h"
 #include "app/terms_of_service_dialog.h"
-#include "app/themes.h"
 #include "core/constants.h"
-#include "core/prompts.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/online_tab.h"
@@ -14,10 +12,11 @@
 #include "storage/database_cleanup.h"
 #include "storage/database_manager.h"
 #include "timer/main_timer_tab.h"
-#include "timer/session_tab_manager.h"
 #include "timer/tavrel_logic.h"
-#include "view3d/cube3d_canvas.h"
 #include "tools/settings_tab.h"
+#include "widgets/main_tab_group.h"
+#include "widgets/prompts.h"
+#include "widgets/themes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,14 +25,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 namespace korvane {
 
@@ -106,42 +102,50 @@ void AppMainWindow::_init_tabs() {
     setCentralWidget(tabs);
 
     tab_timer = new MainTimerTab(*db_timer, *logic, tabs);
-    tabs->addTab(tab_timer, korvane::tr("tab_timer"));
+    add_main_tab(tab_timer, "tab_timer");
 
-    tab_stats_container = new QWidget(tabs);
-    tab_stats_container->setObjectName(QStringLiteral("tab_stats_container"));
-    auto* stats_layout = new QVBoxLayout(tab_stats_container);
-    stats_layout->setContentsMargins(0, 0, 0, 0);
-    stats_sub_tabs = new QTabWidget(tab_stats_container);
-    stats_sub_tabs->setObjectName(QStringLiteral("stats_sub_tabs"));
-    tab_stats = new StatsTabPlaceholder(QStringLiteral("tab_stats"), stats_sub_tabs);
-    tab_graphic_stats = new StatsTabPlaceholder(QStringLiteral("tab_graphic_stats"), stats_sub_tabs);
-    stats_sub_tabs->addTab(tab_stats, korvane::tr("stats_normal_mode"));
-    stats_sub_tabs->addTab(tab_graphic_stats, korvane::tr("stats_graphic_mode"));
-    stats_layout->addWidget(stats_sub_tabs);
-    tabs->addTab(tab_stats_container, korvane::tr("tab_stats"));
+    tab_stats_container =
+        new MainTabGroup(QStringLiteral("tab_stats_container"), QStringLiteral("stats_sub_tabs"), tabs);
+    stats_sub_tabs = tab_stats_container->sub_tabs();
+    tab_stats = new StatsTabPlaceholder(QStringLiteral("tab_stats"), true);
+    tab_graphic_stats = new StatsTabPlaceholder(QStringLiteral("tab_graphic_stats"), false);
+    tab_stats_container->add_page(tab_stats, "stats_normal_mode");
+    tab_stats_container->add_page(tab_graphic_stats, "stats_graphic_mode");
+    add_main_tab(tab_stats_container, "tab_stats");
 
     tab_visualizer = new VisualizerTabPlaceholder(tabs);
-    tabs->addTab(tab_visualizer, korvane::tr("tab_3d"));
+    add_main_tab(tab_visualizer, "tab_3d");
 
     if (DATABASE_TAB_ENABLED) {
         tab_database = new AlgorithmDatabaseTab(db_algdb.get(), this);
-        tabs->addTab(tab_database, korvane::tr("tab_database"));
+        add_main_tab(tab_database, "tab_database", false);
     }
 
     tab_settings = new SettingsTab(db_replay.get(), tabs);
-    connect(tab_settings, &SettingsTab::settings_changed, this, &AppMainWindow::_on_settings_changed);
-    tabs->addTab(tab_settings, korvane::tr("settings"));
+    // The tab's changes reach every listener of the settings, this window among them.
+    connect(&settings, &SettingsManager::settings_changed, this, &AppMainWindow::_on_settings_changed);
+    add_main_tab(tab_settings, "settings");
 
     if (ONLINE_FEATURE_ENABLED) {
         tab_online = new OnlineTab(db_replay.get(), this);
-        connect(tab_online->_replay_viewer, &BattleReplayViewer::export_completed, tab_visualizer,
+        connect(tab_online, &OnlineTab::export_completed, tab_visualizer,
                 &VisualizerTabPlaceholder::_load_sessions_to_tree);
         connect(tab_online, &OnlineTab::matchmaking_force_switch, this, &AppMainWindow::_on_matchmaking_force_switch);
-        tabs->addTab(tab_online, korvane::tr("tab_online"));
+        add_main_tab(tab_online, "tab_online", false);
     }
 
     connect(tabs, &QTabWidget::currentChanged, this, &AppMainWindow::_on_tab_changed);
+}
+
+void AppMainWindow::add_main_tab(MainTab* tab, const std::string& title_key, bool title_follows_language) {
+    tabs->addTab(tab, korvane::tr(title_key));
+    _main_tabs.push_back({tab, title_key, title_follows_language});
+}
+
+std::vector<MainTab*> AppMainWindow::main_tabs() const {
+    std::vector<MainTab*> list;
+    for (const MainTabEntry& entry : _main_tabs) list.push_back(entry.tab);
+    return list;
 }
 
 void AppMainWindow::_init_menus() {
@@ -199,39 +203,22 @@ void AppMainWindow::_change_language(const std::string& lang_code) {
 }
 
 void AppMainWindow::_refresh_texts() {
-    tabs->setTabText(tabs->indexOf(tab_timer), korvane::tr("tab_timer"));
-    tabs->setTabText(tabs->indexOf(tab_stats_container), korvane::tr("tab_stats"));
-    tabs->setTabText(tabs->indexOf(tab_visualizer), korvane::tr("tab_3d"));
-    tabs->setTabText(tabs->indexOf(tab_settings), korvane::tr("settings"));
-    stats_sub_tabs->setTabText(0, korvane::tr("stats_normal_mode"));
-    stats_sub_tabs->setTabText(1, korvane::tr("stats_graphic_mode"));
+    for (const MainTabEntry& entry : _main_tabs)
+        if (entry.title_follows_language) tabs->setTabText(tabs->indexOf(entry.tab), korvane::tr(entry.title_key));
     file_menu->setTitle(korvane::tr("menu_file"));
     lang_menu->setTitle(korvane::tr("menu_lang"));
     exit_action->setText(korvane::tr("menu_exit"));
-    tab_timer->update_language();
-    tab_visualizer->update_ui_text();
+    for (const MainTabEntry& entry : _main_tabs) entry.tab->update_language();
 }
 
 void AppMainWindow::_on_tab_changed(int index) {
-    if (index == 1) {
-        if (tab_stats->_needs_update || !tab_stats->_initial_load_done) tab_stats->reload_data();
-        if (tab_graphic_stats->_needs_update) tab_graphic_stats->reload_data();
-    } else if (index >= 0 && index == tabs->indexOf(tab_settings)) {
-        tab_settings->refresh_all();
-    }
+    for (const MainTabEntry& entry : _main_tabs)
+        if (tabs->indexOf(entry.tab) == index) entry.tab->tab_shown();
 }
 
 void AppMainWindow::_on_settings_changed() {
     _apply_theme();
-    // A scramble preview is not kept across a settings change: new colours and gaps apply.
-    if (tab_timer->cube_canvas) {
-        tab_timer->cube_canvas->base_stickers = tab_timer->cube_canvas->_init_geometry();
-        tab_timer->cube_canvas->reset();
-        tab_timer->cube_canvas->update();
-    }
-    tab_stats->_update_recalc_button_state();
-    if (tab_database) tab_database->refresh_from_settings();
-    if (tab_online) tab_online->refresh_from_settings();
+    for (const MainTabEntry& entry : _main_tabs) entry.tab->refresh_from_settings();
 }
 
 void AppMainWindow::_on_matchmaking_force_switch() {
@@ -244,70 +231,12 @@ void AppMainWindow::_on_matchmaking_force_switch() {
 }
 
 void AppMainWindow::_apply_theme() {
+    // Nothing of an earlier coloured theme survives in the main tab bar.
     tabs->setStyleSheet(QString());
-    stats_sub_tabs->setStyleSheet(QString());
-    if (tab_online) {
-        tab_online->_lobby->_user_list_widget->setStyleSheet(QString());
-        tab_online->_lobby->_friend_list_widget->setStyleSheet(QString());
-    }
-    const ThemeKind kind = theme_kind(settings.theme_name);
-    const auto& colors = theme_colors(settings.theme_name);
-    const QPalette palette = theme_palette(settings.theme_name);
-    _apply_timer_tab_theme(kind, colors);
-    if (tab_database) {
-        const QString dim = kind == ThemeKind::COLORED ? colors.at("dim_text")
-                            : kind == ThemeKind::LIGHT ? QStringLiteral("#666")
-                                                       : QStringLiteral("#AAA");
-        const QString border = kind == ThemeKind::COLORED ? colors.at("border")
-                               : kind == ThemeKind::LIGHT ? QStringLiteral("#CCC")
-                                                          : QStringLiteral("#555");
-        tab_database->lbl_phase_desc->setStyleSheet(
-            QStringLiteral("font-size: 11px; color: %1; padding: 2px 8px; border: 1px solid %2; border-radius: 4px;"
-                           " margin: 2px 20px;")
-                .arg(dim, border));
-    }
-    if (kind == ThemeKind::COLORED) {
-        tabs->setStyleSheet(main_tabs_style(colors));
-        stats_sub_tabs->setStyleSheet(sub_tabs_style(colors));
-    }
-    if (tab_online) {
-        tab_online->_lobby->_user_list_widget->setStyleSheet(list_style(kind, colors));
-        tab_online->_lobby->_friend_list_widget->setStyleSheet(list_style(kind, colors));
-        if (kind == ThemeKind::DARK)
-            tab_online->_lobby->_online_count_label->setStyleSheet(
-                QStringLiteral("font-size: 12px; font-weight: bold; color: #55FF55; padding: 2px 4px;"));
-        else if (kind == ThemeKind::LIGHT)
-            tab_online->_lobby->_online_count_label->setStyleSheet(
-                QStringLiteral("font-size: 12px; font-weight: bold; color: #228B22; padding: 2px 4px;"));
-    }
-    QApplication::setPalette(palette);
-}
-
-void AppMainWindow::_apply_timer_tab_theme(ThemeKind kind, const std::map<std::string, QString>& colors) {
-    const bool light = kind == ThemeKind::LIGHT;
-    const bool colored = kind == ThemeKind::COLORED;
-    auto color = [&](const char* key, const char* dark, const char* light_value) {
-        return colored ? colors.at(key) : QString::fromLatin1(light ? light_value : dark);
-    };
-    if (tab_timer->lbl_scramble)
-        tab_timer->lbl_scramble->setStyleSheet(QStringLiteral("color: %1;").arg(color("scramble_color", "#DDD", "#000")));
-    if (tab_timer->lbl_time)
-        tab_timer->lbl_time->setStyleSheet(QStringLiteral("color: %1;").arg(color("timer_color", "white", "black")));
-    if (tab_timer->txt_stats)
-        tab_timer->txt_stats->setStyleSheet(
-            QStringLiteral("background: %1; padding: 10px; border-radius: 0px; color: %2;")
-                .arg(color("stats_bg", "#222", "white"), color("text", "white", "#333")));
-    const QString dim = color("dim_text", "#888", "#666");
-    for (QLabel* label : {tab_timer->lbl_scramble_type, tab_timer->lbl_rev_scramble})
-        if (label) label->setStyleSheet(QStringLiteral("color: %1;").arg(dim));
-    if (tab_timer->lbl_status) tab_timer->lbl_status->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(dim));
-    if (tab_timer->session_manager) {
-        // Coloured themes give the session tables the dark table style.
-        const QString table = table_style(light ? ThemeKind::LIGHT : ThemeKind::DARK);
-        QTabWidget* session_tabs = tab_timer->session_manager->tabs;
-        for (int i = 0; i < session_tabs->count(); ++i)
-            if (QWidget* page = session_tabs->widget(i)) page->setStyleSheet(table);
-    }
+    const Theme theme = Theme::named(settings.theme_name);
+    for (const MainTabEntry& entry : _main_tabs) entry.tab->apply_theme(theme);
+    if (theme.kind == ThemeKind::COLORED) tabs->setStyleSheet(main_tabs_style(theme.colors));
+    QApplication::setPalette(theme_palette(settings.theme_name));
 }
 
 bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -462,7 +391,7 @@ void AppMainWindow::closeEvent(QCloseEvent* event) {
     _trace("abort_cross_builder");
     _stop_worker(_shutdown.cross_builder, _shutdown.worker_wait_ms);
     _trace("disconnect_online");
-    if (tab_online && tab_online->_network->is_connected()) tab_online->_network->disconnect_from_server();
+    if (tab_online) tab_online->disconnect_from_server();
     _trace("close_databases");
     db_timer->close();
     db_replay->close();

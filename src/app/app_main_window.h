@@ -2,7 +2,7 @@
 
 #include "core/main_window_services.h"
 
-#include "app/themes.h"
+#include "widgets/themes.h"
 
 #include <QMainWindow>
 
@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -20,6 +21,8 @@ namespace korvane {
 
 class AlgorithmDatabaseTab;
 class DatabaseManager;
+class MainTab;
+class MainTabGroup;
 class OnlineTab;
 class SettingsManager;
 class SettingsTab;
@@ -40,7 +43,9 @@ public:
 };
 
 // The one top-level window: storage handles, timer logic, tabs, menus, the global Space
-// key and the ordered shut-down.
+// key and the ordered shut-down. The window reaches its tabs through the tab contract
+// (MainTab) only: a theme, a settings change and a language change go to every tab in the
+// tab loop, in the order the tabs were added, and a tab that becomes current is told so.
 class AppMainWindow : public QMainWindow, public MainWindowServices {
     Q_OBJECT
 public:
@@ -68,6 +73,13 @@ public:
 
     void set_shutdown_parts_for_tests(ShutdownParts parts);
 
+    // Adds tab as the next main tab, titled by the translation of title_key, and to the tab
+    // loop. A title that follows the language is translated again on a language change;
+    // the others keep the language they were built in until the next start.
+    void add_main_tab(MainTab* tab, const std::string& title_key, bool title_follows_language = true);
+    // The tab loop, in the order of the main tabs.
+    std::vector<MainTab*> main_tabs() const;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void _change_language(const std::string& lang_code);
@@ -94,7 +106,7 @@ public:
 
     QTabWidget* tabs = nullptr;
     MainTimerTab* tab_timer = nullptr;
-    QWidget* tab_stats_container = nullptr;
+    MainTabGroup* tab_stats_container = nullptr;
     QTabWidget* stats_sub_tabs = nullptr;
     StatsTabPlaceholder* tab_stats = nullptr;
     StatsTabPlaceholder* tab_graphic_stats = nullptr;
@@ -116,10 +128,15 @@ private:
     void _init_tabs();
     void _init_menus();
     void _refresh_texts();
-    void _apply_timer_tab_theme(ThemeKind kind, const std::map<std::string, QString>& colors);
     void _stop_worker(StoppableWorker* worker, int wait_ms);
     void _trace(const std::string& step) const;
 
+    struct MainTabEntry {
+        MainTab* tab;
+        std::string title_key;
+        bool title_follows_language;
+    };
+    std::vector<MainTabEntry> _main_tabs;
     ShutdownParts _shutdown;
     std::unique_ptr<StoppableWorker> _timer_scramble_worker;
     bool _closed = false;

@@ -6,7 +6,7 @@
 namespace korvane {
 
 PlaceholderPage::PlaceholderPage(const QString& object_name, const QString& note, QWidget* parent)
-    : QWidget(parent) {
+    : MainTab(parent) {
     setObjectName(object_name);
     auto* layout = new QVBoxLayout(this);
     _note = new QLabel(note, this);
@@ -15,8 +15,13 @@ PlaceholderPage::PlaceholderPage(const QString& object_name, const QString& note
     layout->addWidget(_note);
 }
 
-StatsTabPlaceholder::StatsTabPlaceholder(const QString& object_name, QWidget* parent)
-    : PlaceholderPage(object_name, QStringLiteral("Statistics: coming in the next build."), parent) {}
+StatsTabPlaceholder::StatsTabPlaceholder(const QString& object_name, bool load_on_first_show, QWidget* parent)
+    : PlaceholderPage(object_name, QStringLiteral("Statistics: coming in the next build."), parent),
+      _load_on_first_show(load_on_first_show) {}
+
+void StatsTabPlaceholder::tab_shown() {
+    if (_needs_update || (_load_on_first_show && !_initial_load_done)) reload_data();
+}
 
 VisualizerTabPlaceholder::VisualizerTabPlaceholder(QWidget* parent)
     : PlaceholderPage(QStringLiteral("tab_visualizer"), QStringLiteral("Graphic mode: coming in the next build."),

@@ -4,8 +4,8 @@
 #include "app/terms_of_service_dialog.h"
 #include "core/console.h"
 #include "core/constants.h"
-#include "core/prompts.h"
 #include "core/settings_manager.h"
+#include "widgets/prompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,14 +1,13 @@
 #pragma once
 
-class QWidget;
-
 namespace korvane {
 
 class DatabaseManager;
 
 // What widgets deep in the tabs need of the main window: flag or reload the statistics
 // tabs, reload the timer tab, read a storage handle. The main window implements it; a
-// widget finds it through its top-level window, so lower folders never include app/.
+// widget finds it through its top-level window (widgets/main_window_lookup.h), so lower
+// folders never include app/.
 class MainWindowServices {
 public:
     virtual ~MainWindowServices() = default;
@@ -24,8 +23,5 @@ public:
     // The timer storage handle; may be null.
     virtual DatabaseManager* timer_db() = 0;
 };
-
-// The services of the window that holds widget, or null when it is not in the main window.
-MainWindowServices* main_window_services(const QWidget* widget);
 
 }  // namespace korvane

@@ -241,6 +241,8 @@ SettingsManager& SettingsManager::reset_instance_for_tests(const QString& settin
 
 void SettingsManager::clear_instance_for_tests() { instance_slot().reset(); }
 
+void SettingsManager::notify_changed() { Q_EMIT settings_changed(); }
+
 QString SettingsManager::SETTINGS_FILE() { return QDir(DATA_DIR()).filePath(QStringLiteral("app_settings.json")); }
 
 std::string* SettingsManager::_password_field(const std::string& key) {

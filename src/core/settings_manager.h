@@ -5,6 +5,7 @@
 #include "core/custom_stats_item.h"
 #include "core/settings_types.h"
 
+#include <QObject>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -164,7 +165,10 @@ struct SettingsValues {
 // fields on the GUI thread and call save_settings() after each change; worker threads get
 // copies (color_snapshot(), stats_snapshot(), values()) and never read the object itself.
 // The two passwords live in a CredentialStore, never in the settings file.
-class SettingsManager : public SettingsValues {
+// A change that others must follow (theme, colours, modes: what the Settings tab edits) is
+// announced with notify_changed(); the main window listens and refreshes its tabs.
+class SettingsManager : public QObject, public SettingsValues {
+    Q_OBJECT
 public:
     // Sets every field to its default, loads settings_file, then reads from the store each
     // password that the file did not supply. A file that still holds a password key is
@@ -194,6 +198,10 @@ public:
     // passwords in the credential store.
     void save_settings();
 
+    // Emits settings_changed. Called after a change was stored and saved; the many small
+    // saves (splitter sizes, open tabs) announce nothing.
+    void notify_changed();
+
     // Setters and resets; each saves when it changes something.
     void set_color(const std::string& face, const std::string& color);
     void reset_colors();
@@ -210,6 +218,10 @@ public:
     // False once the credential store failed to answer; the passwords then live in memory
     // for this session only.
     bool credential_store_available() const { return !_memory_only; }
+
+signals:
+    // Settings that others show changed; see notify_changed().
+    void settings_changed();
 
 private:
     void _read_passwords_from_store();

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/constants.h"
 #include "core/db_error.h"
+#include "storage/algorithm_store.h"
 #include "storage/battle_replay_store.h"
 #include "storage/connection_pool.h"
 #include "storage/graphic_solve_store.h"
@@ -76,6 +77,7 @@ DatabaseManager::DatabaseManager(const QString& db_filename, const std::string& 
     _time_attack = std::make_unique<TimeAttackStore>(*_connections, *_facts);
     _graphic_solves = std::make_unique<GraphicSolveStore>(*_connections, clock);
     _battle_replays = std::make_unique<BattleReplayStore>(*_connections, clock);
+    _algorithms = std::make_unique<AlgorithmStore>(*_connections, clock);
 }
 
 DatabaseManager::~DatabaseManager() = default;
@@ -373,6 +375,59 @@ std::vector<BattleReplaySummary> DatabaseManager::get_battle_replay_list(int lim
 bool DatabaseManager::delete_battle_replay(std::int64_t replay_id) {
     return reported("Error deleting battle replay: ", false,
                     [&] { return _battle_replays->delete_battle_replay(replay_id); });
+}
+
+
+// ---- Algorithm database
+
+std::vector<AlgRecord> DatabaseManager::alg_get_all(const std::string& cube_size, const std::string& method,
+                                                    const std::string& category, const std::string& collection_name) {
+    return _algorithms->alg_get_all(cube_size, method, category, collection_name);
+}
+
+std::int64_t DatabaseManager::alg_add(const std::string& cube_size, const std::string& method,
+                                      const std::string& category, const std::string& name, const std::string& moves,
+                                      const std::optional<MoveColorRuns>& colors, const std::string& note,
+                                      const std::string& collection_name) {
+    return _algorithms->alg_add(cube_size, method, category, name, moves, colors, note, collection_name);
+}
+
+void DatabaseManager::alg_update(std::int64_t alg_id, const std::optional<std::string>& name,
+                                 const std::optional<std::string>& moves, const std::optional<MoveColorRuns>& colors,
+                                 const std::optional<std::string>& note) {
+    _algorithms->alg_update(alg_id, name, moves, colors, note);
+}
+
+void DatabaseManager::alg_delete(std::int64_t alg_id) { _algorithms->alg_delete(alg_id); }
+
+void DatabaseManager::alg_bulk_insert(const std::vector<AlgCollectionRecord>& algorithms,
+                                      const std::string& collection_name) {
+    _algorithms->alg_bulk_insert(algorithms, collection_name);
+}
+
+std::int64_t DatabaseManager::alg_count(const std::string& cube_size, const std::string& method,
+                                        const std::string& category, const std::string& collection_name) {
+    return _algorithms->alg_count(cube_size, method, category, collection_name);
+}
+
+void DatabaseManager::alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg_id_b) {
+    _algorithms->alg_swap_sort_order(alg_id_a, alg_id_b);
+}
+
+std::vector<std::string> DatabaseManager::alg_get_collections() { return _algorithms->alg_get_collections(); }
+
+void DatabaseManager::alg_delete_collection(const std::string& collection_name) {
+    _algorithms->alg_delete_collection(collection_name);
+}
+
+std::vector<AlgCollectionRecord> DatabaseManager::alg_export_collection(const std::string& collection_name) {
+    return _algorithms->alg_export_collection(collection_name);
+}
+
+AlgImportCounts DatabaseManager::alg_import_collection(const std::vector<AlgFileRecord>& algorithms,
+                                                       const std::string& collection_name,
+                                                       const std::optional<std::string>& merge_into) {
+    return _algorithms->alg_import_collection(algorithms, collection_name, merge_into);
 }
 
 }  // namespace korvane

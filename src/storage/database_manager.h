@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/solve_data.h"
+#include "storage/algorithm_records.h"
 #include "storage/move_codec.h"
 #include "storage/replay_records.h"
 #include "storage/solve_csv.h"
@@ -21,6 +22,7 @@
 
 namespace korvane {
 
+class AlgorithmStore;
 class BattleReplayStore;
 class ConnectionPool;
 class GraphicSolveStore;
@@ -227,6 +229,39 @@ public:
     // Whether a row was deleted. Reports: "Error deleting battle replay: {e}", false.
     bool delete_battle_replay(std::int64_t replay_id);
 
+    // ---- Algorithm database (algorithm_store.h, records in algorithm_records.h)
+    // Each writing operation is one transaction: after a failure nothing of it
+    // stays. alg_add and alg_update throw AlgKeyConflict (a DbError) when a
+    // category of a collection would hold the same name and moves twice.
+    std::vector<AlgRecord> alg_get_all(const std::string& cube_size, const std::string& method,
+                                       const std::string& category, const std::string& collection_name = "default");
+    // Returns the new row's id; it goes after the highest sort order of its category.
+    std::int64_t alg_add(const std::string& cube_size, const std::string& method, const std::string& category,
+                         const std::string& name, const std::string& moves,
+                         const std::optional<MoveColorRuns>& colors = std::nullopt, const std::string& note = "",
+                         const std::string& collection_name = "default");
+    // Absent fields stay; empty colours clear the stored ones.
+    void alg_update(std::int64_t alg_id, const std::optional<std::string>& name = std::nullopt,
+                    const std::optional<std::string>& moves = std::nullopt,
+                    const std::optional<MoveColorRuns>& colors = std::nullopt,
+                    const std::optional<std::string>& note = std::nullopt);
+    void alg_delete(std::int64_t alg_id);
+    // Records whose key is already stored are left out without a word.
+    void alg_bulk_insert(const std::vector<AlgCollectionRecord>& algorithms,
+                         const std::string& collection_name = "default");
+    // Empty filters count across that level.
+    std::int64_t alg_count(const std::string& cube_size = "", const std::string& method = "",
+                           const std::string& category = "", const std::string& collection_name = "default");
+    void alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg_id_b);
+    std::vector<std::string> alg_get_collections();
+    void alg_delete_collection(const std::string& collection_name);
+    std::vector<AlgCollectionRecord> alg_export_collection(const std::string& collection_name = "default");
+    // The records of a collection file, any JSON values; see algorithm_store.h
+    // for what is skipped and how the rows are numbered.
+    AlgImportCounts alg_import_collection(const std::vector<AlgFileRecord>& algorithms,
+                                          const std::string& collection_name,
+                                          const std::optional<std::string>& merge_into = std::nullopt);
+
 private:
     std::string _db_type;
     QString _db_filename;
@@ -239,6 +274,7 @@ private:
     std::unique_ptr<TimeAttackStore> _time_attack;
     std::unique_ptr<GraphicSolveStore> _graphic_solves;
     std::unique_ptr<BattleReplayStore> _battle_replays;
+    std::unique_ptr<AlgorithmStore> _algorithms;
 };
 
 }  // namespace korvane

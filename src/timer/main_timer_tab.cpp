@@ -1,7 +1,6 @@
 #include "timer/main_timer_tab.h"
 
 #include "core/console.h"
-#include "core/main_window_services.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "puzzle/scramble_generator.h"
@@ -13,6 +12,7 @@
 #include "timer/tavrel_logic.h"
 #include "timer/timer_stats_panel.h"
 #include "view3d/cube3d_canvas.h"
+#include "widgets/main_window_lookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,10 +78,10 @@ std::vector<int> stored_sizes(const char* key, std::size_t count) {
 }  // namespace
 
 MainTimerTab::MainTimerTab(DatabaseManager& db_handle, TavrelLogic& timer_logic, QWidget* parent, const Clock& clock)
-    : QWidget(parent), db(db_handle), logic(timer_logic), _clock(clock) {
+    : MainTab(parent), db(db_handle), logic(timer_logic), _clock(clock) {
     _init_ui();
 
-    connect(&logic, &TavrelLogic::time_updated, lbl_time, &QLabel::setText);
+    connect(&logic, &TavrelLogic::time_updated, _lbl_time, &QLabel::setText);
     connect(&logic, &TavrelLogic::scramble_generated, this, &MainTimerTab::_on_scramble_generated);
     connect(&logic, &TavrelLogic::state_changed, this, &MainTimerTab::_on_state_changed);
     connect(&logic, &TavrelLogic::solve_finished, this, &MainTimerTab::_on_solve_finished);
@@ -99,71 +99,71 @@ void MainTimerTab::_init_ui() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_build_choice_bar());
 
-    lbl_scramble = new QLabel(korvane::tr("scramble_loading"), this);
-    lbl_scramble->setObjectName(QStringLiteral("lbl_scramble"));
-    lbl_scramble->setTextFormat(Qt::PlainText);
-    lbl_scramble->setFont(mono_font(22, true));
-    lbl_scramble->setAlignment(Qt::AlignCenter);
-    lbl_scramble->setWordWrap(true);
-    layout->addWidget(lbl_scramble);
+    _lbl_scramble = new QLabel(korvane::tr("scramble_loading"), this);
+    _lbl_scramble->setObjectName(QStringLiteral("lbl_scramble"));
+    _lbl_scramble->setTextFormat(Qt::PlainText);
+    _lbl_scramble->setFont(mono_font(22, true));
+    _lbl_scramble->setAlignment(Qt::AlignCenter);
+    _lbl_scramble->setWordWrap(true);
+    layout->addWidget(_lbl_scramble);
 
-    lbl_scramble_type = new QLabel(this);
-    lbl_scramble_type->setObjectName(QStringLiteral("lbl_scramble_type"));
-    lbl_scramble_type->setTextFormat(Qt::PlainText);
-    lbl_scramble_type->setFont(sized_font(10, false));
-    lbl_scramble_type->setAlignment(Qt::AlignCenter);
-    layout->addWidget(lbl_scramble_type);
+    _lbl_scramble_type = new QLabel(this);
+    _lbl_scramble_type->setObjectName(QStringLiteral("lbl_scramble_type"));
+    _lbl_scramble_type->setTextFormat(Qt::PlainText);
+    _lbl_scramble_type->setFont(sized_font(10, false));
+    _lbl_scramble_type->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_lbl_scramble_type);
 
-    lbl_rev_scramble = new QLabel(this);
-    lbl_rev_scramble->setObjectName(QStringLiteral("lbl_rev_scramble"));
-    lbl_rev_scramble->setTextFormat(Qt::PlainText);
-    lbl_rev_scramble->setFont(mono_font(14, false));
-    lbl_rev_scramble->setAlignment(Qt::AlignCenter);
-    lbl_rev_scramble->setWordWrap(true);
-    lbl_rev_scramble->hide();
-    layout->addWidget(lbl_rev_scramble);
+    _lbl_rev_scramble = new QLabel(this);
+    _lbl_rev_scramble->setObjectName(QStringLiteral("lbl_rev_scramble"));
+    _lbl_rev_scramble->setTextFormat(Qt::PlainText);
+    _lbl_rev_scramble->setFont(mono_font(14, false));
+    _lbl_rev_scramble->setAlignment(Qt::AlignCenter);
+    _lbl_rev_scramble->setWordWrap(true);
+    _lbl_rev_scramble->hide();
+    layout->addWidget(_lbl_rev_scramble);
 
-    lbl_time = new QLabel(QString::fromLatin1(TavrelLogic::ZERO_TEXT), this);
-    lbl_time->setObjectName(QStringLiteral("lbl_time"));
-    lbl_time->setTextFormat(Qt::PlainText);
-    lbl_time->setFont(sized_font(120, true));
-    lbl_time->setAlignment(Qt::AlignCenter);
-    layout->addWidget(lbl_time);
+    _lbl_time = new QLabel(QString::fromLatin1(TavrelLogic::ZERO_TEXT), this);
+    _lbl_time->setObjectName(QStringLiteral("lbl_time"));
+    _lbl_time->setTextFormat(Qt::PlainText);
+    _lbl_time->setFont(sized_font(120, true));
+    _lbl_time->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_lbl_time);
 
-    input_manual = new QLineEdit(this);
-    input_manual->setObjectName(QStringLiteral("input_manual"));
-    input_manual->setFont(sized_font(80, true));
-    input_manual->setAlignment(Qt::AlignCenter);
-    input_manual->setMinimumWidth(400);
-    input_manual->setMaximumWidth(600);
-    input_manual->setPlaceholderText(SettingsManager::instance().manual_input_decimal_digits == 3
+    _input_manual = new QLineEdit(this);
+    _input_manual->setObjectName(QStringLiteral("input_manual"));
+    _input_manual->setFont(sized_font(80, true));
+    _input_manual->setAlignment(Qt::AlignCenter);
+    _input_manual->setMinimumWidth(400);
+    _input_manual->setMaximumWidth(600);
+    _input_manual->setPlaceholderText(SettingsManager::instance().manual_input_decimal_digits == 3
                                          ? QStringLiteral("0.000")
                                          : QStringLiteral("0.00"));
-    input_manual->hide();
-    connect(input_manual, &QLineEdit::returnPressed, this, &MainTimerTab::_on_manual_entered);
-    layout->addWidget(input_manual, 0, Qt::AlignHCenter);
+    _input_manual->hide();
+    connect(_input_manual, &QLineEdit::returnPressed, this, &MainTimerTab::_on_manual_entered);
+    layout->addWidget(_input_manual, 0, Qt::AlignHCenter);
 
-    lbl_status = new QLabel(korvane::tr("hold_space"), this);
-    lbl_status->setObjectName(QStringLiteral("lbl_status"));
-    lbl_status->setTextFormat(Qt::PlainText);
-    lbl_status->setAlignment(Qt::AlignCenter);
-    lbl_status->setStyleSheet(QStringLiteral("font-size: 16px;"));
-    layout->addWidget(lbl_status);
+    _lbl_status = new QLabel(korvane::tr("hold_space"), this);
+    _lbl_status->setObjectName(QStringLiteral("lbl_status"));
+    _lbl_status->setTextFormat(Qt::PlainText);
+    _lbl_status->setAlignment(Qt::AlignCenter);
+    _lbl_status->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    layout->addWidget(_lbl_status);
 
-    splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("timer_splitter"));
-    splitter->addWidget(_build_stats_column());
+    _splitter = new QSplitter(Qt::Horizontal, this);
+    _splitter->setObjectName(QStringLiteral("timer_splitter"));
+    _splitter->addWidget(_build_stats_column());
     _attach_session_manager(new SessionTabManager(db, logic));
-    splitter->insertWidget(1, session_manager);
-    splitter->addWidget(_build_preview_column());
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setStretchFactor(2, 0);
-    _restore_splitter(splitter, SPLITTER_KEY, {180, 550, 220});
-    connect(splitter, &QSplitter::splitterMoved, this, [this] { _store_splitter(splitter, SPLITTER_KEY); });
-    layout->addWidget(splitter, 1);
+    _splitter->insertWidget(1, _session_manager);
+    _splitter->addWidget(_build_preview_column());
+    _splitter->setStretchFactor(0, 0);
+    _splitter->setStretchFactor(1, 1);
+    _splitter->setStretchFactor(2, 0);
+    _restore_splitter(_splitter, SPLITTER_KEY, {180, 550, 220});
+    connect(_splitter, &QSplitter::splitterMoved, this, [this] { _store_splitter(_splitter, SPLITTER_KEY); });
+    layout->addWidget(_splitter, 1);
 
-    _update_size_row(session_manager->tabs->currentIndex());
+    _update_size_row(_session_manager->tabs->currentIndex());
     _update_preview_visibility();
 }
 
@@ -175,53 +175,53 @@ QWidget* MainTimerTab::_build_choice_bar() {
 
     auto* lbl_puzzle = new QLabel(QStringLiteral("Puzzle:"), bar);
     lbl_puzzle->setStyleSheet(grey);
-    combo_puzzle = new QComboBox(bar);
-    combo_puzzle->setObjectName(QStringLiteral("combo_puzzle"));
+    _combo_puzzle = new QComboBox(bar);
+    _combo_puzzle->setObjectName(QStringLiteral("combo_puzzle"));
     for (int n : SUPPORTED_CUBE_SIZES) {
-        combo_puzzle->addItem(QStringLiteral("%1x%1x%1").arg(n));
-        combo_puzzle->setItemData(combo_puzzle->count() - 1, QStringLiteral("cube"), PUZZLE_ROLE);
-        combo_puzzle->setItemData(combo_puzzle->count() - 1, n, SIZE_ROLE);
+        _combo_puzzle->addItem(QStringLiteral("%1x%1x%1").arg(n));
+        _combo_puzzle->setItemData(_combo_puzzle->count() - 1, QStringLiteral("cube"), PUZZLE_ROLE);
+        _combo_puzzle->setItemData(_combo_puzzle->count() - 1, n, SIZE_ROLE);
     }
     const std::pair<const char*, const char*> specials[] = {
         {"Square-1", "square1"}, {"Skewb", "skewb"}, {"Pyraminx", "pyraminx"}};
     for (const auto& [text, type] : specials) {
-        combo_puzzle->addItem(QString::fromLatin1(text));
-        combo_puzzle->setItemData(combo_puzzle->count() - 1, QString::fromLatin1(type), PUZZLE_ROLE);
-        combo_puzzle->setItemData(combo_puzzle->count() - 1, SPECIAL_PUZZLE_SIZES.at(type), SIZE_ROLE);
+        _combo_puzzle->addItem(QString::fromLatin1(text));
+        _combo_puzzle->setItemData(_combo_puzzle->count() - 1, QString::fromLatin1(type), PUZZLE_ROLE);
+        _combo_puzzle->setItemData(_combo_puzzle->count() - 1, SPECIAL_PUZZLE_SIZES.at(type), SIZE_ROLE);
     }
     // The logic starts on the 3x3x3 too, so nobody needs telling.
-    combo_puzzle->setCurrentIndex(combo_puzzle->findText(QStringLiteral("3x3x3")));
-    connect(combo_puzzle, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_puzzle_changed);
+    _combo_puzzle->setCurrentIndex(_combo_puzzle->findText(QStringLiteral("3x3x3")));
+    connect(_combo_puzzle, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_puzzle_changed);
 
     auto* lbl_mode = new QLabel(QStringLiteral("Mode:"), bar);
     lbl_mode->setStyleSheet(grey);
-    combo_mode = new QComboBox(bar);
-    combo_mode->setObjectName(QStringLiteral("combo_mode"));
-    combo_mode->addItem(QStringLiteral("Inspection: WCA (15s)"), static_cast<int>(TimerMode::WCA_INSPECTION));
-    combo_mode->addItem(QStringLiteral("Inspection: None"), static_cast<int>(TimerMode::NO_INSPECTION));
-    combo_mode->addItem(QStringLiteral("Input: Stackmat"), static_cast<int>(TimerMode::STACKMAT));
-    combo_mode->addItem(QStringLiteral("Input: Manual"), static_cast<int>(TimerMode::MANUAL_INPUT));
+    _combo_mode = new QComboBox(bar);
+    _combo_mode->setObjectName(QStringLiteral("combo_mode"));
+    _combo_mode->addItem(QStringLiteral("Inspection: WCA (15s)"), static_cast<int>(TimerMode::WCA_INSPECTION));
+    _combo_mode->addItem(QStringLiteral("Inspection: None"), static_cast<int>(TimerMode::NO_INSPECTION));
+    _combo_mode->addItem(QStringLiteral("Input: Stackmat"), static_cast<int>(TimerMode::STACKMAT));
+    _combo_mode->addItem(QStringLiteral("Input: Manual"), static_cast<int>(TimerMode::MANUAL_INPUT));
     if (!logic.stackmat_thread().is_available()) {
-        combo_mode->setItemText(2, QStringLiteral("Stackmat (No Lib)"));
-        if (auto* model = qobject_cast<QStandardItemModel*>(combo_mode->model())) model->item(2)->setEnabled(false);
+        _combo_mode->setItemText(2, QStringLiteral("Stackmat (No Lib)"));
+        if (auto* model = qobject_cast<QStandardItemModel*>(_combo_mode->model())) model->item(2)->setEnabled(false);
     }
-    connect(combo_mode, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_mode_changed);
+    connect(_combo_mode, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_mode_changed);
 
-    combo_device = new QComboBox(bar);
-    combo_device->setObjectName(QStringLiteral("combo_device"));
-    combo_device->setMinimumWidth(200);
-    combo_device->hide();
+    _combo_device = new QComboBox(bar);
+    _combo_device->setObjectName(QStringLiteral("combo_device"));
+    _combo_device->setMinimumWidth(200);
+    _combo_device->hide();
     _fill_devices();
-    connect(combo_device, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_device_changed);
+    connect(_combo_device, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_device_changed);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{combo_puzzle, combo_mode, combo_device})
+    for (QWidget* w : std::initializer_list<QWidget*>{_combo_puzzle, _combo_mode, _combo_device})
         w->setFocusPolicy(Qt::NoFocus);
     row->addWidget(lbl_puzzle);
-    row->addWidget(combo_puzzle);
+    row->addWidget(_combo_puzzle);
     row->addSpacing(12);
     row->addWidget(lbl_mode);
-    row->addWidget(combo_mode);
-    row->addWidget(combo_device);
+    row->addWidget(_combo_mode);
+    row->addWidget(_combo_device);
     row->addStretch(1);
     return bar;
 }
@@ -236,42 +236,42 @@ QWidget* MainTimerTab::_build_stats_column() {
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* top = new QHBoxLayout;
-    cube_size_row = new QWidget(column);
-    auto* size_layout = new QHBoxLayout(cube_size_row);
+    _cube_size_row = new QWidget(column);
+    auto* size_layout = new QHBoxLayout(_cube_size_row);
     size_layout->setContentsMargins(0, 0, 0, 0);
-    size_layout->addWidget(new QLabel(QStringLiteral("Cube Size:"), cube_size_row));
-    combo_cube_size = new QComboBox(cube_size_row);
-    combo_cube_size->setObjectName(QStringLiteral("combo_cube_size"));
-    combo_cube_size->setFocusPolicy(Qt::NoFocus);
+    size_layout->addWidget(new QLabel(QStringLiteral("Cube Size:"), _cube_size_row));
+    _combo_cube_size = new QComboBox(_cube_size_row);
+    _combo_cube_size->setObjectName(QStringLiteral("combo_cube_size"));
+    _combo_cube_size->setFocusPolicy(Qt::NoFocus);
     // The column starts narrow (180 px): the choice must not widen it.
-    combo_cube_size->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    combo_cube_size->setMinimumWidth(60);
-    for (int n : SUPPORTED_CUBE_SIZES) combo_cube_size->addItem(QStringLiteral("%1x%1").arg(n), n);
-    combo_cube_size->addItem(QStringLiteral("Square-1"), -1);
-    combo_cube_size->addItem(QStringLiteral("Skewb"), -2);
-    combo_cube_size->addItem(QStringLiteral("Pyraminx"), -3);
-    const int stored = combo_cube_size->findData(SettingsManager::instance().timer_cumulative_cube_size);
-    combo_cube_size->setCurrentIndex(stored >= 0 ? stored : combo_cube_size->findData(3));
-    connect(combo_cube_size, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_cube_size_changed);
-    size_layout->addWidget(combo_cube_size, 1);
-    top->addWidget(cube_size_row, 1);
+    _combo_cube_size->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _combo_cube_size->setMinimumWidth(60);
+    for (int n : SUPPORTED_CUBE_SIZES) _combo_cube_size->addItem(QStringLiteral("%1x%1").arg(n), n);
+    _combo_cube_size->addItem(QStringLiteral("Square-1"), -1);
+    _combo_cube_size->addItem(QStringLiteral("Skewb"), -2);
+    _combo_cube_size->addItem(QStringLiteral("Pyraminx"), -3);
+    const int stored = _combo_cube_size->findData(SettingsManager::instance().timer_cumulative_cube_size);
+    _combo_cube_size->setCurrentIndex(stored >= 0 ? stored : _combo_cube_size->findData(3));
+    connect(_combo_cube_size, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_cube_size_changed);
+    size_layout->addWidget(_combo_cube_size, 1);
+    top->addWidget(_cube_size_row, 1);
 
-    btn_custom_stats = new QPushButton(QString::fromUtf8("⚙"), column);
-    btn_custom_stats->setObjectName(QStringLiteral("btn_custom_stats"));
-    btn_custom_stats->setFocusPolicy(Qt::NoFocus);
-    btn_custom_stats->setFixedWidth(28);
-    btn_custom_stats->setToolTip(QString::fromUtf8("統計の表示項目をカスタマイズ\nCustomize stats display items"));
-    connect(btn_custom_stats, &QPushButton::clicked, this, &MainTimerTab::_on_custom_stats_clicked);
-    top->addWidget(btn_custom_stats, 0, Qt::AlignRight);
+    _btn_custom_stats = new QPushButton(QString::fromUtf8("⚙"), column);
+    _btn_custom_stats->setObjectName(QStringLiteral("btn_custom_stats"));
+    _btn_custom_stats->setFocusPolicy(Qt::NoFocus);
+    _btn_custom_stats->setFixedWidth(28);
+    _btn_custom_stats->setToolTip(QString::fromUtf8("統計の表示項目をカスタマイズ\nCustomize stats display items"));
+    connect(_btn_custom_stats, &QPushButton::clicked, this, &MainTimerTab::_on_custom_stats_clicked);
+    top->addWidget(_btn_custom_stats, 0, Qt::AlignRight);
     layout->addLayout(top);
 
-    txt_stats = new QLabel(column);
-    txt_stats->setObjectName(QStringLiteral("txt_stats"));
-    txt_stats->setTextFormat(Qt::RichText);
-    txt_stats->setWordWrap(true);
-    txt_stats->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    txt_stats->setTextInteractionFlags(Qt::NoTextInteraction);
-    layout->addWidget(txt_stats, 1);
+    _txt_stats = new QLabel(column);
+    _txt_stats->setObjectName(QStringLiteral("txt_stats"));
+    _txt_stats->setTextFormat(Qt::RichText);
+    _txt_stats->setWordWrap(true);
+    _txt_stats->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    _txt_stats->setTextInteractionFlags(Qt::NoTextInteraction);
+    layout->addWidget(_txt_stats, 1);
 
     scroll->setWidget(column);
     return scroll;
@@ -282,43 +282,43 @@ QWidget* MainTimerTab::_build_preview_column() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    cube_v_splitter = new QSplitter(Qt::Vertical, column);
-    cube_v_splitter->setObjectName(QStringLiteral("cube_v_splitter"));
-    cube_v_splitter->addWidget(new QWidget(cube_v_splitter));  // empty room above the preview
+    _cube_v_splitter = new QSplitter(Qt::Vertical, column);
+    _cube_v_splitter->setObjectName(QStringLiteral("cube_v_splitter"));
+    _cube_v_splitter->addWidget(new QWidget(_cube_v_splitter));  // empty room above the preview
 
-    auto* views = new QWidget(cube_v_splitter);
+    auto* views = new QWidget(_cube_v_splitter);
     auto* views_layout = new QVBoxLayout(views);
     views_layout->setContentsMargins(0, 0, 0, 0);
-    cube_canvas = new Cube3DCanvas(DEFAULT_CUBE_SIZE, true, views);
-    cube_canvas->setObjectName(QStringLiteral("cube_canvas"));
-    cube_canvas->setMinimumSize(80, 80);
+    _cube_canvas = new Cube3DCanvas(DEFAULT_CUBE_SIZE, true, views);
+    _cube_canvas->setObjectName(QStringLiteral("cube_canvas"));
+    _cube_canvas->setMinimumSize(80, 80);
     // TODO: the special-puzzle view replaces this label once it exists.
-    puzzle_canvas = new QLabel(views);
-    puzzle_canvas->setObjectName(QStringLiteral("puzzle_canvas"));
-    puzzle_canvas->setTextFormat(Qt::PlainText);
-    puzzle_canvas->setAlignment(Qt::AlignCenter);
-    puzzle_canvas->setMinimumSize(80, 80);
-    puzzle_canvas->hide();
-    views_layout->addWidget(cube_canvas, 1);
-    views_layout->addWidget(puzzle_canvas, 1);
-    cube_v_splitter->addWidget(views);
-    _restore_splitter(cube_v_splitter, CUBE_SPLITTER_KEY, {50, 200});
-    connect(cube_v_splitter, &QSplitter::splitterMoved, this,
-            [this] { _store_splitter(cube_v_splitter, CUBE_SPLITTER_KEY); });
-    layout->addWidget(cube_v_splitter, 1);
+    _puzzle_canvas = new QLabel(views);
+    _puzzle_canvas->setObjectName(QStringLiteral("puzzle_canvas"));
+    _puzzle_canvas->setTextFormat(Qt::PlainText);
+    _puzzle_canvas->setAlignment(Qt::AlignCenter);
+    _puzzle_canvas->setMinimumSize(80, 80);
+    _puzzle_canvas->hide();
+    views_layout->addWidget(_cube_canvas, 1);
+    views_layout->addWidget(_puzzle_canvas, 1);
+    _cube_v_splitter->addWidget(views);
+    _restore_splitter(_cube_v_splitter, CUBE_SPLITTER_KEY, {50, 200});
+    connect(_cube_v_splitter, &QSplitter::splitterMoved, this,
+            [this] { _store_splitter(_cube_v_splitter, CUBE_SPLITTER_KEY); });
+    layout->addWidget(_cube_v_splitter, 1);
 
     auto* boxes = new QHBoxLayout;
-    chk_show_cube = new QCheckBox(QStringLiteral("Show Cube"), column);
-    chk_show_cube->setObjectName(QStringLiteral("chk_show_cube"));
-    chk_show_cube->setChecked(SettingsManager::instance().cube_3d_visible);
-    chk_rev_scramble = new QCheckBox(QStringLiteral("Rev Scramble"), column);
-    chk_rev_scramble->setObjectName(QStringLiteral("chk_rev_scramble"));
-    for (QCheckBox* box : {chk_show_cube, chk_rev_scramble}) {
+    _chk_show_cube = new QCheckBox(QStringLiteral("Show Cube"), column);
+    _chk_show_cube->setObjectName(QStringLiteral("chk_show_cube"));
+    _chk_show_cube->setChecked(SettingsManager::instance().cube_3d_visible);
+    _chk_rev_scramble = new QCheckBox(QStringLiteral("Rev Scramble"), column);
+    _chk_rev_scramble->setObjectName(QStringLiteral("chk_rev_scramble"));
+    for (QCheckBox* box : {_chk_show_cube, _chk_rev_scramble}) {
         box->setFocusPolicy(Qt::NoFocus);
         boxes->addWidget(box);
     }
-    connect(chk_show_cube, &QCheckBox::toggled, this, &MainTimerTab::_on_show_cube_toggled);
-    connect(chk_rev_scramble, &QCheckBox::toggled, this, &MainTimerTab::_update_reverse);
+    connect(_chk_show_cube, &QCheckBox::toggled, this, &MainTimerTab::_on_show_cube_toggled);
+    connect(_chk_rev_scramble, &QCheckBox::toggled, this, &MainTimerTab::_update_reverse);
     layout->addLayout(boxes);
     return column;
 }
@@ -339,12 +339,12 @@ void MainTimerTab::_store_splitter(QSplitter* source, const char* key) {
 }
 
 void MainTimerTab::_attach_session_manager(SessionTabManager* manager) {
-    session_manager = manager;
-    session_manager->setObjectName(QStringLiteral("session_manager"));
-    connect(session_manager->tabs, &QTabWidget::currentChanged, this, &MainTimerTab::_on_session_tab_changed);
-    connect(session_manager, &SessionTabManager::solves_changed, this, &MainTimerTab::refresh_stats);
+    _session_manager = manager;
+    _session_manager->setObjectName(QStringLiteral("session_manager"));
+    connect(_session_manager->tabs, &QTabWidget::currentChanged, this, &MainTimerTab::_on_session_tab_changed);
+    connect(_session_manager, &SessionTabManager::solves_changed, this, &MainTimerTab::refresh_stats);
     // The full load swaps every tab's model.
-    connect(session_manager, &SessionTabManager::full_load_finished, this, &MainTimerTab::refresh_stats);
+    connect(_session_manager, &SessionTabManager::full_load_finished, this, &MainTimerTab::refresh_stats);
 }
 
 // ---- public operations
@@ -353,12 +353,12 @@ void MainTimerTab::refresh_stats() {
     const auto& s = SettingsManager::instance();
     TimerStatsPanelInput in;
     std::vector<SolveData> solves;
-    if (session_manager) {
-        if (const SolveTableModel* model = session_manager->current_model()) {
+    if (_session_manager) {
+        if (const SolveTableModel* model = _session_manager->current_model()) {
             in.has_tab = true;
             solves = model->solve_values();
             in.solves = solves;
-            in.tab_name = session_manager->current_tab_name().toStdString();
+            in.tab_name = _session_manager->current_tab_name().toStdString();
             in.cumulative = in.tab_name == CUMULATIVE_TAB;
         }
     }
@@ -366,102 +366,131 @@ void MainTimerTab::refresh_stats() {
     in.limit = s.timer_stats_limit;
     in.items = s.custom_stats_items;
     in.dark_mode = s.dark_mode;
-    txt_stats->setText(build_timer_stats_html(in));
+    _txt_stats->setText(build_timer_stats_html(in));
 }
 
 void MainTimerTab::update_language() {
-    lbl_status->setText(korvane::tr("hold_space"));
-    if (!current_scramble_type_key.empty()) lbl_scramble_type->setText(korvane::tr(current_scramble_type_key));
-    if (session_manager) session_manager->input_session->setPlaceholderText(QStringLiteral("New Session Name"));
+    _lbl_status->setText(korvane::tr("hold_space"));
+    if (!current_scramble_type_key.empty()) _lbl_scramble_type->setText(korvane::tr(current_scramble_type_key));
+    if (_session_manager) _session_manager->input_session->setPlaceholderText(QStringLiteral("New Session Name"));
     refresh_stats();
 }
 
 void MainTimerTab::reload_all_data() {
     QString current_name;
-    if (session_manager) {
-        const int index = session_manager->tabs->currentIndex();
-        current_name = session_manager->tab_name(index >= 0 ? index : 0);
+    if (_session_manager) {
+        const int index = _session_manager->tabs->currentIndex();
+        current_name = _session_manager->tab_name(index >= 0 ? index : 0);
     }
     std::vector<int> sizes = stored_sizes(SPLITTER_KEY, 3);
     if (sizes.empty())
-        for (int size : splitter->sizes()) sizes.push_back(size);
+        for (int size : _splitter->sizes()) sizes.push_back(size);
 
-    SessionTabManager* old = session_manager;
+    SessionTabManager* old = _session_manager;
     auto* fresh = new SessionTabManager(db, logic);
     if (old) {
         disconnect(old->tabs, nullptr, this, nullptr);
         disconnect(old, nullptr, this, nullptr);
-        splitter->replaceWidget(splitter->indexOf(old), fresh);
+        _splitter->replaceWidget(_splitter->indexOf(old), fresh);
         old->hide();
         // The old manager may be the caller (a rename or merge reloads us): let it return first.
         old->deleteLater();
     } else {
-        splitter->insertWidget(1, fresh);
+        _splitter->insertWidget(1, fresh);
     }
     fresh->show();
     _attach_session_manager(fresh);
 
-    if (sizes.size() >= 3) splitter->setSizes(QList<int>(sizes.begin(), sizes.end()));
+    if (sizes.size() >= 3) _splitter->setSizes(QList<int>(sizes.begin(), sizes.end()));
     const int wanted = current_name.isEmpty() ? -1 : fresh->find_tab(current_name);
     fresh->tabs->setCurrentIndex(wanted >= 0 ? wanted : 0);
     _on_session_tab_changed(fresh->tabs->currentIndex());
 }
 
 bool MainTimerTab::add_session_by_name(const QString& name) {
-    return session_manager && session_manager->add_session_by_name(name);
+    return _session_manager && _session_manager->add_session_by_name(name);
 }
 
 void MainTimerTab::save_tab_state() {
-    if (session_manager) session_manager->_save_tab_state();
+    if (_session_manager) _session_manager->save_tab_state();
+}
+
+void MainTimerTab::apply_theme(const Theme& theme) {
+    const bool light = theme.kind == ThemeKind::LIGHT;
+    const bool colored = theme.kind == ThemeKind::COLORED;
+    auto color = [&](const char* key, const char* dark, const char* light_value) {
+        return colored ? theme.color(key) : QString::fromLatin1(light ? light_value : dark);
+    };
+    _lbl_scramble->setStyleSheet(QStringLiteral("color: %1;").arg(color("scramble_color", "#DDD", "#000")));
+    _lbl_time->setStyleSheet(QStringLiteral("color: %1;").arg(color("timer_color", "white", "black")));
+    _txt_stats->setStyleSheet(QStringLiteral("background: %1; padding: 10px; border-radius: 0px; color: %2;")
+                                  .arg(color("stats_bg", "#222", "white"), color("text", "white", "#333")));
+    const QString dim = color("dim_text", "#888", "#666");
+    for (QLabel* label : {_lbl_scramble_type, _lbl_rev_scramble}) label->setStyleSheet(QStringLiteral("color: %1;").arg(dim));
+    _lbl_status->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(dim));
+    if (_session_manager) {
+        // Coloured themes give the session tables the dark table style.
+        const QString table = table_style(light ? ThemeKind::LIGHT : ThemeKind::DARK);
+        QTabWidget* session_tabs = _session_manager->tabs;
+        for (int i = 0; i < session_tabs->count(); ++i)
+            if (QWidget* page = session_tabs->widget(i)) page->setStyleSheet(table);
+    }
+}
+
+void MainTimerTab::refresh_from_settings() {
+    // The geometry reads the current piece gap.
+    _cube_canvas->base_stickers = _cube_canvas->_init_geometry();
+    _cube_canvas->reset();
+    _cube_canvas->update();
 }
 
 // ---- choices
 
 void MainTimerTab::_on_puzzle_changed(int index) {
     if (index < 0) return;
-    const std::string type = combo_puzzle->itemData(index, PUZZLE_ROLE).toString().toStdString();
-    const int size = combo_puzzle->itemData(index, SIZE_ROLE).toInt();
+    const std::string type = _combo_puzzle->itemData(index, PUZZLE_ROLE).toString().toStdString();
+    const int size = _combo_puzzle->itemData(index, SIZE_ROLE).toInt();
     current_puzzle_type = type;
     _update_preview_visibility();
     if (type == "cube") {
-        cube_canvas->set_cube_size(size);
+        _cube_canvas->set_cube_size(size);
         logic.set_cube_size(size);
     } else {
-        puzzle_canvas->setText(combo_puzzle->itemText(index));
+        _puzzle_canvas->setText(_combo_puzzle->itemText(index));
         logic.set_puzzle_type(type);
     }
 }
 
 void MainTimerTab::_fill_devices() {
-    const QSignalBlocker block(combo_device);
-    combo_device->clear();
-    combo_device->addItem(QStringLiteral("(Default Input)"), QVariant());
+    const QSignalBlocker block(_combo_device);
+    _combo_device->clear();
+    _combo_device->addItem(QStringLiteral("(Default Input)"), QVariant());
     for (const auto& device : logic.stackmat_thread().get_input_devices())
-        combo_device->addItem(QString::fromStdString(device.name), device.index);
-    combo_device->setCurrentIndex(0);
+        _combo_device->addItem(QString::fromStdString(device.name), device.index);
+    _combo_device->setCurrentIndex(0);
 }
 
 void MainTimerTab::_on_mode_changed(int index) {
     if (index < 0) return;
-    const auto mode = static_cast<TimerMode>(combo_mode->itemData(index).toInt());
+    const auto mode = static_cast<TimerMode>(_combo_mode->itemData(index).toInt());
     logic.set_mode(mode);
     if (mode == TimerMode::STACKMAT) _fill_devices();
-    combo_device->setVisible(mode == TimerMode::STACKMAT);
+    _combo_device->setVisible(mode == TimerMode::STACKMAT);
     const bool manual = mode == TimerMode::MANUAL_INPUT;
-    input_manual->setVisible(manual);
-    lbl_time->setVisible(!manual);
+    _input_manual->setVisible(manual);
+    _lbl_time->setVisible(!manual);
     if (manual) {
-        input_manual->clear();
-        input_manual->setFocus();
-        lbl_status->setText(manual_status_text());
+        _input_manual->clear();
+        _input_manual->setFocus();
+        _lbl_status->setText(manual_status_text());
     } else {
-        lbl_status->setText(korvane::tr("hold_space"));
+        _lbl_status->setText(korvane::tr("hold_space"));
     }
 }
 
 void MainTimerTab::_on_device_changed(int index) {
     if (index < 0) return;
-    const QVariant data = combo_device->itemData(index);
+    const QVariant data = _combo_device->itemData(index);
     auto& stackmat = logic.stackmat_thread();
     stackmat.set_device(data.isValid() ? std::optional<int>(data.toInt()) : std::nullopt);
     if (logic.mode() == TimerMode::STACKMAT) {
@@ -473,7 +502,7 @@ void MainTimerTab::_on_device_changed(int index) {
 void MainTimerTab::_on_cube_size_changed(int index) {
     if (index < 0) return;
     auto& s = SettingsManager::instance();
-    s.timer_cumulative_cube_size = combo_cube_size->itemData(index).toInt();
+    s.timer_cumulative_cube_size = _combo_cube_size->itemData(index).toInt();
     s.save_settings();
     refresh_stats();
 }
@@ -489,8 +518,8 @@ void MainTimerTab::_on_custom_stats_clicked() {
 }
 
 void MainTimerTab::_update_size_row(int index) {
-    const bool cumulative = session_manager && session_manager->tab_name(index) == QLatin1String(CUMULATIVE_TAB);
-    cube_size_row->setVisible(cumulative);
+    const bool cumulative = _session_manager && _session_manager->tab_name(index) == QLatin1String(CUMULATIVE_TAB);
+    _cube_size_row->setVisible(cumulative);
 }
 
 void MainTimerTab::_on_session_tab_changed(int index) {
@@ -506,15 +535,15 @@ void MainTimerTab::_on_scramble_generated(const std::string& scramble, const std
     current_scramble_str = scramble;
     current_scramble_type_key = type_key;
     _current_stickers = stickers;
-    lbl_scramble->setText(QString::fromStdString(scramble));
-    lbl_scramble_type->setText(korvane::tr(type_key));
+    _lbl_scramble->setText(QString::fromStdString(scramble));
+    _lbl_scramble_type->setText(korvane::tr(type_key));
     _update_reverse();
-    if (chk_show_cube->isChecked()) _update_preview();
+    if (_chk_show_cube->isChecked()) _update_preview();
 }
 
 void MainTimerTab::_update_reverse() {
-    if (!chk_rev_scramble->isChecked()) {
-        lbl_rev_scramble->hide();
+    if (!_chk_rev_scramble->isChecked()) {
+        _lbl_rev_scramble->hide();
         return;
     }
     std::string reverse;
@@ -522,29 +551,29 @@ void MainTimerTab::_update_reverse() {
         reverse = _is_special() ? ScrambleGenerator::reverse_scramble(current_scramble_str, current_puzzle_type)
                                 : NxNCubeModel::get_reverse_scramble(current_scramble_str);
     }
-    lbl_rev_scramble->setText(QStringLiteral("Reverse: ") + QString::fromStdString(reverse));
-    lbl_rev_scramble->show();
+    _lbl_rev_scramble->setText(QStringLiteral("Reverse: ") + QString::fromStdString(reverse));
+    _lbl_rev_scramble->show();
 }
 
 void MainTimerTab::_update_preview() {
     if (_is_special()) {
         // The placeholder has no model to scramble; the special-puzzle view will.
-        puzzle_canvas->update();
+        _puzzle_canvas->update();
         return;
     }
-    const int n = cube_canvas->cube_size();
+    const int n = _cube_canvas->cube_size();
     if (_current_stickers.size() == static_cast<std::size_t>(6 * n * n)) {
-        cube_canvas->model.state = _current_stickers;
-        cube_canvas->update();
+        _cube_canvas->model.state = _current_stickers;
+        _cube_canvas->update();
     } else {
-        cube_canvas->reset();
+        _cube_canvas->reset();
     }
 }
 
 void MainTimerTab::_update_preview_visibility() {
-    const bool on = chk_show_cube->isChecked();
-    cube_canvas->setVisible(on && !_is_special());
-    puzzle_canvas->setVisible(on && _is_special());
+    const bool on = _chk_show_cube->isChecked();
+    _cube_canvas->setVisible(on && !_is_special());
+    _puzzle_canvas->setVisible(on && _is_special());
 }
 
 void MainTimerTab::_on_show_cube_toggled(bool on) {
@@ -556,7 +585,7 @@ void MainTimerTab::_on_show_cube_toggled(bool on) {
     if (on) _update_preview();
 }
 
-void MainTimerTab::_set_time_colour(const QString& colour) { lbl_time->setStyleSheet(QStringLiteral("color: %1;").arg(colour)); }
+void MainTimerTab::_set_time_colour(const QString& colour) { _lbl_time->setStyleSheet(QStringLiteral("color: %1;").arg(colour)); }
 
 void MainTimerTab::_on_inspection_warning(int level) {
     if (level == 1) _set_time_colour(QStringLiteral("#FFD700"));
@@ -568,30 +597,30 @@ void MainTimerTab::_on_state_changed(int state) {
     switch (static_cast<TimerState>(state)) {
     case TimerState::IDLE:
         _set_time_colour(default_time_colour());
-        lbl_status->setText(korvane::tr("hold_space"));
+        _lbl_status->setText(korvane::tr("hold_space"));
         break;
     case TimerState::INSPECTION:
-        lbl_status->setText(QStringLiteral("Inspection Running"));
-        lbl_status->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(dim_colour()));
+        _lbl_status->setText(QStringLiteral("Inspection Running"));
+        _lbl_status->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(dim_colour()));
         break;
     case TimerState::HOLDING:
         _set_time_colour(QStringLiteral("#FF5555"));
-        lbl_status->setText(korvane::tr("wait_green"));
+        _lbl_status->setText(korvane::tr("wait_green"));
         break;
     case TimerState::READY:
         _set_time_colour(QStringLiteral("#00FF00"));
-        lbl_status->setText(korvane::tr("release_start"));
+        _lbl_status->setText(korvane::tr("release_start"));
         break;
     case TimerState::RUNNING:
         _set_time_colour(default_time_colour());
-        lbl_status->setText(korvane::tr("running"));
+        _lbl_status->setText(korvane::tr("running"));
         break;
-    case TimerState::FINISHED: lbl_status->setText(korvane::tr("finished")); break;
+    case TimerState::FINISHED: _lbl_status->setText(korvane::tr("finished")); break;
     }
 }
 
 void MainTimerTab::_on_solve_finished(const SolveData& solve) {
-    if (session_manager) session_manager->refresh_data(solve);
+    if (_session_manager) _session_manager->refresh_data(solve);
     refresh_stats_quick();
     _mark_stats_tab();
 }
@@ -607,16 +636,16 @@ void MainTimerTab::_mark_stats_tab() {
 // ---- typed times
 
 CubeSizeCode MainTimerTab::_chosen_size_code() const {
-    const int index = combo_puzzle->currentIndex();
-    return index < 0 ? 3 : combo_puzzle->itemData(index, SIZE_ROLE).toInt();
+    const int index = _combo_puzzle->currentIndex();
+    return index < 0 ? 3 : _combo_puzzle->itemData(index, SIZE_ROLE).toInt();
 }
 
 void MainTimerTab::_on_manual_entered() {
-    const QString text = input_manual->text().trimmed();
+    const QString text = _input_manual->text().trimmed();
     if (text.isEmpty()) return;
     const auto ms = parse_manual_time(text.toStdString(), SettingsManager::instance().manual_input_decimal_digits);
     if (!ms || *ms <= 0) {
-        input_manual->selectAll();
+        _input_manual->selectAll();
         return;
     }
     SolveData solve;
@@ -632,16 +661,16 @@ void MainTimerTab::_on_manual_entered() {
     } catch (const std::exception& e) {
         // Keep the typed time so that it can be entered again.
         console_line(std::string("Manual Entry Error: ") + e.what());
-        input_manual->selectAll();
+        _input_manual->selectAll();
         return;
     }
-    lbl_status->setText(QStringLiteral("Recorded: ") + QString::fromStdString(StatsCalculator::format_time(*ms)));
-    input_manual->clear();
+    _lbl_status->setText(QStringLiteral("Recorded: ") + QString::fromStdString(StatsCalculator::format_time(*ms)));
+    _input_manual->clear();
     logic.generate_new_scramble();
-    if (session_manager) session_manager->refresh_data(solve);
+    if (_session_manager) _session_manager->refresh_data(solve);
     refresh_stats_quick();
     _mark_stats_tab();
-    input_manual->setFocus();
+    _input_manual->setFocus();
 }
 
 }  // namespace korvane

@@ -4,9 +4,9 @@
 #include "core/codes.h"
 #include "core/solve_data.h"
 #include "puzzle/nxn_cube_model.h"
+#include "widgets/main_tab.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -31,7 +31,7 @@ class TavrelLogic;
 // driven by the timer logic, typed times, and three columns below: the statistics panel
 // of the current session tab, the session tabs and a preview of the scrambled puzzle.
 // Built once by the main window on the timer storage handle and the shared logic.
-class MainTimerTab : public QWidget {
+class MainTimerTab : public MainTab {
     Q_OBJECT
 public:
     static constexpr const char* SPLITTER_KEY = "timer_tab";
@@ -46,8 +46,6 @@ public:
     void refresh_stats();
     // The same; what runs after each solve.
     void refresh_stats_quick() { refresh_stats(); }
-    // Re-translates the tab's own texts after a language change.
-    void update_language();
     // Rebuilds the session tabs from the file, keeping the current tab by name.
     void reload_all_data();
 
@@ -55,32 +53,40 @@ public:
     bool add_session_by_name(const QString& name);
     void save_tab_state();
 
+    // MainTab
+    // The labels, the statistics panel and every session table.
+    void apply_theme(const Theme& theme) override;
+    // The scramble preview is not kept: new colours and piece gaps apply at once.
+    void refresh_from_settings() override;
+    // Re-translates the tab's own texts after a language change.
+    void update_language() override;
+    void tab_shown() override {}
+
     DatabaseManager& db;
     TavrelLogic& logic;
-    SessionTabManager* session_manager = nullptr;
 
-    Cube3DCanvas* cube_canvas = nullptr;
+    // The session tabs; replaced by reload_all_data.
+    SessionTabManager* session_manager() const { return _session_manager; }
+    Cube3DCanvas* cube_canvas() const { return _cube_canvas; }
     // Stands in for the special-puzzle view: shows the puzzle's name.
-    QLabel* puzzle_canvas = nullptr;
-
-    QLabel* lbl_scramble = nullptr;
-    QLabel* lbl_scramble_type = nullptr;
-    QLabel* lbl_rev_scramble = nullptr;
-    QLabel* lbl_time = nullptr;
-    QLabel* lbl_status = nullptr;
-    QLabel* txt_stats = nullptr;
-
-    QComboBox* combo_puzzle = nullptr;
-    QComboBox* combo_mode = nullptr;
-    QComboBox* combo_device = nullptr;
-    QComboBox* combo_cube_size = nullptr;
-    QWidget* cube_size_row = nullptr;
-    QPushButton* btn_custom_stats = nullptr;
-    QLineEdit* input_manual = nullptr;
-    QCheckBox* chk_show_cube = nullptr;
-    QCheckBox* chk_rev_scramble = nullptr;
-    QSplitter* splitter = nullptr;
-    QSplitter* cube_v_splitter = nullptr;
+    QLabel* puzzle_canvas() const { return _puzzle_canvas; }
+    QLabel* lbl_scramble() const { return _lbl_scramble; }
+    QLabel* lbl_scramble_type() const { return _lbl_scramble_type; }
+    QLabel* lbl_rev_scramble() const { return _lbl_rev_scramble; }
+    QLabel* lbl_time() const { return _lbl_time; }
+    QLabel* lbl_status() const { return _lbl_status; }
+    QLabel* txt_stats() const { return _txt_stats; }
+    QComboBox* combo_puzzle() const { return _combo_puzzle; }
+    QComboBox* combo_mode() const { return _combo_mode; }
+    QComboBox* combo_device() const { return _combo_device; }
+    QComboBox* combo_cube_size() const { return _combo_cube_size; }
+    QWidget* cube_size_row() const { return _cube_size_row; }
+    QPushButton* btn_custom_stats() const { return _btn_custom_stats; }
+    QLineEdit* input_manual() const { return _input_manual; }
+    QCheckBox* chk_show_cube() const { return _chk_show_cube; }
+    QCheckBox* chk_rev_scramble() const { return _chk_rev_scramble; }
+    QSplitter* splitter() const { return _splitter; }
+    QSplitter* cube_v_splitter() const { return _cube_v_splitter; }
 
     std::string current_scramble_str;
     std::string current_scramble_type_key;
@@ -124,6 +130,27 @@ private:
     void _mark_stats_tab();
     bool _is_special() const { return current_puzzle_type != "cube"; }
     CubeSizeCode _chosen_size_code() const;
+
+    SessionTabManager* _session_manager = nullptr;
+    Cube3DCanvas* _cube_canvas = nullptr;
+    QLabel* _puzzle_canvas = nullptr;
+    QLabel* _lbl_scramble = nullptr;
+    QLabel* _lbl_scramble_type = nullptr;
+    QLabel* _lbl_rev_scramble = nullptr;
+    QLabel* _lbl_time = nullptr;
+    QLabel* _lbl_status = nullptr;
+    QLabel* _txt_stats = nullptr;
+    QComboBox* _combo_puzzle = nullptr;
+    QComboBox* _combo_mode = nullptr;
+    QComboBox* _combo_device = nullptr;
+    QComboBox* _combo_cube_size = nullptr;
+    QWidget* _cube_size_row = nullptr;
+    QPushButton* _btn_custom_stats = nullptr;
+    QLineEdit* _input_manual = nullptr;
+    QCheckBox* _chk_show_cube = nullptr;
+    QCheckBox* _chk_rev_scramble = nullptr;
+    QSplitter* _splitter = nullptr;
+    QSplitter* _cube_v_splitter = nullptr;
 
     const Clock& _clock;
     // The scramble shown is the logic's "Generating..." placeholder.

@@ -1,12 +1,12 @@
 #include "timer/session_tab_manager.h"
 
 #include "core/console.h"
-#include "core/main_window_services.h"
-#include "core/prompts.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "timer/tavrel_logic.h"
+#include "widgets/main_window_lookup.h"
+#include "widgets/prompts.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -72,8 +72,9 @@ public:
     bool add_session_by_name(const QString& name);
     // A solve just stored: shown at the top of "Cumulative" and of its session's tab.
     void refresh_data(const SolveData& new_solve);
-    // Writes open_tabs and last_active_tab_index and saves the settings.
-    void _save_tab_state();
+    // Writes open_tabs and last_active_tab_index and saves the settings (the Timer tab
+    // calls it at shut-down).
+    void save_tab_state() { _save_tab_state(); }
     // Saves settings changes that are still waiting for their delay.
     void flush_settings();
 
@@ -124,6 +125,8 @@ private:
     void _schedule_settings_save();
     // Assigns open_tabs and last_active_tab_index without saving.
     void _store_tab_state();
+    // What save_tab_state does; run by the tab actions themselves too.
+    void _save_tab_state();
 
     void _on_tab_changed(int index);
     void _on_tab_moved(int from, int to);

@@ -1,7 +1,7 @@
 #include "view3d/virtual_keyboard_widget.h"
 
 #include "core/console.h"
-#include "core/prompts.h"
+#include "widgets/prompts.h"
 #include "core/settings_manager.h"
 #include "view3d/key_action_dialog.h"
 #include "view3d/key_map_rules.h"

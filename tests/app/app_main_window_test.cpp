@@ -6,6 +6,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
+#include "support/recording_tab.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "timer/main_timer_tab.h"
@@ -14,6 +15,8 @@
 #include "timer/tavrel_logic.h"
 #include "online/online_tab.h"
 #include "tools/settings_tab.h"
+#include "view3d/cube3d_canvas.h"
+#include "widgets/main_tab_group.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,7 +134,7 @@ TEST_F(MainWindowTest, tabs_and_menus_in_order_in_both_languages) {
     EXPECT_EQ(w.file_menu->title(), QStringLiteral("File"));
     EXPECT_EQ(w.lang_menu->title(), QStringLiteral("Language"));
     EXPECT_EQ(w.exit_action->text(), QStringLiteral("Exit"));
-    EXPECT_EQ(w.tab_timer->lbl_status->text(), QStringLiteral("Hold Space to Start"));
+    EXPECT_EQ(w.tab_timer->lbl_status()->text(), QStringLiteral("Hold Space to Start"));
     // The language is stored.
     QFile f(settings_file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -225,7 +228,7 @@ TEST_F(MainWindowTest, a_timed_solve_through_the_key_filter_is_stored_and_listed
     while (w.logic->current_scramble().empty() && waited.elapsed() < 10000) QTest::qWait(10);
     ASSERT_FALSE(w.logic->current_scramble().empty());
     const std::string scramble = w.logic->current_scramble();
-    const int rows_before = w.tab_timer->session_manager->current_model()->rowCount();
+    const int rows_before = w.tab_timer->session_manager()->current_model()->rowCount();
 
     w.tabs->setFocus();
     QTest::keyPress(w.tabs, Qt::Key_Space);
@@ -244,8 +247,8 @@ TEST_F(MainWindowTest, a_timed_solve_through_the_key_filter_is_stored_and_listed
     EXPECT_EQ(solves[0].scramble, scramble);
     EXPECT_EQ(solves[0].session_name, w.logic->current_session_name);
     EXPECT_GE(solves[0].time_ms, 20);
-    EXPECT_EQ(w.tab_timer->session_manager->current_model()->rowCount(), rows_before + 1);
-    EXPECT_TRUE(w.tab_stats->_needs_update);
+    EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), rows_before + 1);
+    EXPECT_TRUE(w.tab_stats->needs_update());
 }
 
 TEST_F(MainWindowTest, stats_tab_reloads_lazily) {
@@ -294,8 +297,8 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
     EXPECT_EQ(prompts.last().text,
               QStringLiteral("Successfully imported 1 solves into session 'Imported'.\n"
                              "1件のソルブをセッション 'Imported' にインポートしました。"));
-    EXPECT_EQ(w.tab_timer->session_manager->current_tab_name(), QStringLiteral("Imported"));
-    EXPECT_TRUE(w.tab_stats->_needs_update);
+    EXPECT_EQ(w.tab_timer->session_manager()->current_tab_name(), QStringLiteral("Imported"));
+    EXPECT_TRUE(w.tab_stats->needs_update());
 
     prompts.clear();
     _dir.write_file(QStringLiteral("empty.csv"), "");
@@ -303,7 +306,7 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
     prompts.answer(QStringLiteral("Imported"));
     w._import_csv();
     EXPECT_EQ(prompts.last().title, QStringLiteral("Import Failed"));
-    EXPECT_EQ(w.tab_timer->session_manager->find_tab(QStringLiteral("Imported")) >= 0, true);
+    EXPECT_EQ(w.tab_timer->session_manager()->find_tab(QStringLiteral("Imported")) >= 0, true);
 
     // Cancelled dialogs do nothing.
     prompts.clear();
@@ -442,6 +445,160 @@ TEST_F(MainWindowTest, settings_tab_is_refreshed_when_shown_and_its_change_re_th
     Q_EMIT w.tab_settings->settings_changed();
     EXPECT_TRUE(w.tabs->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(30, 30, 30));
+}
+
+// Each theme gives the themed widgets of every tab these exact style sheets. The theme is
+// changed through the Settings tab, as the user does it; each row follows the one above,
+// so the online-count label under a coloured theme keeps what the theme before it set.
+TEST_F(MainWindowTest, every_theme_styles_the_widgets_of_every_tab) {
+    struct Case {
+        const char* theme;
+        const char* scramble;
+        const char* time;
+        const char* stats;
+        const char* dim;
+        const char* status;
+        const char* session_table;
+        const char* main_tabs;
+        const char* sub_tabs;
+        const char* lists;
+        const char* online_count;
+    };
+    const char* dark_table =
+        "QTableView { background-color: #1e1e1e; color: white; gridline-color: #444; }"
+        " QTableView::item:selected { background-color: #0078d7; color: white; }"
+        " QHeaderView::section { background-color: #333; color: white; border: 1px solid #444; }";
+    const char* light_table =
+        "QTableView { background-color: white; color: black; gridline-color: #ccc; }"
+        " QTableView::item:selected { background-color: #0078d7; color: white; }"
+        " QHeaderView::section { background-color: #f0f0f0; color: black; border: 1px solid #ccc; }";
+    const char* dark_lists =
+        "QListWidget { font-size: 11px; } QListWidget::item { padding: 2px 4px; }"
+        " QListWidget::item:hover { background-color: #444466; }";
+    const char* dark_count = "font-size: 12px; font-weight: bold; color: #55FF55; padding: 2px 4px;";
+    const char* light_count = "font-size: 12px; font-weight: bold; color: #228B22; padding: 2px 4px;";
+    const Case cases[] = {
+        {"light", "color: #000;", "color: black;",
+         "background: white; padding: 10px; border-radius: 0px; color: #333;", "color: #666;",
+         "color: #666; font-size: 16px;", light_table, "", "",
+         "QListWidget { font-size: 11px; background-color: #ffffff; color: #333; }"
+         " QListWidget::item { padding: 2px 4px; } QListWidget::item:hover { background-color: #e0e0f0; }",
+         light_count},
+        {"ocean_blue", "color: #c8ddf5;", "color: #e0ecf8;",
+         "background: #263850; padding: 10px; border-radius: 0px; color: #e0ecf8;", "color: #90b0d0;",
+         "color: #90b0d0; font-size: 16px;", dark_table,
+         "QTabWidget::pane { border: 1px solid #4a6888; background-color: #223248; }"
+         " QTabBar::tab { background-color: #3a5575; color: #c0d8f0; padding: 6px 12px; border: 1px solid #4a6888;"
+         " border-bottom: none; margin-right: 2px; }"
+         " QTabBar::tab:selected { background-color: #223248; color: #e0ecf8; border-bottom: 1px solid #223248; }"
+         " QTabBar::tab:hover { background-color: #4a6888; }",
+         "QTabWidget::pane { border: 1px solid #4a6888; background-color: #223248; }"
+         " QTabBar::tab { background-color: #3a5575; color: #c0d8f0; padding: 4px 10px; border: 1px solid #4a6888;"
+         " border-bottom: none; margin-right: 1px; }"
+         " QTabBar::tab:selected { background-color: #223248; color: #e0ecf8; }"
+         " QTabBar::tab:hover { background-color: #4a6888; }",
+         "QListWidget { font-size: 11px; background-color: #223248; color: #e0ecf8; }"
+         " QListWidget::item { padding: 2px 4px; } QListWidget::item:hover { background-color: #3d5e80; }",
+         light_count},
+        {"dark", "color: #DDD;", "color: white;",
+         "background: #222; padding: 10px; border-radius: 0px; color: white;", "color: #888;",
+         "color: #888; font-size: 16px;", dark_table, "", "", dark_lists, dark_count},
+        {"midnight_purple", "color: #dcc8f0;", "color: #ece0f8;",
+         "background: #302840; padding: 10px; border-radius: 0px; color: #ece0f8;", "color: #b098c8;",
+         "color: #b098c8; font-size: 16px;", dark_table,
+         "QTabWidget::pane { border: 1px solid #5e4a7a; background-color: #2a2438; }"
+         " QTabBar::tab { background-color: #4e3d68; color: #d4c0e8; padding: 6px 12px; border: 1px solid #5e4a7a;"
+         " border-bottom: none; margin-right: 2px; }"
+         " QTabBar::tab:selected { background-color: #2a2438; color: #ece0f8; border-bottom: 1px solid #2a2438; }"
+         " QTabBar::tab:hover { background-color: #5e4a7a; }",
+         "QTabWidget::pane { border: 1px solid #5e4a7a; background-color: #2a2438; }"
+         " QTabBar::tab { background-color: #4e3d68; color: #d4c0e8; padding: 4px 10px; border: 1px solid #5e4a7a;"
+         " border-bottom: none; margin-right: 1px; }"
+         " QTabBar::tab:selected { background-color: #2a2438; color: #ece0f8; }"
+         " QTabBar::tab:hover { background-color: #5e4a7a; }",
+         "QListWidget { font-size: 11px; background-color: #2a2438; color: #ece0f8; }"
+         " QListWidget::item { padding: 2px 4px; } QListWidget::item:hover { background-color: #5a4278; }",
+         dark_count},
+        {"no_such_theme", "color: #DDD;", "color: white;",
+         "background: #222; padding: 10px; border-radius: 0px; color: white;", "color: #888;",
+         "color: #888; font-size: 16px;", dark_table, "", "", dark_lists, dark_count},
+    };
+    AppMainWindow& w = make_window();
+    auto sheet = [&w](const char* name) {
+        auto* widget = w.findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget ? widget->styleSheet().toStdString() : std::string();
+    };
+    auto* sessions = w.tab_timer->findChild<SessionTabManager*>();
+    ASSERT_NE(sessions, nullptr);
+    ASSERT_GT(sessions->tabs->count(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theme);
+        SettingsManager::instance().theme_name = c.theme;
+        Q_EMIT w.tab_settings->settings_changed();
+        EXPECT_EQ(sheet("lbl_scramble"), c.scramble);
+        EXPECT_EQ(sheet("lbl_time"), c.time);
+        EXPECT_EQ(sheet("txt_stats"), c.stats);
+        EXPECT_EQ(sheet("lbl_scramble_type"), c.dim);
+        EXPECT_EQ(sheet("lbl_rev_scramble"), c.dim);
+        EXPECT_EQ(sheet("lbl_status"), c.status);
+        for (int i = 0; i < sessions->tabs->count(); ++i)
+            EXPECT_EQ(sessions->tabs->widget(i)->styleSheet().toStdString(), c.session_table) << i;
+        EXPECT_EQ(w.tabs->styleSheet().toStdString(), c.main_tabs);
+        EXPECT_EQ(w.stats_sub_tabs->styleSheet().toStdString(), c.sub_tabs);
+        EXPECT_EQ(sheet("user_list"), c.lists);
+        EXPECT_EQ(sheet("friend_list"), c.lists);
+        EXPECT_EQ(sheet("online_count_label"), c.online_count);
+    }
+}
+
+TEST_F(MainWindowTest, every_main_tab_is_in_the_tab_loop) {
+    AppMainWindow& w = make_window();
+    const std::vector<MainTab*> loop = w.main_tabs();
+    ASSERT_EQ(static_cast<int>(loop.size()), w.tabs->count());
+    for (int i = 0; i < w.tabs->count(); ++i) EXPECT_EQ(w.tabs->widget(i), loop[i]) << i;
+    // The statistics pages take part through their group.
+    EXPECT_EQ(w.tab_stats_container->pages(), (std::vector<MainTab*>{w.tab_stats, w.tab_graphic_stats}));
+}
+
+// Two recording tabs join the loop beside the real ones: a settings change, a language
+// change and a tab change reach each of them, and the real tabs, through the contract.
+TEST_F(MainWindowTest, theme_settings_language_and_showing_reach_every_tab_through_the_contract) {
+    AppMainWindow& w = make_window();
+    std::vector<std::string> log;
+    auto* first = new test::RecordingTab("first", log);
+    auto* second = new test::RecordingTab("second", log);
+    w.add_main_tab(first, "tab_3d");
+    w.add_main_tab(second, "tab_online", false);
+    EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(first)), QStringLiteral("グラフィックモード"));
+
+    // Any component that announces a change through the settings object: the theme goes to
+    // every tab first, then each re-reads the settings.
+    Cube3DCanvas* preview = w.tab_timer->cube_canvas();
+    preview->model.apply_scramble("R U F'");
+    ASSERT_FALSE(preview->model.is_solved());
+    SettingsManager::instance().theme_name = "forest_green";
+    SettingsManager::instance().notify_changed();
+    EXPECT_EQ(log, (std::vector<std::string>{"first:theme:colored", "second:theme:colored", "first:settings",
+                                             "second:settings"}));
+    EXPECT_EQ(w.tab_timer->lbl_time()->styleSheet(), QStringLiteral("color: #e0f0e2;"));
+    EXPECT_TRUE(preview->model.is_solved());  // the preview is not kept
+    EXPECT_EQ(w.tab_stats->recalc_button_updates, 1);
+    EXPECT_EQ(w.stats_sub_tabs->styleSheet(), sub_tabs_style(theme_colors("forest_green")));
+
+    log.clear();
+    w.lang_actions.at("en")->trigger();
+    EXPECT_EQ(log, (std::vector<std::string>{"first:language", "second:language"}));
+    EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(first)), QStringLiteral("Graphic Mode"));
+    EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(second)), QStringLiteral("オンライン対戦"));
+    EXPECT_EQ(w.tab_visualizer->text_updates, 1);
+    EXPECT_EQ(w.tab_timer->lbl_status()->text(), QStringLiteral("Hold Space to Start"));
+
+    log.clear();
+    w.tabs->setCurrentWidget(second);
+    w.tabs->setCurrentWidget(first);
+    w.tabs->setCurrentWidget(w.tab_timer);
+    EXPECT_EQ(log, (std::vector<std::string>{"second:shown", "first:shown"}));
 }
 
 }  // namespace

@@ -1159,6 +1159,20 @@ TEST_F(SettingsTest, instance_is_the_test_seams_object_on_the_data_folder_file) 
     EXPECT_EQ(t.window_width, 1024);
 }
 
+TEST_F(SettingsTest, a_change_is_announced_only_when_notified) {
+    auto s = make();
+    int announced = 0;
+    QObject::connect(s.get(), &SettingsManager::settings_changed, [&announced] { ++announced; });
+    // The small saves (splitters, open tabs, setters) stay quiet: every listener would
+    // re-theme and reload on each of them.
+    s->window_width = 1000;
+    s->save_settings();
+    s->set_color("U", "#123456");
+    EXPECT_EQ(announced, 0);
+    s->notify_changed();
+    EXPECT_EQ(announced, 1);
+}
+
 TEST_F(SettingsTest, snapshots_are_copies_for_worker_threads) {
     auto s = make();
     s->set_color("U", "#0000AA");

@@ -6,7 +6,7 @@ ScriptedPrompts::ScriptedPrompts() { set_prompts(this); }
 ScriptedPrompts::~ScriptedPrompts() { set_prompts(nullptr); }
 
 QVariant ScriptedPrompts::next(const QString& kind, const QString& title, const QString& text) {
-    _shown.push_back({kind, title, text});
+    _shown.push_back({kind, title, text, {}});
     if (_answers.empty()) return {};
     QVariant v = _answers.front();
     _answers.pop_front();
@@ -27,15 +27,15 @@ Prompts::Button ScriptedPrompts::question(QWidget*, const QString& title, const 
 }
 
 void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
-    _shown.push_back({QStringLiteral("information"), title, text});
+    _shown.push_back({QStringLiteral("information"), title, text, {}});
 }
 
 void ScriptedPrompts::warning(QWidget*, const QString& title, const QString& text) {
-    _shown.push_back({QStringLiteral("warning"), title, text});
+    _shown.push_back({QStringLiteral("warning"), title, text, {}});
 }
 
 void ScriptedPrompts::critical(QWidget*, const QString& title, const QString& text) {
-    _shown.push_back({QStringLiteral("critical"), title, text});
+    _shown.push_back({QStringLiteral("critical"), title, text, {}});
 }
 
 int ScriptedPrompts::choice(QWidget*, const QString& title, const QString& text, const QStringList&) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/prompts.h"
+#include "widgets/prompts.h"
 
 #include <QVariant>
 

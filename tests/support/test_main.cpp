@@ -1,5 +1,13 @@
-// Test entry point: a QApplication on the offscreen platform, UTC time zone.
+// Test entry point on the offscreen platform, UTC time zone. Tests of the folders that
+// link no Qt Widgets get a QCoreApplication, so their binaries do not link Widgets either;
+// the others get a QApplication.
+#ifdef KORVANE_TEST_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -11,6 +19,6 @@ int main(int argc, char** argv) {
     qputenv("TZ", "UTC");
     tzset();
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

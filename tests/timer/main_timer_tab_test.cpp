@@ -78,15 +78,15 @@ protected:
         worker->deliver(logic->cube_size(), next);
     }
     SolveTableModel* cumulative_model() {
-        return tab->session_manager->model_at(tab->session_manager->cumulative_index());
+        return tab->session_manager()->model_at(tab->session_manager()->cumulative_index());
     }
-    void choose_mode(TimerMode mode) { tab->combo_mode->setCurrentIndex(tab->combo_mode->findData(static_cast<int>(mode))); }
-    void choose_puzzle(const QString& text) { tab->combo_puzzle->setCurrentIndex(tab->combo_puzzle->findText(text)); }
+    void choose_mode(TimerMode mode) { tab->combo_mode()->setCurrentIndex(tab->combo_mode()->findData(static_cast<int>(mode))); }
+    void choose_puzzle(const QString& text) { tab->combo_puzzle()->setCurrentIndex(tab->combo_puzzle()->findText(text)); }
     void type(const QString& text) {
-        tab->input_manual->setText(text);
-        emit tab->input_manual->returnPressed();
+        tab->input_manual()->setText(text);
+        emit tab->input_manual()->returnPressed();
     }
-    std::string panel() { return plain(tab->txt_stats->text()); }
+    std::string panel() { return plain(tab->txt_stats()->text()); }
 
     std::unique_ptr<FakeMainWindow> host;
     MainTimerTab* tab = nullptr;
@@ -95,40 +95,40 @@ protected:
 TEST_F(MainTimerTabTest, builds_the_choices_and_labels) {
     make_tab();
     std::vector<std::string> puzzles;
-    for (int i = 0; i < tab->combo_puzzle->count(); ++i) puzzles.push_back(tab->combo_puzzle->itemText(i).toStdString());
+    for (int i = 0; i < tab->combo_puzzle()->count(); ++i) puzzles.push_back(tab->combo_puzzle()->itemText(i).toStdString());
     EXPECT_EQ(puzzles, (std::vector<std::string>{"2x2x2", "3x3x3", "4x4x4", "5x5x5", "6x6x6", "7x7x7", "Square-1",
                                                  "Skewb", "Pyraminx"}));
-    EXPECT_EQ(tab->combo_puzzle->currentText(), QStringLiteral("3x3x3"));
+    EXPECT_EQ(tab->combo_puzzle()->currentText(), QStringLiteral("3x3x3"));
     EXPECT_EQ(worker->requests, std::vector<int>{3});  // the first scramble, still on 3x3x3
 
     std::vector<std::string> modes;
-    for (int i = 0; i < tab->combo_mode->count(); ++i) modes.push_back(tab->combo_mode->itemText(i).toStdString());
+    for (int i = 0; i < tab->combo_mode()->count(); ++i) modes.push_back(tab->combo_mode()->itemText(i).toStdString());
     EXPECT_EQ(modes, (std::vector<std::string>{"Inspection: WCA (15s)", "Inspection: None", "Input: Stackmat",
                                                "Input: Manual"}));
-    EXPECT_EQ(tab->combo_mode->currentIndex(), 0);
+    EXPECT_EQ(tab->combo_mode()->currentIndex(), 0);
 
     std::vector<std::string> sizes;
-    for (int i = 0; i < tab->combo_cube_size->count(); ++i) sizes.push_back(tab->combo_cube_size->itemText(i).toStdString());
+    for (int i = 0; i < tab->combo_cube_size()->count(); ++i) sizes.push_back(tab->combo_cube_size()->itemText(i).toStdString());
     EXPECT_EQ(sizes, (std::vector<std::string>{"2x2", "3x3", "4x4", "5x5", "6x6", "7x7", "Square-1", "Skewb", "Pyraminx"}));
-    EXPECT_EQ(tab->combo_cube_size->currentData().toInt(), 3);
+    EXPECT_EQ(tab->combo_cube_size()->currentData().toInt(), 3);
 
-    EXPECT_EQ(tab->lbl_time->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(tab->lbl_status->text(), korvane::tr("hold_space"));
-    EXPECT_EQ(tab->lbl_scramble->text(), QString::fromLatin1(TavrelLogic::PLACEHOLDER_SCRAMBLE));
-    EXPECT_EQ(tab->lbl_scramble_type->text(), korvane::tr("scramble_loading"));
-    EXPECT_TRUE(tab->input_manual->isHidden());
-    EXPECT_TRUE(tab->combo_device->isHidden());
-    EXPECT_TRUE(tab->lbl_rev_scramble->isHidden());
-    EXPECT_EQ(tab->input_manual->placeholderText(), QStringLiteral("0.00"));
-    EXPECT_EQ(tab->btn_custom_stats->toolTip(), QString::fromUtf8("統計の表示項目をカスタマイズ\nCustomize stats display items"));
-    EXPECT_FALSE(tab->cube_size_row->isHidden());  // Cumulative is the first tab
+    EXPECT_EQ(tab->lbl_time()->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("hold_space"));
+    EXPECT_EQ(tab->lbl_scramble()->text(), QString::fromLatin1(TavrelLogic::PLACEHOLDER_SCRAMBLE));
+    EXPECT_EQ(tab->lbl_scramble_type()->text(), korvane::tr("scramble_loading"));
+    EXPECT_TRUE(tab->input_manual()->isHidden());
+    EXPECT_TRUE(tab->combo_device()->isHidden());
+    EXPECT_TRUE(tab->lbl_rev_scramble()->isHidden());
+    EXPECT_EQ(tab->input_manual()->placeholderText(), QStringLiteral("0.00"));
+    EXPECT_EQ(tab->btn_custom_stats()->toolTip(), QString::fromUtf8("統計の表示項目をカスタマイズ\nCustomize stats display items"));
+    EXPECT_FALSE(tab->cube_size_row()->isHidden());  // Cumulative is the first tab
     // Space must keep reaching the timer.
-    for (QWidget* w : std::initializer_list<QWidget*>{tab->combo_puzzle, tab->combo_mode, tab->combo_device,
-                                                      tab->combo_cube_size, tab->chk_show_cube, tab->chk_rev_scramble,
-                                                      tab->btn_custom_stats})
+    for (QWidget* w : std::initializer_list<QWidget*>{tab->combo_puzzle(), tab->combo_mode(), tab->combo_device(),
+                                                      tab->combo_cube_size(), tab->chk_show_cube(), tab->chk_rev_scramble(),
+                                                      tab->btn_custom_stats()})
         EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->objectName().toStdString();
-    EXPECT_EQ(tab->splitter->count(), 3);
-    EXPECT_EQ(tab->splitter->widget(1), tab->session_manager);
+    EXPECT_EQ(tab->splitter()->count(), 3);
+    EXPECT_EQ(tab->splitter()->widget(1), tab->session_manager());
 }
 
 TEST_F(MainTimerTabTest, splitter_sizes_are_restored_and_stored_on_a_move) {
@@ -137,20 +137,20 @@ TEST_F(MainTimerTabTest, splitter_sizes_are_restored_and_stored_on_a_move) {
     make_tab();
     tab->resize(1400, 900);
     host->show();
-    const QList<int> sizes = tab->splitter->sizes();
+    const QList<int> sizes = tab->splitter()->sizes();
     ASSERT_EQ(sizes.size(), 3);
     EXPECT_EQ(sizes[0], 150) << sizes[0] << " " << sizes[1] << " " << sizes[2];
     EXPECT_EQ(sizes[2], 250);
 
-    tab->splitter->setSizes({200, 500, 300});
-    emit tab->splitter->splitterMoved(200, 1);
+    tab->splitter()->setSizes({200, 500, 300});
+    emit tab->splitter()->splitterMoved(200, 1);
     std::vector<int> stored;
-    for (int v : tab->splitter->sizes()) stored.push_back(v);
+    for (int v : tab->splitter()->sizes()) stored.push_back(v);
     EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(), stored);
     const auto file = nlohmann::ordered_json::parse(dir.read_file("app_settings.json").toStdString());
     EXPECT_EQ(file["splitter_sizes"]["timer_tab"].get<std::vector<int>>(), stored);
 
-    emit tab->cube_v_splitter->splitterMoved(60, 1);
+    emit tab->cube_v_splitter()->splitterMoved(60, 1);
     EXPECT_EQ(settings().splitter_sizes["cube_v_splitter"].size(), 2u);
     EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(), stored);
 }
@@ -158,39 +158,39 @@ TEST_F(MainTimerTabTest, splitter_sizes_are_restored_and_stored_on_a_move) {
 TEST_F(MainTimerTabTest, three_digit_setting_changes_the_placeholder) {
     settings().manual_input_decimal_digits = 3;
     make_tab();
-    EXPECT_EQ(tab->input_manual->placeholderText(), QStringLiteral("0.000"));
+    EXPECT_EQ(tab->input_manual()->placeholderText(), QStringLiteral("0.000"));
 }
 
 TEST_F(MainTimerTabTest, first_panel_follows_at_once_after_construction) {
     make_tab();
-    EXPECT_TRUE(tab->txt_stats->text().isEmpty());
+    EXPECT_TRUE(tab->txt_stats()->text().isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_EQ(tab->txt_stats->text(), QStringLiteral("<h3>No Data</h3>"));
+    EXPECT_EQ(tab->txt_stats()->text(), QStringLiteral("<h3>No Data</h3>"));
 }
 
 TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     make_tab();
     deliver_first("R U R' U'");
-    EXPECT_EQ(tab->lbl_scramble->text(), QStringLiteral("R U R' U'"));
-    EXPECT_EQ(tab->lbl_scramble_type->text(), korvane::tr("scramble_type_test"));
+    EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("R U R' U'"));
+    EXPECT_EQ(tab->lbl_scramble_type()->text(), korvane::tr("scramble_type_test"));
 
     logic->on_key_press();
     logic->on_key_release();
-    EXPECT_EQ(tab->lbl_status->text(), QStringLiteral("Inspection Running"));
+    EXPECT_EQ(tab->lbl_status()->text(), QStringLiteral("Inspection Running"));
     run_for(2000);
     logic->on_key_press();
-    EXPECT_EQ(tab->lbl_status->text(), korvane::tr("wait_green"));
-    EXPECT_TRUE(tab->lbl_time->styleSheet().contains(QLatin1String("#FF5555")));
+    EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("wait_green"));
+    EXPECT_TRUE(tab->lbl_time()->styleSheet().contains(QLatin1String("#FF5555")));
     run_for(300);
-    EXPECT_EQ(tab->lbl_status->text(), korvane::tr("release_start"));
-    EXPECT_TRUE(tab->lbl_time->styleSheet().contains(QLatin1String("#00FF00")));
+    EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("release_start"));
+    EXPECT_TRUE(tab->lbl_time()->styleSheet().contains(QLatin1String("#00FF00")));
     logic->on_key_release();
-    EXPECT_EQ(tab->lbl_status->text(), korvane::tr("running"));
-    EXPECT_TRUE(tab->lbl_time->styleSheet().contains(QLatin1String("white")));
+    EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("running"));
+    EXPECT_TRUE(tab->lbl_time()->styleSheet().contains(QLatin1String("white")));
     run_for(12340);
-    EXPECT_EQ(tab->lbl_time->text(), QStringLiteral("12.34"));
+    EXPECT_EQ(tab->lbl_time()->text(), QStringLiteral("12.34"));
     logic->on_key_press();
-    EXPECT_EQ(tab->lbl_status->text(), korvane::tr("finished"));
+    EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("finished"));
 
     const auto stored = db.get_all_solves();
     ASSERT_EQ(stored.size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     EXPECT_EQ(cumulative_model()->solves().front()->id, stored[0].id);
     EXPECT_NE(panel().find("Solves\n1"), std::string::npos) << panel();
     EXPECT_EQ(host->stats_marks, 1);
-    EXPECT_EQ(tab->lbl_scramble->text(), QStringLiteral("F2 D"));  // the buffered next one
+    EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("F2 D"));  // the buffered next one
 }
 
 TEST_F(MainTimerTabTest, inspection_warnings_colour_the_time) {
@@ -209,20 +209,20 @@ TEST_F(MainTimerTabTest, inspection_warnings_colour_the_time) {
     const std::pair<int, const char*> cases[] = {{1, "#FFD700"}, {2, "#FF5555"}, {0, "white"}};
     for (const auto& [level, colour] : cases) {
         emit logic->inspection_warning(level);
-        EXPECT_EQ(tab->lbl_time->styleSheet(), QStringLiteral("color: %1;").arg(QLatin1String(colour)));
+        EXPECT_EQ(tab->lbl_time()->styleSheet(), QStringLiteral("color: %1;").arg(QLatin1String(colour)));
     }
     settings().dark_mode = false;
     emit logic->inspection_warning(0);
-    EXPECT_EQ(tab->lbl_time->styleSheet(), QStringLiteral("color: black;"));
+    EXPECT_EQ(tab->lbl_time()->styleSheet(), QStringLiteral("color: black;"));
 }
 
 TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
     make_tab();
     deliver_first("R U");
     choose_mode(TimerMode::MANUAL_INPUT);
-    EXPECT_TRUE(tab->lbl_time->isHidden());
-    EXPECT_FALSE(tab->input_manual->isHidden());
-    EXPECT_EQ(tab->lbl_status->text(), QString::fromUtf8("Enter time and press Enter (e.g. 355→3.55, 1:30.55→90.55)"));
+    EXPECT_TRUE(tab->lbl_time()->isHidden());
+    EXPECT_FALSE(tab->input_manual()->isHidden());
+    EXPECT_EQ(tab->lbl_status()->text(), QString::fromUtf8("Enter time and press Enter (e.g. 355→3.55, 1:30.55→90.55)"));
     EXPECT_EQ(logic->mode(), TimerMode::MANUAL_INPUT);
 
     struct Case {
@@ -238,19 +238,19 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
     std::size_t rows = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const QString before = tab->lbl_status->text();
+        const QString before = tab->lbl_status()->text();
         type(QString::fromLatin1(c.text));
         const auto stored = db.get_all_solves();
         if (c.ms == 0) {
             EXPECT_EQ(stored.size(), rows);
-            EXPECT_EQ(tab->input_manual->selectedText(), QString::fromLatin1(c.text));
-            EXPECT_EQ(tab->lbl_status->text(), before);
+            EXPECT_EQ(tab->input_manual()->selectedText(), QString::fromLatin1(c.text));
+            EXPECT_EQ(tab->lbl_status()->text(), before);
             continue;
         }
         ASSERT_EQ(stored.size(), ++rows);
         EXPECT_EQ(stored.back().time_ms, c.ms);
-        EXPECT_EQ(tab->lbl_status->text(), QString::fromLatin1(c.status));
-        EXPECT_TRUE(tab->input_manual->text().isEmpty());
+        EXPECT_EQ(tab->lbl_status()->text(), QString::fromLatin1(c.status));
+        EXPECT_TRUE(tab->input_manual()->text().isEmpty());
         EXPECT_EQ(cumulative_model()->rowCount(), static_cast<int>(rows));
     }
     EXPECT_EQ(host->stats_marks, 4);
@@ -264,9 +264,9 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
     EXPECT_EQ(stored[1].scramble, "F2 D");  // each entry asks for the next scramble
 
     choose_mode(TimerMode::NO_INSPECTION);
-    EXPECT_FALSE(tab->lbl_time->isHidden());
-    EXPECT_TRUE(tab->input_manual->isHidden());
-    EXPECT_EQ(tab->lbl_status->text(), korvane::tr("hold_space"));
+    EXPECT_FALSE(tab->lbl_time()->isHidden());
+    EXPECT_TRUE(tab->input_manual()->isHidden());
+    EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("hold_space"));
 }
 
 TEST_F(MainTimerTabTest, typed_times_with_three_decimals) {
@@ -274,7 +274,7 @@ TEST_F(MainTimerTabTest, typed_times_with_three_decimals) {
     make_tab();
     deliver_first();
     choose_mode(TimerMode::MANUAL_INPUT);
-    EXPECT_EQ(tab->lbl_status->text(),
+    EXPECT_EQ(tab->lbl_status()->text(),
               QString::fromUtf8("Enter time and press Enter (e.g. 4555→4.555, 1:30.555→90.555)"));
     type(QStringLiteral("1001"));
     type(QStringLiteral("1:30.555"));
@@ -306,85 +306,85 @@ TEST_F(MainTimerTabTest, puzzle_choice_switches_logic_and_preview) {
     make_tab();
     choose_puzzle(QStringLiteral("4x4x4"));
     EXPECT_EQ(logic->cube_size(), 4);
-    EXPECT_EQ(tab->cube_canvas->cube_size(), 4);
-    EXPECT_FALSE(tab->cube_canvas->isHidden());
-    EXPECT_TRUE(tab->puzzle_canvas->isHidden());
+    EXPECT_EQ(tab->cube_canvas()->cube_size(), 4);
+    EXPECT_FALSE(tab->cube_canvas()->isHidden());
+    EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
     EXPECT_EQ(tab->current_puzzle_type, "cube");
 
     choose_puzzle(QStringLiteral("Pyraminx"));
     EXPECT_EQ(logic->current_puzzle_type(), "pyraminx");
     EXPECT_EQ(tab->current_puzzle_type, "pyraminx");
-    EXPECT_TRUE(tab->cube_canvas->isHidden());
-    EXPECT_FALSE(tab->puzzle_canvas->isHidden());
+    EXPECT_TRUE(tab->cube_canvas()->isHidden());
+    EXPECT_FALSE(tab->puzzle_canvas()->isHidden());
 
-    tab->chk_show_cube->setChecked(false);
-    EXPECT_TRUE(tab->cube_canvas->isHidden());
-    EXPECT_TRUE(tab->puzzle_canvas->isHidden());
+    tab->chk_show_cube()->setChecked(false);
+    EXPECT_TRUE(tab->cube_canvas()->isHidden());
+    EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
     EXPECT_FALSE(settings().cube_3d_visible);
     EXPECT_NE(dir.read_file("app_settings.json").indexOf("\"cube_3d_visible\": false"), -1);
     choose_puzzle(QStringLiteral("2x2x2"));
-    EXPECT_TRUE(tab->cube_canvas->isHidden());
-    tab->chk_show_cube->setChecked(true);
-    EXPECT_FALSE(tab->cube_canvas->isHidden());
-    EXPECT_TRUE(tab->puzzle_canvas->isHidden());
+    EXPECT_TRUE(tab->cube_canvas()->isHidden());
+    tab->chk_show_cube()->setChecked(true);
+    EXPECT_FALSE(tab->cube_canvas()->isHidden());
+    EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
     EXPECT_TRUE(settings().cube_3d_visible);
 }
 
 TEST_F(MainTimerTabTest, preview_takes_matching_stickers_else_shows_solved) {
     make_tab();
-    const StickerState solved = tab->cube_canvas->model.state;
+    const StickerState solved = tab->cube_canvas()->model.state;
     StickerState scrambled = solved;
     std::swap(scrambled[0], scrambled[53]);
     ASSERT_NE(scrambled, solved);
     emit logic->scramble_generated("R", "scramble_type_test", scrambled);
-    EXPECT_EQ(tab->cube_canvas->model.state, scrambled);
+    EXPECT_EQ(tab->cube_canvas()->model.state, scrambled);
     // A 2x2x2 list for the 3x3x3 view.
     emit logic->scramble_generated("R U", "scramble_type_test", StickerState(24, "#FFFFFF"));
-    EXPECT_EQ(tab->lbl_scramble->text(), QStringLiteral("R U"));
-    EXPECT_EQ(tab->cube_canvas->model.state, solved);
+    EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("R U"));
+    EXPECT_EQ(tab->cube_canvas()->model.state, solved);
 
     // Hidden: not updated; shown again: the current scramble is drawn.
-    tab->chk_show_cube->setChecked(false);
+    tab->chk_show_cube()->setChecked(false);
     emit logic->scramble_generated("F", "scramble_type_test", scrambled);
-    EXPECT_EQ(tab->cube_canvas->model.state, solved);
-    tab->chk_show_cube->setChecked(true);
-    EXPECT_EQ(tab->cube_canvas->model.state, scrambled);
+    EXPECT_EQ(tab->cube_canvas()->model.state, solved);
+    tab->chk_show_cube()->setChecked(true);
+    EXPECT_EQ(tab->cube_canvas()->model.state, scrambled);
 }
 
 TEST_F(MainTimerTabTest, reverse_label_follows_the_box_and_the_puzzle) {
     make_tab();
     deliver_first("R U2 F'");
-    EXPECT_TRUE(tab->lbl_rev_scramble->isHidden());
-    tab->chk_rev_scramble->setChecked(true);
-    EXPECT_FALSE(tab->lbl_rev_scramble->isHidden());
-    EXPECT_EQ(tab->lbl_rev_scramble->text().toStdString(), "Reverse: " + NxNCubeModel::get_reverse_scramble("R U2 F'"));
-    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: F U2 R'"));
+    EXPECT_TRUE(tab->lbl_rev_scramble()->isHidden());
+    tab->chk_rev_scramble()->setChecked(true);
+    EXPECT_FALSE(tab->lbl_rev_scramble()->isHidden());
+    EXPECT_EQ(tab->lbl_rev_scramble()->text().toStdString(), "Reverse: " + NxNCubeModel::get_reverse_scramble("R U2 F'"));
+    EXPECT_EQ(tab->lbl_rev_scramble()->text(), QStringLiteral("Reverse: F U2 R'"));
 
     choose_puzzle(QStringLiteral("Skewb"));
     ASSERT_FALSE(tab->current_scramble_str.empty());
-    EXPECT_EQ(tab->lbl_rev_scramble->text().toStdString(),
+    EXPECT_EQ(tab->lbl_rev_scramble()->text().toStdString(),
               "Reverse: " + ScrambleGenerator::reverse_scramble(tab->current_scramble_str, "skewb"));
 
     choose_puzzle(QStringLiteral("3x3x3"));  // the placeholder shows until the worker answers
-    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: "));
-    tab->chk_rev_scramble->setChecked(false);
-    EXPECT_TRUE(tab->lbl_rev_scramble->isHidden());
+    EXPECT_EQ(tab->lbl_rev_scramble()->text(), QStringLiteral("Reverse: "));
+    tab->chk_rev_scramble()->setChecked(false);
+    EXPECT_TRUE(tab->lbl_rev_scramble()->isHidden());
 }
 
 TEST_F(MainTimerTabTest, stackmat_mode_lists_devices_and_restarts_on_a_choice) {
     make_tab();
     choose_mode(TimerMode::STACKMAT);
-    EXPECT_FALSE(tab->combo_device->isHidden());
-    ASSERT_EQ(tab->combo_device->count(), 2);
-    EXPECT_EQ(tab->combo_device->itemText(0), QStringLiteral("(Default Input)"));
-    EXPECT_EQ(tab->combo_device->itemText(1), QStringLiteral("Test input"));
-    EXPECT_GE(tab->combo_device->minimumWidth(), 200);
+    EXPECT_FALSE(tab->combo_device()->isHidden());
+    ASSERT_EQ(tab->combo_device()->count(), 2);
+    EXPECT_EQ(tab->combo_device()->itemText(0), QStringLiteral("(Default Input)"));
+    EXPECT_EQ(tab->combo_device()->itemText(1), QStringLiteral("Test input"));
+    EXPECT_GE(tab->combo_device()->minimumWidth(), 200);
     EXPECT_TRUE(stackmat->listening);
     stackmat->listening = false;
-    tab->combo_device->setCurrentIndex(1);
+    tab->combo_device()->setCurrentIndex(1);
     EXPECT_TRUE(stackmat->listening);
     choose_mode(TimerMode::WCA_INSPECTION);
-    EXPECT_TRUE(tab->combo_device->isHidden());
+    EXPECT_TRUE(tab->combo_device()->isHidden());
     EXPECT_FALSE(stackmat->listening);
 }
 
@@ -397,8 +397,8 @@ TEST_F(MainTimerTabTest, without_capture_the_stackmat_entry_cannot_be_chosen) {
     TavrelLogic bare(db, std::move(options));
     FakeMainWindow window;
     MainTimerTab bare_tab(db, bare, &window, clock);
-    EXPECT_EQ(bare_tab.combo_mode->itemText(2), QStringLiteral("Stackmat (No Lib)"));
-    auto* model = qobject_cast<QStandardItemModel*>(bare_tab.combo_mode->model());
+    EXPECT_EQ(bare_tab.combo_mode()->itemText(2), QStringLiteral("Stackmat (No Lib)"));
+    auto* model = qobject_cast<QStandardItemModel*>(bare_tab.combo_mode()->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(2)->isEnabled());
 }
@@ -424,27 +424,27 @@ TEST_F(MainTimerTabPanelTest, cumulative_tab_filters_by_the_chosen_size) {
     settings().timer_cumulative_cube_size = -2;
     make_tab();
     tab->refresh_stats();
-    EXPECT_EQ(tab->combo_cube_size->currentText(), QStringLiteral("Skewb"));
+    EXPECT_EQ(tab->combo_cube_size()->currentText(), QStringLiteral("Skewb"));
     std::string p = panel();
     EXPECT_EQ(p.rfind("Stats (Skewb)", 0), 0u) << p;
     EXPECT_NE(p.find("Solves\n2"), std::string::npos) << p;
     EXPECT_NE(p.find("Mean\n20.00"), std::string::npos) << p;
 
-    tab->combo_cube_size->setCurrentIndex(tab->combo_cube_size->findData(3));
+    tab->combo_cube_size()->setCurrentIndex(tab->combo_cube_size()->findData(3));
     EXPECT_EQ(settings().timer_cumulative_cube_size, 3);
     EXPECT_NE(dir.read_file("app_settings.json").indexOf("\"timer_cumulative_cube_size\": 3"), -1);
     p = panel();
     EXPECT_EQ(p.rfind("Stats (3x3)", 0), 0u) << p;
     EXPECT_NE(p.find("Mean\n10.00"), std::string::npos) << p;
 
-    tab->combo_cube_size->setCurrentIndex(tab->combo_cube_size->findData(-3));
+    tab->combo_cube_size()->setCurrentIndex(tab->combo_cube_size()->findData(-3));
     EXPECT_EQ(panel(), "Stats (Pyraminx)\nNo Data");
 }
 
 TEST_F(MainTimerTabPanelTest, limit_counts_the_latest_after_the_full_load) {
     store(1500, 3);
     make_tab();
-    tab->session_manager->_on_full_load();
+    tab->session_manager()->_on_full_load();
     tab->refresh_stats();
     EXPECT_NE(panel().find("Solves\n1000 (of 1500)"), std::string::npos) << panel();
     settings().timer_stats_limit = 0;
@@ -457,44 +457,44 @@ TEST_F(MainTimerTabPanelTest, session_tab_shows_its_name_and_hides_the_size_row)
     store(1, 3, "Main");
     make_tab();
     ASSERT_TRUE(tab->add_session_by_name(QStringLiteral("Evening <b>")));
-    EXPECT_TRUE(tab->cube_size_row->isHidden());
+    EXPECT_TRUE(tab->cube_size_row()->isHidden());
     const std::string p = panel();
     EXPECT_EQ(p.rfind("Stats (Evening <b>)", 0), 0u) << p;
     EXPECT_NE(p.find("Solves\n2"), std::string::npos) << p;
-    tab->session_manager->tabs->setCurrentIndex(tab->session_manager->cumulative_index());
-    EXPECT_FALSE(tab->cube_size_row->isHidden());
+    tab->session_manager()->tabs->setCurrentIndex(tab->session_manager()->cumulative_index());
+    EXPECT_FALSE(tab->cube_size_row()->isHidden());
 }
 
 TEST_F(MainTimerTabPanelTest, reload_rebuilds_the_tabs_and_keeps_the_current_one) {
     store(2, 3, "Evening");
     make_tab();
     ASSERT_TRUE(tab->add_session_by_name(QStringLiteral("Evening")));
-    QPointer<SessionTabManager> old = tab->session_manager;
+    QPointer<SessionTabManager> old = tab->session_manager();
     store(3, 3, "Evening");
     tab->reload_all_data();
-    ASSERT_NE(tab->session_manager, old.data());
-    EXPECT_EQ(tab->splitter->widget(1), tab->session_manager);
-    EXPECT_EQ(tab->session_manager->current_tab_name(), QStringLiteral("Evening"));
+    ASSERT_NE(tab->session_manager(), old.data());
+    EXPECT_EQ(tab->splitter()->widget(1), tab->session_manager());
+    EXPECT_EQ(tab->session_manager()->current_tab_name(), QStringLiteral("Evening"));
     EXPECT_EQ(logic->current_session_name, "Evening");
     EXPECT_NE(panel().find("Solves\n5"), std::string::npos) << panel();
     EXPECT_FALSE(old.isNull());  // deleted once control is back in the event loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
     // The new tabs drive the panel.
-    tab->session_manager->tabs->setCurrentIndex(tab->session_manager->cumulative_index());
-    EXPECT_FALSE(tab->cube_size_row->isHidden());
+    tab->session_manager()->tabs->setCurrentIndex(tab->session_manager()->cumulative_index());
+    EXPECT_FALSE(tab->cube_size_row()->isHidden());
 }
 
 TEST_F(MainTimerTabTest, language_change_retranslates_the_tab_texts) {
     make_tab();
     deliver_first();
-    tab->lbl_status->setText(QStringLiteral("x"));
+    tab->lbl_status()->setText(QStringLiteral("x"));
     TranslationManager::set_language("ja");
     tab->update_language();
-    EXPECT_EQ(tab->lbl_status->text(), korvane::tr("hold_space"));
-    EXPECT_EQ(tab->lbl_status->text(), QString::fromUtf8(TranslationManager::lookup("ja", "hold_space")));
-    EXPECT_EQ(tab->lbl_scramble_type->text(), korvane::tr("scramble_type_test"));
-    EXPECT_EQ(tab->session_manager->input_session->placeholderText(), QStringLiteral("New Session Name"));
+    EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("hold_space"));
+    EXPECT_EQ(tab->lbl_status()->text(), QString::fromUtf8(TranslationManager::lookup("ja", "hold_space")));
+    EXPECT_EQ(tab->lbl_scramble_type()->text(), korvane::tr("scramble_type_test"));
+    EXPECT_EQ(tab->session_manager()->input_session->placeholderText(), QStringLiteral("New Session Name"));
 }
 
 TEST_F(MainTimerTabTest, custom_stats_ok_writes_exactly_the_edited_items) {
@@ -513,7 +513,7 @@ TEST_F(MainTimerTabTest, custom_stats_ok_writes_exactly_the_edited_items) {
         d.btn_ok->click();
         return d.result() == QDialog::Accepted;
     };
-    tab->btn_custom_stats->click();
+    tab->btn_custom_stats()->click();
     ASSERT_EQ(edited.size(), 18u);
     EXPECT_EQ(edited.back().label, "Best Ao12");
     EXPECT_EQ(settings().custom_stats_items, edited);
@@ -537,7 +537,7 @@ TEST_F(MainTimerTabTest, custom_stats_cancel_leaves_the_settings_file_untouched)
         d.btn_cancel->click();
         return d.result() == QDialog::Accepted;
     };
-    tab->btn_custom_stats->click();
+    tab->btn_custom_stats()->click();
     EXPECT_EQ(dir.read_file("app_settings.json"), before);
     EXPECT_EQ(settings().custom_stats_items, default_custom_stats_items());
 }

@@ -1,4 +1,4 @@
-#include "core/qt_prompts.h"
+#include "widgets/qt_prompts.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

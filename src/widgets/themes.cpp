@@ -1,4 +1,4 @@
-#include "app/themes.h"
+#include "widgets/themes.h"
 
 #include <QColor>
 
@@ -37,6 +37,8 @@ const std::map<std::string, QString>& theme_colors(const std::string& name) {
     if (name == "midnight_purple") return midnight;
     return none;
 }
+
+Theme Theme::named(const std::string& name) { return Theme{theme_kind(name), theme_colors(name)}; }
 
 QPalette theme_palette(const std::string& name) {
     QPalette p;

@@ -1,8 +1,9 @@
-#include "app/themes.h"
+#include "widgets/themes.h"
 
 #include <QColor>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,20 @@ TEST(Themes, table_and_list_styles_keep_cell_colours) {
     EXPECT_TRUE(table_style(ThemeKind::COLORED, theme_colors("midnight_purple")).contains(QStringLiteral("#a880d8")));
     EXPECT_TRUE(list_style(ThemeKind::LIGHT).contains(QStringLiteral("#e0e0f0")));
     EXPECT_TRUE(list_style(ThemeKind::DARK).contains(QStringLiteral("#444466")));
+}
+
+TEST(Themes, a_named_theme_carries_its_kind_and_colour_table) {
+    const Theme purple = Theme::named("midnight_purple");
+    EXPECT_EQ(purple.kind, ThemeKind::COLORED);
+    EXPECT_EQ(purple.color("scramble_color"), QStringLiteral("#dcc8f0"));
+    EXPECT_EQ(purple.colors, theme_colors("midnight_purple"));
+    for (const char* name : {"dark", "light", "sepia"}) {
+        SCOPED_TRACE(name);
+        const Theme theme = Theme::named(name);
+        EXPECT_EQ(theme.kind, theme_kind(name));
+        EXPECT_TRUE(theme.colors.empty());
+        EXPECT_THROW(theme.color("text"), std::out_of_range);
+    }
 }
 
 }  // namespace

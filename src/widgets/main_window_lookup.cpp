@@ -1,4 +1,4 @@
-#include "core/main_window_services.h"
+#include "widgets/main_window_lookup.h"
 
 #include <QWidget>
 

@@ -1,0 +1,387 @@
+#include "online/online_network_manager.h"
+
+#include "core/console.h"
+#include "core/settings_manager.h"
+#include "online/online_codes.h"
+#include "online/online_payloads.h"
+
+#include <QMetaObject>
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+namespace korvane {
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+// The door from the connection threads into the manager's thread. An event goes into this
+// queue and one queued call per event wakes the manager, which takes exactly one event per
+// call: the order holds even when a slot runs a nested event loop (a modal dialog), and the
+// events themselves cross threads only under this mutex. Detached when the manager goes;
+// until then posting happens under the mutex, so the manager cannot be destroyed halfway
+// through a post.
+struct OnlineNetworkManager::Poster {
+    using Event = std::function<void(OnlineNetworkManager&)>;
+
+    std::mutex mutex;
+    OnlineNetworkManager* target = nullptr;
+    std::deque<Event> events;
+
+    void post(Event event) {
+        std::lock_guard lock(mutex);
+        if (!target) return;
+        events.push_back(std::move(event));
+        QMetaObject::invokeMethod(target, "_on_events_posted", Qt::QueuedConnection);
+    }
+    std::optional<Event> take() {
+        std::lock_guard lock(mutex);
+        if (events.empty()) return std::nullopt;
+        Event event = std::move(events.front());
+        events.pop_front();
+        return event;
+    }
+    void detach() {
+        std::lock_guard lock(mutex);
+        target = nullptr;
+        events.clear();
+    }
+};
+
+// The events of one connection, tagged with its serial number.
+class OnlineNetworkManager::Relay final : public OnlineConnection::Events {
+public:
+    Relay(std::shared_ptr<Poster> poster, std::uint64_t serial) : _poster(std::move(poster)), _serial(serial) {}
+
+    void on_connected() override {
+        _poster->post([s = _serial](OnlineNetworkManager& m) { m._on_connection_connected(s); });
+    }
+    void on_connect_failed(const std::string& why) override {
+        _poster->post([s = _serial, why = qtext(why)](OnlineNetworkManager& m) { m._on_connection_failed(s, why); });
+    }
+    void on_packet(ReceivedPacket packet) override {
+        _poster->post([s = _serial, p = std::move(packet)](OnlineNetworkManager& m) { m._on_connection_packet(s, p); });
+    }
+    void on_ended() override {
+        _poster->post([s = _serial](OnlineNetworkManager& m) { m._on_connection_ended(s); });
+    }
+
+private:
+    std::shared_ptr<Poster> _poster;
+    std::uint64_t _serial;
+};
+
+OnlineNetworkManager::OnlineNetworkManager(QObject* parent) : OnlineNetworkManager(OnlineTimings{}, parent) {}
+
+OnlineNetworkManager::OnlineNetworkManager(OnlineTimings timings, QObject* parent)
+    : QObject(parent), _timings(timings), _poster(std::make_shared<Poster>()) {
+    _poster->target = this;
+}
+
+OnlineNetworkManager::~OnlineNetworkManager() {
+    _poster->detach();
+    if (_connection) _connection->stop();
+    for (auto& old : _retired) old->stop();
+    if (_connection) _connection->join(_timings.join_wait_ms);
+    for (auto& old : _retired) old->join(_timings.join_wait_ms);
+    // The OnlineConnection destructors let go of any thread that is still blocked.
+}
+
+bool OnlineNetworkManager::is_connected() const { return _connection && _connection->connected(); }
+
+void OnlineNetworkManager::connect_to_server(const QString& host, int port, const QString& player_name,
+                                             const QString& user_id, const QString& password, bool stealth,
+                                             const QString& server_password) {
+    if (is_connected()) return;
+    // An earlier connection that failed but whose disconnected() has not been delivered yet
+    // gets it now, so every connected() is followed by exactly one disconnected().
+    if (_link == Link::OPEN) _end_link();
+    if (_connection) _retire_current(_timings.join_wait_ms);
+    _reap(0);
+
+    _player_name = player_name;
+    _current_room_id.clear();
+    ++_serial;
+    _link = Link::CONNECTING;
+    _connection = std::make_unique<OnlineConnection>(std::make_shared<Relay>(_poster, _serial), _timings);
+    // Built here so the password itself never reaches another thread.
+    std::string login = OnlinePacket::build_login(utf8(player_name), utf8(user_id), utf8(password), stealth,
+                                                  utf8(server_password));
+    _connection->start(utf8(host.trimmed()), port, std::move(login));
+}
+
+void OnlineNetworkManager::disconnect_from_server() {
+    if (!is_connected()) return;
+    _connection->send(OnlinePacket::build(OnlineMsgType::LOGOUT), _timings.logout_timeout_ms,
+                      /*fail_on_error=*/false);
+    if (!_connection->close()) return;  // a failure ended it first; its disconnected() is on its way
+    _retire_current(_timings.join_wait_ms);
+    _end_link();
+}
+
+void OnlineNetworkManager::_end_link() {
+    _link = Link::ENDED;
+    _current_room_id.clear();
+    Q_EMIT disconnected();
+}
+
+void OnlineNetworkManager::_retire_current(int wait_ms) {
+    if (!_connection) return;
+    _connection->stop();
+    if (!_connection->join(wait_ms)) {
+        console_line(std::string_view("[Online] A connection thread is still busy; it is left to end on its own"));
+        _retired.push_back(std::move(_connection));
+    }
+    _connection.reset();
+}
+
+void OnlineNetworkManager::_reap(int wait_ms) {
+    for (auto it = _retired.begin(); it != _retired.end();) {
+        if ((*it)->join(wait_ms)) {
+            it = _retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- events of the connection threads, on this thread
+
+void OnlineNetworkManager::_on_events_posted() {
+    if (auto event = _poster->take()) (*event)(*this);
+}
+
+void OnlineNetworkManager::_on_connection_connected(std::uint64_t serial) {
+    if (serial != _serial || _link != Link::CONNECTING) return;
+    _link = Link::OPEN;
+    Q_EMIT connected();
+}
+
+void OnlineNetworkManager::_on_connection_failed(std::uint64_t serial, const QString& why) {
+    if (serial != _serial || _link != Link::CONNECTING) return;
+    _link = Link::NONE;
+    _retire_current(_timings.join_wait_ms);
+    Q_EMIT connection_failed(why);
+}
+
+void OnlineNetworkManager::_on_connection_packet(std::uint64_t serial, const ReceivedPacket& packet) {
+    if (serial != _serial || _link != Link::OPEN) return;
+    try {
+        _dispatch(packet);
+    } catch (const std::exception& e) {
+        console_line(std::string("[Online] Could not handle a ") + packet.type + " packet: " + e.what());
+    } catch (...) {
+        console_line(std::string_view("[Online] Could not handle a " + packet.type + " packet"));
+    }
+}
+
+void OnlineNetworkManager::_on_connection_ended(std::uint64_t serial) {
+    if (serial != _serial || _link != Link::OPEN) return;
+    // Its threads are ending (the socket is shut down); join them now rather than at the
+    // next connect.
+    _retire_current(_timings.join_wait_ms);
+    _end_link();
+}
+
+void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
+    using Handler = std::function<void(OnlineNetworkManager&, const ReceivedPacket&)>;
+    const auto plain = [](void (OnlineNetworkManager::*signal)(const OnlinePayload&)) -> Handler {
+        return [signal](OnlineNetworkManager& m, const ReceivedPacket& p) { Q_EMIT(m.*signal)(p.payload); };
+    };
+    static const std::unordered_map<std::string_view, Handler> handlers = {
+        {OnlineMsgType::LOGIN_OK,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             const std::string name = payload_text(p.payload, "player_name");
+             if (!name.empty()) m._player_name = qtext(name);
+             Q_EMIT m.login_ok(p.payload);
+         }},
+        {OnlineMsgType::LOGIN_FAIL,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             Q_EMIT m.login_failed(qtext(LoginFail::from_payload(p.payload).reason));
+         }},
+        {OnlineMsgType::ROOM_LIST,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             const auto rooms = p.payload.find("rooms");
+             Q_EMIT m.room_list_updated(rooms != p.payload.end() && rooms->is_array() ? *rooms
+                                                                                      : OnlinePayload::array());
+         }},
+        {OnlineMsgType::ROOM_UPDATE,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             if (p.room_id && !p.room_id->empty()) m._current_room_id = qtext(*p.room_id);
+             Q_EMIT m.room_updated(p.payload);
+         }},
+        {OnlineMsgType::CHAT, plain(&OnlineNetworkManager::chat_received)},
+        {OnlineMsgType::BATTLE_COUNTDOWN, plain(&OnlineNetworkManager::battle_countdown)},
+        {OnlineMsgType::BATTLE_INSPECTION, plain(&OnlineNetworkManager::battle_inspection)},
+        {OnlineMsgType::BATTLE_START, plain(&OnlineNetworkManager::battle_start)},
+        {OnlineMsgType::BATTLE_ABORT, plain(&OnlineNetworkManager::battle_abort)},
+        {OnlineMsgType::MOVE, plain(&OnlineNetworkManager::move_received)},
+        {OnlineMsgType::SOLVE_START, plain(&OnlineNetworkManager::solve_started)},
+        {OnlineMsgType::FINISH, plain(&OnlineNetworkManager::player_finished)},
+        {OnlineMsgType::DNF, plain(&OnlineNetworkManager::player_dnf)},
+        {OnlineMsgType::BATTLE_RESULT, plain(&OnlineNetworkManager::battle_result)},
+        {OnlineMsgType::ROOM_KICK,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             m._current_room_id.clear();
+             Q_EMIT m.kicked(p.payload);
+         }},
+        {OnlineMsgType::ERROR,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             Q_EMIT m.error_received(qtext(ErrorMessage::from_payload(p.payload).message));
+         }},
+        {OnlineMsgType::PLAYER_SETTINGS, plain(&OnlineNetworkManager::player_settings_received)},
+        {OnlineMsgType::ANNOUNCEMENT, plain(&OnlineNetworkManager::announcement_received)},
+        {OnlineMsgType::ADMIN_STATUS, plain(&OnlineNetworkManager::admin_status_received)},
+        {OnlineMsgType::MATCHMAKING_FOUND,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             m._current_room_id = qtext(payload_text(p.payload, "room_id"));
+             Q_EMIT m.matchmaking_found(p.payload);
+         }},
+        {OnlineMsgType::MATCHMAKING_STATUS, plain(&OnlineNetworkManager::matchmaking_status)},
+        {OnlineMsgType::LOBBY_STATE, plain(&OnlineNetworkManager::lobby_state_received)},
+        {OnlineMsgType::REGISTER_OK, plain(&OnlineNetworkManager::register_ok)},
+        {OnlineMsgType::REGISTER_FAIL,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             Q_EMIT m.register_failed(qtext(RegisterFail::from_payload(p.payload).reason));
+         }},
+        {OnlineMsgType::UPDATE_PROFILE_OK,
+         [](OnlineNetworkManager& m, const ReceivedPacket& p) {
+             const std::string name = payload_text(p.payload, "display_name");
+             if (!name.empty()) m._player_name = qtext(name);
+             Q_EMIT m.update_profile_ok(p.payload);
+         }},
+        {OnlineMsgType::STEALTH_STATUS, plain(&OnlineNetworkManager::stealth_status)},
+        {OnlineMsgType::FRIEND_LIST, plain(&OnlineNetworkManager::friend_list_received)},
+        {OnlineMsgType::FRIEND_NOTIFICATION, plain(&OnlineNetworkManager::friend_notification)},
+        {OnlineMsgType::CHANGE_PASSWORD_OK, plain(&OnlineNetworkManager::change_password_ok)},
+        {OnlineMsgType::DELETE_ACCOUNT_OK, plain(&OnlineNetworkManager::delete_account_ok)},
+    };
+    // PONG and every type not above raise nothing.
+    const auto it = handlers.find(packet.type);
+    if (it != handlers.end()) it->second(*this, packet);
+}
+
+// ---- sends
+
+void OnlineNetworkManager::_send_packet(const std::string& bytes) {
+    if (!is_connected()) return;
+    _connection->send(bytes, _timings.send_timeout_ms, /*fail_on_error=*/true);
+}
+
+std::optional<std::string> OnlineNetworkManager::_room() const {
+    if (_current_room_id.isEmpty()) return std::nullopt;
+    return utf8(_current_room_id);
+}
+
+void OnlineNetworkManager::_send_room(std::string_view msg_type) {
+    if (const auto room = _room()) _send_packet(OnlinePacket::build(msg_type, std::nullopt, *room));
+}
+
+void OnlineNetworkManager::send_chat(const QString& channel, const QString& message,
+                                     const std::optional<QString>& target) {
+    std::optional<std::string> to;
+    if (target) to = utf8(*target);
+    _send_packet(OnlinePacket::build_chat(utf8(channel), utf8(message), utf8(_player_name), to));
+}
+
+void OnlineNetworkManager::send_create_room(const QString& room_name, const QString& password, int max_players,
+                                            int cube_size, const QString& comment, bool allow_spectators) {
+    _send_packet(OnlinePacket::build_room_create(utf8(room_name), utf8(password), max_players, cube_size,
+                                                 utf8(comment), allow_spectators));
+}
+
+void OnlineNetworkManager::send_join_room(const QString& room_id, const QString& password, bool as_spectator) {
+    _send_packet(OnlinePacket::build_room_join(utf8(room_id), utf8(password),
+                                               as_spectator ? PlayerRole::SPECTATOR : PlayerRole::PLAYER));
+}
+
+void OnlineNetworkManager::send_leave_room() {
+    if (!_room()) return;
+    _send_room(OnlineMsgType::ROOM_LEAVE);
+    _current_room_id.clear();
+}
+
+void OnlineNetworkManager::send_ready(bool is_ready) {
+    if (const auto room = _room()) _send_packet(OnlinePacket::build_ready(*room, is_ready));
+}
+
+void OnlineNetworkManager::send_seat_take() { _send_room(OnlineMsgType::SEAT_TAKE); }
+void OnlineNetworkManager::send_seat_leave() { _send_room(OnlineMsgType::SEAT_LEAVE); }
+void OnlineNetworkManager::send_force_start() { _send_room(OnlineMsgType::FORCE_START); }
+void OnlineNetworkManager::send_dnf() { _send_room(OnlineMsgType::DNF); }
+
+void OnlineNetworkManager::send_move(const QString& move_notation, std::int64_t timestamp_ms,
+                                     std::int64_t solve_start_timestamp_ms) {
+    if (const auto room = _room())
+        _send_packet(OnlinePacket::build_move(utf8(move_notation), timestamp_ms, *room, solve_start_timestamp_ms));
+}
+
+void OnlineNetworkManager::send_finish(std::int64_t time_ms, int move_count, std::int64_t local_timestamp_ms) {
+    if (const auto room = _room())
+        _send_packet(OnlinePacket::build(OnlineMsgType::FINISH,
+                                         FinishReport{time_ms, move_count, local_timestamp_ms}.to_payload(), *room));
+}
+
+void OnlineNetworkManager::request_room_list() { _send_packet(OnlinePacket::build(OnlineMsgType::ROOM_LIST)); }
+
+void OnlineNetworkManager::send_matchmaking_join(int cube_size, double avg_time_ms,
+                                                 const std::optional<std::vector<MatchmakingStage>>& stages,
+                                                 bool require_mutual) {
+    _send_packet(OnlinePacket::build(OnlineMsgType::MATCHMAKING_JOIN,
+                                     MatchmakingJoin{cube_size, avg_time_ms, stages, require_mutual}.to_payload()));
+}
+
+void OnlineNetworkManager::send_matchmaking_cancel() {
+    _send_packet(OnlinePacket::build(OnlineMsgType::MATCHMAKING_CANCEL));
+}
+
+void OnlineNetworkManager::send_update_profile(const QString& display_name) {
+    _send_packet(OnlinePacket::build_update_profile(utf8(display_name)));
+    _player_name = display_name;
+}
+
+void OnlineNetworkManager::send_stealth_toggle(bool stealth) {
+    _send_packet(OnlinePacket::build_stealth_toggle(stealth));
+}
+
+void OnlineNetworkManager::send_friend_add(const QString& friend_user_id) {
+    _send_packet(OnlinePacket::build_friend_add(utf8(friend_user_id)));
+}
+
+void OnlineNetworkManager::send_friend_remove(const QString& friend_user_id) {
+    _send_packet(OnlinePacket::build_friend_remove(utf8(friend_user_id)));
+}
+
+void OnlineNetworkManager::send_request_friend_list() {
+    _send_packet(OnlinePacket::build(OnlineMsgType::FRIEND_LIST));
+}
+
+void OnlineNetworkManager::send_change_password(const QString& old_password, const QString& new_password) {
+    _send_packet(OnlinePacket::build_change_password(utf8(old_password), utf8(new_password)));
+}
+
+void OnlineNetworkManager::send_delete_account(const QString& password) {
+    _send_packet(OnlinePacket::build_delete_account(utf8(password)));
+}
+
+void OnlineNetworkManager::send_player_settings() {
+    const auto room = _room();
+    if (!room || !is_connected()) return;
+    const SettingsManager& settings = SettingsManager::instance();
+    PlayerSettings s;
+    s.player_name = utf8(_player_name);
+    s.cube_colors = settings.cube_colors;
+    s.key_maps_by_size = settings.key_maps_by_size;
+    s.shift_key_map = settings.shift_key_map;
+    _send_packet(OnlinePacket::build(OnlineMsgType::PLAYER_SETTINGS, s.to_payload(), *room));
+}
+
+}  // namespace korvane
