@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <unordered_set>
 
 namespace korvane {
@@ -53,25 +54,45 @@ std::size_t bound_value_limit(SQLite::Database& db) {
 // ---- Values compared the way SQLite orders them (BINARY collation): NULL,
 // then numbers by value, then text byte by byte.
 
-int storage_rank(const SolveLogValue& v) {
+// A key as compared: a stored value, or a column of the current result row
+// read in place (the counting read below meets a million of them).
+using KeyView = std::variant<std::monostate, std::int64_t, double, std::string_view>;
+
+KeyView view_of(const SolveLogValue& v) {
+    return std::visit([](const auto& x) -> KeyView { return KeyView(x); }, v);
+}
+
+KeyView view_of(const SQLite::Column& c) {
+    switch (c.getType()) {
+    case SQLITE_NULL: return std::monostate{};
+    case SQLITE_INTEGER: return c.getInt64();
+    case SQLITE_FLOAT: return c.getDouble();
+    default: {
+        const char* text = c.getText();  // before getBytes(), which then counts the text form
+        return std::string_view(text, static_cast<std::size_t>(c.getBytes()));
+    }
+    }
+}
+
+int storage_rank(const KeyView& v) {
     if (std::holds_alternative<std::monostate>(v)) return 0;
-    if (std::holds_alternative<std::string>(v)) return 2;
+    if (std::holds_alternative<std::string_view>(v)) return 2;
     return 1;
 }
 
-long double numeric(const SolveLogValue& v) {
+long double numeric(const KeyView& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<long double>(*i);
     return static_cast<long double>(std::get<double>(v));
 }
 
-int compare_values(const SolveLogValue& a, const SolveLogValue& b) {
+int compare_keys(const KeyView& a, const KeyView& b) {
     const int ra = storage_rank(a);
     const int rb = storage_rank(b);
     if (ra != rb) return ra < rb ? -1 : 1;
     if (ra == 0) return 0;
     if (ra == 2) {
         // char_traits<char> compares as unsigned char, as memcmp does.
-        const int c = std::get<std::string>(a).compare(std::get<std::string>(b));
+        const int c = std::get<std::string_view>(a).compare(std::get<std::string_view>(b));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     if (std::holds_alternative<std::int64_t>(a) && std::holds_alternative<std::int64_t>(b)) {
@@ -85,13 +106,20 @@ int compare_values(const SolveLogValue& a, const SolveLogValue& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// Whether row a is listed before row b.
-bool listed_before(const SolveLogOrder& order, const SolveLogAnchor& a, const SolveLogAnchor& b) {
-    int c = is_id_key(order) ? 0 : compare_values(a.key, b.key);
+int compare_values(const SolveLogValue& a, const SolveLogValue& b) { return compare_keys(view_of(a), view_of(b)); }
+
+// Whether the row (a_key, a_id) is listed before the row (b_key, b_id).
+bool listed_before(const SolveLogOrder& order, const KeyView& a_key, std::int64_t a_id, const KeyView& b_key,
+                   std::int64_t b_id) {
+    int c = is_id_key(order) ? 0 : compare_keys(a_key, b_key);
     if (order.descending) c = -c;
     if (c != 0) return c < 0;
-    if (is_id_key(order)) return order.descending ? a.id > b.id : a.id < b.id;
-    return a.id > b.id;  // equal keys: newest first
+    if (is_id_key(order)) return order.descending ? a_id > b_id : a_id < b_id;
+    return a_id > b_id;  // equal keys: newest first
+}
+
+bool listed_before(const SolveLogOrder& order, const SolveLogAnchor& a, const SolveLogAnchor& b) {
+    return listed_before(order, view_of(a.key), a.id, view_of(b.key), b.id);
 }
 
 SolveLogValue read_value(const SQLite::Column& c) {
@@ -481,9 +509,12 @@ std::vector<SolveLogRow> SolveLogStore::find_rows(const SolveLogIndex& index, co
             if (!fresh && before(slot->second, f)) slot->second = f;
         }
 
-        // 3. ROW_NUMBER() over those rows, counted from each segment's anchor,
-        // so that a number is a row of the whole list once the anchor's row is
-        // added. The ids to keep are bound too when they fit.
+        // 3. The numbers, from one statement (split only past the bound-value
+        // limit). Walking the key's index: ROW_NUMBER() over the rows of the
+        // segments, counted from each segment's anchor, so that a number is a
+        // row of the whole list once the anchor's row is added; the ids to keep
+        // are bound too when they fit. Reading the filter's rows instead: a
+        // count of the rows listed before each wanted one.
         std::vector<SolveLogRow> out;
         auto run_statement = [&](Sql& sql, std::size_t values, const std::vector<std::int64_t>& run_first_row) {
             const bool bind_ids = values + wanted.size() <= limit;
@@ -522,18 +553,49 @@ std::vector<SolveLogRow> SolveLogStore::find_rows(const SolveLogIndex& index, co
         }
         if (!walk_key) {
             // The filter's rows are the cheaper read (or the key has no index):
-            // one stretch from the first segment to the last wanted row.
+            // one read of the stretch from the first segment to the last wanted
+            // row, counted rather than numbered. ROW_NUMBER() would sort every
+            // row of the stretch first, which for the unindexed Scramble key of
+            // a million solves takes seconds; the count needs no order. Each row
+            // read is listed before the wanted rows from some point on, found by
+            // a binary search, and a wanted row's number is the count of the
+            // rows listed before it.
+            std::vector<SolveLogAnchor> targets = found;
+            std::sort(targets.begin(), targets.end(), before);
             const KeyText key(index.order, false);
             const std::size_t first = segment_end.begin()->first;
-            const SolveLogAnchor& last = segment_end.rbegin()->second;
             Sql sql;
-            sql << window << "SELECT 0 AS run, " << key.e() << " AS k, id FROM solves";
+            sql << "SELECT " << key.e() << ", id FROM solves";
             bool open = false;
             append_filter(sql, index.filter, false, true, open);
             append_and(sql, open);
-            key.append_range(sql, index.anchors[first], last, true);
-            sql << "))";
-            run_statement(sql, sql.value_count(), {static_cast<std::int64_t>(first) * index.stride});
+            key.append_range(sql, index.anchors[first], targets.back(), true);
+            SQLite::Statement q(db, sql.text());
+            sql.bind(q);
+            std::vector<KeyView> target_keys;
+            target_keys.reserve(targets.size());
+            for (const SolveLogAnchor& t : targets) target_keys.push_back(view_of(t.key));
+            // counted[j]: rows listed before targets[j] and not before targets[j - 1].
+            std::vector<std::int64_t> counted(targets.size() + 1, 0);
+            while (q.executeStep()) {
+                const KeyView k = view_of(q.getColumn(0));
+                const std::int64_t id = q.getColumn(1).getInt64();
+                std::size_t low = 0;
+                std::size_t high = targets.size();
+                while (low < high) {
+                    const std::size_t mid = low + (high - low) / 2;
+                    if (listed_before(index.order, k, id, target_keys[mid], targets[mid].id))
+                        high = mid;
+                    else
+                        low = mid + 1;
+                }
+                ++counted[low];
+            }
+            std::int64_t row = static_cast<std::int64_t>(first) * index.stride;
+            for (std::size_t j = 0; j < targets.size(); ++j) {
+                row += counted[j];
+                out.push_back({row, targets[j].id});
+            }
         } else {
             // Each segment is a row of a VALUES table, and each part of its
             // range a join that walks the key's index from that row's bounds:

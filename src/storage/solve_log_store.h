@@ -41,9 +41,11 @@ public:
     // rows between the smallest and the largest; rows outside the index are left out.
     std::vector<std::int64_t> ids_at_rows(const SolveLogIndex& index, const std::vector<std::int64_t>& rows);
     // The row number of each given id that lies under the index's filter,
-    // sorted by row. One ROW_NUMBER() query numbers the rows of the stretches
-    // of the order that hold the ids (split only when the ids need more bound
-    // values than one statement takes).
+    // sorted by row. After a read of the ids' keys, one query numbers the rows
+    // of the stretches of the order that hold the ids: ROW_NUMBER() where the
+    // key's index gives the stretches in order, else a count, row by row, of
+    // the rows listed before each id, so that nothing is sorted (both split
+    // only when the ids need more bound values than one statement takes).
     std::vector<SolveLogRow> find_rows(const SolveLogIndex& index, const std::vector<std::int64_t>& ids);
 
 private:
