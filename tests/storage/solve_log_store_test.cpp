@@ -123,6 +123,8 @@ struct TuningCase {
     SolveLogStore::Tuning tuning;
 };
 
+void PrintTo(const TuningCase& c, std::ostream* os) { *os << c.name; }
+
 class SolveLogOrders : public SolveLogFixture, public testing::WithParamInterface<TuningCase> {};
 
 // For every column, direction and filter: the pages at and around every kind
