@@ -192,4 +192,35 @@ void VirtualizedSolveTableModel::refresh() {
     endResetModel();
 }
 
+QItemSelection VirtualizedSolveTableModel::selection_of_rows(std::vector<int> rows) const {
+    QItemSelection selection;
+    if (_columns.empty()) return selection;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int last_column = static_cast<int>(_columns.size()) - 1;
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        if (rows[i] < 0 || rows[i] >= _total_count) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] + 1 && rows[j] < _total_count) ++j;
+        selection.append(QItemSelectionRange(index(rows[i], 0), index(rows[j - 1], last_column)));
+        i = j;
+    }
+    return selection;
+}
+
+std::vector<int> VirtualizedSolveTableModel::rows_of_selection(const QItemSelection& selection) {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid()) continue;
+        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 }  // namespace korvane

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QItemSelection>
 #include <QStringList>
 
 #include <cstddef>
@@ -70,6 +71,14 @@ public:
     std::vector<std::pair<int, std::int64_t>> find_rows_by_ids(const std::vector<std::int64_t>& ids) const;
     // Counts again after the solves changed and empties the cache.
     void refresh();
+
+    // Whole rows across every column, runs of consecutive rows joined into one
+    // range, for a view's selection model: a thousand found solves are selected
+    // in one call instead of a thousand. Rows outside the list are left out.
+    QItemSelection selection_of_rows(std::vector<int> rows) const;
+    // The rows a selection covers, ascending, each once; read from its ranges,
+    // so a selection of every row costs no index per cell.
+    static std::vector<int> rows_of_selection(const QItemSelection& selection);
 
     const QStringList& headers() const { return _headers; }
     // The sorted column as an index into ALL_HEADERS, and its direction.

@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
@@ -274,6 +275,57 @@ TEST_F(SolveLogModelTest, row_cache_stays_within_400_rows) {
     m._fetch_range(5900, 50);
     for (int r = 5900; r < 5950; ++r) ASSERT_TRUE(m.is_cached(r)) << r;
     EXPECT_LE(m.cached_row_count(), 400u);
+}
+
+// Found solves are selected as whole rows in one call; a view's selection
+// reads back as the rows it covers, which get_ids_at_rows turns into ids.
+TEST_F(SolveLogModelTest, selection_of_rows_joins_runs_into_whole_row_ranges) {
+    fill(50);
+    VirtualizedSolveTableModel m(db, QStringList{"#", "Time", "Session"});
+    struct Case {
+        const char* name;
+        std::vector<int> rows;
+        std::vector<std::pair<int, int>> ranges;  // (top, bottom)
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one_row", {7}, {{7, 7}}},
+        {"runs_out_of_order_with_repeats", {5, 3, 9, 4, 9, 10, 0}, {{0, 0}, {3, 5}, {9, 10}}},
+        {"rows_outside_the_list_left_out", {-1, 48, 49, 50, 51}, {{48, 49}}},
+        {"every_row", [] {
+             std::vector<int> all(50);
+             for (int i = 0; i < 50; ++i) all[static_cast<std::size_t>(i)] = 49 - i;
+             return all;
+         }(),
+         {{0, 49}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QItemSelection selection = m.selection_of_rows(c.rows);
+        std::vector<std::pair<int, int>> ranges;
+        for (const QItemSelectionRange& r : selection) {
+            EXPECT_EQ(r.left(), 0);
+            EXPECT_EQ(r.right(), 2);
+            ranges.emplace_back(r.top(), r.bottom());
+        }
+        EXPECT_EQ(ranges, c.ranges);
+
+        QItemSelectionModel view_selection(&m);
+        view_selection.select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        std::vector<int> expected_rows;
+        for (const auto& [top, bottom] : c.ranges)
+            for (int r = top; r <= bottom; ++r) expected_rows.push_back(r);
+        std::vector<int> selected_rows;
+        for (const QModelIndex& i : view_selection.selectedRows()) selected_rows.push_back(i.row());
+        std::sort(selected_rows.begin(), selected_rows.end());
+        EXPECT_EQ(selected_rows, expected_rows);
+        EXPECT_EQ(VirtualizedSolveTableModel::rows_of_selection(view_selection.selection()), expected_rows);
+    }
+    // Overlapping ranges from separate clicks count each row once.
+    QItemSelection overlapping;
+    overlapping.append(QItemSelectionRange(m.index(2, 0), m.index(6, 2)));
+    overlapping.append(QItemSelectionRange(m.index(4, 1), m.index(8, 1)));
+    EXPECT_EQ(VirtualizedSolveTableModel::rows_of_selection(overlapping), (std::vector<int>{2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(SolveLogModelTest, refresh_counts_again_after_deletions_and_empties_the_cache) {
