@@ -2,7 +2,7 @@
 // The Stats tab's solve log on a 1,000,000-row timer file: one "name: value unit"
 // line each. For three filters (none; 3x3x3, the tab's default; one session's
 // 3x3x3) and every column in both directions: the index that a model builds on
-// construction and on each sort, the slowest and the median page of 100 rows
+// construction and on each sort (its time and what it holds), the slowest and the median page of 100 rows
 // over offsets spread through the whole list, the ids at rows 0 and 5,000, and
 // the rows of 1,000 ids (scattered, and one block of consecutive solves as a
 // best Ao1000 gives). Then the model itself scrolling through the list.
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <variant>
 
 using namespace korvane;
 
@@ -72,6 +73,15 @@ std::vector<BulkSolveRow> make_rows() {
     return rows;
 }
 
+// What a model holds for its row index: the anchors and the texts of their keys.
+std::size_t index_bytes(const SolveLogIndex& index) {
+    std::size_t bytes = sizeof(index) + index.anchors.capacity() * sizeof(SolveLogAnchor);
+    for (const SolveLogAnchor& a : index.anchors)
+        if (const auto* text = std::get_if<std::string>(&a.key))
+            if (text->capacity() > 15) bytes += text->capacity() + 1;  // beyond the short-string buffer
+    return bytes;
+}
+
 const char* const COLUMN_NAMES[] = {"number", "date", "time", "status", "cube", "scramble", "session"};
 
 struct FilterCase {
@@ -107,7 +117,9 @@ int main(int argc, char** argv) {
     };
     // An optional second argument runs only the figures whose names start with it.
     const std::string only = argc > 2 ? argv[2] : "";
-    auto wanted = [&](const std::string& name) { return name.compare(0, only.size(), only) == 0 || only.compare(0, name.size(), name) == 0; };
+    auto wanted = [&](const std::string& name) {
+        return name.compare(0, only.size(), only) == 0 || only.compare(0, name.size(), name) == 0;
+    };
     std::mt19937_64 rng(99);
     for (const FilterCase& f : filters) {
         if (!wanted(f.name)) continue;
@@ -132,6 +144,7 @@ int main(int argc, char** argv) {
                 if (!wanted(name)) continue;
                 SolveLogIndex index;
                 line(name + "_index", ms_of([&] { index = db.index_solve_log(f.filter, order); }), "ms");
+                line(name + "_index_memory", static_cast<double>(index_bytes(index)) / 1024.0, "KiB");
 
                 // Offsets at every tenth of the list, the last page, and 20 at random.
                 std::vector<std::int64_t> offsets;
