@@ -18,6 +18,7 @@
 #include "view3d/cube3d_canvas.h"
 #include "widgets/main_tab_group.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -445,6 +446,23 @@ TEST_F(MainWindowTest, settings_tab_is_refreshed_when_shown_and_its_change_re_th
     Q_EMIT w.tab_settings->settings_changed();
     EXPECT_TRUE(w.tabs->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(30, 30, 30));
+
+    // Changed outside the tab, then the tab is made current: its theme buttons follow, and
+    // the button that changes re-themes the window as a click on it would.
+    SettingsManager::instance().theme_name = "forest_green";
+    w.tabs->setCurrentWidget(w.tab_settings);
+    auto* forest = w.tab_settings->findChild<QAbstractButton*>(QStringLiteral("radio_theme_forest_green"));
+    ASSERT_NE(forest, nullptr);
+    EXPECT_TRUE(forest->isChecked());
+    EXPECT_EQ(w.tabs->styleSheet(), main_tabs_style(theme_colors("forest_green")));
+
+    // A click on a theme button reaches the window through the settings object.
+    auto* light = w.tab_settings->findChild<QAbstractButton*>(QStringLiteral("radio_theme_light"));
+    ASSERT_NE(light, nullptr);
+    light->click();
+    EXPECT_EQ(SettingsManager::instance().theme_name, "light");
+    EXPECT_TRUE(w.tabs->styleSheet().isEmpty());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), theme_palette("light").color(QPalette::Window));
 }
 
 // Each theme gives the themed widgets of every tab these exact style sheets. The theme is

@@ -3,11 +3,13 @@
 #include "core/main_window_services.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "fake_audio_capture.h"
 #include "puzzle/scramble_generator.h"
 #include "storage/solve_records.h"
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
 #include "timer/session_tab_manager.h"
+#include "timer/stackmat_thread.h"
 #include "view3d/cube3d_canvas.h"
 
 #include <QCheckBox>
@@ -401,6 +403,47 @@ TEST_F(MainTimerTabTest, without_capture_the_stackmat_entry_cannot_be_chosen) {
     auto* model = qobject_cast<QStandardItemModel*>(bare_tab.combo_mode()->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(2)->isEnabled());
+}
+
+// The audio input offers the Stackmat mode exactly when the facility lists an
+// input device, and the device choice lists those devices.
+TEST_F(MainTimerTabTest, the_audio_input_offers_stackmat_only_with_an_input_device) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> devices;  // name, input channels
+        bool enabled;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"no device", {}, false, {}},
+        {"outputs only", {{"HDMI output", 0}}, false, {}},
+        {"one input", {{"HDMI output", 0}, {"USB line in", 1}}, true, {"(Default Input)", "USB line in"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto capture = std::make_shared<test::FakeAudioCapture>();
+        for (const auto& [name, channels] : c.devices) capture->add_device(name, channels, 48000);
+        TavrelLogic::Options options;
+        options.clock = &clock;
+        options.scramble_worker = std::make_unique<test::ScriptedScrambleWorker>();
+        options.stackmat = std::make_unique<StackmatThread>(capture);
+        options.cube_colors = [] { return ColorMap{}; };
+        TavrelLogic audio_logic(db, std::move(options));
+        FakeMainWindow window;
+        MainTimerTab audio_tab(db, audio_logic, &window, clock);
+
+        auto* model = qobject_cast<QStandardItemModel*>(audio_tab.combo_mode()->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->item(2)->isEnabled(), c.enabled);
+        EXPECT_EQ(audio_tab.combo_mode()->itemText(2).toStdString(), c.enabled ? "Input: Stackmat" : "Stackmat (No Lib)");
+        if (!c.enabled) continue;
+        audio_tab.combo_mode()->setCurrentIndex(2);
+        std::vector<std::string> listed;
+        for (int i = 0; i < audio_tab.combo_device()->count(); ++i)
+            listed.push_back(audio_tab.combo_device()->itemText(i).toStdString());
+        EXPECT_EQ(listed, c.listed);
+        audio_tab.combo_mode()->setCurrentIndex(0);
+    }
 }
 
 class MainTimerTabPanelTest : public MainTimerTabTest {

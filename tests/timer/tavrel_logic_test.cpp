@@ -1,4 +1,5 @@
 #include "tavrel_fixture.h"
+#include "timer/stackmat_thread.h"
 
 #include "storage/sql_probe.h"
 
@@ -429,6 +430,16 @@ TEST_F(TavrelLogicTest, storage_failure_is_reported_and_the_timer_goes_on) {
     EXPECT_TRUE(rec->solves.empty());
 }
 
+TEST(TavrelLogicDefaults, the_stackmat_input_is_the_audio_one) {
+    test::TempDataDir dir;
+    DatabaseManager db{dir.file("timer_solves.db"), "timer"};
+    TavrelLogic::Options options;
+    options.scramble_worker = std::make_unique<test::ScriptedScrambleWorker>();
+    options.cube_colors = [] { return ColorMap{}; };
+    TavrelLogic logic(db, std::move(options));
+    EXPECT_NE(dynamic_cast<StackmatThread*>(&logic.stackmat_thread()), nullptr);
+}
+
 TEST(TavrelLogicDefaults, stackmat_stand_in_offers_nothing_and_never_listens) {
     test::TempDataDir dir;
     DatabaseManager db{dir.file("timer_solves.db"), "timer"};
@@ -436,6 +447,7 @@ TEST(TavrelLogicDefaults, stackmat_stand_in_offers_nothing_and_never_listens) {
     TavrelLogic::Options options;
     options.clock = &clock;
     options.scramble_worker = std::make_unique<test::ScriptedScrambleWorker>();
+    options.stackmat = std::make_unique<NoStackmatInput>();
     options.cube_colors = [] { return ColorMap{}; };
     TavrelLogic logic(db, std::move(options));
 
