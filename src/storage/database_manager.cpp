@@ -9,6 +9,7 @@
 #include "storage/graphic_solve_store.h"
 #include "storage/schema_ladder.h"
 #include "storage/solve_csv_store.h"
+#include "storage/solve_log_store.h"
 #include "storage/solve_store.h"
 #include "storage/time_attack_store.h"
 #include "storage/wal_checkpointer.h"
@@ -72,6 +73,7 @@ DatabaseManager::DatabaseManager(const QString& db_filename, const std::string& 
     }
     _solves = std::make_unique<SolveStore>(*_connections, *_checkpointer, clock, *_facts);
     _csv = std::make_unique<SolveCsvStore>(*_connections, *_checkpointer, clock);
+    _solve_log = std::make_unique<SolveLogStore>(*_connections);
     _time_attack = std::make_unique<TimeAttackStore>(*_connections, *_facts);
     _graphic_solves = std::make_unique<GraphicSolveStore>(*_connections, clock);
     _battle_replays = std::make_unique<BattleReplayStore>(*_connections, clock);
@@ -241,6 +243,27 @@ bool DatabaseManager::clear_stats_cache(const std::string& session_name, CubeSiz
 void DatabaseManager::invalidate_cache(const std::optional<std::string>& session_name,
                                        std::optional<CubeSizeCode> cube_size) {
     _solves->invalidate_cache(session_name, cube_size);
+}
+
+// ---- The Stats tab's solve log
+
+SolveLogIndex DatabaseManager::index_solve_log(const SolveLogFilter& filter, const SolveLogOrder& order) {
+    return _solve_log->index(filter, order);
+}
+
+std::vector<SolveData> DatabaseManager::get_solve_log_page(const SolveLogIndex& index, std::int64_t first_row,
+                                                           std::int64_t count) {
+    return _solve_log->page(index, first_row, count);
+}
+
+std::vector<std::int64_t> DatabaseManager::get_solve_log_ids_at_rows(const SolveLogIndex& index,
+                                                                     const std::vector<std::int64_t>& rows) {
+    return _solve_log->ids_at_rows(index, rows);
+}
+
+std::vector<SolveLogRow> DatabaseManager::find_solve_log_rows(const SolveLogIndex& index,
+                                                              const std::vector<std::int64_t>& ids) {
+    return _solve_log->find_rows(index, ids);
 }
 
 // ---- CSV

@@ -6,6 +6,7 @@
 #include "storage/move_codec.h"
 #include "storage/replay_records.h"
 #include "storage/solve_csv.h"
+#include "storage/solve_log_records.h"
 #include "storage/solve_records.h"
 
 #include <QByteArray>
@@ -26,6 +27,7 @@ class BattleReplayStore;
 class ConnectionPool;
 class GraphicSolveStore;
 class SolveCsvStore;
+class SolveLogStore;
 class SolveStore;
 class TimeAttackStore;
 class WalCheckpointer;
@@ -166,6 +168,20 @@ public:
     void invalidate_cache(const std::optional<std::string>& session_name = std::nullopt,
                           std::optional<CubeSizeCode> cube_size = std::nullopt);
 
+    // ---- The Stats tab's solve log (solve_log_store.h, records in solve_log_records.h)
+    // Counts the rows of the filter and records where each stretch of the
+    // order begins, so that any page is read without walking the rows before
+    // it. The other three read through such an index, in its filter and order.
+    SolveLogIndex index_solve_log(const SolveLogFilter& filter, const SolveLogOrder& order);
+    // Rows [first_row, first_row + count); fewer at the end of the list.
+    std::vector<SolveData> get_solve_log_page(const SolveLogIndex& index, std::int64_t first_row,
+                                              std::int64_t count);
+    // The ids at the given row numbers, in row order, from one query.
+    std::vector<std::int64_t> get_solve_log_ids_at_rows(const SolveLogIndex& index,
+                                                        const std::vector<std::int64_t>& rows);
+    // The row of each given id that lies under the filter, sorted by row.
+    std::vector<SolveLogRow> find_solve_log_rows(const SolveLogIndex& index, const std::vector<std::int64_t>& ids);
+
     // ---- Solve CSV export and import (solve_csv_store.h, layout in solve_csv.h)
     // Writes every solve in id order; false, with a "[CSV Export] Error: ..."
     // line, when the file cannot be written. A failure while reading the solves
@@ -282,6 +298,7 @@ private:
     std::unique_ptr<SchemaFacts> _facts;
     std::unique_ptr<SolveStore> _solves;
     std::unique_ptr<SolveCsvStore> _csv;
+    std::unique_ptr<SolveLogStore> _solve_log;
     std::unique_ptr<TimeAttackStore> _time_attack;
     std::unique_ptr<GraphicSolveStore> _graphic_solves;
     std::unique_ptr<BattleReplayStore> _battle_replays;
