@@ -8,10 +8,13 @@
 #include "storage/database_manager.h"
 #include "timer/custom_stats_dialog.h"
 #include "timer/manual_time_parser.h"
+#include "timer/preview_moves.h"
 #include "timer/session_tab_manager.h"
 #include "timer/tavrel_logic.h"
 #include "timer/timer_stats_panel.h"
 #include "view3d/cube3d_canvas.h"
+#include "view3d/puzzle3d_canvas.h"
+#include "view3d/view_settings.h"
 #include "widgets/main_window_lookup.h"
 
 #include <QCheckBox>
@@ -292,11 +295,8 @@ QWidget* MainTimerTab::_build_preview_column() {
     _cube_canvas = new Cube3DCanvas(DEFAULT_CUBE_SIZE, true, views);
     _cube_canvas->setObjectName(QStringLiteral("cube_canvas"));
     _cube_canvas->setMinimumSize(80, 80);
-    // TODO: the special-puzzle view replaces this label once it exists.
-    _puzzle_canvas = new QLabel(views);
+    _puzzle_canvas = new Puzzle3DCanvas("skewb", false, views);
     _puzzle_canvas->setObjectName(QStringLiteral("puzzle_canvas"));
-    _puzzle_canvas->setTextFormat(Qt::PlainText);
-    _puzzle_canvas->setAlignment(Qt::AlignCenter);
     _puzzle_canvas->setMinimumSize(80, 80);
     _puzzle_canvas->hide();
     views_layout->addWidget(_cube_canvas, 1);
@@ -442,6 +442,8 @@ void MainTimerTab::refresh_from_settings() {
     _cube_canvas->base_stickers = _cube_canvas->_init_geometry();
     _cube_canvas->reset();
     _cube_canvas->update();
+    // New colours, gap and Square-1 starting rotation; the model starts solved.
+    _puzzle_canvas->reset();
 }
 
 // ---- choices
@@ -456,7 +458,11 @@ void MainTimerTab::_on_puzzle_changed(int index) {
         _cube_canvas->set_cube_size(size);
         logic.set_cube_size(size);
     } else {
-        _puzzle_canvas->setText(_combo_puzzle->itemText(index));
+        _puzzle_canvas->set_puzzle_type(type);
+        const auto angles = view_settings::puzzle_default_angles(type);
+        _puzzle_canvas->view_rot_x = angles.rot_x;
+        _puzzle_canvas->view_rot_y = angles.rot_y;
+        _puzzle_canvas->reset();
         logic.set_puzzle_type(type);
     }
 }
@@ -557,7 +563,10 @@ void MainTimerTab::_update_reverse() {
 
 void MainTimerTab::_update_preview() {
     if (_is_special()) {
-        // The placeholder has no model to scramble; the special-puzzle view will.
+        _puzzle_canvas->reset();
+        if (!_placeholder_shown)
+            for (const PreviewMove& m : preview_moves(current_puzzle_type, current_scramble_str))
+                _puzzle_canvas->apply_move_immediate(m.move, m.notation);
         _puzzle_canvas->update();
         return;
     }

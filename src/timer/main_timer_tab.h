@@ -23,6 +23,7 @@ namespace korvane {
 
 class Cube3DCanvas;
 class CustomStatsDialog;
+class Puzzle3DCanvas;
 class DatabaseManager;
 class SessionTabManager;
 class TavrelLogic;
@@ -68,8 +69,8 @@ public:
     // The session tabs; replaced by reload_all_data.
     SessionTabManager* session_manager() const { return _session_manager; }
     Cube3DCanvas* cube_canvas() const { return _cube_canvas; }
-    // Stands in for the special-puzzle view: shows the puzzle's name.
-    QLabel* puzzle_canvas() const { return _puzzle_canvas; }
+    // The preview of Square-1, Skewb and Pyraminx scrambles.
+    Puzzle3DCanvas* puzzle_canvas() const { return _puzzle_canvas; }
     QLabel* lbl_scramble() const { return _lbl_scramble; }
     QLabel* lbl_scramble_type() const { return _lbl_scramble_type; }
     QLabel* lbl_rev_scramble() const { return _lbl_rev_scramble; }
@@ -133,7 +134,7 @@ private:
 
     SessionTabManager* _session_manager = nullptr;
     Cube3DCanvas* _cube_canvas = nullptr;
-    QLabel* _puzzle_canvas = nullptr;
+    Puzzle3DCanvas* _puzzle_canvas = nullptr;
     QLabel* _lbl_scramble = nullptr;
     QLabel* _lbl_scramble_type = nullptr;
     QLabel* _lbl_rev_scramble = nullptr;

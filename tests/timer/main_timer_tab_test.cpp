@@ -8,7 +8,11 @@
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
 #include "timer/session_tab_manager.h"
+#include "timer/square1_scramble_lines.h"
+#include "puzzle/rigid_puzzle_factory.h"
+#include "puzzle/square1_model.h"
 #include "view3d/cube3d_canvas.h"
+#include "view3d/puzzle3d_canvas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -311,11 +315,18 @@ TEST_F(MainTimerTabTest, puzzle_choice_switches_logic_and_preview) {
     EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
     EXPECT_EQ(tab->current_puzzle_type, "cube");
 
+    settings().pyraminx_3d_default_rot_x = 21.0;
+    settings().pyraminx_3d_default_rot_y = -44.0;
+    tab->puzzle_canvas()->view_rot_x = 5.0;
     choose_puzzle(QStringLiteral("Pyraminx"));
     EXPECT_EQ(logic->current_puzzle_type(), "pyraminx");
     EXPECT_EQ(tab->current_puzzle_type, "pyraminx");
     EXPECT_TRUE(tab->cube_canvas()->isHidden());
     EXPECT_FALSE(tab->puzzle_canvas()->isHidden());
+    EXPECT_EQ(tab->puzzle_canvas()->puzzle_type(), "pyraminx");
+    // The preview shows each puzzle at its own default angles.
+    EXPECT_DOUBLE_EQ(tab->puzzle_canvas()->view_rot_x, 21.0);
+    EXPECT_DOUBLE_EQ(tab->puzzle_canvas()->view_rot_y, -44.0);
 
     tab->chk_show_cube()->setChecked(false);
     EXPECT_TRUE(tab->cube_canvas()->isHidden());
@@ -349,6 +360,84 @@ TEST_F(MainTimerTabTest, preview_takes_matching_stickers_else_shows_solved) {
     EXPECT_EQ(tab->cube_canvas()->model.state, solved);
     tab->chk_show_cube()->setChecked(true);
     EXPECT_EQ(tab->cube_canvas()->model.state, scrambled);
+}
+
+// The state a special puzzle reaches from the preview's solved start (the Square-1
+// turned by its starting rotation "z") after moves applied at once.
+std::vector<std::uint8_t> special_state(const std::string& type, const std::vector<std::string>& moves,
+                                        const char* notation = nullptr) {
+    auto model = make_rigid_puzzle_model(type);
+    if (type == "square1") model->apply_move("z");
+    for (const auto& m : moves) {
+        if (notation)
+            model->apply_move(m, notation);
+        else
+            model->apply_move(m);
+    }
+    return model->orientation_state();
+}
+
+TEST_F(MainTimerTabTest, special_scrambles_are_drawn_from_solved_in_the_special_view) {
+    // The user's Skewb notation is Sarah; scrambles are WCA all the same ("U" is WCA only).
+    settings().skewb_notation_mode = "sarah";
+    const struct {
+        const char* choice;
+        const char* type;
+        const char* scramble;
+        std::vector<std::string> moves;
+        const char* notation;
+    } cases[] = {
+        {"Skewb", "skewb", "R U' L  B U", {"R", "U'", "L", "B", "U"}, "wca"},
+        {"Square-1", "square1", "(1, 0)/ (-2,3) / (3,0)/", {"(1,0)", "/", "(-2,3)", "/", "(3,0)", "/"}, nullptr},
+        {"Square-1", "square1", "1,0 / -2,3 /", {"(1,0)", "/", "(-2,3)", "/"}, nullptr},
+        {"Pyraminx", "pyraminx", "U L' r b' [u]", {"U", "L'", "r", "b'", "[u]"}, nullptr},
+    };
+    make_tab();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scramble);
+        choose_puzzle(QString::fromLatin1(c.choice));
+        emit logic->scramble_generated(c.scramble, "scramble_type_test", {});
+        EXPECT_EQ(tab->lbl_scramble()->text(), QString::fromLatin1(c.scramble));
+        const auto expected = special_state(c.type, c.moves, c.notation);
+        ASSERT_NE(expected, special_state(c.type, {}));
+        EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), expected);
+        EXPECT_FALSE(tab->puzzle_canvas()->anim_active());
+        // The next scramble starts from solved again, and the placeholder shows solved.
+        emit logic->scramble_generated(c.scramble, "scramble_type_test", {});
+        EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), expected);
+        emit logic->scramble_generated(TavrelLogic::PLACEHOLDER_SCRAMBLE, TavrelLogic::PLACEHOLDER_TYPE, {});
+        EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state(c.type, {}));
+    }
+}
+
+TEST_F(MainTimerTabTest, the_logics_own_special_scramble_reaches_the_preview) {
+    make_tab();
+    choose_puzzle(QStringLiteral("Square-1"));
+    ASSERT_FALSE(tab->current_scramble_str.empty());
+    Square1Model expected;
+    expected.apply_move("z");
+    for (const std::string& m : split_square1_moves(tab->current_scramble_str)) expected.apply_move(m);
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), expected.orientation_state());
+}
+
+TEST_F(MainTimerTabTest, hidden_special_preview_catches_up_when_shown_and_resets_on_settings) {
+    make_tab();
+    choose_puzzle(QStringLiteral("Skewb"));
+    tab->chk_show_cube()->setChecked(false);
+    // Hidden, the preview keeps what it showed.
+    const auto shown = tab->puzzle_canvas()->model().orientation_state();
+    emit logic->scramble_generated("R L", "scramble_type_test", {});
+    EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), shown);
+    tab->chk_show_cube()->setChecked(true);
+    EXPECT_FALSE(tab->puzzle_canvas()->isHidden());
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state("skewb", {"R", "L"}, "wca"));
+
+    // After a settings change the preview starts solved, in the new colours.
+    settings().set_puzzle_color("skewb", "U", "#123456");
+    tab->refresh_from_settings();
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state("skewb", {}));
+    EXPECT_EQ(tab->puzzle_canvas()->model().pieces()[0].face_colors[0], "#123456");
 }
 
 TEST_F(MainTimerTabTest, reverse_label_follows_the_box_and_the_puzzle) {
