@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace korvane {
@@ -162,12 +163,15 @@ void MainTimerTab::_init_ui() {
     _splitter->setStretchFactor(0, 0);
     _splitter->setStretchFactor(1, 1);
     _splitter->setStretchFactor(2, 0);
-    _restore_splitter(_splitter, SPLITTER_KEY, {180, 550, 220});
     connect(_splitter, &QSplitter::splitterMoved, this, [this] { _store_splitter(_splitter, SPLITTER_KEY); });
     layout->addWidget(_splitter, 1);
 
     _update_size_row(_session_manager->tabs->currentIndex());
     _update_preview_visibility();
+    _shape_preview_column();
+    std::vector<int> sizes = stored_sizes(SPLITTER_KEY, 3);
+    if (sizes.empty()) sizes = {180, 550, 220};
+    _set_main_sizes(sizes);
 }
 
 QWidget* MainTimerTab::_build_choice_bar() {
@@ -282,6 +286,8 @@ QWidget* MainTimerTab::_build_stats_column() {
 
 QWidget* MainTimerTab::_build_preview_column() {
     auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("preview_column"));
+    _preview_column = column;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -307,7 +313,10 @@ QWidget* MainTimerTab::_build_preview_column() {
             [this] { _store_splitter(_cube_v_splitter, CUBE_SPLITTER_KEY); });
     layout->addWidget(_cube_v_splitter, 1);
 
-    auto* boxes = new QHBoxLayout;
+    // Side by side under the preview; stacked while the column is closed, so that it
+    // narrows to the wider box.
+    auto* boxes = new QBoxLayout(QBoxLayout::LeftToRight);
+    _preview_boxes = boxes;
     _chk_show_cube = new QCheckBox(QStringLiteral("Show Cube"), column);
     _chk_show_cube->setObjectName(QStringLiteral("chk_show_cube"));
     _chk_show_cube->setChecked(SettingsManager::instance().cube_3d_visible);
@@ -329,11 +338,23 @@ void MainTimerTab::_restore_splitter(QSplitter* target, const char* key, const s
     target->setSizes(QList<int>(sizes.begin(), sizes.end()));
 }
 
+std::vector<int> MainTimerTab::_sizes_to_store(QSplitter* source) const {
+    const QList<int> now = source->sizes();
+    std::vector<int> sizes(now.begin(), now.end());
+    // A closed preview column is stored at its open width, so that the next start
+    // opens it where it was.
+    if (source == _splitter && _preview_width > 0 && sizes.size() == 3 && sizes[2] < _preview_width) {
+        sizes[1] = std::max(0, sizes[1] - (_preview_width - sizes[2]));
+        sizes[2] = _preview_width;
+    }
+    return sizes;
+}
+
 void MainTimerTab::_store_splitter(QSplitter* source, const char* key) {
     auto& s = SettingsManager::instance();
     if (!s.splitter_sizes.is_object()) s.splitter_sizes = nlohmann::ordered_json::object();
     auto list = nlohmann::ordered_json::array();
-    for (int size : source->sizes()) list.push_back(size);
+    for (int size : _sizes_to_store(source)) list.push_back(size);
     s.splitter_sizes[key] = std::move(list);
     s.save_settings();
 }
@@ -383,8 +404,7 @@ void MainTimerTab::reload_all_data() {
         current_name = _session_manager->tab_name(index >= 0 ? index : 0);
     }
     std::vector<int> sizes = stored_sizes(SPLITTER_KEY, 3);
-    if (sizes.empty())
-        for (int size : _splitter->sizes()) sizes.push_back(size);
+    if (sizes.empty()) sizes = _sizes_to_store(_splitter);
 
     SessionTabManager* old = _session_manager;
     auto* fresh = new SessionTabManager(db, logic);
@@ -401,7 +421,7 @@ void MainTimerTab::reload_all_data() {
     fresh->show();
     _attach_session_manager(fresh);
 
-    if (sizes.size() >= 3) _splitter->setSizes(QList<int>(sizes.begin(), sizes.end()));
+    if (sizes.size() >= 3) _set_main_sizes(sizes);
     const int wanted = current_name.isEmpty() ? -1 : fresh->find_tab(current_name);
     fresh->tabs->setCurrentIndex(wanted >= 0 ? wanted : 0);
     _on_session_tab_changed(fresh->tabs->currentIndex());
@@ -585,8 +605,52 @@ void MainTimerTab::_update_preview_visibility() {
     _puzzle_canvas->setVisible(on && _is_special());
 }
 
+void MainTimerTab::_shape_preview_column() {
+    const bool open = _chk_show_cube->isChecked();
+    _cube_v_splitter->setVisible(open);
+    _preview_boxes->setDirection(open ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Closed, only the check boxes are left: the column is no wider than they need.
+    _preview_column->setMaximumWidth(open ? QWIDGETSIZE_MAX : _closed_preview_width());
+}
+
+int MainTimerTab::_closed_preview_width() const { return _preview_column->minimumSizeHint().width(); }
+
+void MainTimerTab::_set_main_sizes(std::vector<int> sizes) {
+    if (sizes.size() == 3 && !_chk_show_cube->isChecked()) {
+        // The widths are those of the open column; the session tabs have its room
+        // until it opens again.
+        const int narrow = _closed_preview_width();
+        _preview_width = sizes[2];
+        if (sizes[2] > narrow) {
+            sizes[1] += sizes[2] - narrow;
+            sizes[2] = narrow;
+        }
+    } else {
+        _preview_width = 0;
+    }
+    _splitter->setSizes(QList<int>(sizes.begin(), sizes.end()));
+}
+
+void MainTimerTab::_apply_preview_column() {
+    _shape_preview_column();
+    QList<int> sizes = _splitter->sizes();
+    if (sizes.size() != 3) return;
+    if (_chk_show_cube->isChecked()) {
+        if (_preview_width > sizes[2]) {
+            // Taken back from the session tabs, which had it while the column was closed.
+            sizes[1] = std::max(0, sizes[1] - (_preview_width - sizes[2]));
+            sizes[2] = _preview_width;
+            _splitter->setSizes(sizes);
+        }
+        _preview_width = 0;
+        return;
+    }
+    _set_main_sizes(std::vector<int>(sizes.begin(), sizes.end()));
+}
+
 void MainTimerTab::_on_show_cube_toggled(bool on) {
     _update_preview_visibility();
+    _apply_preview_column();
     auto& s = SettingsManager::instance();
     s.cube_3d_visible = on;
     s.save_settings();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -88,6 +89,8 @@ public:
     QCheckBox* chk_rev_scramble() const { return _chk_rev_scramble; }
     QSplitter* splitter() const { return _splitter; }
     QSplitter* cube_v_splitter() const { return _cube_v_splitter; }
+    // The right-hand column: both views with the room above them, and the check boxes.
+    QWidget* preview_column() const { return _preview_column; }
 
     std::string current_scramble_str;
     std::string current_scramble_type_key;
@@ -127,6 +130,14 @@ private:
     void _update_reverse();
     void _update_preview();
     void _update_preview_visibility();
+    // Visibility, direction and width limit of the preview column for "Show Cube".
+    void _shape_preview_column();
+    int _closed_preview_width() const;
+    // The three main columns, given as the widths with the preview column open.
+    void _set_main_sizes(std::vector<int> sizes);
+    // After "Show Cube" changed: the column closes to its check boxes or opens to its width.
+    void _apply_preview_column();
+    std::vector<int> _sizes_to_store(QSplitter* source) const;
     void _set_time_colour(const QString& colour);
     void _mark_stats_tab();
     bool _is_special() const { return current_puzzle_type != "cube"; }
@@ -152,6 +163,11 @@ private:
     QCheckBox* _chk_rev_scramble = nullptr;
     QSplitter* _splitter = nullptr;
     QSplitter* _cube_v_splitter = nullptr;
+    QWidget* _preview_column = nullptr;
+    QBoxLayout* _preview_boxes = nullptr;
+    // The preview column's width while "Show Cube" is off has gone to the session
+    // tabs; this is what it gets back (0 while the column is open).
+    int _preview_width = 0;
 
     const Clock& _clock;
     // The scramble shown is the logic's "Generating..." placeholder.

@@ -440,6 +440,53 @@ TEST_F(MainTimerTabTest, hidden_special_preview_catches_up_when_shown_and_resets
     EXPECT_EQ(tab->puzzle_canvas()->model().pieces()[0].face_colors[0], "#123456");
 }
 
+TEST_F(MainTimerTabTest, show_cube_off_gives_the_preview_column_to_the_session_tabs) {
+    settings().splitter_sizes["timer_tab"] = {180, 550, 260};
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    const QList<int> open = tab->splitter()->sizes();
+    ASSERT_EQ(open.size(), 3);
+    ASSERT_EQ(open[2], 260);
+
+    tab->chk_show_cube()->setChecked(false);
+    QList<int> closed = tab->splitter()->sizes();
+    EXPECT_LT(closed[2], 150) << closed[2];
+    EXPECT_EQ(closed[0], open[0]);
+    EXPECT_EQ(closed[1], open[1] + open[2] - closed[2]);
+    EXPECT_TRUE(tab->cube_v_splitter()->isHidden());
+    EXPECT_FALSE(tab->chk_show_cube()->isHidden());
+    EXPECT_FALSE(tab->chk_rev_scramble()->isHidden());
+    EXPECT_LE(tab->preview_column()->width(), closed[2]);
+    // Both boxes still fit, one above the other.
+    EXPECT_LE(tab->chk_show_cube()->geometry().right(), tab->preview_column()->width());
+    EXPECT_LE(tab->chk_rev_scramble()->geometry().right(), tab->preview_column()->width());
+
+    // A move while closed stores the open layout.
+    emit tab->splitter()->splitterMoved(closed[0], 1);
+    EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(),
+              (std::vector<int>{open[0], open[1], open[2]}));
+
+    tab->chk_show_cube()->setChecked(true);
+    EXPECT_EQ(tab->splitter()->sizes(), open);
+    EXPECT_FALSE(tab->cube_v_splitter()->isHidden());
+}
+
+TEST_F(MainTimerTabTest, a_tab_built_with_show_cube_off_opens_to_the_stored_width) {
+    settings().splitter_sizes["timer_tab"] = {180, 550, 260};
+    settings().cube_3d_visible = false;
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    EXPECT_LT(tab->splitter()->sizes()[2], 150);
+    tab->reload_all_data();  // restores the stored sizes: the column stays closed
+    EXPECT_LT(tab->splitter()->sizes()[2], 150);
+    tab->chk_show_cube()->setChecked(true);
+    EXPECT_EQ(tab->splitter()->sizes()[2], 260);
+}
+
 TEST_F(MainTimerTabTest, reverse_label_follows_the_box_and_the_puzzle) {
     make_tab();
     deliver_first("R U2 F'");
