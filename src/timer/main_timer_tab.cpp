@@ -312,6 +312,9 @@ QWidget* MainTimerTab::_build_preview_column() {
     connect(_cube_v_splitter, &QSplitter::splitterMoved, this,
             [this] { _store_splitter(_cube_v_splitter, CUBE_SPLITTER_KEY); });
     layout->addWidget(_cube_v_splitter, 1);
+    // Takes the height only while the views are hidden, so that the boxes stay at the
+    // bottom, where the user just clicked.
+    layout->addStretch();
 
     // Side by side under the preview; stacked while the column is closed, so that it
     // narrows to the wider box.

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -459,9 +460,14 @@ TEST_F(MainTimerTabTest, show_cube_off_gives_the_preview_column_to_the_session_t
     EXPECT_FALSE(tab->chk_show_cube()->isHidden());
     EXPECT_FALSE(tab->chk_rev_scramble()->isHidden());
     EXPECT_LE(tab->preview_column()->width(), closed[2]);
-    // Both boxes still fit, one above the other.
-    EXPECT_LE(tab->chk_show_cube()->geometry().right(), tab->preview_column()->width());
-    EXPECT_LE(tab->chk_rev_scramble()->geometry().right(), tab->preview_column()->width());
+    // Both boxes still fit, one above the other, and stay at the bottom.
+    tab->preview_column()->layout()->activate();
+    const QRect show = tab->chk_show_cube()->geometry();
+    const QRect rev = tab->chk_rev_scramble()->geometry();
+    EXPECT_LE(show.right(), tab->preview_column()->width());
+    EXPECT_LE(rev.right(), tab->preview_column()->width());
+    EXPECT_LT(show.bottom(), rev.top());
+    EXPECT_GT(rev.bottom(), tab->preview_column()->height() - 20);
 
     // A move while closed stores the open layout.
     emit tab->splitter()->splitterMoved(closed[0], 1);
