@@ -31,6 +31,8 @@ struct Puzzle {
 };
 
 constexpr Puzzle SQUARE1{"square1", 30.0, -55.0, "(1,0)"};
+// The slice opens the surface, so every face is drawn while it turns.
+constexpr Puzzle SQUARE1_SLICE{"square1", 30.0, -55.0, "/"};
 constexpr Puzzle SKEWB{"skewb", 30.0, -45.0, "R"};
 constexpr Puzzle PYRAMINX{"pyraminx", 20.0, -45.0, "U"};
 
@@ -43,6 +45,8 @@ std::unique_ptr<RigidPuzzleModel> scrambled(const Puzzle& p) {
     if (type == "square1") {
         model->apply_move(SQUARE1_SCRAMBLE_ORIENTATION);
         text = random_square1_moves(rng, 12);
+        // Up to its last slash, so that the slice can turn next.
+        text = text.substr(0, text.rfind('/') + 1);
     } else if (type == "skewb") {
         text = random_skewb_moves(rng, 11);
     } else {
@@ -70,12 +74,14 @@ void repaint(benchmark::State& state, const Puzzle& p, bool part_turned) {
         image.fill(Qt::transparent);
         QPainter painter(&image);
         // As the view does it: a still puzzle passes its piece centres.
+        // As the view does it: piece centres while the stickers close the surface.
+        const auto centres = face_piece_centres(*model);
         if (turn) {
             const FaceTurn shown{turn->matrix(0.4), faces_of_pieces(*model, turn->affected_pieces)};
+            const bool closed = turn_keeps_surface_closed(*model, *turn);
             paint_puzzle_draw_list(painter, build_puzzle_draw_list(p.type, model->get_render_faces(), 0.0, view,
-                                                                   nullptr, &shown));
+                                                                   closed ? &centres : nullptr, &shown));
         } else {
-            const auto centres = face_piece_centres(*model);
             paint_puzzle_draw_list(painter, build_puzzle_draw_list(p.type, model->get_render_faces(), 0.0, view, &centres));
         }
         painter.end();
@@ -85,6 +91,7 @@ void repaint(benchmark::State& state, const Puzzle& p, bool part_turned) {
 
 void BM_repaint_square1_800px(benchmark::State& s) { repaint(s, SQUARE1, false); }
 void BM_repaint_square1_800px_part_turned(benchmark::State& s) { repaint(s, SQUARE1, true); }
+void BM_repaint_square1_800px_slice_turned(benchmark::State& s) { repaint(s, SQUARE1_SLICE, true); }
 void BM_repaint_skewb_800px(benchmark::State& s) { repaint(s, SKEWB, false); }
 void BM_repaint_skewb_800px_part_turned(benchmark::State& s) { repaint(s, SKEWB, true); }
 void BM_repaint_pyraminx_800px(benchmark::State& s) { repaint(s, PYRAMINX, false); }
@@ -92,6 +99,7 @@ void BM_repaint_pyraminx_800px_part_turned(benchmark::State& s) { repaint(s, PYR
 
 BENCHMARK(BM_repaint_square1_800px)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_repaint_square1_800px_part_turned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_repaint_square1_800px_slice_turned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_repaint_skewb_800px)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_repaint_skewb_800px_part_turned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_repaint_pyraminx_800px)->Unit(benchmark::kMillisecond);

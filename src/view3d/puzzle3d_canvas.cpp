@@ -211,14 +211,14 @@ std::vector<PuzzleDrawFace> Puzzle3DCanvas::draw_list(const QSize& size) const {
     } catch (const std::exception&) {
         return {};  // a model that cannot produce faces draws nothing
     }
-    if (_active) {
-        const FaceTurn turn{rotation_matrix_deg(_active->axis, _anim_angle),
-                            faces_of_pieces(*_model, _active->affected_pieces)};
-        return build_puzzle_draw_list(type, faces, gap, view, nullptr, &turn);
-    }
-    // Still: the stickers close the surface, so those looking away can be left out.
+    // Still, the stickers close the surface, so those looking away can be left out;
+    // during a turn only while it moves closed parts as a whole.
     const std::vector<Vec3> centres = face_piece_centres(*_model);
-    return build_puzzle_draw_list(type, faces, gap, view, &centres);
+    if (!_active) return build_puzzle_draw_list(type, faces, gap, view, &centres);
+    const FaceTurn turn{rotation_matrix_deg(_active->axis, _anim_angle),
+                        faces_of_pieces(*_model, _active->affected_pieces)};
+    return build_puzzle_draw_list(type, faces, gap, view, turn_keeps_surface_closed(*_model, *_active) ? &centres : nullptr,
+                                  &turn);
 }
 
 void Puzzle3DCanvas::paint_puzzle(QPainter& painter, const QSize& size) const {

@@ -287,13 +287,21 @@ std::vector<bool> faces_of_pieces(const RigidPuzzleModel& model, const std::vect
     return out;
 }
 
+bool turn_keeps_surface_closed(const RigidPuzzleModel& model, const MoveAnimation& turn) {
+    std::vector<char> moving(model.pieces().size(), 0);
+    for (int i : turn.affected_pieces)
+        if (i >= 0 && static_cast<std::size_t>(i) < moving.size()) moving[static_cast<std::size_t>(i)] = 1;
+    if (std::all_of(moving.begin(), moving.end(), [](char m) { return m != 0; })) return true;
+    return model.puzzle_type() == "square1" && std::abs(turn.axis.y) > 0.999;
+}
+
 std::vector<PuzzleDrawFace> build_puzzle_draw_list(std::string_view puzzle_type, const std::vector<RenderFace>& faces,
                                                    double piece_gap, const ViewParams& view,
                                                    const std::vector<Vec3>* piece_centres, const FaceTurn* turn) {
     const bool square1 = puzzle_type == "square1";
     const bool skewb = puzzle_type == "skewb";
     if (turn && turn->moving.size() != faces.size()) turn = nullptr;
-    if (turn || (piece_centres && piece_centres->size() != faces.size())) piece_centres = nullptr;
+    if (piece_centres && piece_centres->size() != faces.size()) piece_centres = nullptr;
 
     // The model's faces first, then the generated caps after them. A cap is made
     // from its sticker as the piece stands and turns with it: made from the turned
@@ -347,7 +355,8 @@ std::vector<PuzzleDrawFace> build_puzzle_draw_list(std::string_view puzzle_type,
 
         if (piece_centres && !c.generated && !dark) {
             // Turned to look out of its piece: a sticker looking away is hidden.
-            const Vec3 inside = mat_mul_vec(rot, (*piece_centres)[c.source]);
+            const Vec3& centre = (*piece_centres)[c.source];
+            const Vec3 inside = mat_mul_vec(rot, moving ? mat_mul_vec(turn->rotation, centre) : centre);
             const Vec3 middle = mean_point(turned);
             const double out = p.normal.x * (middle.x - inside.x) + p.normal.y * (middle.y - inside.y) +
                                p.normal.z * (middle.z - inside.z);

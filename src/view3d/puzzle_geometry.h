@@ -61,6 +61,10 @@ struct FaceTurn {
 };
 // For each render face of model, whether its piece is one of pieces.
 std::vector<bool> faces_of_pieces(const RigidPuzzleModel& model, const std::vector<int>& pieces);
+// Whether the stickers still close the surface while turn is shown part-way: it
+// turns the whole puzzle, or it is a Square-1 layer turn (about the vertical axis),
+// which turns a closed layer against closed layers.
+bool turn_keeps_surface_closed(const RigidPuzzleModel& model, const MoveAnimation& turn);
 
 // The polygons of one repaint, in drawing order, from the model's faces as the
 // pieces stand. puzzle_type chooses the puzzle's own rules: "square1" adds the
@@ -77,11 +81,14 @@ std::vector<bool> faces_of_pieces(const RigidPuzzleModel& model, const std::vect
 // the axis would cover the front stickers of the top layer), so the overlap
 // decides; faces that overlap nothing keep the depth order.
 //
-// piece_centres (one per face, see face_piece_centres), given without a turn, says
-// the puzzle is still: its stickers then close its surface, and a sticker facing
-// away from the viewer is hidden behind the front of that surface, so it is left
-// out (it would be most of the fill). Dark faces and caps are always kept: they
-// show through the small gaps the caps leave at the rim.
+// piece_centres (one per face, see face_piece_centres; a moving piece's centre is
+// turned with it) says that the stickers as drawn close the puzzle's surface: a
+// still puzzle, or a turn that moves whole closed parts (a whole-puzzle turn, a
+// Square-1 layer turn). A sticker facing away from the viewer is then hidden behind
+// the front of that surface, so it is left out (it would be most of the fill). Do
+// not pass them for a turn that opens the surface (a Skewb or Pyraminx turn, a
+// Square-1 slice): the viewer looks into the opening there. Dark faces and caps are
+// always kept: they show through the small gaps the caps leave at the rim.
 std::vector<PuzzleDrawFace> build_puzzle_draw_list(std::string_view puzzle_type, const std::vector<RenderFace>& faces,
                                                    double piece_gap, const ViewParams& view,
                                                    const std::vector<Vec3>* piece_centres = nullptr,

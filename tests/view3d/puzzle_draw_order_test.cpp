@@ -143,8 +143,7 @@ struct DrawOrderCase {
     double rot_x;
     double rot_y;
     const char* scramble;
-    // A turn shown part-way (none: the puzzle is still, and drawn as the view draws
-    // a still puzzle, stickers looking away left out).
+    // A turn shown part-way (none: the puzzle is still).
     const char* turn;
     double progress;
 };
@@ -170,7 +169,11 @@ TEST_P(PuzzleDrawOrder, nearer_faces_cover_farther_ones) {
         const auto animation = model->get_move_animation(c.turn, "wca");
         ASSERT_TRUE(animation.has_value());
         turn = FaceTurn{animation->matrix(c.progress), faces_of_pieces(*model, animation->affected_pieces)};
-        drawn = build_puzzle_draw_list(type, faces, 0.0, view, nullptr, &*turn);
+        // As the view draws it: stickers looking away left out while the turn keeps
+        // the surface closed.
+        const auto centres = face_piece_centres(*model);
+        drawn = build_puzzle_draw_list(type, faces, 0.0, view,
+                                       turn_keeps_surface_closed(*model, *animation) ? &centres : nullptr, &*turn);
     } else {
         const auto centres = face_piece_centres(*model);
         drawn = build_puzzle_draw_list(type, faces, 0.0, view, &centres);
@@ -197,15 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
         DrawOrderCase{"square1_b", "square1", 30.0, -55.0, SQ1_B, nullptr, 0.0},
         DrawOrderCase{"square1_b_from_below", "square1", -35.0, 20.0, SQ1_B, nullptr, 0.0},
         DrawOrderCase{"square1_top_turning", "square1", 30.0, -55.0, SQ1_A, "(1,0)", 0.5},
+        DrawOrderCase{"square1_bottom_turning_from_below", "square1", -35.0, 20.0, SQ1_B, "(0,-2)", 0.6},
         DrawOrderCase{"square1_slice_turning", "square1", 30.0, -55.0, SQ1_A_TO_SLASH, "/", 0.3},
+        DrawOrderCase{"square1_whole_turning", "square1", 30.0, -55.0, SQ1_A, "x", 0.35},
         DrawOrderCase{"skewb_solved", "skewb", 30.0, -45.0, "", nullptr, 0.0},
         DrawOrderCase{"skewb_a", "skewb", 30.0, -45.0, SKEWB_A, nullptr, 0.0},
         DrawOrderCase{"skewb_a_from_below", "skewb", -60.0, 130.0, SKEWB_A, nullptr, 0.0},
         DrawOrderCase{"skewb_turning", "skewb", 30.0, -45.0, SKEWB_A, "R", 0.4},
+        DrawOrderCase{"skewb_whole_turning", "skewb", 30.0, -45.0, SKEWB_A, "y", 0.3},
         DrawOrderCase{"pyraminx_solved", "pyraminx", 20.0, -45.0, "", nullptr, 0.0},
         DrawOrderCase{"pyraminx_a", "pyraminx", 20.0, -45.0, PYRAMINX_A, nullptr, 0.0},
         DrawOrderCase{"pyraminx_a_from_below", "pyraminx", -40.0, 100.0, PYRAMINX_A, nullptr, 0.0},
-        DrawOrderCase{"pyraminx_turning", "pyraminx", 20.0, -45.0, PYRAMINX_A, "U", 0.5}),
+        DrawOrderCase{"pyraminx_turning", "pyraminx", 20.0, -45.0, PYRAMINX_A, "U", 0.5},
+        DrawOrderCase{"pyraminx_whole_turning", "pyraminx", 20.0, -45.0, PYRAMINX_A, "[r]", 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

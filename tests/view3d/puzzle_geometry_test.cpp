@@ -243,6 +243,26 @@ TEST(PuzzleGeometry, faces_that_only_touch_or_lie_in_one_plane_keep_the_depth_or
     }
 }
 
+TEST(PuzzleGeometry, only_turns_of_whole_closed_parts_keep_the_surface_closed) {
+    const struct {
+        const char* type;
+        const char* move;
+        bool closed;
+    } cases[] = {
+        {"square1", "(1,0)", true},  {"square1", "(0,-2)", true}, {"square1", "/", false},
+        {"square1", "x", true},      {"skewb", "R", false},       {"skewb", "y", true},
+        {"pyraminx", "U", false},    {"pyraminx", "u", false},    {"pyraminx", "[u]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.move);
+        auto model = make_rigid_puzzle_model(c.type);
+        if (std::string(c.type) == "square1") model->apply_move("z");
+        const auto turn = model->get_move_animation(c.move, "wca");
+        ASSERT_TRUE(turn.has_value());
+        EXPECT_EQ(turn_keeps_surface_closed(*model, *turn), c.closed);
+    }
+}
+
 // Face lists of the three solved puzzles at their default angles, drawn as the view
 // draws a still puzzle: the stickers seen from there, by colour, and nothing that
 // looks away; the Square-1 also keeps the dark caps of its middle layer (two for each
