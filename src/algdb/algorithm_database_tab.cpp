@@ -1,7 +1,13 @@
 #include "algdb/algorithm_database_tab.h"
 
+#include "algdb/alg_color_edit_dialog.h"
 #include "algdb/alg_database_tree_widget.h"
 #include "algdb/alg_phase_descriptions.h"
+#include "algdb/move_colors.h"
+#include "core/db_error.h"
+#include "core/settings_manager.h"
+#include "storage/database_manager.h"
+#include "widgets/prompts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,6 +131,34 @@ void AlgorithmDatabaseTab::_update_phase_description(const QString& category) {
     }
     _lbl_phase_desc->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     _lbl_phase_desc->show();
+}
+
+MoveColorRuns AlgorithmDatabaseTab::_auto_color_moves(const std::string& moves) const {
+    return auto_color_moves(moves, SettingsManager::instance().dark_mode);
+}
+
+void AlgorithmDatabaseTab::_edit_colors_of(const AlgRecord& record) {
+    if (split_moves(record.moves).empty()) return;
+    const MoveColorRuns start = record.colors.empty() ? _auto_color_moves(record.moves) : record.colors;
+    auto* dialog = new AlgColorEditDialog(QString::fromStdString(record.moves), start,
+                                          SettingsManager::instance().dark_mode, this);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    // The record is copied: the list it came from may be reloaded while the dialog is open.
+    connect(dialog, &QDialog::accepted, this, [this, dialog, record] { _store_colors(record, dialog->get_colors()); });
+    dialog->open();
+}
+
+void AlgorithmDatabaseTab::_store_colors(const AlgRecord& record, const MoveColorRuns& runs) {
+    // TODO: records without a store live in the tab's category list, and a
+    // change reloads the shown category; the tab keeps no such list yet, so
+    // until it does only stored records take colours and nothing is reloaded.
+    if (!db_replay || !record.id) return;
+    try {
+        db_replay->alg_update(*record.id, std::nullopt, std::nullopt, runs, std::nullopt);
+    } catch (const std::exception& e) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          QStringLiteral("Failed to save the move colors: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 }  // namespace korvane

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "storage/algorithm_records.h"
 #include "widgets/main_tab.h"
+
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +39,15 @@ public:
     // of node is shown.
     static bool _filter_tree_item(QTreeWidgetItem* node, const QString& search);
 
+    // The automatic colour runs of a moves text, in the dark or light colours
+    // as the settings say.
+    MoveColorRuns _auto_color_moves(const std::string& moves) const;
+    // Opens the colour dialog on record, window-modal, starting from its own
+    // runs or, when it has none, the automatic ones. After OK the new runs
+    // replace the stored ones (the colours alone); Cancel keeps them. A
+    // record without moves opens nothing.
+    void _edit_colors_of(const AlgRecord& record);
+
     DatabaseManager* db_replay = nullptr;
 
 private:
@@ -48,6 +60,7 @@ private:
     // Shows what the category of the current puzzle is for, or hides the label
     // when the table has nothing for it.
     void _update_phase_description(const QString& category);
+    void _store_colors(const AlgRecord& record, const MoveColorRuns& runs);
 
     QString _current_size;
     QString _current_method;
