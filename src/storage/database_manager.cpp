@@ -94,6 +94,19 @@ void DatabaseManager::update_penalty(std::int64_t solve_id, Penalty penalty) {
     _solves->update_penalty(solve_id, penalty);
 }
 
+void DatabaseManager::update_solve_time(std::int64_t solve_id, std::int64_t time_ms) {
+    _solves->update_time(solve_id, time_ms);
+}
+
+void DatabaseManager::bulk_update_penalty(const std::vector<std::int64_t>& solve_ids, Penalty penalty) {
+    _solves->bulk_update_penalty(solve_ids, penalty);
+}
+
+void DatabaseManager::bulk_update_session(const std::vector<std::int64_t>& solve_ids,
+                                          const std::string& session_name) {
+    _solves->bulk_update_session(solve_ids, session_name);
+}
+
 bool DatabaseManager::delete_solve(std::int64_t solve_id) {
     return reported_ok("Delete Error: ", [&] { _solves->delete_solve(solve_id); });
 }

@@ -83,6 +83,12 @@ public:
     // no lower bound, an infinite end time = no upper bound.
     std::int64_t add_solve(const SolveData& solve);
     void update_penalty(std::int64_t solve_id, Penalty penalty);
+    // The raw time of one solve (the penalty stays as it is).
+    void update_solve_time(std::int64_t solve_id, std::int64_t time_ms);
+    // All of the solves or none, in one transaction however many ids are given;
+    // ids that are not stored are passed over, an empty list does nothing.
+    void bulk_update_penalty(const std::vector<std::int64_t>& solve_ids, Penalty penalty);
+    void bulk_update_session(const std::vector<std::int64_t>& solve_ids, const std::string& session_name);
     // Reports: "Delete Error: {e}", false. True also for an id that is not stored.
     bool delete_solve(std::int64_t solve_id);
     // Reports: "Bulk Delete Error: {e}", false; nothing is deleted then.
@@ -126,6 +132,8 @@ public:
     // The same for the `limit` newest solves of the filter, oldest first.
     std::vector<SolveGraphRow> get_recent_solve_times(int limit, const std::string& session_name = "",
                                                       CubeSizeCode cube_size = 0, const ReadAbortCheck& abort = {});
+    // (id, raw time, penalty) of the filter in id order; with a rate above 1
+    // only the first solve of the filter and every rate-th one after it.
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name = "",
                                                              CubeSizeCode cube_size = 0, double start_time = 0,
                                                              double end_time = NO_END_TIME, int sample_rate = 1);

@@ -304,33 +304,117 @@ void SolveStore::delete_solve(std::int64_t solve_id) {
     });
 }
 
+void SolveStore::update_time(std::int64_t solve_id, std::int64_t time_ms) {
+    rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
+        SQLite::Statement q(db, "UPDATE solves SET time_ms = ? WHERE id = ?");
+        q.bind(1, time_ms);
+        q.bind(2, solve_id);
+        q.exec();
+        // As with a penalty: every average holding the solve changes while the
+        // filter's largest id stays, so its cached rows would look current.
+        remove_cache_rows_holding(db, pairs);
+        tx.commit();
+    });
+}
+
+namespace {
+
+// Sorted ids without repeats, in chunks that one statement can bind: calls
+// each(" WHERE id IN (?,...)", first, count) for consecutive parts of `ids`.
+template <class Each>
+void for_each_id_chunk(SQLite::Database& db, const std::vector<std::int64_t>& ids, Each each) {
+    const std::size_t chunk = bound_value_limit(db);
+    for (std::size_t start = 0; start < ids.size(); start += chunk) {
+        const std::size_t n = std::min(chunk, ids.size() - start);
+        each(" WHERE id IN (" + placeholders(n) + ")", start, n);
+    }
+}
+
+std::vector<std::int64_t> sorted_unique(std::vector<std::int64_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// The (session, size) filters that the solves of one chunk belong to.
+void read_filters_of(SQLite::Database& db, const std::string& in, const std::vector<std::int64_t>& ids,
+                     std::size_t first, std::size_t n, std::set<FilterKey>& pairs) {
+    SQLite::Statement read(db, "SELECT DISTINCT session_name, cube_size FROM solves" + in);
+    for (std::size_t i = 0; i < n; ++i) read.bind(static_cast<int>(i + 1), ids[first + i]);
+    while (read.executeStep()) pairs.insert({read.getColumn(0).getString(), read.getColumn(1).getInt()});
+}
+
+}  // namespace
+
+void SolveStore::bulk_update_penalty(const std::vector<std::int64_t>& solve_ids, Penalty penalty) {
+    if (solve_ids.empty()) return;
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        const std::vector<std::int64_t> ids = sorted_unique(solve_ids);
+        StatsCacheGuard::EditScope edit(*_cache_guard);
+        AutoCheckpointPause pause(db);
+        SQLite::Transaction tx(db);
+        std::set<FilterKey> pairs;
+        for_each_id_chunk(db, ids, [&](const std::string& in, std::size_t first, std::size_t n) {
+            read_filters_of(db, in, ids, first, n, pairs);
+            SQLite::Statement q(db, "UPDATE solves SET penalty = ?" + in);
+            q.bind(1, static_cast<int>(penalty));
+            for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 2), ids[first + i]);
+            q.exec();
+        });
+        remove_cache_rows_holding(db, pairs);
+        tx.commit();
+        _checkpointer.request();
+    });
+}
+
+void SolveStore::bulk_update_session(const std::vector<std::int64_t>& solve_ids, const std::string& session_name) {
+    if (solve_ids.empty()) return;
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        const std::vector<std::int64_t> ids = sorted_unique(solve_ids);
+        StatsCacheGuard::EditScope edit(*_cache_guard);
+        AutoCheckpointPause pause(db);
+        SQLite::Transaction tx(db);
+        std::set<FilterKey> pairs;
+        for_each_id_chunk(db, ids, [&](const std::string& in, std::size_t first, std::size_t n) {
+            read_filters_of(db, in, ids, first, n, pairs);
+            SQLite::Statement q(db, "UPDATE solves SET session_name = ?" + in);
+            q.bind(1, session_name);
+            for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 2), ids[first + i]);
+            q.exec();
+        });
+        // The solves leave their old filters and join the new session's ones
+        // with their sizes: the windows of both change.
+        std::set<FilterKey> both = pairs;
+        for (const auto& [old_session, size] : pairs) both.insert({session_name, size});
+        remove_cache_rows_holding(db, both);
+        tx.commit();
+        _checkpointer.request();
+    });
+}
+
 void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) {
     if (solve_ids.empty()) return;
     rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
         // Sorted and without repeats: the IN list is walked in id order anyway,
         // and a repeated id would only take a bound value.
-        std::vector<std::int64_t> ids = solve_ids;
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        const std::size_t chunk = bound_value_limit(db);
-
+        const std::vector<std::int64_t> ids = sorted_unique(solve_ids);
         StatsCacheGuard::EditScope edit(*_cache_guard);
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
-        for (std::size_t start = 0; start < ids.size(); start += chunk) {
-            const std::size_t n = std::min(chunk, ids.size() - start);
-            const std::string in = " WHERE id IN (" + placeholders(n) + ")";
-            SQLite::Statement read(db, "SELECT DISTINCT session_name, cube_size FROM solves" + in);
+        for_each_id_chunk(db, ids, [&](const std::string& in, std::size_t first, std::size_t n) {
+            read_filters_of(db, in, ids, first, n, pairs);
             SQLite::Statement del(db, "DELETE FROM solves" + in);
-            for (std::size_t i = 0; i < n; ++i) {
-                read.bind(static_cast<int>(i + 1), ids[start + i]);
-                del.bind(static_cast<int>(i + 1), ids[start + i]);
-            }
-            while (read.executeStep()) pairs.insert({read.getColumn(0).getString(), read.getColumn(1).getInt()});
+            for (std::size_t i = 0; i < n; ++i) del.bind(static_cast<int>(i + 1), ids[first + i]);
             del.exec();
-        }
+        });
         remove_cache_rows_holding(db, pairs);
         tx.commit();
         _checkpointer.request();
@@ -550,12 +634,22 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
                                                                      CubeSizeCode cube_size, double start_time,
                                                                      double end_time, int sample_rate) {
     return rethrow_as_db_error([&] {
-        SolveFilter filter(session_name, cube_size, start_time, end_time);
-        if (sample_rate > 1) filter.add("id % ? = 0", static_cast<std::int64_t>(sample_rate));
-        SQLite::Statement q(_connections.get(),
-                            "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
-        filter.bind(q);
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter = period_filter(db, session_name, cube_size, start_time, end_time);
+        const std::string rows = "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id";
+        // A sample keeps every rate-th solve of the filter by its position
+        // (the rate-th, the 2 * rate-th, ...): the ids of one session are
+        // spread over the whole table, so "id divisible by the rate" could keep
+        // far more or far fewer of them than one in rate, or none at all.
+        const bool sampled = sample_rate > 1;
+        SQLite::Statement q(db, sampled ? "SELECT id, time_ms, penalty FROM (SELECT id, time_ms, penalty, "
+                                          "ROW_NUMBER() OVER (ORDER BY id) AS position FROM solves" +
+                                              filter.where() + ") WHERE position % ? = 0 ORDER BY id"
+                                        : rows);
+        const int next = filter.bind(q);
+        if (sampled) q.bind(next, static_cast<std::int64_t>(sample_rate));
         std::vector<SolveGraphRow> out;
+        if (sampled) out.reserve(expected_rows(db, session_name, cube_size) / static_cast<std::size_t>(sample_rate) + 1);
         while (q.executeStep())
             out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt()});
         return out;

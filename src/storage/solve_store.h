@@ -33,6 +33,10 @@ public:
     std::int64_t add_solve(const SolveData& solve);
     void update_penalty(std::int64_t solve_id, Penalty penalty);
     void delete_solve(std::int64_t solve_id);
+    void update_time(std::int64_t solve_id, std::int64_t time_ms);
+    // One transaction each, however many ids (they are bound in chunks).
+    void bulk_update_penalty(const std::vector<std::int64_t>& solve_ids, Penalty penalty);
+    void bulk_update_session(const std::vector<std::int64_t>& solve_ids, const std::string& session_name);
     void bulk_delete_solves(const std::vector<std::int64_t>& solve_ids);
     void delete_session_solves_and_reindex(const std::string& session_name);
     void delete_all_solves();

@@ -196,7 +196,7 @@ TEST_F(SolveStore, solve_by_time_takes_the_lowest_id) {
     }
 }
 
-TEST_F(SolveStore, graph_rows_are_raw_and_sampled_by_id) {
+TEST_F(SolveStore, graph_rows_are_raw_and_sampled_by_position) {
     std::vector<BulkSolveRow> rows(250);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = {1.0 * i, 1000 + static_cast<std::int64_t>(i),
                                                              static_cast<int>(i % 3), "", "Main", 3};
@@ -206,6 +206,37 @@ TEST_F(SolveStore, graph_rows_are_raw_and_sampled_by_id) {
     EXPECT_EQ(db.get_solves_for_graph_filtered().size(), 250u);
     EXPECT_EQ(db.get_solves_for_graph_filtered().front(), (SolveGraphRow{1, 1000, 0}));
     EXPECT_EQ(db.get_solve_count(), 250);
+}
+
+TEST_F(SolveStore, graph_sample_counts_positions_within_the_filter) {
+    // Two sessions taking turns: "A" holds the odd ids only, so a sample by
+    // id divisibility would find none of its solves at an even rate.
+    std::vector<BulkSolveRow> rows(60);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {100.0 + static_cast<double>(i), 1000 + static_cast<std::int64_t>(i), 0, "", i % 2 ? "B" : "A", 3};
+    ASSERT_EQ(db.bulk_insert_solves(rows), 60);
+    struct Case {
+        const char* name;
+        std::string session;
+        double start, end;
+        int rate;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"session_rate_2", "A", 0, NO_END_TIME, 2, {3, 7, 11, 15, 19, 23, 27, 31, 35, 39, 43, 47, 51, 55, 59}},
+        {"session_rate_10", "A", 0, NO_END_TIME, 10, {19, 39, 59}},
+        // The period over all sessions counts from its own first solve (id 11).
+        {"period_rate_4", "", 110, 129, 4, {14, 18, 22, 26, 30}},
+        {"rate_above_count", "B", 0, NO_END_TIME, 31, {}},
+        {"rate_1_keeps_all", "B", 150, NO_END_TIME, 1, {52, 54, 56, 58, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> got;
+        for (const SolveGraphRow& r : db.get_solves_for_graph_filtered(c.session, 3, c.start, c.end, c.rate))
+            got.push_back(r.id);
+        EXPECT_EQ(got, c.ids);
+    }
 }
 
 TEST_F(SolveStore, delete_all_restarts_ids_and_empties_the_cache) {
@@ -230,6 +261,9 @@ TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_sol
         {"delete_solve", [](DatabaseManager& d, std::int64_t id) { EXPECT_TRUE(d.delete_solve(id)); }},
         {"bulk_delete", [](DatabaseManager& d, std::int64_t id) { EXPECT_TRUE(d.bulk_delete_solves({id, 99999})); }},
         {"update_penalty", [](DatabaseManager& d, std::int64_t id) { d.update_penalty(id, Penalty::DNF); }},
+        {"bulk_update_penalty",
+         [](DatabaseManager& d, std::int64_t id) { d.bulk_update_penalty({id, 99999}, Penalty::DNF); }},
+        {"update_solve_time", [](DatabaseManager& d, std::int64_t id) { d.update_solve_time(id, 500); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +278,65 @@ TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_sol
         EXPECT_EQ(db.get_max_solve_id("Main", 3), max_before);
     }
     EXPECT_EQ(db.get_all_solves()[0].penalty, Penalty::DNF);
+}
+
+TEST_F(SolveStore, time_edit_writes_the_raw_time_and_keeps_the_penalty) {
+    const std::int64_t plus2 = add(9000, P2);
+    const std::int64_t other = add(7000);
+    db.update_solve_time(plus2, 12345);
+    db.update_solve_time(99999, 1);  // no such solve: nothing happens
+    const auto solves = db.get_all_solves();
+    ASSERT_EQ(solves.size(), 2u);
+    EXPECT_EQ(solves[0].time_ms, 12345);
+    EXPECT_EQ(solves[0].penalty, P2);
+    EXPECT_EQ(solves[0].final_time_ms(), 14345);
+    EXPECT_EQ(solves[1].time_ms, 7000);
+    EXPECT_EQ(*solves[1].id, other);
+}
+
+TEST_F(SolveStore, session_change_moves_the_solves_and_drops_the_cache_of_both_sides) {
+    const std::int64_t a = add(1000, OK, "Main", 3);
+    const std::int64_t b = add(2000, OK, "Main", 4);
+    add(3000, OK, "Main", 3);
+    add(4000, OK, "Other", 2);
+    add(5000, OK, "Target", 5);
+    fill_cache({{"Main", 3}, {"Main", 4}, {"Main", 0}, {"Other", 2}, {"Target", 3}, {"Target", 4}, {"Target", 5},
+                {"Target", 0}, {"", 2}, {"", 3}, {"", 5}, {"", 0}});
+    db.bulk_update_session({b, a, a, 99999}, "Target");
+    EXPECT_EQ(db.get_total_count("Main"), 1);
+    EXPECT_EQ(db.get_total_count("Target", 3), 1);
+    EXPECT_EQ(db.get_total_count("Target", 4), 1);
+    // Rows of the filters the two solves left (Main 3, Main 4 and their
+    // wider filters) and joined (Target 3, Target 4, Target overall) go;
+    // filters that held neither stay.
+    EXPECT_THAT(cache_filters(), ElementsAre("/2", "/5", "Other/2", "Target/5"));
+    db.bulk_update_session({}, "Nowhere");
+    EXPECT_EQ(db.get_total_count("Nowhere"), 0);
+}
+
+TEST_F(SolveStore, bulk_edits_bind_in_chunks_inside_one_transaction) {
+    // 100 values per statement: 1050 ids take eleven statements.
+    sqlite3_limit(test::gui_connection(db)->getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, 100);
+    std::vector<BulkSolveRow> rows;
+    for (int i = 0; i < 1100; ++i) rows.push_back({1.0 * i, 1000 + i, 0, "", "A", 3});
+    ASSERT_EQ(db.bulk_insert_solves(rows), 1100);
+    std::vector<std::int64_t> ids;
+    for (std::int64_t id = 1050; id >= 1; --id) ids.push_back(id);
+
+    db.bulk_update_penalty(ids, P2);
+    db.bulk_update_session(ids, "B");
+    EXPECT_EQ(db.get_total_count("B", 3), 1050);
+    EXPECT_EQ(db.get_basic_stats_sql("B", 3).best, 3000);
+    EXPECT_EQ(db.get_basic_stats_sql("A", 3).best, 2050);
+
+    // A row late in the list refuses the change: no earlier chunk keeps it.
+    test::gui_connection(db)->exec(
+        "CREATE TRIGGER refuse_late BEFORE UPDATE ON solves WHEN OLD.id = 1000 BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    EXPECT_THROW(db.bulk_update_penalty(ids, DNF), DbError);
+    EXPECT_THROW(db.bulk_update_session(ids, "C"), DbError);
+    EXPECT_EQ(db.get_total_count("B", 3), 1050);
+    EXPECT_EQ(db.get_basic_stats_sql("B", 3).dnf_count, 0);
+    EXPECT_EQ(sqlite3_get_autocommit(test::gui_connection(db)->getHandle()), 1);
 }
 
 TEST_F(SolveStore, bulk_delete_handles_long_lists_in_one_go) {
