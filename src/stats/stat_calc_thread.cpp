@@ -2,6 +2,7 @@
 
 #include "core/custom_stats_item.h"
 
+#include <cmath>
 #include <limits>
 
 namespace korvane {
@@ -116,13 +117,17 @@ void StatCalcThread::run() {
             result = {StatsRunResult::Outcome::ERROR, StatsRun::error_html("unknown error"), {}};
         }
         if (result.outcome != StatsRunResult::Outcome::ABORTED && !_is_aborted(generation))
-            emit _run_result(generation, result.html, result.highlights);
+            emit _run_result(generation, result.html, result.highlights, result.total.value_or(-1),
+                             result.mean_ms.value_or(std::numeric_limits<double>::quiet_NaN()));
     }
 }
 
-void StatCalcThread::_on_run_result(quint64 generation, const QString& html, const StatHighlights& highlights) {
+void StatCalcThread::_on_run_result(quint64 generation, const QString& html, const StatHighlights& highlights,
+                                    qint64 total, double mean_ms) {
     // A result that was queued before a newer request (or an abort) is dropped.
     if (generation != _generation.load()) return;
+    _last_figures.total = total >= 0 ? std::optional<std::int64_t>(total) : std::nullopt;
+    _last_figures.mean_ms = std::isnan(mean_ms) ? std::nullopt : std::optional<double>(mean_ms);
     emit calculation_finished(html, highlights, {});
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,24 @@ public:
     // The generation of the latest request; GUI thread.
     std::uint64_t generation() const { return _generation.load(); }
 
+    // The count and mean of the run whose result calculation_finished is
+    // announcing (or announced last); GUI thread. Absent for a run that
+    // ended in No Database or Error.
+    struct Figures {
+        std::optional<std::int64_t> total;
+        std::optional<double> mean_ms;
+    };
+    const Figures& last_figures() const { return _last_figures; }
+
 signals:
     // At most once per run, never for a run that saw the abort flag or was
     // superseded; on the GUI thread. `solves` is always empty.
     void calculation_finished(const QString& html, const korvane::StatHighlights& highlights,
                               const std::vector<korvane::SolveData>& solves);
     // Worker side of calculation_finished, filtered by generation on the GUI thread.
-    void _run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights);
+    // total < 0: not counted; a NaN mean: none.
+    void _run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
+                     qint64 total, double mean_ms);
 
 protected:
     void run() override;
@@ -74,7 +86,8 @@ protected:
                                        const StatsRun::AbortCheck& is_aborted);
 
 private slots:
-    void _on_run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights);
+    void _on_run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
+                        qint64 total, double mean_ms);
 
 private:
     DatabaseManager* _db;
@@ -90,6 +103,7 @@ private:
     // True from a start() until run() has decided to return; under _mutex.
     bool _loop_alive = false;
     std::atomic<std::uint64_t> _generation{0};
+    Figures _last_figures;
 };
 
 }  // namespace korvane

@@ -98,7 +98,7 @@ StatsRunResult StatsRun::run() {
 StatsRunResult StatsRun::_run() {
     using Outcome = StatsRunResult::Outcome;
     const StatsRunResult aborted{Outcome::ABORTED, {}, {}};
-    const StatsRunResult no_data{Outcome::NO_DATA, QStringLiteral("<h3>No Data</h3>"), {}};
+    const StatsRunResult no_data = _no_data();
     if (!_db) return {Outcome::NO_DATABASE, QStringLiteral("<h3>No Database</h3>"), {}};
     if (_is_aborted()) return aborted;
     // Before the first read: a cache row computed from solves that an edit has
@@ -174,10 +174,16 @@ StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* 
     if (solves) list = StatsCalculator::Solves(*solves);
     const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};
     return {StatsRunResult::Outcome::COMPLETED,
-            StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights};
+            StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights,
+            static_cast<std::int64_t>(count), _mean_ms};
+}
+
+StatsRunResult StatsRun::_no_data() const {
+    return {StatsRunResult::Outcome::NO_DATA, QStringLiteral("<h3>No Data</h3>"), {}, 0, std::nullopt};
 }
 
 void StatsRun::_fill_whole_set(const BasicStats& basic) {
+    _mean_ms = basic.mean;
     _calculated["Mean"] = ms_text(basic.mean);
     _calculated["Median"] = ms_text(basic.median);
     _calculated["Best"] = ms_text(basic.best);

@@ -46,6 +46,11 @@ struct StatsRunResult {
     Outcome outcome = Outcome::ABORTED;
     QString html;  // empty for ABORTED
     StatHighlights highlights;
+    // What the run counted under its filter, for the graph beside the panel:
+    // the number of solves and their mean final time in ms (absent without a
+    // non-DNF solve). Both absent when the run did not get that far.
+    std::optional<std::int64_t> total = std::nullopt;
+    std::optional<double> mean_ms = std::nullopt;
 };
 
 class StatsRun {
@@ -85,6 +90,7 @@ private:
     StatsRunResult _run();
     bool _is_aborted() const { return _abort && _abort(); }
     StatsRunResult _finish(long long count, const std::vector<SolveData>* solves) const;
+    StatsRunResult _no_data() const;
 
     void _fill_whole_set(const BasicStats& basic);
     // The current averages and the custom items; returns the solves they were computed from.
@@ -113,6 +119,7 @@ private:
 
     std::uint64_t _cache_generation = 0;
     std::int64_t _current_id = 0;
+    std::optional<double> _mean_ms;
     SearchSet _set;
     std::map<std::string, std::string> _calculated;
     StatHighlights _highlights;

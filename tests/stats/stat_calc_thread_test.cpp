@@ -49,6 +49,8 @@ TEST(StatCalcThread, a_run_hands_its_result_to_the_gui_thread) {
     EXPECT_EQ(test::html_values(html), (std::vector<Row>{{"Count", "7"}, {"Mean", "11.50"}}));
     EXPECT_THAT(test::ids_of(highlights_of(spy, 0).at("Best Ao5")), ElementsAre(2, 3, 4, 5, 6));
     EXPECT_TRUE(spy.at(0).at(2).value<std::vector<SolveData>>().empty());
+    EXPECT_EQ(thread.last_figures().total, 7);
+    EXPECT_EQ(thread.last_figures().mean_ms, 11500.0);
     // The run wrote its rows through the worker's own connection.
     EXPECT_EQ(store.cache_rows().size(), 2u);
 }

@@ -92,10 +92,15 @@ TEST(StatsRunCache, html_and_highlights_of_seven_solves) {
     EXPECT_FALSE(h.at("Best Ao1000").has_value());
     EXPECT_EQ(h.count("Ao12"), 0u);  // too few solves: nothing to select
     EXPECT_EQ(h.at("Best Ao5")->front().scramble, "R U");  // whole solves, not just their times
+    // The count and the mean of the six finished solves, for the graph.
+    EXPECT_EQ(r.total, 7);
+    EXPECT_EQ(r.mean_ms, 11500.0);
 
     // The second run finds its two rows current but no Ao12 row: the full path
     // again, with the same values.
-    EXPECT_EQ(run(&store.db).html, r.html);
+    const StatsRunResult again = run(&store.db);
+    EXPECT_EQ(again.html, r.html);
+    EXPECT_EQ(again.mean_ms, 11500.0);
 }
 
 TEST(StatsRunCache, outcomes_without_statistics) {
@@ -107,6 +112,8 @@ TEST(StatsRunCache, outcomes_without_statistics) {
     EXPECT_EQ(empty.outcome, Outcome::NO_DATA);
     EXPECT_EQ(empty.html, "<h3>No Data</h3>");
     EXPECT_TRUE(empty.highlights.empty());
+    EXPECT_EQ(empty.total, 0);
+    EXPECT_FALSE(empty.mean_ms.has_value());
 
     store.add(SEVEN, "Other");
     StatsFilter period = test::main_3x3();
@@ -121,6 +128,7 @@ TEST(StatsRunCache, outcomes_without_statistics) {
     EXPECT_TRUE(failed.html.startsWith(QStringLiteral("<h3 style='color: red;'>Error</h3><p>"))) << failed.html.toStdString();
     EXPECT_TRUE(failed.html.contains(QStringLiteral("no such table: solves"))) << failed.html.toStdString();
     EXPECT_TRUE(failed.highlights.empty());
+    EXPECT_FALSE(failed.total.has_value());
 }
 
 TEST(StatsRunCache, all_dnf_filter_counts_them_and_shows_no_times) {
@@ -131,6 +139,8 @@ TEST(StatsRunCache, all_dnf_filter_counts_them_and_shows_no_times) {
     for (const char* label : {"Mean", "StdDev", "Best", "Worst", "Best Mo3", "Best Ao5", "Ao5"})
         EXPECT_EQ(html_value(r.html, label), label == std::string("Ao5") ? "DNF" : "-") << label;
     EXPECT_EQ(r.highlights.count("Best"), 0u);
+    EXPECT_EQ(r.total, 5);
+    EXPECT_FALSE(r.mean_ms.has_value());
 }
 
 TEST(StatsRunCache, a_period_reads_and_writes_no_cache_row) {
@@ -148,6 +158,8 @@ TEST(StatsRunCache, a_period_reads_and_writes_no_cache_row) {
     const StatsRunResult r = run(&store.db, f);
     EXPECT_EQ(store.cache_rows(), rows_before);
     EXPECT_TRUE(r.html.contains(QStringLiteral("Stats (6)")));
+    EXPECT_EQ(r.total, 6);
+    EXPECT_EQ(r.mean_ms, 11500.0);
     EXPECT_EQ(html_value(r.html, "Count"), "6");
     EXPECT_EQ(html_value(r.html, "Best Mo3"), "11.00");  // 12, 10, 11
     EXPECT_EQ(html_value(r.html, "Best Ao5"), "11.00");  // 10, 11, 12 of 12 10 11 13 9
