@@ -1,0 +1,577 @@
+#include "stats/advanced_stats_widget.h"
+
+#include "core/main_window_services.h"
+#include "core/settings_manager.h"
+#include "core/translation_manager.h"
+#include "stats/performance_graph_widget.h"
+#include "stats/stats_db_fixture.h"
+#include "stats/virtualized_solve_table_model.h"
+#include "support/scripted_prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace korvane {
+namespace {
+
+using test::S;
+using testing::ElementsAre;
+
+// The main window as the page sees it: counts the timer tab reloads.
+class FakeMainWindow : public QWidget, public MainWindowServices {
+public:
+    void mark_stats_needs_update() override {}
+    void mark_graphic_stats_needs_update() override {}
+    void reload_timer_tab() override { ++timer_reloads; }
+    DatabaseManager* replay_db() override { return nullptr; }
+    DatabaseManager* timer_db() override { return nullptr; }
+    int timer_reloads = 0;
+};
+
+std::vector<S> times_ms(std::size_t n, std::int64_t base = 20000) {
+    std::vector<S> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back({base + static_cast<std::int64_t>((i * 37) % 5000)});
+    return out;
+}
+
+class StatsTabTest : public testing::Test {
+public:  // the steps of the lazy-loading table reach the fixture
+    StatsTabTest() {
+        SettingsManager::reset_instance_for_tests(store.dir.file(QStringLiteral("app_settings.json")));
+        TranslationManager::set_language("en");
+    }
+    ~StatsTabTest() override {
+        host.reset();
+        SettingsManager::clear_instance_for_tests();
+    }
+
+    SettingsManager& settings() { return SettingsManager::instance(); }
+
+    AdvancedStatsWidget& make_tab(bool show = true) {
+        host = std::make_unique<FakeMainWindow>();
+        host->resize(1300, 900);
+        auto* layout = new QVBoxLayout(host.get());
+        tab = new AdvancedStatsWidget(store.db, host.get());
+        layout->addWidget(tab);
+        if (show) host->show();
+        return *tab;
+    }
+    // Shows the page and lets its first load run to the end.
+    AdvancedStatsWidget& loaded_tab() {
+        make_tab();
+        tab->_deferred_reload();
+        finish_run();
+        return *tab;
+    }
+    // Waits for the newest run's result to be shown.
+    void finish_run() {
+        QSignalSpy spy(tab->_stat_calc_thread, &StatCalcThread::calculation_finished);
+        ASSERT_TRUE(spy.wait(10000));
+    }
+    std::string panel() const { return tab->txt_stats->toPlainText().toStdString(); }
+    int rows() const { return tab->log_model() ? tab->log_model()->rowCount() : -1; }
+    void select_rows(const std::vector<int>& list) {
+        tab->view_log->selectionModel()->select(tab->log_model()->selection_of_rows(list),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    std::vector<std::int64_t> selected_ids() { return tab->log_model()->get_ids_at_rows(tab->selected_rows()); }
+    std::vector<SolveData> stored(const std::vector<std::int64_t>& ids) { return store.db.get_solves_by_ids(ids); }
+
+    test::StatsDb store;
+    std::unique_ptr<FakeMainWindow> host;
+    AdvancedStatsWidget* tab = nullptr;
+};
+
+// Each step runs on the same page, in order: what it does, and whether it
+// started a run, left the page flagged and left a deferred load waiting.
+TEST_F(StatsTabTest, lazy_loading_matrix) {
+    store.add(times_ms(20));
+    make_tab(false);
+    struct Step {
+        const char* name;
+        std::function<void(StatsTabTest&)> action;
+        bool run_started;
+        bool needs_update;
+        bool deferred_waiting;
+    };
+    auto* t = this;
+    const std::vector<Step> steps = {
+        {"built_hidden", [](StatsTabTest&) {}, false, true, false},
+        {"reload_while_hidden_only_flags", [](StatsTabTest& f) { f.tab->reload_data(); }, false, true, false},
+        {"initial_load_while_hidden_does_nothing", [](StatsTabTest& f) { f.tab->_initial_load(); }, false, true, false},
+        {"show_defers_the_first_load", [](StatsTabTest& f) { f.host->show(); }, false, true, true},
+        {"deferred_load_runs", [](StatsTabTest& f) { f.tab->_deferred_timer->stop(); f.tab->_deferred_reload(); },
+         true, false, false},
+        {"reload_with_nothing_new_starts_nothing", [](StatsTabTest& f) { f.tab->reload_data(); }, false, false, false},
+        {"tab_shown_with_nothing_new_starts_nothing", [](StatsTabTest& f) { f.tab->tab_shown(); }, false, false, false},
+        {"hide_and_show_with_nothing_new_defers_nothing",
+         [](StatsTabTest& f) {
+             f.tab->hide();
+             f.tab->show();
+         },
+         false, false, false},
+        {"a_new_solve_is_seen_by_the_count", [](StatsTabTest& f) { f.store.add_ms({9000}); f.tab->reload_data(); },
+         true, false, false},
+        {"flag_alone_loads_nothing", [](StatsTabTest& f) { f.tab->mark_needs_update(); }, false, true, false},
+        {"flag_then_show_defers_a_reload",
+         [](StatsTabTest& f) {
+             f.tab->hide();
+             f.tab->show();
+         },
+         false, true, true},
+        {"deferred_reload_runs", [](StatsTabTest& f) { f.tab->_deferred_timer->stop(); f.tab->_deferred_reload(); },
+         true, false, false},
+        {"flagged_tab_shown_reloads_at_once",
+         [](StatsTabTest& f) {
+             f.tab->mark_needs_update();
+             f.tab->tab_shown();
+         },
+         true, false, false},
+        {"hidden_reload_flags_for_the_next_show",
+         [](StatsTabTest& f) {
+             f.tab->hide();
+             f.store.add_ms({9100});
+             f.tab->reload_data();
+         },
+         false, true, false},
+        {"a_reload_while_loading_is_refused",
+         [](StatsTabTest& f) {
+             f.tab->show();
+             f.tab->_deferred_timer->stop();
+             f.tab->_is_loading = true;
+             f.tab->reload_data();
+             f.tab->_is_loading = false;
+         },
+         false, true, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::uint64_t before = tab->_stat_calc_thread->generation();
+        s.action(*t);
+        EXPECT_EQ(tab->_stat_calc_thread->generation() != before, s.run_started);
+        EXPECT_EQ(tab->_needs_update, s.needs_update);
+        EXPECT_EQ(tab->_deferred_timer->isActive(), s.deferred_waiting);
+    }
+    EXPECT_EQ(tab->_last_solve_count, 21);
+}
+
+TEST_F(StatsTabTest, the_deferred_load_fires_by_itself_after_a_show) {
+    store.add(times_ms(5));
+    make_tab();
+    EXPECT_EQ(tab->_deferred_timer->interval(), 50);
+    QSignalSpy spy(tab->_stat_calc_thread, &StatCalcThread::calculation_finished);
+    ASSERT_TRUE(spy.wait(10000));
+    EXPECT_TRUE(tab->_initial_load_done);
+    EXPECT_THAT(panel(), testing::HasSubstr("Stats (5)"));
+}
+
+TEST_F(StatsTabTest, the_first_show_restores_the_saved_choices_and_shows_loading_until_the_result) {
+    store.add(times_ms(7), "A", 3);
+    store.add(times_ms(4), "B", 4);
+    store.add(times_ms(2), "B", 3);
+    settings().stats_tab_cube_size = 4;
+    settings().stats_tab_session = "B";
+    make_tab();
+    EXPECT_EQ(tab->combo_size->currentText(), QStringLiteral("4x4"));
+    EXPECT_EQ(tab->combo_session->count(), 1);  // sessions are read by the first load
+    tab->tab_shown();                            // the main window's call when the tab becomes current
+    EXPECT_EQ(tab->run_filter().session, "B");
+    EXPECT_EQ(tab->run_filter().cube_size, 4);
+    EXPECT_EQ(panel(), "Loading...");
+    EXPECT_EQ(tab->combo_session->currentText(), QStringLiteral("B"));
+    finish_run();
+    EXPECT_THAT(panel(), testing::HasSubstr("Stats (4)"));
+    EXPECT_EQ(rows(), 4);
+    // The deferred load after the show has nothing left to do.
+    const std::uint64_t generation = tab->_stat_calc_thread->generation();
+    tab->_deferred_reload();
+    EXPECT_EQ(tab->_stat_calc_thread->generation(), generation);
+}
+
+TEST_F(StatsTabTest, choices_are_stored_and_a_saved_size_outside_the_list_gives_3x3) {
+    store.add(times_ms(3), "A", 3);
+    store.add(times_ms(2), "A", -1);
+    settings().stats_tab_cube_size = 11;
+    loaded_tab();
+    EXPECT_EQ(tab->combo_size->currentText(), QStringLiteral("3x3"));
+    QStringList sizes;
+    for (int i = 0; i < tab->combo_size->count(); ++i) sizes << tab->combo_size->itemText(i);
+    EXPECT_EQ(sizes.join(QLatin1Char(',')),
+              QStringLiteral("2x2,3x3,4x4,5x5,6x6,7x7,Square-1,Skewb,Pyraminx,All Sizes"));
+
+    tab->combo_size->setCurrentIndex(tab->combo_size->findData(-1));
+    EXPECT_EQ(settings().stats_tab_cube_size, -1);
+    EXPECT_TRUE(store.dir.read_file(QStringLiteral("app_settings.json")).contains("\"stats_tab_cube_size\": -1"));
+    EXPECT_EQ(tab->run_filter().cube_size, -1);
+    EXPECT_EQ(panel(), "Loading...");
+    finish_run();
+    EXPECT_EQ(rows(), 2);
+
+    tab->combo_session->setCurrentIndex(tab->combo_session->findData(QStringLiteral("A")));
+    EXPECT_EQ(settings().stats_tab_session, "A");
+    tab->edit_start->setText(QStringLiteral("1970/01/01"));
+    tab->btn_reset->click();
+    EXPECT_TRUE(tab->edit_start->text().isEmpty());
+    EXPECT_EQ(settings().stats_tab_cube_size, 3);
+    EXPECT_EQ(settings().stats_tab_session, "");
+    EXPECT_EQ(tab->run_filter().session, "");
+    EXPECT_EQ(tab->run_filter().cube_size, 3);
+    finish_run();
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(StatsTabTest, an_unreadable_start_warns_once_and_filters_by_the_end_only) {
+    // Solves at 1,000,000 s to 1,000,009 s after the epoch (UTC): 1970/01/12 13:46:40 on.
+    store.add(times_ms(10));
+    loaded_tab();
+    test::ScriptedPrompts prompts;
+    tab->edit_start->setText(QStringLiteral("last week"));
+    tab->edit_end->setText(QStringLiteral("1970/01/12 13:46:44"));
+    tab->btn_apply->click();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Date Format Error"));
+    EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Could not parse: Start: 'last week'\n\n")));
+    EXPECT_EQ(tab->run_filter().start_ts, 0.0);
+    finish_run();
+    // The result is shown for the filter the run was started with: no second reading, no second box.
+    EXPECT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(rows(), 5);  // 13:46:40 to 13:46:44, the named second included
+    EXPECT_THAT(panel(), testing::HasSubstr("Stats (5)"));
+}
+
+TEST_F(StatsTabTest, enter_in_the_log_takes_the_period_of_the_selected_solves) {
+    store.add(times_ms(10));
+    loaded_tab();
+    // Newest first: rows 2 to 4 are ids 8 to 6, at 1,000,005 to 1,000,007 s.
+    select_rows({2, 4});
+    QTest::keyClick(tab->view_log, Qt::Key_Return);
+    EXPECT_EQ(tab->edit_start->text(), QStringLiteral("1970/01/12 13:46:45"));
+    EXPECT_EQ(tab->edit_end->text(), QStringLiteral("1970/01/12 13:46:47"));
+    EXPECT_EQ(tab->run_filter().start_ts, 1'000'005.0);
+    finish_run();
+    EXPECT_EQ(rows(), 3);
+
+    // Without a selection Enter does nothing.
+    tab->view_log->clearSelection();
+    const std::uint64_t generation = tab->_stat_calc_thread->generation();
+    QTest::keyClick(tab->view_log, Qt::Key_Enter);
+    EXPECT_EQ(tab->_stat_calc_thread->generation(), generation);
+}
+
+TEST_F(StatsTabTest, a_statistics_link_selects_exactly_its_solves_and_centres_them) {
+    // 600 solves with one fast stretch of twelve, getting faster, at ids 300 to 311.
+    std::vector<S> list = times_ms(600);
+    for (std::size_t i = 299; i < 311; ++i) list[i] = {9000 - 10 * static_cast<std::int64_t>(i - 299)};
+    store.add(list);
+    store.add(times_ms(30), "Other");  // outside nothing: every solve is in the log
+    loaded_tab();
+    ASSERT_EQ(rows(), 630);
+    const std::vector<std::int64_t> best = test::ids_of(tab->stat_highlights.at("Best Ao12"));
+    ASSERT_EQ(best.size(), 12u);
+    EXPECT_EQ(best.front(), 300);
+
+    select_rows({0});
+    tab->_on_stat_link_clicked(QUrl(QStringLiteral("Best%20Ao12")));
+    std::vector<std::int64_t> got = selected_ids();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, best);
+    const std::vector<int> selected = tab->selected_rows();
+    const int first_row = selected.front();
+    EXPECT_EQ(tab->view_log->currentIndex().row(), first_row);
+    const QRect shown = tab->view_log->visualRect(tab->log_model()->index(first_row, 0));
+    EXPECT_TRUE(tab->view_log->viewport()->rect().intersects(shown));
+    EXPECT_TRUE(tab->view_log->hasFocus() || !QApplication::focusWindow());
+
+    // A value with no window behind it, and an unknown label, leave the selection alone.
+    tab->_on_stat_link_clicked(QUrl(QStringLiteral("Best%20Ao1000")));
+    tab->_on_stat_link_clicked(QUrl(QStringLiteral("Nothing")));
+    EXPECT_EQ(tab->selected_rows(), selected);
+    // The single Best solve, reached through a link with a scheme as well.
+    tab->_on_stat_link_clicked(QUrl(QStringLiteral("stat:///Best")));
+    EXPECT_EQ(selected_ids(), test::ids_of(tab->stat_highlights.at("Best")));
+}
+
+TEST_F(StatsTabTest, context_menu_offers_the_edits_for_a_selection) {
+    store.add(times_ms(3));
+    loaded_tab();
+    std::unique_ptr<QMenu> empty(tab->_build_context_menu());
+    EXPECT_TRUE(empty->actions().isEmpty());
+    select_rows({0});
+    std::unique_ptr<QMenu> menu(tab->_build_context_menu());
+    QStringList texts;
+    for (const QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts.join(QLatin1Char('|')), QStringLiteral("Copy Scramble|Copy Reverse Scramble|-|Status|Edit Time...|"
+                                                           "Change Session...|-|Delete"));
+    QStringList status;
+    for (const QAction* a : menu->actions()[3]->menu()->actions()) status << a->text();
+    EXPECT_EQ(status.join(QLatin1Char('|')), QStringLiteral("OK|+2|DNF"));
+
+    store.exec("UPDATE solves SET scramble = 'R U2 F''' WHERE id = 3");
+    tab->log_model()->refresh();
+    select_rows({0});
+    tab->_copy_scramble(false);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("R U2 F'"));
+    tab->_copy_scramble(true);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("F U2 R'"));
+}
+
+TEST_F(StatsTabTest, status_changes_reach_the_store_the_page_and_the_timer_tab) {
+    store.add(times_ms(6));
+    loaded_tab();
+    struct Case {
+        const char* name;
+        Penalty penalty;
+    };
+    const Case cases[] = {{"dnf", Penalty::DNF}, {"plus2", Penalty::PLUS_2}, {"ok", Penalty::NONE}};
+    int reloads = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select_rows({1, 3});
+        const std::vector<std::int64_t> ids = selected_ids();
+        ASSERT_THAT(ids, ElementsAre(5, 3));
+        tab->_set_penalty(c.penalty);
+        for (const SolveData& s : stored({3, 5})) EXPECT_EQ(s.penalty, c.penalty);
+        for (const SolveData& s : stored({1, 2, 4, 6})) EXPECT_EQ(s.penalty, Penalty::NONE);
+        EXPECT_EQ(host->timer_reloads, ++reloads);
+        EXPECT_EQ(panel(), "Loading...");
+        finish_run();
+        EXPECT_EQ(tab->log_model()->data(tab->log_model()->index(1, 3)).toString().toStdString(),
+                  c.penalty == Penalty::DNF ? "DNF" : c.penalty == Penalty::PLUS_2 ? "+2" : "OK");
+    }
+}
+
+TEST_F(StatsTabTest, edit_time_writes_the_raw_time_and_ok_on_a_plus_two_changes_nothing) {
+    store.add({{12345, Penalty::PLUS_2}, {8000}});
+    loaded_tab();
+    test::ScriptedPrompts prompts;
+    struct Case {
+        const char* name;
+        QVariant answer;  // invalid: cancelled
+        std::int64_t time_ms;
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"ok_on_the_offered_text", QStringLiteral("12.345"), 12345, true},
+        {"cancelled", QVariant(), 12345, false},
+        {"blank", QStringLiteral("  "), 12345, false},
+        {"not_a_number", QStringLiteral("fast"), 12345, false},
+        {"negative", QStringLiteral("-1"), 12345, false},
+        {"more_than_a_day", QStringLiteral("86400.5"), 12345, false},
+        {"new_time", QStringLiteral(" 9.8765 "), 9877, true},
+    };
+    int reloads = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        prompts.answer(c.answer);
+        select_rows({1});  // id 1, the +2 solve
+        tab->_edit_time();
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().title, QStringLiteral("Edit Time"));
+        EXPECT_EQ(prompts.last().text, QStringLiteral("Time (seconds):"));
+        const SolveData s = stored({1}).at(0);
+        EXPECT_EQ(s.time_ms, c.time_ms);
+        EXPECT_EQ(s.penalty, Penalty::PLUS_2);
+        if (c.reloaded) ++reloads;
+        EXPECT_EQ(host->timer_reloads, reloads);
+        if (c.reloaded) finish_run();
+    }
+    // The next edit offers the new raw time, without the +2.
+    prompts.clear();
+    select_rows({1});
+    tab->_edit_time();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().initial, QStringLiteral("9.877"));
+    EXPECT_EQ(stored({2}).at(0).time_ms, 8000);
+}
+
+TEST_F(StatsTabTest, change_session_moves_every_selected_solve) {
+    store.add(times_ms(5), "Main");
+    loaded_tab();
+    test::ScriptedPrompts prompts;
+    select_rows({0, 2, 4});
+    prompts.answer(QStringLiteral("   "));
+    tab->_change_session();
+    EXPECT_EQ(store.db.get_total_count("Main"), 5);
+    prompts.answer(QStringLiteral("  Practice  "));
+    tab->_change_session();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Change Session"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("New Session Name:"));
+    EXPECT_EQ(store.db.get_total_count("Practice"), 3);
+    for (const SolveData& s : stored({1, 3, 5})) EXPECT_EQ(s.session_name, "Practice");
+    EXPECT_EQ(host->timer_reloads, 1);
+    finish_run();
+    EXPECT_NE(tab->combo_session->findData(QStringLiteral("Practice")), -1);
+}
+
+TEST_F(StatsTabTest, delete_asks_by_the_count_and_removes_the_selected_solves) {
+    store.add(times_ms(1600));
+    loaded_tab();
+    test::ScriptedPrompts prompts;
+
+    select_rows({0, 1, 2});
+    prompts.answer(QMessageBox::No);
+    tab->_delete_selected();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Delete"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Delete 3 logs?"));
+    EXPECT_EQ(store.db.get_solve_count(), 1600);
+
+    prompts.answer(QMessageBox::Yes);
+    tab->_delete_selected();
+    EXPECT_EQ(store.db.get_solve_count(), 1597);
+    EXPECT_TRUE(stored({1598, 1599, 1600}).empty());
+    EXPECT_EQ(host->timer_reloads, 1);
+    finish_run();
+
+    std::vector<int> many;
+    for (int r = 97; r < 1597; ++r) many.push_back(r);
+    select_rows(many);
+    prompts.answer(QMessageBox::Yes);
+    tab->_delete_selected();
+    EXPECT_EQ(prompts.last().text,
+              QStringLiteral("Delete 1,500 logs?\n\nThis may take a moment for large amounts of data."));
+    EXPECT_EQ(store.db.get_solve_count(), 97);
+    // The newest 97 stay: rows 0 to 96 were ids 1597 down to 1501.
+    EXPECT_EQ(stored({1500}).size(), 0u);
+    EXPECT_EQ(stored({1501}).size(), 1u);
+    finish_run();
+    EXPECT_EQ(rows(), 97);
+}
+
+TEST_F(StatsTabTest, recalculate_all_clears_the_filter_and_forces_a_full_scan) {
+    store.add(times_ms(40));
+    store.add(times_ms(20), "Other");
+    loaded_tab();
+    ASSERT_FALSE(tab->btn_recalc->isHidden());
+    EXPECT_TRUE(tab->btn_recalc->isEnabled());
+    EXPECT_EQ(tab->btn_recalc->text(), QStringLiteral("🔄 Recalculate All Stats"));
+    EXPECT_TRUE(tab->btn_recalc->toolTip().startsWith(QStringLiteral("Recalculate all statistics from entire dataset\n")));
+    // A wrong row that looks current: only a forced scan replaces it.
+    store.db.save_cached_stat("", 3, "best_mo3", 1, 60, 1);
+    test::ScriptedPrompts prompts;
+
+    prompts.answer(QMessageBox::No);
+    tab->btn_recalc->click();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Recalculate All Stats"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Recalculate all statistics from entire dataset?\n"
+                                                  "This may take a while for large datasets."));
+    EXPECT_EQ(store.db.get_cached_stat("", 3, "best_mo3")->value, 1);
+
+    prompts.on_shown = nullptr;
+    prompts.answer(QMessageBox::Yes);
+    tab->btn_recalc->click();
+    EXPECT_EQ(tab->btn_recalc->text(), QStringLiteral("🔄 Recalculate All Stats"));
+    EXPECT_TRUE(tab->btn_recalc->isEnabled());
+    finish_run();
+    EXPECT_GT(store.db.get_cached_stat("", 3, "best_mo3")->value, 20000);
+    // All Sessions clears the size's rows of every session; they are computed again when shown.
+    EXPECT_FALSE(store.db.get_cached_stat("Other", 3, "best_mo3").has_value());
+
+    // A failure is named and the button comes back.
+    store.exec("CREATE TRIGGER refuse BEFORE DELETE ON stats_cache BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    prompts.answer(QMessageBox::Yes);
+    tab->btn_recalc->click();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Error"));
+    EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Recalculation failed: ")));
+    EXPECT_EQ(tab->btn_recalc->text(), QStringLiteral("🔄 Recalculate All Stats"));
+    EXPECT_TRUE(tab->btn_recalc->isEnabled());
+
+    settings().stats_calc_mode = "auto";
+    tab->refresh_from_settings();
+    EXPECT_TRUE(tab->btn_recalc->isHidden());
+    EXPECT_FALSE(tab->btn_recalc->isEnabled());
+}
+
+TEST_F(StatsTabTest, a_large_filter_gives_the_graph_a_sample_and_the_true_count) {
+    store.add(times_ms(4500));
+    store.add(times_ms(700), "Other");
+    loaded_tab();
+    const GraphModel& graph = tab->graph_widget->model;
+    EXPECT_EQ(graph.total_data_count(), 5200);
+    EXPECT_EQ(graph.lightweight_data().size(), 2600u);  // every second solve
+    // The mean line is the run's mean of every solve, not of the sample.
+    const double mean_s = *store.db.get_basic_stats_sql("", 3).mean / 1000.0;
+    EXPECT_DOUBLE_EQ(graph.mean_val(), mean_s);
+
+    tab->combo_session->setCurrentIndex(tab->combo_session->findData(QStringLiteral("Other")));
+    finish_run();
+    EXPECT_EQ(graph.total_data_count(), 700);
+    EXPECT_EQ(graph.lightweight_data().size(), 700u);
+}
+
+TEST_F(StatsTabTest, graph_options_reach_the_graph_and_bad_fields_fall_back) {
+    store.add(times_ms(30));
+    loaded_tab();
+    const GraphModel& graph = tab->graph_widget->model;
+    EXPECT_FALSE(tab->edit_min->isEnabled());
+    tab->chk_auto_range->setChecked(false);
+    EXPECT_TRUE(tab->edit_min->isEnabled());
+    tab->edit_min->setText(QStringLiteral("5"));
+    tab->edit_max->setText(QStringLiteral("25"));
+    emit tab->edit_max->editingFinished();
+    EXPECT_FALSE(graph.auto_range);
+    EXPECT_EQ(graph.manual_min_val, 5.0);
+    EXPECT_EQ(graph.manual_max_val, 25.0);
+    tab->chk_ao5->setChecked(true);
+    EXPECT_TRUE(graph.show_ao5);
+    EXPECT_FALSE(graph.ao5_line().empty());
+
+    tab->edit_bin_width->setText(QStringLiteral("wide"));
+    emit tab->edit_bin_width->editingFinished();
+    EXPECT_EQ(graph.manual_min_val, 0.0);  // every field back to its default
+    EXPECT_EQ(graph.manual_max_val, 30.0);
+    EXPECT_EQ(graph.hist_bin_width, 1.0);
+
+    tab->edit_bin_width->setText(QStringLiteral("0"));
+    tab->graph_options->setCurrentIndex(1);
+    EXPECT_EQ(graph.mode, GraphMode::HISTOGRAM);
+    EXPECT_TRUE(graph.auto_range);  // the histogram page's own Auto Range
+    EXPECT_TRUE(graph.auto_bin_width);
+    EXPECT_TRUE(graph.hist_data().has_value());
+}
+
+TEST_F(StatsTabTest, layout_memory_and_theme) {
+    settings().column_widths["stats_log_table"] = {61, 141, 71, 51, 71, 451, 99};
+    settings().splitter_sizes["stats_tab"] = {250, 900};
+    store.add(times_ms(3));
+    loaded_tab();
+    EXPECT_EQ(tab->view_log->columnWidth(1), 141);
+    EXPECT_EQ(tab->splitter->handleWidth(), 1);
+    tab->view_log->setColumnWidth(2, 90);
+    EXPECT_EQ(settings().column_widths["stats_log_table"][2], 90);
+    EXPECT_EQ(settings().column_widths["stats_log_table"].size(), 7u);
+    emit tab->splitter->splitterMoved(300, 1);
+    EXPECT_EQ(settings().splitter_sizes["stats_tab"].size(), 2u);
+    EXPECT_TRUE(store.dir.read_file(QStringLiteral("app_settings.json")).contains("\"stats_tab\""));
+
+    tab->apply_theme(Theme::named("light"));
+    EXPECT_EQ(tab->txt_stats->styleSheet(),
+              QStringLiteral("background: white; padding: 5px; border: none; color: #333;"));
+    EXPECT_EQ(tab->view_log->styleSheet(), table_style(ThemeKind::LIGHT));
+    tab->apply_theme(Theme::named("dark"));
+    EXPECT_EQ(tab->txt_stats->styleSheet(),
+              QStringLiteral("background: #222; padding: 5px; border: none; color: white;"));
+}
+
+}  // namespace
+}  // namespace korvane
