@@ -1,0 +1,147 @@
+// deps: korvane_stats
+// Opening the Stats tab on a 1,000,000-row timer file: from the show event to
+// the panel holding the run's statistics and the log's first page painted,
+// the 50 ms deferral included. One "name: value unit" line each.
+//   open_warm_*   the cache rows of the filter are current (the usual opening)
+//   open_cold_*   no cache rows: the run scans every solve of the filter
+//   after_run_*   of that, the time from the run's end on its thread to the
+//                 painted page: graph sample, log model, panel, first page
+#include "core/constants.h"
+#include "core/settings_manager.h"
+#include "stats/advanced_stats_widget.h"
+#include "stats/stat_calc_thread.h"
+#include "stats/stats_run.h"
+#include "stats/virtualized_solve_table_model.h"
+#include "storage/database_manager.h"
+#include "storage/wal_checkpointer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+using namespace korvane;
+
+namespace {
+
+constexpr int ROWS = 1'000'000;
+const int CUBE_CODES[] = {2, 3, 4, 5, 6, 7, -1, -2, -3};
+
+void line(const std::string& name, double value, const char* unit) {
+    std::printf("%s: %.1f %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+// As bench/stats_thread_bench.cpp: 10 sessions, 90 % 3x3x3, 2 % DNF, 5 % +2.
+std::vector<BulkSolveRow> make_rows() {
+    std::mt19937_64 rng(12345);
+    std::uniform_int_distribution<int> session(0, 9);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> other_code(0, 8);
+    std::normal_distribution<double> time(15000.0, 3000.0);
+    std::vector<BulkSolveRow> rows(ROWS);
+    for (int i = 0; i < ROWS; ++i) {
+        BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
+        r.timestamp = 1.6e9 + i * 30.0;
+        r.time_ms = std::max<std::int64_t>(1000, static_cast<std::int64_t>(time(rng)));
+        const int p = percent(rng);
+        r.penalty = p < 2 ? 2 : (p < 7 ? 1 : 0);
+        r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F R2 D' L' B";
+        r.session_name = "Session " + std::to_string(session(rng));
+        int code = CUBE_CODES[other_code(rng)];
+        if (percent(rng) < 90) code = 3;
+        r.cube_size = code;
+    }
+    return rows;
+}
+
+struct Opening {
+    double total_ms = -1;
+    double after_run_ms = -1;
+    bool ok = false;
+};
+
+// Builds a fresh page, shows it and waits until its first result is shown and
+// the log has painted its first page.
+Opening open_once(DatabaseManager& db) {
+    Opening out;
+    auto host = std::make_unique<QWidget>();
+    host->resize(1300, 900);
+    auto* layout = new QVBoxLayout(host.get());
+    auto* tab = new AdvancedStatsWidget(db, host.get());
+    layout->addWidget(tab);
+    QElapsedTimer clock;
+    bool done = false;
+    std::atomic<qint64> run_ended_ns{0};
+    // On the worker thread, as the run hands over its result.
+    QObject::connect(tab->_stat_calc_thread, &StatCalcThread::_run_result, tab,
+                     [&] { run_ended_ns = clock.nsecsElapsed(); }, Qt::DirectConnection);
+    QObject::connect(tab->_stat_calc_thread, &StatCalcThread::calculation_finished, tab, [&] { done = true; });
+    clock.start();
+    host->show();
+    while (!done && clock.elapsed() < 60000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!done) return out;
+    // The first page is read as the log paints.
+    tab->view_log->viewport()->repaint();
+    out.total_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    out.after_run_ms = out.total_ms - static_cast<double>(run_ended_ns.load()) / 1e6;
+    out.ok = tab->log_model() && tab->log_model()->cached_row_count() > 0 &&
+             tab->txt_stats->toPlainText().startsWith(QStringLiteral("Stats ("));
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    set_base_dir(dir.path());
+    DatabaseManager db(QString(), "timer");
+    if (db.bulk_insert_solves(make_rows()) != ROWS) {
+        std::printf("insert failed\n");
+        return 1;
+    }
+    db.wal_checkpointer().wait_idle();
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+
+    struct Case {
+        const char* name;
+        CubeSizeCode size;
+    };
+    // All sizes: every one of the 1,000,000 solves; 3x3: about 900,000.
+    const Case cases[] = {{"all_1m", 0}, {"3x3", 3}};
+    SettingsManager& settings = SettingsManager::instance();
+    for (const Case& c : cases) {
+        settings.stats_tab_cube_size = c.size;
+        for (bool warm : {true, false}) {
+            for (int i = 0; i < 3; ++i) {
+                db.clear_stats_cache("", c.size);
+                if (warm) {
+                    StatsFilter f;
+                    f.cube_size = c.size;
+                    StatsRun(&db, f, settings.stats_snapshot(), false, {}).run();
+                }
+                const Opening o = open_once(db);
+                if (!o.ok) {
+                    std::printf("opening %s failed\n", c.name);
+                    return 1;
+                }
+                const std::string kind = warm ? "warm_" : "cold_";
+                line("open_" + kind + c.name + "_run" + std::to_string(i + 1), o.total_ms, "ms");
+                line("after_run_" + kind + c.name + "_run" + std::to_string(i + 1), o.after_run_ms, "ms");
+            }
+        }
+    }
+    return 0;
+}
