@@ -323,11 +323,14 @@ void SolveStore::update_time(std::int64_t solve_id, std::int64_t time_ms) {
 
 namespace {
 
-// Sorted ids without repeats, in chunks that one statement can bind: calls
-// each(" WHERE id IN (?,...)", first, count) for consecutive parts of `ids`.
+// Sorted ids without repeats, in chunks that one statement can bind beside
+// `other_values` values of its own: calls each(" WHERE id IN (?,...)", first,
+// count) for consecutive parts of `ids`.
 template <class Each>
-void for_each_id_chunk(SQLite::Database& db, const std::vector<std::int64_t>& ids, Each each) {
-    const std::size_t chunk = bound_value_limit(db);
+void for_each_id_chunk(SQLite::Database& db, const std::vector<std::int64_t>& ids, std::size_t other_values,
+                       Each each) {
+    const std::size_t limit = bound_value_limit(db);
+    const std::size_t chunk = limit > other_values ? limit - other_values : 1;
     for (std::size_t start = 0; start < ids.size(); start += chunk) {
         const std::size_t n = std::min(chunk, ids.size() - start);
         each(" WHERE id IN (" + placeholders(n) + ")", start, n);
@@ -359,7 +362,7 @@ void SolveStore::bulk_update_penalty(const std::vector<std::int64_t>& solve_ids,
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
-        for_each_id_chunk(db, ids, [&](const std::string& in, std::size_t first, std::size_t n) {
+        for_each_id_chunk(db, ids, 1, [&](const std::string& in, std::size_t first, std::size_t n) {
             read_filters_of(db, in, ids, first, n, pairs);
             SQLite::Statement q(db, "UPDATE solves SET penalty = ?" + in);
             q.bind(1, static_cast<int>(penalty));
@@ -381,7 +384,7 @@ void SolveStore::bulk_update_session(const std::vector<std::int64_t>& solve_ids,
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
-        for_each_id_chunk(db, ids, [&](const std::string& in, std::size_t first, std::size_t n) {
+        for_each_id_chunk(db, ids, 1, [&](const std::string& in, std::size_t first, std::size_t n) {
             read_filters_of(db, in, ids, first, n, pairs);
             SQLite::Statement q(db, "UPDATE solves SET session_name = ?" + in);
             q.bind(1, session_name);
@@ -409,7 +412,7 @@ void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) 
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
-        for_each_id_chunk(db, ids, [&](const std::string& in, std::size_t first, std::size_t n) {
+        for_each_id_chunk(db, ids, 0, [&](const std::string& in, std::size_t first, std::size_t n) {
             read_filters_of(db, in, ids, first, n, pairs);
             SQLite::Statement del(db, "DELETE FROM solves" + in);
             for (std::size_t i = 0; i < n; ++i) del.bind(static_cast<int>(i + 1), ids[first + i]);

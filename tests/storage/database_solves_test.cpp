@@ -260,10 +260,10 @@ TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_sol
     const std::vector<Case> cases = {
         {"delete_solve", [](DatabaseManager& d, std::int64_t id) { EXPECT_TRUE(d.delete_solve(id)); }},
         {"bulk_delete", [](DatabaseManager& d, std::int64_t id) { EXPECT_TRUE(d.bulk_delete_solves({id, 99999})); }},
-        {"update_penalty", [](DatabaseManager& d, std::int64_t id) { d.update_penalty(id, Penalty::DNF); }},
+        {"update_solve_time", [](DatabaseManager& d, std::int64_t id) { d.update_solve_time(id, 500); }},
         {"bulk_update_penalty",
          [](DatabaseManager& d, std::int64_t id) { d.bulk_update_penalty({id, 99999}, Penalty::DNF); }},
-        {"update_solve_time", [](DatabaseManager& d, std::int64_t id) { d.update_solve_time(id, 500); }},
+        {"update_penalty", [](DatabaseManager& d, std::int64_t id) { d.update_penalty(id, Penalty::DNF); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
