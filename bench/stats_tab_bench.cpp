@@ -6,6 +6,7 @@
 //   open_cold_*   no cache rows: the run scans every solve of the filter
 //   after_run_*   of that, the time from the run's end on its thread to the
 //                 painted page: graph sample, log model, panel, first page
+// With "--shot FILE" it saves a picture of one opened page instead.
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "stats/advanced_stats_widget.h"
@@ -73,7 +74,7 @@ struct Opening {
 
 // Builds a fresh page, shows it and waits until its first result is shown and
 // the log has painted its first page.
-Opening open_once(DatabaseManager& db) {
+Opening open_once(DatabaseManager& db, const QString& shot = QString()) {
     Opening out;
     auto host = std::make_unique<QWidget>();
     host->resize(1300, 900);
@@ -95,6 +96,7 @@ Opening open_once(DatabaseManager& db) {
     tab->view_log->viewport()->repaint();
     out.total_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     out.after_run_ms = out.total_ms - static_cast<double>(run_ended_ns.load()) / 1e6;
+    if (!shot.isEmpty()) host->grab().save(shot);
     out.ok = tab->log_model() && tab->log_model()->cached_row_count() > 0 &&
              tab->txt_stats->toPlainText().startsWith(QStringLiteral("Stats ("));
     return out;
@@ -114,6 +116,12 @@ int main(int argc, char** argv) {
     }
     db.wal_checkpointer().wait_idle();
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    const QStringList args = QApplication::arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
+        SettingsManager::instance().stats_tab_cube_size = 3;
+        SettingsManager::instance().stats_tab_session = "Session 4";
+        return open_once(db, args[at + 1]).ok ? 0 : 1;
+    }
 
     struct Case {
         const char* name;
