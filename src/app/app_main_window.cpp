@@ -8,6 +8,8 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/online_tab.h"
+#include "stats/advanced_stats_widget.h"
+#include "stats/stat_calc_thread.h"
 #include "puzzle/scramble_generator.h"
 #include "storage/database_cleanup.h"
 #include "storage/database_manager.h"
@@ -56,6 +58,20 @@ public:
 
 private:
     ScrambleWorker& _worker;
+};
+
+// The Stats tab's statistics thread as shut-down sees it.
+class StatsThreadStopper final : public StoppableWorker {
+public:
+    explicit StatsThreadStopper(StatCalcThread& thread) : _thread(thread) {}
+    bool is_running() const override { return _thread.isRunning(); }
+    void request_stop() override { _thread.abort(); }
+    bool wait(int timeout_ms) override {
+        return timeout_ms >= 0 ? _thread.wait(static_cast<unsigned long>(timeout_ms)) : _thread.wait();
+    }
+
+private:
+    StatCalcThread& _thread;
 };
 
 QString fixed(const char* text) { return QString::fromUtf8(text); }
@@ -107,8 +123,10 @@ void AppMainWindow::_init_tabs() {
     tab_stats_container =
         new MainTabGroup(QStringLiteral("tab_stats_container"), QStringLiteral("stats_sub_tabs"), tabs);
     stats_sub_tabs = tab_stats_container->sub_tabs();
-    tab_stats = new StatsTabPlaceholder(QStringLiteral("tab_stats"), true);
-    tab_graphic_stats = new StatsTabPlaceholder(QStringLiteral("tab_graphic_stats"), false);
+    tab_stats = new AdvancedStatsWidget(*db_timer);
+    _stats_thread_worker = std::make_unique<StatsThreadStopper>(*tab_stats->_stat_calc_thread);
+    _shutdown.stats_thread = _stats_thread_worker.get();
+    tab_graphic_stats = new StatsTabPlaceholder(QStringLiteral("tab_graphic_stats"));
     tab_stats_container->add_page(tab_stats, "stats_normal_mode");
     tab_stats_container->add_page(tab_graphic_stats, "stats_graphic_mode");
     add_main_tab(tab_stats_container, "tab_stats");
@@ -187,6 +205,7 @@ void AppMainWindow::reload_timer_tab() { tab_timer->reload_all_data(); }
 
 void AppMainWindow::set_shutdown_parts_for_tests(ShutdownParts parts) {
     if (!parts.timer_scramble) parts.timer_scramble = _timer_scramble_worker.get();
+    if (!parts.stats_thread) parts.stats_thread = _stats_thread_worker.get();
     _shutdown = std::move(parts);
 }
 

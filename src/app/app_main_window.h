@@ -19,6 +19,7 @@ class QTabWidget;
 
 namespace korvane {
 
+class AdvancedStatsWidget;
 class AlgorithmDatabaseTab;
 class DatabaseManager;
 class MainTab;
@@ -108,7 +109,7 @@ public:
     MainTimerTab* tab_timer = nullptr;
     MainTabGroup* tab_stats_container = nullptr;
     QTabWidget* stats_sub_tabs = nullptr;
-    StatsTabPlaceholder* tab_stats = nullptr;
+    AdvancedStatsWidget* tab_stats = nullptr;
     StatsTabPlaceholder* tab_graphic_stats = nullptr;
     VisualizerTabPlaceholder* tab_visualizer = nullptr;
     AlgorithmDatabaseTab* tab_database = nullptr;
@@ -139,6 +140,7 @@ private:
     std::vector<MainTabEntry> _main_tabs;
     ShutdownParts _shutdown;
     std::unique_ptr<StoppableWorker> _timer_scramble_worker;
+    std::unique_ptr<StoppableWorker> _stats_thread_worker;
     bool _closed = false;
 };
 

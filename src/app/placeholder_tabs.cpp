@@ -15,12 +15,11 @@ PlaceholderPage::PlaceholderPage(const QString& object_name, const QString& note
     layout->addWidget(_note);
 }
 
-StatsTabPlaceholder::StatsTabPlaceholder(const QString& object_name, bool load_on_first_show, QWidget* parent)
-    : PlaceholderPage(object_name, QStringLiteral("Statistics: coming in the next build."), parent),
-      _load_on_first_show(load_on_first_show) {}
+StatsTabPlaceholder::StatsTabPlaceholder(const QString& object_name, QWidget* parent)
+    : PlaceholderPage(object_name, QStringLiteral("Graphic-mode statistics: coming in the next build."), parent) {}
 
 void StatsTabPlaceholder::tab_shown() {
-    if (_needs_update || (_load_on_first_show && !_initial_load_done)) reload_data();
+    if (_needs_update) reload_data();
 }
 
 VisualizerTabPlaceholder::VisualizerTabPlaceholder(QWidget* parent)

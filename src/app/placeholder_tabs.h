@@ -31,13 +31,12 @@ private:
     QLabel* _note = nullptr;
 };
 
-// A statistics sub-tab's surface: flagged for a reload, reloaded lazily when shown.
+// The graphic-mode statistics sub-tab's surface: flagged for a reload, reloaded when shown
+// while flagged.
 class StatsTabPlaceholder : public PlaceholderPage {
     Q_OBJECT
 public:
-    // load_on_first_show: the first showing loads even without a flag (the normal-mode
-    // statistics); otherwise only a flag makes the tab reload (the graphic-mode ones).
-    StatsTabPlaceholder(const QString& object_name, bool load_on_first_show, QWidget* parent = nullptr);
+    explicit StatsTabPlaceholder(const QString& object_name, QWidget* parent = nullptr);
     void mark_needs_update() { _needs_update = true; }
     void reload_data() {
         ++reload_count;
@@ -58,7 +57,6 @@ public:
     int recalc_button_updates = 0;
 
 private:
-    bool _load_on_first_show;
     bool _needs_update = false;
     bool _initial_load_done = false;
 };

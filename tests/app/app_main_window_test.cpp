@@ -18,6 +18,8 @@
 #include "online/online_lobby_widget.h"
 #include "online/online_network_manager.h"
 #include "online/online_tab.h"
+#include "stats/advanced_stats_widget.h"
+#include "stats/stat_calc_thread.h"
 #include "tools/settings_tab.h"
 #include "view3d/cube3d_canvas.h"
 #include "widgets/main_tab_group.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -254,21 +257,27 @@ TEST_F(MainWindowTest, a_timed_solve_through_the_key_filter_is_stored_and_listed
     EXPECT_EQ(solves[0].session_name, w.logic->current_session_name);
     EXPECT_GE(solves[0].time_ms, 20);
     EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), rows_before + 1);
-    EXPECT_TRUE(w.tab_stats->needs_update());
+    EXPECT_TRUE(w.tab_stats->_needs_update);
 }
 
 TEST_F(MainWindowTest, stats_tab_reloads_lazily) {
     AppMainWindow& w = make_window();
+    w.show();
+    StatCalcThread* thread = w.tab_stats->_stat_calc_thread;
+    EXPECT_EQ(thread->generation(), 0u);  // nothing is loaded before the tab is shown
     w.tabs->setCurrentIndex(1);
-    EXPECT_EQ(w.tab_stats->reload_count, 1);  // first load
+    const std::uint64_t first = thread->generation();
+    EXPECT_GT(first, 0u);  // first load
+    EXPECT_TRUE(w.tab_stats->_initial_load_done);
     w.tabs->setCurrentIndex(0);
     w.tabs->setCurrentIndex(1);
-    EXPECT_EQ(w.tab_stats->reload_count, 1);  // nothing flagged
+    EXPECT_EQ(thread->generation(), first);  // nothing flagged
     w.tabs->setCurrentIndex(0);
     w.mark_stats_needs_update();
     w.mark_graphic_stats_needs_update();
     w.tabs->setCurrentIndex(1);
-    EXPECT_EQ(w.tab_stats->reload_count, 2);
+    EXPECT_GT(thread->generation(), first);
+    EXPECT_FALSE(w.tab_stats->_needs_update);
     EXPECT_EQ(w.tab_graphic_stats->reload_count, 1);
 }
 
@@ -304,7 +313,7 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
               QStringLiteral("Successfully imported 1 solves into session 'Imported'.\n"
                              "1件のソルブをセッション 'Imported' にインポートしました。"));
     EXPECT_EQ(w.tab_timer->session_manager()->current_tab_name(), QStringLiteral("Imported"));
-    EXPECT_TRUE(w.tab_stats->needs_update());
+    EXPECT_TRUE(w.tab_stats->_needs_update);
 
     prompts.clear();
     _dir.write_file(QStringLiteral("empty.csv"), "");
@@ -608,7 +617,13 @@ TEST_F(MainWindowTest, theme_settings_language_and_showing_reach_every_tab_throu
                                              "second:settings"}));
     EXPECT_EQ(w.tab_timer->lbl_time()->styleSheet(), QStringLiteral("color: #e0f0e2;"));
     EXPECT_TRUE(preview->model.is_solved());  // the preview is not kept
-    EXPECT_EQ(w.tab_stats->recalc_button_updates, 1);
+    // The statistics mode may have changed: the Stats tab looks at it again.
+    SettingsManager::instance().stats_calc_mode = "auto";
+    SettingsManager::instance().notify_changed();
+    EXPECT_TRUE(w.tab_stats->btn_recalc->isHidden());
+    SettingsManager::instance().stats_calc_mode = "manual";
+    SettingsManager::instance().notify_changed();
+    EXPECT_FALSE(w.tab_stats->btn_recalc->isHidden());
     EXPECT_EQ(w.stats_sub_tabs->styleSheet(), sub_tabs_style(theme_colors("forest_green")));
 
     log.clear();
