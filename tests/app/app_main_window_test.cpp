@@ -572,7 +572,8 @@ TEST_F(MainWindowTest, every_theme_styles_the_widgets_of_every_tab) {
         Q_EMIT w.tab_settings->settings_changed();
         EXPECT_EQ(sheet("lbl_scramble"), c.scramble);
         EXPECT_EQ(sheet("lbl_time"), c.time);
-        EXPECT_EQ(sheet("txt_stats"), c.stats);
+        // Both the Timer tab and the Stats tab have a panel of that name.
+        EXPECT_EQ(w.tab_timer->findChild<QWidget*>(QStringLiteral("txt_stats"))->styleSheet().toStdString(), c.stats);
         EXPECT_EQ(sheet("lbl_scramble_type"), c.dim);
         EXPECT_EQ(sheet("lbl_rev_scramble"), c.dim);
         EXPECT_EQ(sheet("lbl_status"), c.status);
