@@ -13,6 +13,7 @@
 #include "storage/database_manager.h"
 #include "timer/main_timer_tab.h"
 #include "timer/tavrel_logic.h"
+#include "tools/data_management_dialog.h"
 #include "tools/rotation_debug_dialog.h"
 #include "tools/settings_tab.h"
 #include "widgets/main_tab_group.h"
@@ -156,9 +157,9 @@ void AppMainWindow::_init_menus() {
     exit_action = file_menu->addAction(korvane::tr("menu_exit"), this, &QWidget::close);
 
     tools_menu = menuBar()->addMenu(fixed("Tools / ツール"));
-    // The benchmark and data-management dialogs are not part of this build yet.
+    // The benchmark dialog is not part of this build yet.
     tools_menu->addAction(fixed("🔧 Benchmark Generator / ベンチマーク生成"))->setEnabled(false);
-    tools_menu->addAction(fixed("🗂️ Data Management / データ管理"))->setEnabled(false);
+    tools_menu->addAction(fixed("🗂️ Data Management / データ管理"), this, &AppMainWindow::_show_data_management_dialog);
     tools_menu->addSeparator();
     tools_menu->addAction(fixed("📤 Export All to CSV / CSV出力"), this, &AppMainWindow::_export_csv);
     tools_menu->addAction(fixed("📥 Import from CSV / CSVインポート"), this, &AppMainWindow::_import_csv);
@@ -314,6 +315,15 @@ void AppMainWindow::_import_csv() {
                           fixed("No data was imported. Please check the file format.\n"
                                 "データがインポートされませんでした。ファイル形式を確認してください。"));
     }
+}
+
+void AppMainWindow::_show_data_management_dialog() {
+    {
+        DataManagementDialog dialog(db_timer.get(), this);
+        dialog.exec();
+    }
+    tab_timer->reload_all_data();
+    tab_stats->reload_data();
 }
 
 void AppMainWindow::_show_rotation_debug_dialog() {

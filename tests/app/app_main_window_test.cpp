@@ -129,18 +129,23 @@ TEST_F(MainWindowTest, tabs_and_menus_in_order_in_both_languages) {
                            QStringLiteral("🧹 Clean Replay DB / リプレイDB最適化"), QStringLiteral("-"),
                            QStringLiteral("🧪 Rotation Debugger / 回転デバッガー")}));
     EXPECT_EQ(action_texts(w.lang_menu), (QStringList{QStringLiteral("English"), QStringLiteral("日本語")}));
-    // The rotation debugger opens its dialog modally over the window.
-    QAction* rotation = w.tools_menu->actions().back();
-    ASSERT_TRUE(rotation->isEnabled());
-    QString opened;
-    QTimer::singleShot(0, &w, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = modal->objectName();
-            modal->close();
-        }
-    });
-    rotation->trigger();
-    EXPECT_EQ(opened, QStringLiteral("rotation_debug_dialog"));
+    // The data management and rotation debugger entries open their dialogs modally.
+    const std::pair<QAction*, QString> dialogs[] = {
+        {w.tools_menu->actions().at(1), QStringLiteral("data_management_dialog")},
+        {w.tools_menu->actions().back(), QStringLiteral("rotation_debug_dialog")},
+    };
+    for (const auto& [action, name] : dialogs) {
+        ASSERT_TRUE(action->isEnabled());
+        QString opened;
+        QTimer::singleShot(0, &w, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        action->trigger();
+        EXPECT_EQ(opened, name);
+    }
     EXPECT_TRUE(w.lang_actions.at("ja")->isChecked());
     EXPECT_FALSE(w.lang_actions.at("en")->isChecked());
 
