@@ -15,6 +15,8 @@
 #include "storage/database_manager.h"
 #include "timer/main_timer_tab.h"
 #include "timer/tavrel_logic.h"
+#include "tools/data_management_dialog.h"
+#include "tools/rotation_debug_dialog.h"
 #include "tools/settings_tab.h"
 #include "widgets/main_tab_group.h"
 #include "widgets/prompts.h"
@@ -173,9 +175,9 @@ void AppMainWindow::_init_menus() {
     exit_action = file_menu->addAction(korvane::tr("menu_exit"), this, &QWidget::close);
 
     tools_menu = menuBar()->addMenu(fixed("Tools / ツール"));
-    // The benchmark, data-management and rotation dialogs are not part of this build yet.
+    // The benchmark dialog is not part of this build yet.
     tools_menu->addAction(fixed("🔧 Benchmark Generator / ベンチマーク生成"))->setEnabled(false);
-    tools_menu->addAction(fixed("🗂️ Data Management / データ管理"))->setEnabled(false);
+    tools_menu->addAction(fixed("🗂️ Data Management / データ管理"), this, &AppMainWindow::_show_data_management_dialog);
     tools_menu->addSeparator();
     tools_menu->addAction(fixed("📤 Export All to CSV / CSV出力"), this, &AppMainWindow::_export_csv);
     tools_menu->addAction(fixed("📥 Import from CSV / CSVインポート"), this, &AppMainWindow::_import_csv);
@@ -183,7 +185,7 @@ void AppMainWindow::_init_menus() {
     tools_menu->addAction(fixed("🧹 Clean Timer DB / タイマーDB最適化"), this, [this] { _clean_database(true); });
     tools_menu->addAction(fixed("🧹 Clean Replay DB / リプレイDB最適化"), this, [this] { _clean_database(false); });
     tools_menu->addSeparator();
-    tools_menu->addAction(fixed("🧪 Rotation Debugger / 回転デバッガー"))->setEnabled(false);
+    tools_menu->addAction(fixed("🧪 Rotation Debugger / 回転デバッガー"), this, &AppMainWindow::_show_rotation_debug_dialog);
 
     lang_menu = menuBar()->addMenu(korvane::tr("menu_lang"));
     auto* group = new QActionGroup(this);
@@ -332,6 +334,20 @@ void AppMainWindow::_import_csv() {
                           fixed("No data was imported. Please check the file format.\n"
                                 "データがインポートされませんでした。ファイル形式を確認してください。"));
     }
+}
+
+void AppMainWindow::_show_data_management_dialog() {
+    {
+        DataManagementDialog dialog(db_timer.get(), this);
+        dialog.exec();
+    }
+    tab_timer->reload_all_data();
+    tab_stats->reload_data();
+}
+
+void AppMainWindow::_show_rotation_debug_dialog() {
+    RotationDebugDialog dialog(this);
+    dialog.exec();
 }
 
 void AppMainWindow::_clean_database(bool timer_file) {

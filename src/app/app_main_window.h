@@ -96,6 +96,10 @@ public:
     void _export_csv();
     void _import_csv();
     void _clean_database(bool timer_file);
+    // Tools > Rotation Debugger: the self-test dialog, modal, for one use.
+    void _show_rotation_debug_dialog();
+    // Tools > Data Management on the timer file; then the timer and statistics tabs reload.
+    void _show_data_management_dialog();
     void _show_terms();
 
     SettingsManager& settings;

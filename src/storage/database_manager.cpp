@@ -214,6 +214,9 @@ std::int64_t DatabaseManager::get_max_solve_id(const std::string& session_name, 
 std::vector<std::string> DatabaseManager::get_session_names() { return _solves->get_session_names(); }
 
 std::int64_t DatabaseManager::get_solve_count() { return _solves->get_solve_count(); }
+std::int64_t DatabaseManager::count_session_solves(const std::string& session_name) {
+    return _solves->count_session_solves(session_name);
+}
 
 std::optional<CachedStat> DatabaseManager::get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
                                                            const std::string& stat_key) {

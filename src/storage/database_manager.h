@@ -146,6 +146,8 @@ public:
     std::int64_t get_max_solve_id(const std::string& session_name = "", CubeSizeCode cube_size = 0);
     std::vector<std::string> get_session_names();
     std::int64_t get_solve_count();
+    // Throws DbError. The solves of exactly this session name.
+    std::int64_t count_session_solves(const std::string& session_name);
 
     std::optional<CachedStat> get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
                                               const std::string& stat_key);

@@ -749,6 +749,15 @@ std::int64_t SolveStore::get_solve_count() {
     return rethrow_as_db_error([&] { return _connections.get().execAndGet("SELECT COUNT(*) FROM solves").getInt64(); });
 }
 
+std::int64_t SolveStore::count_session_solves(const std::string& session_name) {
+    return rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), "SELECT COUNT(*) FROM solves WHERE session_name = ?");
+        q.bind(1, session_name);
+        q.executeStep();
+        return q.getColumn(0).getInt64();
+    });
+}
+
 std::optional<CachedStat> SolveStore::get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
                                                       const std::string& stat_key) {
     return rethrow_as_db_error([&]() -> std::optional<CachedStat> {

@@ -77,6 +77,8 @@ public:
     std::int64_t get_max_solve_id(const std::string& session_name, CubeSizeCode cube_size);
     std::vector<std::string> get_session_names();
     std::int64_t get_solve_count();
+    // Rows whose session name is exactly this one (an empty name is a name here, not "all").
+    std::int64_t count_session_solves(const std::string& session_name);
 
     std::optional<CachedStat> get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
                                               const std::string& stat_key);

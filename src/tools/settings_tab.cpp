@@ -286,20 +286,7 @@ void SettingsTab::_create_global_tab() {
     connect(btn_algdb_orient_apply, &QPushButton::clicked, this, &SettingsTab::_on_algdb_global_orient_apply);
 }
 
-// TODO: the Cube, Square-1, Skewb and Pyraminx pages (colours, turn speed, piece gap,
-// default view angles, key-map reset, notation) come with their own change; until then
-// each page keeps its place in the row with a note.
-void SettingsTab::_create_cube_tab() { page_cube = _add_pending_page(fixed("🧊 Cube"), QStringLiteral("page_cube")); }
-
-void SettingsTab::_create_square1_tab() {
-    page_square1 = _add_pending_page(fixed("⬛ Square-1"), QStringLiteral("page_square1"));
-}
-
-void SettingsTab::_create_skewb_tab() { page_skewb = _add_pending_page(fixed("🔷 Skewb"), QStringLiteral("page_skewb")); }
-
-void SettingsTab::_create_pyraminx_tab() {
-    page_pyraminx = _add_pending_page(fixed("🔺 Pyraminx"), QStringLiteral("page_pyraminx"));
-}
+// The Cube, Square-1, Skewb and Pyraminx pages are built in puzzle_settings_pages.cpp.
 
 // TODO: the online page's connection, display, replay, chat and matchmaking controls come
 // with their own change; until then the page keeps its place in the row with a note.
@@ -365,11 +352,10 @@ void SettingsTab::_select_stored_theme() {
 }
 
 void SettingsTab::refresh_all() {
-    // TODO: the Cube page's colour buttons and turn speeds, and the Square-1 and Skewb turn
-    // speeds, are re-read here first once those pages exist.
+    _refresh_colors_and_speeds();
     _select_stored_theme();
-    // TODO: then the Cube page's colour preview and default angles, the Square-1 and Skewb
-    // default angles, and the online page's connection and display controls.
+    _refresh_previews_and_angles();
+    // TODO: then the online page's connection and display controls, once that page exists.
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <map>
 #include <string>
 
 class QButtonGroup;
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace korvane {
 
+class Cube3DCanvas;
 class DatabaseManager;
 class SettingsManager;
 
@@ -77,7 +79,23 @@ public:
     QLineEdit* edit_algdb_orientation = nullptr;
     QPushButton* btn_algdb_orient_apply = nullptr;
 
-    // The pages that other parts of the tab fill in; each holds only a note until then.
+    // Puzzle pages. Colour buttons by face letter (the cube's, then each special
+    // puzzle's by PuzzleType); turn-speed, gap and angle spin boxes by PuzzleType.
+    std::map<std::string, QPushButton*> color_buttons;
+    std::map<std::string, std::map<std::string, QPushButton*>> puzzle_color_buttons;
+    std::map<std::string, QDoubleSpinBox*> spin_move_speed;
+    std::map<std::string, QDoubleSpinBox*> spin_piece_gap;
+    std::map<std::string, QDoubleSpinBox*> spin_rot_x;
+    std::map<std::string, QDoubleSpinBox*> spin_rot_y;
+    QLineEdit* edit_sq1_rotation = nullptr;
+    QButtonGroup* skewb_notation_group = nullptr;
+    QRadioButton* radio_skewb_wca = nullptr;
+    QRadioButton* radio_skewb_sarah = nullptr;
+    // The Cube page's two live views: the colours and gap, and the default angles.
+    Cube3DCanvas* preview_canvas = nullptr;
+    Cube3DCanvas* orientation_preview = nullptr;
+
+    // The pages in the row; the online page holds only a note until it is built.
     QWidget* page_cube = nullptr;
     QWidget* page_square1 = nullptr;
     QWidget* page_skewb = nullptr;
@@ -115,6 +133,53 @@ private:
     void _on_manual_digits_changed(int id, bool checked);
     void _on_algdb_global_speed_changed(double seconds);
     void _on_algdb_global_orient_apply();
+
+    // Puzzle pages: the groups every page is made of (by PuzzleType), then the handlers.
+    // Each group sets its controls to the stored values before it connects them.
+    QWidget* _color_group(const std::string& puzzle_type);
+    QWidget* _preview_group();
+    QWidget* _view_angle_group(const std::string& puzzle_type);
+    QWidget* _keymap_group(const std::string& puzzle_type);
+    QWidget* _move_speed_group(const std::string& puzzle_type);
+    QWidget* _gap_group(const std::string& puzzle_type);
+    QWidget* _sq1_rotation_group();
+    QWidget* _skewb_notation_group();
+    QWidget* _notation_help_group(const std::string& puzzle_type);
+
+    void _pick_color(const std::string& face);
+    void _reset_colors();
+    void _pick_puzzle_color(const std::string& puzzle_type, const std::string& face);
+    void _reset_puzzle_colors(const std::string& puzzle_type);
+    void _on_puzzle_speed_changed(const std::string& puzzle_type, double seconds);
+    void _on_puzzle_gap_changed(const std::string& puzzle_type, double gap);
+    void _on_default_rot_x_changed(double degrees);
+    void _on_default_rot_y_changed(double degrees);
+    void _reset_cube_orientation();
+    void _on_sq1_default_rot_x_changed(double degrees);
+    void _on_sq1_default_rot_y_changed(double degrees);
+    void _on_skewb_default_rot_x_changed(double degrees);
+    void _on_skewb_default_rot_y_changed(double degrees);
+    void _on_pyraminx_default_rot_x_changed(double degrees);
+    void _on_pyraminx_default_rot_y_changed(double degrees);
+    void _reset_sq1_orientation();
+    void _reset_skewb_orientation();
+    void _reset_pyraminx_orientation();
+    void _on_sq1_rotation_changed(const QString& text);
+    void _on_skewb_notation_changed(int id, bool checked);
+    void _reset_keymap(const std::string& puzzle_type);
+
+    // The special puzzles' angle handlers and resets share one body.
+    void _store_puzzle_angle(const std::string& puzzle_type, bool x_axis, double degrees);
+    void _reset_puzzle_orientation(const std::string& puzzle_type);
+    // Repaints the colour buttons of a page from the store.
+    void _repaint_color_buttons(const std::string& puzzle_type);
+    // refresh_all's steps of the puzzle pages: the cube colour buttons and the Cube,
+    // Square-1 and Skewb turn speeds (before the theme); the colour preview, the cube
+    // angles with the orientation preview, the Square-1 and Skewb angles (after it).
+    void _refresh_colors_and_speeds();
+    void _refresh_previews_and_angles();
+    // Remakes the colour preview's stickers (current cube gap) and colours, then repaints.
+    void _refresh_preview();
 
     // Saves the settings file, then announces the change.
     void _save_and_announce();

@@ -22,12 +22,14 @@
 #include "stats/stat_calc_thread.h"
 #include "tools/settings_tab.h"
 #include "view3d/cube3d_canvas.h"
+#include "view3d/puzzle3d_canvas.h"
 #include "widgets/main_tab_group.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -37,11 +39,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace korvane {
@@ -128,6 +132,23 @@ TEST_F(MainWindowTest, tabs_and_menus_in_order_in_both_languages) {
                            QStringLiteral("🧹 Clean Replay DB / リプレイDB最適化"), QStringLiteral("-"),
                            QStringLiteral("🧪 Rotation Debugger / 回転デバッガー")}));
     EXPECT_EQ(action_texts(w.lang_menu), (QStringList{QStringLiteral("English"), QStringLiteral("日本語")}));
+    // The data management and rotation debugger entries open their dialogs modally.
+    const std::pair<QAction*, QString> dialogs[] = {
+        {w.tools_menu->actions().at(1), QStringLiteral("data_management_dialog")},
+        {w.tools_menu->actions().back(), QStringLiteral("rotation_debug_dialog")},
+    };
+    for (const auto& [action, name] : dialogs) {
+        ASSERT_TRUE(action->isEnabled());
+        QString opened;
+        QTimer::singleShot(0, &w, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        action->trigger();
+        EXPECT_EQ(opened, name);
+    }
     EXPECT_TRUE(w.lang_actions.at("ja")->isChecked());
     EXPECT_FALSE(w.lang_actions.at("en")->isChecked());
 
@@ -479,6 +500,38 @@ TEST_F(MainWindowTest, settings_tab_is_refreshed_when_shown_and_its_change_re_th
     EXPECT_EQ(SettingsManager::instance().theme_name, "light");
     EXPECT_TRUE(w.tabs->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), theme_palette("light").color(QPalette::Window));
+}
+
+// The puzzle pages' colours and gaps reach the Timer tab's live views through the one
+// announcement the window listens to.
+TEST_F(MainWindowTest, puzzle_page_changes_reach_the_timer_tabs_views) {
+    AppMainWindow& w = make_window();
+    ScriptedPrompts prompts;
+    auto button = [&](const QString& name) {
+        auto* b = w.tab_settings->findChild<QAbstractButton*>(name);
+        EXPECT_NE(b, nullptr) << name.toStdString();
+        return b;
+    };
+    Cube3DCanvas* cube = w.tab_timer->cube_canvas();
+    prompts.answer(QColor(0x11, 0x22, 0x33));
+    button(QStringLiteral("btn_color_cube_R"))->click();
+    EXPECT_EQ(cube->model.get_sticker('R', 0, 0), "#112233");
+
+    const auto width = [](const Cube3DCanvas* view) {
+        const auto& v = view->base_stickers.front().verts;
+        return std::hypot(v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z);
+    };
+    const double before = width(cube);
+    w.tab_settings->spin_piece_gap.at("cube")->setValue(0.2);
+    EXPECT_NEAR(width(cube), before * 0.8, 1e-9);
+
+    Puzzle3DCanvas* special = w.tab_timer->puzzle_canvas();
+    const std::string type = special->puzzle_type();
+    prompts.answer(QColor(0x44, 0x55, 0x66));
+    button(QStringLiteral("btn_color_%1_F").arg(QString::fromStdString(type)))->click();
+    bool drawn = false;
+    for (const RenderFace& f : special->render_faces()) drawn = drawn || f.color == "#445566";
+    EXPECT_TRUE(drawn) << type;
 }
 
 // Each theme gives the themed widgets of every tab these exact style sheets. The theme is

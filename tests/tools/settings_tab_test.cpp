@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -128,7 +129,13 @@ TEST_F(SettingsTabTest, pages_are_frameless_scroll_areas_in_row_order) {
         EXPECT_EQ(scroll->frameShape(), QFrame::NoFrame);
         auto* stack = qobject_cast<QVBoxLayout*>(scroll->widget()->layout());
         ASSERT_NE(stack, nullptr);
-        EXPECT_EQ(stack->contentsMargins(), QMargins(20, 20, 20, 20));
+        // The Pyraminx page keeps the style's margins.
+        if (i == 4) {
+            const int m = scroll->widget()->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+            EXPECT_EQ(stack->contentsMargins(), QMargins(m, m, m, m));
+            EXPECT_NE(m, 20);
+        } else
+            EXPECT_EQ(stack->contentsMargins(), QMargins(20, 20, 20, 20));
         EXPECT_EQ(stack->spacing(), 15);
         EXPECT_NE(stack->itemAt(stack->count() - 1)->spacerItem(), nullptr);  // the final stretch
     }
