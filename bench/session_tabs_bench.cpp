@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
 
     // Deleting the oldest solve renumbers every row.
     SolveTableModel* cumulative = manager.model_at(manager.cumulative_index());
-    SolvePtr oldest = cumulative->solves().front();
+    const auto oldest = cumulative->get_solve_at_index(cumulative->index(cumulative->rowCount() - 1, 0));
     const auto delete_start = std::chrono::steady_clock::now();
     manager.delete_solve_entry(oldest);
     line("delete_solve_1m", ms_since(delete_start), "ms");
