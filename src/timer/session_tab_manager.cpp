@@ -161,11 +161,27 @@ SolveTableModel* SessionTabManager::_make_model(Records records) {
     return new SolveTableModel(_rows, std::move(records), SolveTableModel::SESSION_HEADERS(), false);
 }
 
-int SessionTabManager::_add_tab(const QString& name, Records records) {
-    auto* view = new QTableView;
+void SessionTabManager::_show_records(QTableView* view, Records records) {
+    // The view's header keeps one record per row. The first row inserted at the
+    // top of a long table makes it copy them all into a new block with room in
+    // front (for a million rows, megabytes of memory touched for the first
+    // time); later ones go into that room. So the newest row goes in as a new
+    // solve would, here while the tab is built, and the first solve of the day
+    // does not pay for that copy.
+    std::optional<std::uint32_t> newest;
+    if (!records.empty()) {
+        newest = records.back();
+        records.pop_back();
+    }
     SolveTableModel* model = _make_model(std::move(records));
     model->setParent(view);
     view->setModel(model);
+    if (newest) model->append_record(*newest);
+}
+
+int SessionTabManager::_add_tab(const QString& name, Records records) {
+    auto* view = new QTableView;
+    _show_records(view, std::move(records));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setStretchLastSection(true);
@@ -193,9 +209,7 @@ void SessionTabManager::_set_model(int index, Records records) {
     if (!view) return;
     QAbstractItemModel* old_model = view->model();
     QItemSelectionModel* old_selection = view->selectionModel();
-    SolveTableModel* model = _make_model(std::move(records));
-    model->setParent(view);
-    view->setModel(model);
+    _show_records(view, std::move(records));
     // A new model resets the header's sections.
     _apply_column_widths(view);
     // Later: a caller up the stack may still hold the old model.
@@ -269,9 +283,9 @@ std::vector<std::size_t> SessionTabManager::_records_of(const SolveRef& solve) c
         if (ours && !_rows->removed(solve.record)) out.push_back(solve.record);
         return out;
     }
-    const SolveRows& rows = *_rows;
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        if (!rows.removed(r) && (rows.id(r) == id || (ours && r == solve.record))) out.push_back(r);
+    // A record of our rows holds its own id, so the search finds it too.
+    for (std::size_t r : _rows->records_with_id(*id))
+        if (!_rows->removed(r)) out.push_back(r);
     return out;
 }
 

@@ -110,6 +110,8 @@ private:
     using Records = std::vector<std::uint32_t>;
     int _add_tab(const QString& name, Records records);
     SolveTableModel* _make_model(Records records);
+    // Puts a new model of `records` on the view.
+    void _show_records(QTableView* view, Records records);
     void _set_model(int index, Records records);
     void _apply_column_widths(QTableView* view);
     void _style_view(QTableView* view);

@@ -29,6 +29,7 @@ std::size_t SolveRows::append(const SolveData& solve) {
     r.session = _session_key(solve.session_name);
     r.penalty = static_cast<std::int8_t>(solve.penalty);
     r.cube_size = solve.cube_size;
+    if (!r.has_id || (!_records.empty() && _records.back().id >= r.id)) _ids_rising = false;
     _scrambles.append(solve.scramble);
     _records.push_back(r);
     return _records.size() - 1;
@@ -43,6 +44,19 @@ std::optional<std::int64_t> SolveRows::id(std::size_t record) const {
 std::string_view SolveRows::scramble(std::size_t record) const {
     const Record& r = _records[record];
     return std::string_view(_scrambles).substr(r.scramble_offset, r.scramble_size);
+}
+
+std::vector<std::size_t> SolveRows::records_with_id(std::int64_t id) const {
+    std::vector<std::size_t> out;
+    if (_ids_rising) {
+        const auto it = std::lower_bound(_records.begin(), _records.end(), id,
+                                         [](const Record& r, std::int64_t value) { return r.id < value; });
+        if (it != _records.end() && it->id == id) out.push_back(static_cast<std::size_t>(it - _records.begin()));
+        return out;
+    }
+    for (std::size_t i = 0; i < _records.size(); ++i)
+        if (_records[i].has_id && _records[i].id == id) out.push_back(i);
+    return out;
 }
 
 bool SolveRows::in_session(std::size_t record, const std::string& name) const {

@@ -35,6 +35,10 @@ public:
     CubeSizeCode cube_size(std::size_t record) const { return _records[record].cube_size; }
     bool removed(std::size_t record) const { return _records[record].removed != 0; }
     bool in_session(std::size_t record, const std::string& name) const;
+    // The records holding solve `id`, removed ones included, in record order. A
+    // binary search while every record has an id and the ids rise (the file is
+    // read in id order and new solves get higher ids), else a scan.
+    std::vector<std::size_t> records_with_id(std::int64_t id) const;
     // The solve of a record, built on demand.
     SolveData solve(std::size_t record) const;
     // "DNF", or the final time as SolveData::display_text gives it.
@@ -66,6 +70,7 @@ private:
     std::string _scrambles;
     std::vector<std::string> _sessions;
     std::size_t _removed = 0;
+    bool _ids_rising = true;
 };
 
 }  // namespace korvane

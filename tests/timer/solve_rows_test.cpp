@@ -79,5 +79,35 @@ TEST(SolveRowsTest, renaming_to_a_new_name_or_into_a_used_one) {
     }
 }
 
+// The search by id is a binary search only while the ids rise; any other order
+// must still find every record of the id.
+TEST(SolveRowsTest, records_are_found_by_id_in_any_order) {
+    using Ids = std::vector<std::optional<std::int64_t>>;
+    using Found = std::vector<std::size_t>;
+    struct Case { const char* name; Ids ids; std::int64_t wanted; Found found; };
+    const Case cases[] = {
+        {"rising, first", {2, 5, 9, 14}, 2, {0}},
+        {"rising, last", {2, 5, 9, 14}, 14, {3}},
+        {"rising, between two", {2, 5, 9, 14}, 6, {}},
+        {"rising, below all", {2, 5, 9, 14}, 1, {}},
+        {"rising, above all", {2, 5, 9, 14}, 15, {}},
+        {"a late solve with a lower id", {2, 5, 9, 3}, 3, {3}},
+        {"a late solve, an earlier id", {2, 5, 9, 3}, 5, {1}},
+        {"an id-less solve in between", {2, std::nullopt, 9, 14}, 14, {3}},
+        {"the same id twice", {2, 5, 5, 14}, 5, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolveRows rows;
+        for (const auto& id : c.ids) rows.append(solve(id, "A", "U"));
+        EXPECT_EQ(rows.records_with_id(c.wanted), c.found);
+        // A removed record is still found: the caller decides what removed means.
+        if (!c.found.empty()) {
+            rows.mark_removed(c.found.front());
+            EXPECT_EQ(rows.records_with_id(c.wanted), c.found);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane
