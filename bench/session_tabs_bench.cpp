@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 
@@ -32,6 +33,14 @@ public:
 
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU time of this thread in ms: on a shared machine the wall time of a short
+// step is mostly waiting for a core, so both are printed.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Resident set size of this process in MiB, from /proc/self/status.
@@ -93,11 +102,14 @@ int main(int argc, char** argv) {
     line("rows_in_cumulative_initial", manager.model_at(manager.cumulative_index())->rowCount(), "rows");
 
     const auto load_start = std::chrono::steady_clock::now();
+    const double load_cpu_start = thread_cpu_ms();
     manager._on_full_load();
     const double full_ms = ms_since(load_start);
+    const double full_cpu_ms = thread_cpu_ms() - load_cpu_start;
     QCoreApplication::processEvents();
     const double shown_ms = ms_since(load_start);
     line("full_load", full_ms, "ms");
+    line("full_load_cpu", full_cpu_ms, "ms");
     line("full_load_and_repaint", shown_ms, "ms");
     line("rows_in_cumulative_full", manager.model_at(manager.cumulative_index())->rowCount(), "rows");
     line("rss_before", rss_before, "MiB");
@@ -111,14 +123,18 @@ int main(int argc, char** argv) {
     solve.time_ms = 9'999;
     solve.session_name = "Session 7";
     const auto append_start = std::chrono::steady_clock::now();
+    const double append_cpu_start = thread_cpu_ms();
     manager.refresh_data(solve);
     line("refresh_data_1m", ms_since(append_start), "ms");
+    line("refresh_data_1m_cpu", thread_cpu_ms() - append_cpu_start, "ms");
 
     // Deleting the oldest solve renumbers every row.
     SolveTableModel* cumulative = manager.model_at(manager.cumulative_index());
-    SolvePtr oldest = cumulative->solves().front();
+    const auto oldest = cumulative->get_solve_at_index(cumulative->index(cumulative->rowCount() - 1, 0));
     const auto delete_start = std::chrono::steady_clock::now();
+    const double delete_cpu_start = thread_cpu_ms();
     manager.delete_solve_entry(oldest);
     line("delete_solve_1m", ms_since(delete_start), "ms");
+    line("delete_solve_1m_cpu", thread_cpu_ms() - delete_cpu_start, "ms");
     return 0;
 }

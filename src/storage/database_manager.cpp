@@ -133,6 +133,10 @@ void DatabaseManager::rename_session_solves(const std::string& from, const std::
 
 std::vector<SolveData> DatabaseManager::get_all_solves() { return _solves->get_all_solves(); }
 
+void DatabaseManager::for_each_solve(const std::function<void(const SolveData&)>& visit) {
+    _solves->for_each_solve(visit);
+}
+
 std::vector<SolveData> DatabaseManager::get_all_solves_lightweight(int limit) {
     return _solves->get_all_solves_lightweight(limit);
 }

@@ -529,6 +529,13 @@ std::vector<SolveData> SolveStore::get_all_solves() {
     return rethrow_as_db_error([&] { return all_solves(_connections.get(), SolveFilter("", 0)); });
 }
 
+void SolveStore::for_each_solve(const std::function<void(const SolveData&)>& visit) {
+    rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), select_solves("", " ORDER BY id"));
+        while (q.executeStep()) visit(solve_from_row(q));
+    });
+}
+
 std::vector<SolveData> SolveStore::get_all_solves_lightweight(int limit) {
     return rethrow_as_db_error([&] { return newest_solves(_connections.get(), SolveFilter("", 0), limit); });
 }

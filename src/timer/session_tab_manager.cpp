@@ -30,6 +30,9 @@ constexpr int WIDTH_COLUMNS = 5;
 // Room for new solves in every list, so that appending to a list of a million
 // does not copy it.
 constexpr std::size_t APPEND_HEADROOM = 4096;
+// Room reserved per solve for its scramble text before the full load (a 3x3
+// scramble of 20 moves takes about 60 bytes); the buffer grows past it if needed.
+constexpr std::size_t SCRAMBLE_BYTES_GUESS = 64;
 
 // Tab texts treat '&' as a mnemonic marker; names are shown as they are.
 QString tab_label(const QString& name) {
@@ -85,8 +88,9 @@ SessionTabManager::SessionTabManager(DatabaseManager& db_, TavrelLogic& logic_, 
     layout->addLayout(row);
 
     try {
-        for (SolveData& s : db.get_all_solves_lightweight(INITIAL_LOAD_LIMIT))
-            all_solves.push_back(std::make_shared<SolveData>(std::move(s)));
+        const std::vector<SolveData> newest = db.get_all_solves_lightweight(INITIAL_LOAD_LIMIT);
+        _rows->reserve(newest.size() + APPEND_HEADROOM, 0);
+        for (const SolveData& s : newest) _rows->append(s);
     } catch (const std::exception& e) {
         report("Initial load failed", e);
     }
@@ -153,15 +157,31 @@ SolveTableModel* SessionTabManager::model_at(int index) const {
 
 SolveTableModel* SessionTabManager::current_model() const { return model_at(_current_index()); }
 
-SolveTableModel* SessionTabManager::_make_model(SolveList solves) {
-    return new SolveTableModel(std::move(solves), SolveTableModel::SESSION_HEADERS(), false);
+SolveTableModel* SessionTabManager::_make_model(Records records) {
+    return new SolveTableModel(_rows, std::move(records), SolveTableModel::SESSION_HEADERS(), false);
 }
 
-int SessionTabManager::_add_tab(const QString& name, SolveList solves) {
-    auto* view = new QTableView;
-    SolveTableModel* model = _make_model(std::move(solves));
+void SessionTabManager::_show_records(QTableView* view, Records records) {
+    // The view's header keeps one record per row. The first row inserted at the
+    // top of a long table makes it copy them all into a new block with room in
+    // front (for a million rows, megabytes of memory touched for the first
+    // time); later ones go into that room. So the newest row goes in as a new
+    // solve would, here while the tab is built, and the first solve of the day
+    // does not pay for that copy.
+    std::optional<std::uint32_t> newest;
+    if (!records.empty()) {
+        newest = records.back();
+        records.pop_back();
+    }
+    SolveTableModel* model = _make_model(std::move(records));
     model->setParent(view);
     view->setModel(model);
+    if (newest) model->append_record(*newest);
+}
+
+int SessionTabManager::_add_tab(const QString& name, Records records) {
+    auto* view = new QTableView;
+    _show_records(view, std::move(records));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setStretchLastSection(true);
@@ -184,14 +204,12 @@ int SessionTabManager::_add_tab(const QString& name, SolveList solves) {
     return index;
 }
 
-void SessionTabManager::_set_model(int index, SolveList solves) {
+void SessionTabManager::_set_model(int index, Records records) {
     QTableView* view = view_at(index);
     if (!view) return;
     QAbstractItemModel* old_model = view->model();
     QItemSelectionModel* old_selection = view->selectionModel();
-    SolveTableModel* model = _make_model(std::move(solves));
-    model->setParent(view);
-    view->setModel(model);
+    _show_records(view, std::move(records));
     // A new model resets the header's sections.
     _apply_column_widths(view);
     // Later: a caller up the stack may still hold the old model.
@@ -221,33 +239,53 @@ void SessionTabManager::_apply_column_widths(QTableView* view) {
     _applying_widths = false;
 }
 
-SolveList SessionTabManager::_cumulative_solves() const {
-    // The loaded list normally comes in id order, which makes the check trivial.
+SessionTabManager::Records SessionTabManager::_cumulative_solves() const {
+    const SolveRows& rows = *_rows;
+    Records out;
+    out.reserve(rows.live_count() + APPEND_HEADROOM);
+    // The loaded rows normally come in id order, which makes the check trivial.
     bool strictly_increasing = true;
-    for (std::size_t i = 0; i < all_solves.size() && strictly_increasing; ++i) {
-        if (!all_solves[i]->id || (i > 0 && !(*all_solves[i - 1]->id < *all_solves[i]->id)))
-            strictly_increasing = false;
-    }
-    SolveList out;
-    out.reserve(all_solves.size() + APPEND_HEADROOM);
-    if (strictly_increasing) {
-        out.insert(out.end(), all_solves.begin(), all_solves.end());
-        return out;
+    std::optional<std::int64_t> last;
+    for (std::size_t r = 0; r < rows.size() && strictly_increasing; ++r) {
+        if (rows.removed(r)) continue;
+        const std::optional<std::int64_t> id = rows.id(r);
+        if (!id || (last && !(*last < *id))) strictly_increasing = false;
+        last = id;
     }
     std::unordered_set<std::int64_t> seen;
-    for (const SolvePtr& s : all_solves) {
-        if (s->id && !seen.insert(*s->id).second) continue;
-        out.push_back(s);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows.removed(r)) continue;
+        if (!strictly_increasing) {
+            const std::optional<std::int64_t> id = rows.id(r);
+            if (id && !seen.insert(*id).second) continue;
+        }
+        out.push_back(static_cast<std::uint32_t>(r));
     }
     return out;
 }
 
-SolveList SessionTabManager::_session_solves(const QString& name) const {
+SessionTabManager::Records SessionTabManager::_session_solves(const QString& name) const {
     const std::string key = name.toStdString();
-    SolveList out;
-    for (const SolvePtr& s : all_solves)
-        if (s->session_name == key) out.push_back(s);
+    const SolveRows& rows = *_rows;
+    Records out;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (!rows.removed(r) && rows.in_session(r, key)) out.push_back(static_cast<std::uint32_t>(r));
     out.reserve(out.size() + APPEND_HEADROOM);
+    return out;
+}
+
+std::vector<std::size_t> SessionTabManager::_records_of(const SolveRef& solve) const {
+    std::vector<std::size_t> out;
+    if (!solve) return out;
+    const std::optional<std::int64_t> id = solve.id();
+    const bool ours = solve.rows == _rows;
+    if (!id) {
+        if (ours && !_rows->removed(solve.record)) out.push_back(solve.record);
+        return out;
+    }
+    // A record of our rows holds its own id, so the search finds it too.
+    for (std::size_t r : _rows->records_with_id(*id))
+        if (!_rows->removed(r)) out.push_back(r);
     return out;
 }
 
@@ -276,14 +314,14 @@ void SessionTabManager::_mark_stats() {
 void SessionTabManager::_on_full_load() {
     _full_load_timer.stop();
     try {
-        if (db.get_solve_count() > static_cast<std::int64_t>(all_solves.size())) {
-            SolveList loaded;
-            {
-                std::vector<SolveData> rows = db.get_all_solves();
-                loaded.reserve(rows.size() + APPEND_HEADROOM);
-                for (SolveData& s : rows) loaded.push_back(std::make_shared<SolveData>(std::move(s)));
-            }
-            all_solves = std::move(loaded);
+        const std::int64_t stored = db.get_solve_count();
+        if (stored > static_cast<std::int64_t>(_rows->live_count())) {
+            // Read straight into the compact rows: no list of full solves in between.
+            auto loaded = std::make_shared<SolveRows>();
+            const std::size_t expected = static_cast<std::size_t>(stored) + APPEND_HEADROOM;
+            loaded->reserve(expected, expected * SCRAMBLE_BYTES_GUESS);
+            db.for_each_solve([&](const SolveData& s) { loaded->append(s); });
+            _rows = std::move(loaded);
             for (int i = 0; i < tabs->count(); ++i) {
                 const QString name = tab_name(i);
                 _set_model(i, name == QLatin1String(CUMULATIVE) ? _cumulative_solves() : _session_solves(name));
@@ -297,17 +335,16 @@ void SessionTabManager::_on_full_load() {
 }
 
 void SessionTabManager::refresh_data(const SolveData& new_solve) {
-    auto solve = std::make_shared<SolveData>(new_solve);
-    all_solves.push_back(solve);
+    const auto record = static_cast<std::uint32_t>(_rows->append(new_solve));
     const int cumulative = cumulative_index();
     if (SolveTableModel* m = model_at(cumulative)) {
-        m->append_solve(solve);
+        m->append_record(record);
         view_at(cumulative)->scrollToTop();
     }
     // Also when that tab is not current: its list must not go stale.
     const int own = find_tab(QString::fromStdString(new_solve.session_name));
     if (own >= 0 && own != cumulative) {
-        model_at(own)->append_solve(solve);
+        model_at(own)->append_record(record);
         view_at(own)->scrollToTop();
     }
 }
@@ -400,10 +437,7 @@ void SessionTabManager::_move_session_in_file(const QString& from, const QString
 }
 
 void SessionTabManager::_rename_in_memory(const QString& from, const QString& to) {
-    const std::string old_name = from.toStdString();
-    const std::string new_name = to.toStdString();
-    for (const SolvePtr& s : all_solves)
-        if (s->session_name == old_name) s->session_name = new_name;
+    _rows->rename_session(from.toStdString(), to.toStdString());
 }
 
 void SessionTabManager::_on_tab_double_clicked(int index) { rename_session(index); }
@@ -491,7 +525,8 @@ void SessionTabManager::close_session_tab(int index) {
             console_line("[Sessions] Session delete failed: the solves of " + session + " were kept");
             return;
         }
-        std::erase_if(all_solves, [&](const SolvePtr& s) { return s->session_name == session; });
+        for (std::size_t r = 0; r < _rows->size(); ++r)
+            if (_rows->in_session(r, session)) _rows->mark_removed(r);
         _set_model(cumulative_index(), _cumulative_solves());
         remove_tab();
         _mark_stats();
@@ -505,37 +540,38 @@ void SessionTabManager::close_session_tab(int index) {
 
 // ---- single solves
 
-bool SessionTabManager::set_solve_penalty(const SolvePtr& solve, Penalty penalty) {
+bool SessionTabManager::set_solve_penalty(const SolveRef& solve, Penalty penalty) {
     if (!solve) return false;
-    if (solve->id) {
+    if (const std::optional<std::int64_t> id = solve.id()) {
         try {
-            db.update_penalty(*solve->id, penalty);
+            db.update_penalty(*id, penalty);
         } catch (const std::exception& e) {
             report("Penalty change failed", e);
             return false;
         }
-        // The full load may have replaced the loaded objects while a menu was open.
-        for (const SolvePtr& s : all_solves)
-            if (s->id == solve->id) s->penalty = penalty;
     }
-    solve->penalty = penalty;
+    // The full load may have replaced the loaded rows while a menu was open.
+    for (std::size_t r : _records_of(solve)) _rows->set_penalty(r, penalty);
+    solve.rows->set_penalty(solve.record, penalty);
     _redraw_all();
     emit solves_changed();
     _mark_stats();
     return true;
 }
 
-void SessionTabManager::delete_solve_entry(const SolvePtr& solve) {
+void SessionTabManager::delete_solve_entry(const SolveRef& solve) {
     if (!solve) return;
+    const std::optional<std::int64_t> id = solve.id();
     // The store has printed why; the row stays where the file still has it.
-    if (solve->id && !db.delete_solve(*solve->id)) {
-        console_line("[Sessions] Delete failed: solve " + std::to_string(*solve->id) + " was kept");
+    if (id && !db.delete_solve(*id)) {
+        console_line("[Sessions] Delete failed: solve " + std::to_string(*id) + " was kept");
         return;
     }
-    auto same = [&](const SolvePtr& s) { return s == solve || (solve->id && s->id == solve->id); };
-    std::erase_if(all_solves, same);
-    for (int i = 0; i < tabs->count(); ++i)
-        if (SolveTableModel* m = model_at(i)) m->remove_solve(solve);
+    for (std::size_t r : _records_of(solve)) {
+        _rows->mark_removed(r);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (SolveTableModel* m = model_at(i)) m->remove_record(r);
+    }
     emit solves_changed();
     _mark_stats();
 }
@@ -543,7 +579,7 @@ void SessionTabManager::delete_solve_entry(const SolvePtr& solve) {
 std::unique_ptr<QMenu> SessionTabManager::build_row_menu(int tab_index, int row) {
     SolveTableModel* model = model_at(tab_index);
     if (!model || row < 0 || row >= model->rowCount()) return nullptr;
-    SolvePtr solve = model->get_solve_at_index(model->index(row, 0));
+    const SolveRef solve = model->get_solve_at_index(model->index(row, 0));
     auto menu = std::make_unique<QMenu>(this);
     const std::pair<const char*, Penalty> statuses[] = {
         {"Status: OK", Penalty::NONE}, {"Status: +2", Penalty::PLUS_2}, {"Status: DNF", Penalty::DNF}};

@@ -50,8 +50,9 @@ public:
     QTabWidget* tabs = nullptr;
     QLineEdit* input_session = nullptr;
     QPushButton* btn_add_session = nullptr;
-    // Every loaded solve, oldest first: the newest INITIAL_LOAD_LIMIT until the full load.
-    SolveList all_solves;
+    // Every loaded solve, oldest first: the newest INITIAL_LOAD_LIMIT until the full
+    // load. Deleted solves stay in it, marked removed.
+    const SolveRows& all_solves() const { return *_rows; }
 
     bool full_load_done() const { return _full_load_done; }
     const QTimer& full_load_timer() const { return _full_load_timer; }
@@ -84,8 +85,8 @@ public:
     void rename_session(int index);
     void close_session_tab(int index);
     // Sets the penalty in the file and in memory; false when the file refused it.
-    bool set_solve_penalty(const SolvePtr& solve, Penalty penalty);
-    void delete_solve_entry(const SolvePtr& solve);
+    bool set_solve_penalty(const SolveRef& solve, Penalty penalty);
+    void delete_solve_entry(const SolveRef& solve);
     // The row menu of a view row ("Status: OK", "Status: +2", "Status: DNF",
     // "Delete Log"), its actions wired to that row's solve; null for a bad row.
     std::unique_ptr<QMenu> build_row_menu(int tab_index, int row);
@@ -106,13 +107,19 @@ protected:
 
 private:
     int _current_index() const;
-    int _add_tab(const QString& name, SolveList solves);
-    SolveTableModel* _make_model(SolveList solves);
-    void _set_model(int index, SolveList solves);
+    using Records = std::vector<std::uint32_t>;
+    int _add_tab(const QString& name, Records records);
+    SolveTableModel* _make_model(Records records);
+    // Puts a new model of `records` on the view.
+    void _show_records(QTableView* view, Records records);
+    void _set_model(int index, Records records);
     void _apply_column_widths(QTableView* view);
     void _style_view(QTableView* view);
-    SolveList _cumulative_solves() const;
-    SolveList _session_solves(const QString& name) const;
+    Records _cumulative_solves() const;
+    Records _session_solves(const QString& name) const;
+    // The records of the loaded rows that hold this solve (the record itself when
+    // it is from them, and every live record with its id).
+    std::vector<std::size_t> _records_of(const SolveRef& solve) const;
     // Next "Session N" with no open tab of that name.
     QString _free_session_name() const;
     // UPDATE of every stored solve of one session to another name, with the
@@ -135,6 +142,7 @@ private:
     void _on_section_resized();
     void _on_context_menu(QTableView* view, const QPoint& pos);
 
+    SolveRowsPtr _rows = std::make_shared<SolveRows>();
     QTimer _full_load_timer;
     QTimer _settings_save_timer;
     bool _full_load_done = false;

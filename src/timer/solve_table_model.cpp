@@ -23,9 +23,32 @@ const QStringList& SolveTableModel::SESSION_HEADERS() {
     return headers;
 }
 
-SolveTableModel::SolveTableModel(SolveList solves, std::optional<QStringList> visible_columns, bool ascending,
-                                 QObject* parent)
-    : QAbstractTableModel(parent), _solves(std::move(solves)), _ascending(ascending) {
+namespace {
+
+SolveRowsPtr rows_of(const std::vector<SolveData>& solves) {
+    auto rows = std::make_shared<SolveRows>();
+    for (const SolveData& s : solves) rows->append(s);
+    return rows;
+}
+
+std::vector<std::uint32_t> every_record(const SolveRows& rows) {
+    std::vector<std::uint32_t> out(rows.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint32_t>(i);
+    return out;
+}
+
+}  // namespace
+
+SolveTableModel::SolveTableModel(const std::vector<SolveData>& solves, std::optional<QStringList> visible_columns,
+                                 bool ascending, QObject* parent)
+    : SolveTableModel(rows_of(solves), {}, std::move(visible_columns), ascending, parent) {
+    _records = every_record(*_rows);
+}
+
+SolveTableModel::SolveTableModel(SolveRowsPtr rows, std::vector<std::uint32_t> records,
+                                 std::optional<QStringList> visible_columns, bool ascending, QObject* parent)
+    : QAbstractTableModel(parent), _rows(std::move(rows)), _records(std::move(records)), _ascending(ascending) {
+    if (!_rows) _rows = std::make_shared<SolveRows>();
     const QStringList& all = ALL_HEADERS();
     // Kept in ALL_HEADERS order whatever order the caller names them in.
     for (int i = 0; i < all.size(); ++i) {
@@ -39,7 +62,7 @@ SolveTableModel::SolveTableModel(SolveList solves, std::optional<QStringList> vi
 }
 
 int SolveTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(_solves.size());
+    return parent.isValid() ? 0 : static_cast<int>(_records.size());
 }
 
 int SolveTableModel::columnCount(const QModelIndex& parent) const {
@@ -48,29 +71,32 @@ int SolveTableModel::columnCount(const QModelIndex& parent) const {
 
 std::size_t SolveTableModel::_position_of_row(int row) const {
     const auto r = static_cast<std::size_t>(row);
-    return _ascending ? r : _solves.size() - 1 - r;
+    return _ascending ? r : _records.size() - 1 - r;
 }
 
 int SolveTableModel::row_of_position(std::size_t position) const {
-    return static_cast<int>(_ascending ? position : _solves.size() - 1 - position);
+    return static_cast<int>(_ascending ? position : _records.size() - 1 - position);
 }
 
 QString SolveTableModel::cube_text(CubeSizeCode code) { return cube_size_text(code); }
 
 QString SolveTableModel::date_text(double timestamp) { return solve_date_text(timestamp); }
 
-QVariant SolveTableModel::_display(const SolveData& solve, std::size_t position, Column column) const {
+QVariant SolveTableModel::_display(std::size_t record, std::size_t position, Column column) const {
     switch (column) {
     case Column::NUMBER:
         // During a removal the rows keep their old numbers; the new ones follow by dataChanged.
         if (_removed_at && position >= *_removed_at) return static_cast<qulonglong>(position + 2);
         return static_cast<qulonglong>(position + 1);
-    case Column::DATE: return date_text(solve.timestamp);
-    case Column::TIME: return QString::fromStdString(solve.display_text());
-    case Column::STATUS: return QString::fromLatin1(penalty_text(solve.penalty));
-    case Column::CUBE: return cube_text(solve.cube_size);
-    case Column::SCRAMBLE: return QString::fromStdString(solve.scramble);
-    case Column::SESSION: return QString::fromStdString(solve.session_name);
+    case Column::DATE: return date_text(_rows->timestamp(record));
+    case Column::TIME: return QString::fromStdString(_rows->display_text(record));
+    case Column::STATUS: return QString::fromLatin1(penalty_text(_rows->penalty(record)));
+    case Column::CUBE: return cube_text(_rows->cube_size(record));
+    case Column::SCRAMBLE: {
+        const std::string_view text = _rows->scramble(record);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    case Column::SESSION: return QString::fromStdString(_rows->session_name(record));
     }
     return {};
 }
@@ -78,16 +104,16 @@ QVariant SolveTableModel::_display(const SolveData& solve, std::size_t position,
 QVariant SolveTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const std::size_t position = _position_of_row(index.row());
-    const SolveData& solve = *_solves[position];
+    const std::size_t record = _records[position];
     const Column column = _columns[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        return _display(solve, position, column);
+        return _display(record, position, column);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(solve_column_alignment(column));
     case Qt::ForegroundRole:
-        if (solve.penalty == Penalty::DNF) return _dnf_color;
-        if (solve.penalty == Penalty::PLUS_2) return _plus2_color;
+        if (_rows->penalty(record) == Penalty::DNF) return _dnf_color;
+        if (_rows->penalty(record) == Penalty::PLUS_2) return _plus2_color;
         return {};
     default:
         return {};
@@ -100,51 +126,45 @@ QVariant SolveTableModel::headerData(int section, Qt::Orientation orientation, i
     return _headers[section];
 }
 
-SolvePtr SolveTableModel::get_solve_at_index(const QModelIndex& index) const {
-    if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return nullptr;
-    return _solves[_position_of_row(index.row())];
+SolveRef SolveTableModel::get_solve_at_index(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount()) return {};
+    return {_rows, _records[_position_of_row(index.row())]};
 }
 
 std::vector<SolveData> SolveTableModel::solve_values(std::size_t last_n) const {
-    const std::size_t n = last_n == 0 ? _solves.size() : std::min(last_n, _solves.size());
+    const std::size_t n = last_n == 0 ? _records.size() : std::min(last_n, _records.size());
     std::vector<SolveData> out;
     out.reserve(n);
-    for (std::size_t i = _solves.size() - n; i < _solves.size(); ++i) out.push_back(*_solves[i]);
+    for (std::size_t i = _records.size() - n; i < _records.size(); ++i) out.push_back(_rows->solve(_records[i]));
     return out;
 }
 
-void SolveTableModel::append_solve(SolvePtr solve) {
-    if (!solve) return;
+void SolveTableModel::append_record(std::uint32_t record) {
     const int row = _ascending ? rowCount() : 0;
     beginInsertRows(QModelIndex(), row, row);
-    _solves.push_back(std::move(solve));
+    _records.push_back(record);
     endInsertRows();
 }
 
-bool SolveTableModel::remove_solve(const SolvePtr& solve) {
-    if (!solve) return false;
-    bool removed = false;
-    // Backwards, so the positions still to visit stay valid.
-    for (std::size_t p = _solves.size(); p-- > 0;) {
-        const SolvePtr& s = _solves[p];
-        if (s != solve && !(solve->id && s->id == solve->id)) continue;
-        const int row = row_of_position(p);
-        beginRemoveRows(QModelIndex(), row, row);
-        _solves.erase(_solves.begin() + static_cast<std::ptrdiff_t>(p));
-        _removed_at = p;
-        endRemoveRows();
-        _removed_at.reset();
-        removed = true;
-    }
-    if (removed && !_solves.empty() && !_columns.empty() && _columns.front() == Column::NUMBER) {
+bool SolveTableModel::remove_record(std::size_t record) {
+    const auto it = std::lower_bound(_records.begin(), _records.end(), record);
+    if (it == _records.end() || *it != record) return false;
+    const auto p = static_cast<std::size_t>(it - _records.begin());
+    const int row = row_of_position(p);
+    beginRemoveRows(QModelIndex(), row, row);
+    _records.erase(it);
+    _removed_at = p;
+    endRemoveRows();
+    _removed_at.reset();
+    if (!_records.empty() && !_columns.empty() && _columns.front() == Column::NUMBER) {
         // Numbers are list positions, so every row's number may have moved.
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DisplayRole});
     }
-    return removed;
+    return true;
 }
 
 void SolveTableModel::refresh_all() {
-    if (_solves.empty() || _columns.empty()) return;
+    if (_records.empty() || _columns.empty()) return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/solve_columns.h"
 #include "core/solve_data.h"
+#include "timer/solve_rows.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -15,13 +16,24 @@
 
 namespace korvane {
 
-// Solves are shared between the manager's list and every tab's list, so a penalty
-// set through one shows in all of them.
-using SolvePtr = std::shared_ptr<SolveData>;
-using SolveList = std::vector<SolvePtr>;
+using SolveRowsPtr = std::shared_ptr<SolveRows>;
 
-// The in-memory table behind a session tab: a list of solves, oldest first, shown
-// oldest-first or newest-first. Models only; the view and its menus live elsewhere.
+// A solve as a row hands it out: the rows it lives in and its record there. It
+// stays valid after the row is gone (the record is kept, marked removed).
+struct SolveRef {
+    SolveRowsPtr rows;
+    std::size_t record = 0;
+
+    explicit operator bool() const { return rows != nullptr; }
+    // The solve as the record holds it now.
+    SolveData value() const { return rows->solve(record); }
+    std::optional<std::int64_t> id() const { return rows->id(record); }
+};
+
+// The table behind a session tab: some records of a shared SolveRows (every tab
+// reads the same records, so a penalty set through one shows in all of them),
+// oldest first, shown oldest-first or newest-first. Models only; the view and
+// its menus live elsewhere.
 class SolveTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -30,31 +42,39 @@ public:
     // The columns of the session tabs.
     static const QStringList& SESSION_HEADERS();
 
-    // Unknown names in `visible_columns` are dropped; absent means every column.
-    // The row colours are read from the settings here.
-    explicit SolveTableModel(SolveList solves, std::optional<QStringList> visible_columns = std::nullopt,
-                             bool ascending = true, QObject* parent = nullptr);
+    // `records` index `rows`, in increasing order. Unknown names in
+    // `visible_columns` are dropped; absent means every column. The row colours
+    // are read from the settings here.
+    SolveTableModel(SolveRowsPtr rows, std::vector<std::uint32_t> records,
+                    std::optional<QStringList> visible_columns = std::nullopt, bool ascending = true,
+                    QObject* parent = nullptr);
+    // A model over rows of its own holding `solves`, oldest first.
+    explicit SolveTableModel(const std::vector<SolveData>& solves,
+                             std::optional<QStringList> visible_columns = std::nullopt, bool ascending = true,
+                             QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The solve of a view index (row order respected), or null for an invalid index.
-    SolvePtr get_solve_at_index(const QModelIndex& index) const;
+    // The solve of a view index (row order respected), or an empty ref for an invalid index.
+    SolveRef get_solve_at_index(const QModelIndex& index) const;
     // The view row that shows list position `position`.
     int row_of_position(std::size_t position) const;
 
-    // The list, oldest first. Change it only through the calls below.
-    const SolveList& solves() const { return _solves; }
+    // The records shown, oldest first. Change them only through the calls below.
+    const std::vector<std::uint32_t>& records() const { return _records; }
+    const SolveRowsPtr& rows() const { return _rows; }
     // Copies of the newest `last_n` solves (all when 0), oldest first: what a
     // statistics calculation takes.
     std::vector<SolveData> solve_values(std::size_t last_n = 0) const;
 
-    void append_solve(SolvePtr solve);
-    // Removes every entry of this solve (the same object, or one with its id); true
-    // when one was there. The "#" column of the rows after it closes up.
-    bool remove_solve(const SolvePtr& solve);
+    // Shows one more record, newer than every record shown.
+    void append_record(std::uint32_t record);
+    // Removes the row of that record; true when it was there. The "#" column of
+    // the rows after it closes up.
+    bool remove_record(std::size_t record);
     // Repaints every cell (after a penalty change on a shared solve).
     void refresh_all();
 
@@ -69,9 +89,10 @@ public:
 private:
     using Column = SolveColumn;
     std::size_t _position_of_row(int row) const;
-    QVariant _display(const SolveData& solve, std::size_t position, Column column) const;
+    QVariant _display(std::size_t record, std::size_t position, Column column) const;
 
-    SolveList _solves;
+    SolveRowsPtr _rows;
+    std::vector<std::uint32_t> _records;
     QStringList _headers;
     std::vector<Column> _columns;
     bool _ascending;

@@ -205,7 +205,7 @@ TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     EXPECT_EQ(stored[0].scramble, "R U R' U'");
     EXPECT_EQ(stored[0].session_name, "Cumulative");
     ASSERT_EQ(cumulative_model()->rowCount(), 1);
-    EXPECT_EQ(cumulative_model()->solves().front()->id, stored[0].id);
+    EXPECT_EQ(cumulative_model()->get_solve_at_index(cumulative_model()->index(0, 0)).id(), stored[0].id);
     EXPECT_NE(panel().find("Solves\n1"), std::string::npos) << panel();
     EXPECT_EQ(host->stats_marks, 1);
     EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("F2 D"));  // the buffered next one

@@ -156,10 +156,10 @@ private:
 TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     seed(5000, {"A", "B"});
     SessionTabManager& m = make({"A"}, 1);
-    EXPECT_EQ(m.all_solves.size(), 1000u);
+    EXPECT_EQ(m.all_solves().live_count(), 1000u);
     EXPECT_EQ(tab_rows("Cumulative"), 1000);
     EXPECT_EQ(tab_rows("A"), 500);
-    EXPECT_EQ(m.all_solves.front()->id, 4001);
+    EXPECT_EQ(m.all_solves().id(0), 4001);
     EXPECT_FALSE(m.full_load_done());
     EXPECT_TRUE(m.full_load_timer().isActive());
     EXPECT_TRUE(m.full_load_timer().isSingleShot());
@@ -170,17 +170,20 @@ TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     m._on_full_load();
     EXPECT_TRUE(m.full_load_done());
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(m.all_solves.size(), 5000u);
+    EXPECT_EQ(m.all_solves().live_count(), 5000u);
     EXPECT_EQ(tab_rows("Cumulative"), 5000);
     EXPECT_EQ(tab_rows("A"), 2500);
     EXPECT_NE(m.model_at(0), before);
     SolveTableModel* cumulative = m.model_at(m.cumulative_index());
     EXPECT_EQ(cumulative->data(cumulative->index(0, 0)).toString(), "5000");
-    EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(4999, 0))->id, 1);
+    EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(4999, 0)).id(), 1);
     // The new models keep the stored column widths.
     EXPECT_EQ(m.view_at(0)->columnWidth(1), 130);
-    // Objects are shared between the lists after the reload too.
-    EXPECT_EQ(m.model_at(m.find_tab("A"))->solves().back(), m.all_solves[4998]);
+    // The lists share their rows after the reload too.
+    SolveTableModel* a = m.model_at(m.find_tab("A"));
+    EXPECT_EQ(a->rows(), cumulative->rows());
+    EXPECT_EQ(a->records().back(), 4998u);
+    EXPECT_EQ(a->get_solve_at_index(a->index(0, 0)).id(), 4999);
 }
 
 TEST_F(SessionTabManagerTest, full_load_fires_on_its_own_timer) {
@@ -363,7 +366,7 @@ TEST_F(SessionTabManagerTest, rename_moves_the_solves_and_drops_both_names_cache
     EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "C", "B"}));
     EXPECT_EQ(m.tabs->tabText(1), "C");
     EXPECT_EQ(logic->current_session_name, "C");
-    for (const SolvePtr& s : m.model_at(1)->solves()) EXPECT_EQ(s->session_name, "C");
+    for (std::uint32_t r : m.model_at(1)->records()) EXPECT_EQ(m.all_solves().session_name(r), "C");
     EXPECT_EQ(stored_settings()->open_tabs, (std::vector<std::string>{"C", "B"}));
     EXPECT_EQ(window.reloads, 1);
     EXPECT_EQ(window.stats_marks, 1);
@@ -380,21 +383,21 @@ TEST_F(SessionTabManagerTest, rename_moves_the_solves_and_drops_both_names_cache
 TEST_F(SessionTabManagerTest, failed_file_updates_leave_tabs_and_memory_alone) {
     seed(4, {"A", "B"});
     SessionTabManager& m = make({"A"}, 1);
-    SolvePtr newest = m.model_at(1)->solves().back();
+    const SolveRef newest = m.model_at(1)->get_solve_at_index(m.model_at(1)->index(0, 0));
     test::gui_connection(db)->exec("DROP TABLE solves");
 
     prompts.answer(QString("C"));
     m.rename_session(1);
     EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "A"}));
     EXPECT_EQ(logic->current_session_name, "A");
-    EXPECT_EQ(m.all_solves.front()->session_name, "A");
+    EXPECT_EQ(m.all_solves().session_name(0), "A");
 
     prompts.answer(0);
     m.close_session_tab(1);
     EXPECT_EQ(m.tabs->count(), 2);
 
     EXPECT_FALSE(m.set_solve_penalty(newest, Penalty::DNF));
-    EXPECT_EQ(newest->penalty, Penalty::NONE);
+    EXPECT_EQ(newest.value().penalty, Penalty::NONE);
     EXPECT_EQ(window.reloads, 0);
     EXPECT_EQ(window.stats_marks, 0);
 }
@@ -458,7 +461,8 @@ TEST_F(SessionTabManagerTest, refused_file_changes_keep_tabs_and_file_in_agreeme
 
         const std::vector<std::string> file = described(db.get_all_solves());
         std::vector<SolveData> in_memory;
-        for (const SolvePtr& s : m.all_solves) in_memory.push_back(*s);
+        for (std::size_t r = 0; r < m.all_solves().size(); ++r)
+            if (!m.all_solves().removed(r)) in_memory.push_back(m.all_solves().solve(r));
         EXPECT_EQ(described(in_memory), file);
         EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "A"}));
         EXPECT_EQ(described(m.model_at(0)->solve_values()), file);
@@ -544,7 +548,7 @@ TEST_F(SessionTabManagerTest, delete_all_removes_the_session_everywhere) {
     m.close_session_tab(m.find_tab("A"));
     EXPECT_EQ(solves_in("A"), 0);
     EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves"), 6);
-    EXPECT_EQ(m.all_solves.size(), 6u);
+    EXPECT_EQ(m.all_solves().live_count(), 6u);
     EXPECT_EQ(tab_rows("Cumulative"), 6);
     EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "B"}));
     EXPECT_EQ(m.view_at(m.cumulative_index())->columnWidth(0), 50);
@@ -578,11 +582,11 @@ TEST_F(SessionTabManagerTest, cumulative_stays_fixed_after_tabs_move) {
     EXPECT_EQ(tab_rows("Cumulative"), 6);
     EXPECT_EQ(tab_rows("A"), 3);
     SolveTableModel* a = m.model_at(m.find_tab("A"));
-    EXPECT_EQ(a->get_solve_at_index(a->index(0, 0))->id, 100);
+    EXPECT_EQ(a->get_solve_at_index(a->index(0, 0)).id(), 100);
     EXPECT_EQ(a->data(a->index(0, 0)).toString(), "3");
-    EXPECT_EQ(m.all_solves.size(), 6u);
-    // One shared object in both lists.
-    EXPECT_EQ(a->solves().back(), m.model_at(m.find_tab("Cumulative"))->solves().back());
+    EXPECT_EQ(m.all_solves().live_count(), 6u);
+    // One shared record in both lists.
+    EXPECT_EQ(a->records().back(), m.model_at(m.find_tab("Cumulative"))->records().back());
 }
 
 // ---- row menu
@@ -629,16 +633,110 @@ TEST_F(SessionTabManagerTest, delete_log_removes_the_solve_and_renumbers) {
     // Row 2 of A (newest first: ids 5, 3, 1) is id 1.
     m.build_row_menu(1, 2)->actions().back()->trigger();
     EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE id = 1"), 0);
-    EXPECT_EQ(m.all_solves.size(), 5u);
+    EXPECT_EQ(m.all_solves().live_count(), 5u);
     EXPECT_EQ(tab_rows("A"), 2);
     EXPECT_EQ(tab_rows("Cumulative"), 5);
     SolveTableModel* cumulative = m.model_at(0);
     EXPECT_EQ(cumulative->data(cumulative->index(0, 0)).toString(), "5");
     EXPECT_EQ(cumulative->data(cumulative->index(4, 0)).toString(), "1");
-    EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(4, 0))->id, 2);
+    EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(4, 0)).id(), 2);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(window.stats_marks, 1);
     EXPECT_TRUE(prompts.shown().empty());
+}
+
+// Rows far past the first thousand: numbered, newest first, and the row menu
+// changes exactly the solve of the row it was built on.
+TEST_F(SessionTabManagerTest, fully_loaded_rows_keep_numbers_order_and_menus) {
+    seed(1500, {"A", "B"});  // A holds the odd ids
+    SessionTabManager& m = make({"A"}, 1);
+    m._on_full_load();
+    SolveTableModel* cumulative = m.model_at(0);
+    SolveTableModel* a = m.model_at(1);
+    QAbstractItemModelTester tester(cumulative, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto cell = [](SolveTableModel* model, int row, int column) {
+        return model->data(model->index(row, column)).toString();
+    };
+    auto id_at = [](SolveTableModel* model, int row) {
+        return model->get_solve_at_index(model->index(row, 0)).id().value_or(-1);
+    };
+    struct Row { int row; const char* number; std::int64_t id; const char* time; const char* scramble; };
+    const Row rows[] = {{0, "1500", 1500, "11.499", "R U 1500"},
+                        {1199, "301", 301, "10.300", "R U 301"},
+                        {1499, "1", 1, "10.000", "R U 1"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(cell(cumulative, r.row, 0), r.number);
+        EXPECT_EQ(id_at(cumulative, r.row), r.id);
+        EXPECT_EQ(cell(cumulative, r.row, 2), r.time);
+        EXPECT_EQ(cell(cumulative, r.row, 4), r.scramble);
+    }
+    // Id 301 is A's 151st solve: row 599 of 750 there.
+    ASSERT_EQ(id_at(a, 599), 301);
+    EXPECT_EQ(cell(a, 599, 0), "151");
+
+    m.build_row_menu(0, 1199)->actions()[2]->trigger();
+    EXPECT_EQ(count_sql("SELECT penalty FROM solves WHERE id = 301"), 2);
+    EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE penalty <> 0"), 1);
+    EXPECT_EQ(cell(cumulative, 1199, 2), "DNF");
+    EXPECT_EQ(cell(a, 599, 3), "DNF");
+    EXPECT_EQ(cell(cumulative, 1198, 2), "10.301");
+
+    // A new solve goes on top; deleting through the other tab closes the numbers up.
+    SolveData solve;
+    solve.id = 1501;
+    solve.time_ms = 7'000;
+    solve.session_name = "A";
+    m.refresh_data(solve);
+    EXPECT_EQ(cell(cumulative, 0, 0), "1501");
+    EXPECT_EQ(cell(a, 0, 0), "751");
+    EXPECT_EQ(id_at(a, 600), 301);
+    m.build_row_menu(1, 600)->actions().back()->trigger();
+    EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE id = 301"), 0);
+    EXPECT_EQ(cumulative->rowCount(), 1500);
+    EXPECT_EQ(a->rowCount(), 750);
+    EXPECT_EQ(cell(cumulative, 0, 0), "1500");
+    EXPECT_EQ(id_at(cumulative, 1200), 300);
+    EXPECT_EQ(cell(cumulative, 1200, 0), "300");
+    EXPECT_EQ(id_at(cumulative, 1199), 302);
+    EXPECT_EQ(cell(cumulative, 1199, 0), "301");
+    EXPECT_EQ(id_at(a, 600), 299);
+    EXPECT_EQ(m.all_solves().live_count(), 1500u);
+}
+
+// A menu opened on the first thousand rows and used after the full load.
+TEST_F(SessionTabManagerTest, a_menu_from_before_the_full_load_acts_on_the_loaded_rows) {
+    seed(1200, {"A"});
+    SessionTabManager& m = make({"A"}, 1);
+    std::unique_ptr<QMenu> menu = m.build_row_menu(1, 0);  // id 1200
+    m._on_full_load();
+    ASSERT_EQ(m.model_at(1)->rowCount(), 1200);
+    menu->actions()[1]->trigger();
+    for (int tab = 0; tab < 2; ++tab) EXPECT_EQ(m.model_at(tab)->data(m.model_at(tab)->index(0, 2)).toString(), "13.199+");
+    menu->actions().back()->trigger();
+    EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves"), 1199);
+    for (int tab = 0; tab < 2; ++tab) {
+        EXPECT_EQ(m.model_at(tab)->rowCount(), 1199);
+        EXPECT_EQ(m.model_at(tab)->get_solve_at_index(m.model_at(tab)->index(0, 0)).id(), 1199);
+    }
+}
+
+// A solve the file did not take (no id) still answers its row menu, in memory only.
+TEST_F(SessionTabManagerTest, a_solve_without_id_is_changed_and_deleted_in_memory) {
+    seed(2, {"A"});
+    SessionTabManager& m = make({"A"}, 1);
+    SolveData solve;
+    solve.time_ms = 9'000;
+    solve.session_name = "A";
+    m.refresh_data(solve);
+    ASSERT_EQ(m.model_at(1)->rowCount(), 3);
+    m.build_row_menu(1, 0)->actions()[2]->trigger();
+    EXPECT_EQ(m.model_at(0)->data(m.model_at(0)->index(0, 3)).toString(), "DNF");
+    EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE penalty <> 0"), 0);
+    m.build_row_menu(0, 0)->actions().back()->trigger();
+    EXPECT_EQ(m.model_at(0)->rowCount(), 2);
+    EXPECT_EQ(m.model_at(1)->rowCount(), 2);
+    EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves"), 2);
 }
 
 // ---- settings writes

@@ -13,17 +13,23 @@ namespace {
 
 using test::TempDataDir;
 
-SolvePtr make_solve(std::int64_t id, std::int64_t time_ms, Penalty penalty = Penalty::NONE,
-                    CubeSizeCode size = 3) {
-    auto s = std::make_shared<SolveData>();
-    s->id = id;
-    s->timestamp = 1'700'000'000.75 + static_cast<double>(id);  // 2023-11-14 22:13:20 UTC + id s
-    s->time_ms = time_ms;
-    s->penalty = penalty;
-    s->cube_size = size;
-    s->scramble = "R U F" + std::to_string(id);
-    s->session_name = "S" + std::to_string(id);
+SolveData make_solve(std::int64_t id, std::int64_t time_ms, Penalty penalty = Penalty::NONE,
+                     CubeSizeCode size = 3) {
+    SolveData s;
+    s.id = id;
+    s.timestamp = 1'700'000'000.75 + static_cast<double>(id);  // 2023-11-14 22:13:20 UTC + id s
+    s.time_ms = time_ms;
+    s.penalty = penalty;
+    s.cube_size = size;
+    s.scramble = "R U F" + std::to_string(id);
+    s.session_name = "S" + std::to_string(id);
     return s;
+}
+
+SolveRowsPtr rows_of(const std::vector<SolveData>& solves) {
+    auto rows = std::make_shared<SolveRows>();
+    for (const SolveData& s : solves) rows->append(s);
+    return rows;
 }
 
 class SolveTableModelTest : public testing::Test {
@@ -40,11 +46,14 @@ protected:
     }
 
     TempDataDir dir;
-    SolveList three{make_solve(1, 12345), make_solve(2, 9000, Penalty::PLUS_2), make_solve(3, 7000, Penalty::DNF)};
+    // Records 0, 1, 2: ids 1, 2, 3.
+    SolveRowsPtr three =
+        rows_of({make_solve(1, 12345), make_solve(2, 9000, Penalty::PLUS_2), make_solve(3, 7000, Penalty::DNF)});
+    std::vector<std::uint32_t> all{0, 1, 2};
 };
 
 TEST_F(SolveTableModelTest, all_columns_show_each_solve_newest_first) {
-    SolveTableModel m(three, std::nullopt, false);
+    SolveTableModel m(three, all, std::nullopt, false);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(m.columnCount(), 7);
     ASSERT_EQ(m.rowCount(), 3);
@@ -63,31 +72,32 @@ TEST_F(SolveTableModelTest, all_columns_show_each_solve_newest_first) {
     EXPECT_EQ(text(m, 0, 4), "3x3");
     EXPECT_EQ(text(m, 0, 5), "R U F3");
     EXPECT_EQ(text(m, 0, 6), "S3");
-    EXPECT_EQ(m.get_solve_at_index(m.index(0, 2)), three[2]);
-    EXPECT_EQ(m.get_solve_at_index(m.index(2, 0)), three[0]);
-    EXPECT_EQ(m.get_solve_at_index(QModelIndex()), nullptr);
+    EXPECT_EQ(m.get_solve_at_index(m.index(0, 2)).record, 2u);
+    EXPECT_EQ(m.get_solve_at_index(m.index(0, 2)).rows, three);
+    EXPECT_EQ(m.get_solve_at_index(m.index(2, 0)).id(), 1);
+    EXPECT_FALSE(m.get_solve_at_index(QModelIndex()));
 }
 
 TEST_F(SolveTableModelTest, ascending_order_keeps_list_order) {
-    SolveTableModel m(three, std::nullopt, true);
+    SolveTableModel m(three, all, std::nullopt, true);
     EXPECT_EQ(text(m, 0, 0), "1");
     EXPECT_EQ(text(m, 0, 2), "12.345");
-    EXPECT_EQ(m.get_solve_at_index(m.index(2, 0)), three[2]);
+    EXPECT_EQ(m.get_solve_at_index(m.index(2, 0)).record, 2u);
 }
 
 TEST_F(SolveTableModelTest, visible_columns_follow_the_fixed_order_and_headers) {
-    SolveTableModel m(three, QStringList{"Scramble", "Time", "#", "Nonsense"}, false);
+    SolveTableModel m(three, all, QStringList{"Scramble", "Time", "#", "Nonsense"}, false);
     EXPECT_EQ(m.headers(), (QStringList{"#", "Time", "Scramble"}));
     for (int c = 0; c < 3; ++c) EXPECT_EQ(m.headerData(c, Qt::Horizontal).toString(), m.headers()[c]);
     EXPECT_FALSE(m.headerData(0, Qt::Vertical).isValid());
     EXPECT_EQ(text(m, 0, 2), "R U F3");
 
-    SolveTableModel session(three, SolveTableModel::SESSION_HEADERS(), false);
+    SolveTableModel session(three, all, SolveTableModel::SESSION_HEADERS(), false);
     EXPECT_EQ(session.headers(), (QStringList{"#", "Date", "Time", "Status", "Scramble"}));
 }
 
 TEST_F(SolveTableModelTest, penalty_rows_take_the_setting_colours_on_every_cell) {
-    SolveTableModel m(three, std::nullopt, false);
+    SolveTableModel m(three, all, std::nullopt, false);
     for (int c = 0; c < m.columnCount(); ++c) {
         EXPECT_EQ(m.data(m.index(0, c), Qt::ForegroundRole).value<QColor>(), QColor("#112233"));
         EXPECT_EQ(m.data(m.index(1, c), Qt::ForegroundRole).value<QColor>(), QColor("#445566"));
@@ -95,7 +105,7 @@ TEST_F(SolveTableModelTest, penalty_rows_take_the_setting_colours_on_every_cell)
     }
     // A changed penalty shows as soon as the view repaints.
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
-    three[0]->penalty = Penalty::PLUS_2;
+    three->set_penalty(0, Penalty::PLUS_2);
     m.refresh_all();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(text(m, 2, 2), "14.345+");
@@ -104,12 +114,12 @@ TEST_F(SolveTableModelTest, penalty_rows_take_the_setting_colours_on_every_cell)
 
 TEST_F(SolveTableModelTest, unreadable_colour_settings_fall_back_to_defaults) {
     SettingsManager::instance().dnf_color = "not a colour";
-    SolveTableModel m(three, std::nullopt, false);
+    SolveTableModel m(three, all, std::nullopt, false);
     EXPECT_EQ(m.data(m.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor("#FF5555"));
 }
 
 TEST_F(SolveTableModelTest, alignment_by_column) {
-    SolveTableModel m(three, std::nullopt, false);
+    SolveTableModel m(three, all, std::nullopt, false);
     const Qt::Alignment centred = Qt::AlignCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment expected[] = {centred, left, centred, centred, centred, left, left};
@@ -124,18 +134,18 @@ TEST_F(SolveTableModelTest, cube_texts) {
 }
 
 TEST_F(SolveTableModelTest, append_and_remove_keep_rows_and_numbers_consistent) {
-    SolveTableModel m(three, std::nullopt, false);
+    SolveTableModel m(three, all, std::nullopt, false);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
 
-    m.append_solve(make_solve(4, 5000));
+    m.append_record(static_cast<std::uint32_t>(three->append(make_solve(4, 5000))));
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), 0);  // newest-first: the new solve is row 0
     EXPECT_EQ(text(m, 0, 0), "4");
 
     // Deleting the second-oldest closes up the numbers of the newer ones.
-    EXPECT_TRUE(m.remove_solve(three[1]));
+    EXPECT_TRUE(m.remove_record(1));
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed[0][1].toInt(), 2);
     ASSERT_EQ(m.rowCount(), 3);
@@ -144,23 +154,22 @@ TEST_F(SolveTableModelTest, append_and_remove_keep_rows_and_numbers_consistent) 
     EXPECT_EQ(text(m, 1, 0), "2");
     EXPECT_EQ(text(m, 1, 2), "DNF");
 
-    // A different object with the same id is the same stored solve.
-    auto copy = std::make_shared<SolveData>(*three[2]);
-    EXPECT_TRUE(m.remove_solve(copy));
-    EXPECT_FALSE(m.remove_solve(copy));
+    // A record no longer shown is not removed twice.
+    EXPECT_TRUE(m.remove_record(2));
+    EXPECT_FALSE(m.remove_record(2));
     EXPECT_EQ(m.rowCount(), 2);
 
-    SolveTableModel asc(three, std::nullopt, true);
+    SolveTableModel asc(three, all, std::nullopt, true);
     QAbstractItemModelTester asc_tester(&asc, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    asc.append_solve(make_solve(9, 1000));
+    asc.append_record(static_cast<std::uint32_t>(three->append(make_solve(9, 1000))));
     EXPECT_EQ(text(asc, 3, 0), "4");
-    asc.remove_solve(three[0]);
+    asc.remove_record(0);
     EXPECT_EQ(text(asc, 0, 2), "11.000+");
     EXPECT_EQ(text(asc, 0, 0), "1");
 }
 
 TEST_F(SolveTableModelTest, solve_values_copy_the_newest) {
-    SolveTableModel m(three, std::nullopt, false);
+    SolveTableModel m(three, all, std::nullopt, false);
     const auto last_two = m.solve_values(2);
     ASSERT_EQ(last_two.size(), 2u);
     EXPECT_EQ(last_two[0].id, 2);
@@ -174,7 +183,7 @@ TEST_F(SolveTableModelTest, empty_model) {
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(m.rowCount(), 0);
     m.refresh_all();
-    EXPECT_FALSE(m.remove_solve(make_solve(1, 1)));
+    EXPECT_FALSE(m.remove_record(0));
     EXPECT_TRUE(m.solve_values().empty());
 }
 

@@ -1,0 +1,107 @@
+#include "timer/solve_rows.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+void SolveRows::reserve(std::size_t records, std::size_t scramble_bytes) {
+    _records.reserve(records);
+    _scrambles.reserve(scramble_bytes);
+}
+
+std::uint32_t SolveRows::_session_key(const std::string& name) {
+    // Few sessions, and a new solve nearly always repeats the last name seen.
+    if (!_records.empty() && _sessions[_records.back().session] == name) return _records.back().session;
+    const auto it = std::find(_sessions.begin(), _sessions.end(), name);
+    if (it != _sessions.end()) return static_cast<std::uint32_t>(it - _sessions.begin());
+    _sessions.push_back(name);
+    return static_cast<std::uint32_t>(_sessions.size() - 1);
+}
+
+std::size_t SolveRows::append(const SolveData& solve) {
+    Record r{};
+    r.id = solve.id.value_or(0);
+    r.has_id = solve.id.has_value() ? 1 : 0;
+    r.timestamp = solve.timestamp;
+    r.time_ms = solve.time_ms;
+    r.scramble_offset = _scrambles.size();
+    r.scramble_size = static_cast<std::uint32_t>(solve.scramble.size());
+    r.session = _session_key(solve.session_name);
+    r.penalty = static_cast<std::int8_t>(solve.penalty);
+    r.cube_size = solve.cube_size;
+    if (!r.has_id || (!_records.empty() && _records.back().id >= r.id)) _ids_rising = false;
+    _scrambles.append(solve.scramble);
+    _records.push_back(r);
+    return _records.size() - 1;
+}
+
+std::optional<std::int64_t> SolveRows::id(std::size_t record) const {
+    const Record& r = _records[record];
+    if (!r.has_id) return std::nullopt;
+    return r.id;
+}
+
+std::string_view SolveRows::scramble(std::size_t record) const {
+    const Record& r = _records[record];
+    return std::string_view(_scrambles).substr(r.scramble_offset, r.scramble_size);
+}
+
+std::vector<std::size_t> SolveRows::records_with_id(std::int64_t id) const {
+    std::vector<std::size_t> out;
+    if (_ids_rising) {
+        const auto it = std::lower_bound(_records.begin(), _records.end(), id,
+                                         [](const Record& r, std::int64_t value) { return r.id < value; });
+        if (it != _records.end() && it->id == id) out.push_back(static_cast<std::size_t>(it - _records.begin()));
+        return out;
+    }
+    for (std::size_t i = 0; i < _records.size(); ++i)
+        if (_records[i].has_id && _records[i].id == id) out.push_back(i);
+    return out;
+}
+
+bool SolveRows::in_session(std::size_t record, const std::string& name) const {
+    return _sessions[_records[record].session] == name;
+}
+
+SolveData SolveRows::solve(std::size_t record) const {
+    const Record& r = _records[record];
+    SolveData s;
+    s.id = id(record);
+    s.timestamp = r.timestamp;
+    s.time_ms = r.time_ms;
+    s.scramble = std::string(scramble(record));
+    s.penalty = static_cast<Penalty>(r.penalty);
+    s.session_name = _sessions[r.session];
+    s.cube_size = r.cube_size;
+    return s;
+}
+
+std::string SolveRows::display_text(std::size_t record) const {
+    SolveData s;
+    s.time_ms = _records[record].time_ms;
+    s.penalty = static_cast<Penalty>(_records[record].penalty);
+    return s.display_text();
+}
+
+void SolveRows::mark_removed(std::size_t record) {
+    if (_records[record].removed) return;
+    _records[record].removed = 1;
+    ++_removed;
+}
+
+void SolveRows::rename_session(const std::string& from, const std::string& to) {
+    const auto old_key = std::find(_sessions.begin(), _sessions.end(), from);
+    if (old_key == _sessions.end() || from == to) return;
+    const auto it = std::find(_sessions.begin(), _sessions.end(), to);
+    if (it == _sessions.end()) {
+        // Only the table entry changes; every record keeps its key.
+        *old_key = to;
+        return;
+    }
+    const auto from_key = static_cast<std::uint32_t>(old_key - _sessions.begin());
+    const auto to_key = static_cast<std::uint32_t>(it - _sessions.begin());
+    for (Record& r : _records)
+        if (r.session == from_key) r.session = to_key;
+}
+
+}  // namespace korvane

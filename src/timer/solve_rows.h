@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/solve_data.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// The solves behind the session tabs, held compactly: a timer file can hold a
+// million of them and the tabs list them all. Each solve is one fixed-size
+// record; the scramble texts share one buffer and the session names one small
+// table. Records are only appended; a deleted solve keeps its record, marked
+// removed, so that record numbers held by tabs and open menus stay valid.
+class SolveRows {
+public:
+    void reserve(std::size_t records, std::size_t scramble_bytes);
+    // Returns the new record's number.
+    std::size_t append(const SolveData& solve);
+
+    // Records ever appended, removed ones included.
+    std::size_t size() const { return _records.size(); }
+    // Records not removed.
+    std::size_t live_count() const { return _records.size() - _removed; }
+
+    std::optional<std::int64_t> id(std::size_t record) const;
+    double timestamp(std::size_t record) const { return _records[record].timestamp; }
+    Penalty penalty(std::size_t record) const { return static_cast<Penalty>(_records[record].penalty); }
+    std::string_view scramble(std::size_t record) const;
+    const std::string& session_name(std::size_t record) const { return _sessions[_records[record].session]; }
+    CubeSizeCode cube_size(std::size_t record) const { return _records[record].cube_size; }
+    bool removed(std::size_t record) const { return _records[record].removed != 0; }
+    bool in_session(std::size_t record, const std::string& name) const;
+    // The records holding solve `id`, removed ones included, in record order. A
+    // binary search while every record has an id and the ids rise (the file is
+    // read in id order and new solves get higher ids), else a scan.
+    std::vector<std::size_t> records_with_id(std::int64_t id) const;
+    // The solve of a record, built on demand.
+    SolveData solve(std::size_t record) const;
+    // "DNF", or the final time as SolveData::display_text gives it.
+    std::string display_text(std::size_t record) const;
+
+    void set_penalty(std::size_t record, Penalty penalty) {
+        _records[record].penalty = static_cast<std::int8_t>(penalty);
+    }
+    void mark_removed(std::size_t record);
+    // Every record of session `from` takes the name `to`.
+    void rename_session(const std::string& from, const std::string& to);
+
+private:
+    struct Record {
+        std::int64_t id;
+        double timestamp;
+        std::int64_t time_ms;
+        std::uint64_t scramble_offset;
+        std::uint32_t scramble_size;
+        std::uint32_t session;  // index into _sessions
+        std::int32_t cube_size;
+        std::int8_t penalty;
+        std::int8_t removed;
+        std::int8_t has_id;
+    };
+    std::uint32_t _session_key(const std::string& name);
+
+    std::vector<Record> _records;
+    std::string _scrambles;
+    std::vector<std::string> _sessions;
+    std::size_t _removed = 0;
+    bool _ids_rising = true;
+};
+
+}  // namespace korvane
