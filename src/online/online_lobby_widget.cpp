@@ -419,6 +419,7 @@ void OnlineLobbyWidget::_connect_network() {
     connect(_network, &OnlineNetworkManager::login_failed, this, &OnlineLobbyWidget::_on_login_failed);
     connect(_network, &OnlineNetworkManager::lobby_state_received, this,
             &OnlineLobbyWidget::_on_lobby_state_received);
+    _connect_social();
 }
 
 // ---- the tab's calls
@@ -514,6 +515,7 @@ void OnlineLobbyWidget::_reset_to_logged_out() {
     _refresh_user_list();
     if (_current_channel == DM_CHANNEL) _show_lines({});
 
+    _friend_list.clear();
     _friend_list_widget->clear();
 }
 

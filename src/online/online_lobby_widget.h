@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/online_network_manager.h"
+#include "online/online_payloads.h"
 #include "widgets/themes.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPoint;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
@@ -107,6 +110,24 @@ private:
     void _refresh_dm_target_combo();
     void _on_dm_target_changed(int index);
 
+    // Chat, users and friends (online_lobby_social.cpp).
+    void _connect_social();
+    int _chat_font_size() const;
+    // Shown at once, not buffered: it goes at the next channel switch.
+    void _show_unbuffered(const QString& line);
+    void _on_chat_received(const OnlinePayload& payload);
+    void _on_error(const QString& message);
+    void _on_send_chat();
+    void _open_admin_login();
+    void _on_user_clicked_for_dm(const QString& name);
+    void _on_user_list_context_menu(const QPoint& position);
+    void _on_friend_add();
+    void _on_friend_list_received(const OnlinePayload& payload);
+    void _refresh_friend_list();
+    void _on_friend_notification(const OnlinePayload& payload);
+    void _on_friend_context_menu(const QPoint& position);
+    void _on_friend_double_clicked(const QString& user_id, const QString& display_name);
+
     OnlineNetworkManager* _network;
     SettingsManager& _settings;
     bool _is_stealth = false;
@@ -171,6 +192,7 @@ private:
     bool _dm_highlighted = false;
     QStringList _online_users;
     std::map<QString, QString> _online_user_details;
+    std::vector<FriendEntry> _friend_list;
 };
 
 }  // namespace korvane
