@@ -420,6 +420,7 @@ void OnlineLobbyWidget::_connect_network() {
     connect(_network, &OnlineNetworkManager::lobby_state_received, this,
             &OnlineLobbyWidget::_on_lobby_state_received);
     _connect_social();
+    _connect_rooms();
 }
 
 // ---- the tab's calls
@@ -482,6 +483,7 @@ void OnlineLobbyWidget::_reset_to_logged_out() {
     _link_announced = false;
     _set_look(Look::LOGGED_OUT);
 
+    _stop_matchmaking_timer();
     _btn_create_room->setEnabled(false);
     _btn_random_match->show();
     _btn_random_match->setEnabled(false);
