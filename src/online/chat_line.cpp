@@ -68,7 +68,7 @@ bool is_admin_login_command(const QString& input) {
     static const QString command = QStringLiteral("/login");
     if (input.compare(command, Qt::CaseInsensitive) == 0) return true;
     return input.size() > command.size() && input.startsWith(command, Qt::CaseInsensitive) &&
-           input.at(command.size()) == QLatin1Char(' ');
+           input.at(command.size()).isSpace();
 }
 
 FriendRow friend_row(const FriendEntry& entry) {

@@ -34,7 +34,7 @@ QString format_chat_html(const QString& time_text, const QString& name, const QS
 QString chat_notice_html(const QString& text, const QString& color, int font_size);
 
 // Whether typed chat input (already trimmed) is the administrator login command, "/login"
-// alone or followed by a blank, in any case. Such input carries a password: it is never
+// alone or followed by white space (a pasted tab too), in any case. Such input carries a password: it is never
 // sent, shown or buffered as typed.
 bool is_admin_login_command(const QString& input);
 

@@ -2,6 +2,8 @@
 
 #include "core/translation_manager.h"
 
+#include <iterator>
+
 namespace korvane {
 
 QString room_cube_size_text(int cube_size) {

@@ -110,7 +110,7 @@ TEST(ChatLine, the_administrator_command_is_told_apart_from_ordinary_input) {
     const Case cases[] = {
         {"/login", true},         {"/LOGIN", true},       {"/Login secret", true}, {"/login  two blanks", true},
         {"/loginx", false},       {"/logout", false},     {"login now", false},    {"say /login x", false},
-        {"/log", false},          {"/login\tx", false},
+        {"/log", false},          {"/login\tx", true},
     };
     for (const Case& c : cases) EXPECT_EQ(is_admin_login_command(QString::fromUtf8(c.input)), c.command) << c.input;
 }
