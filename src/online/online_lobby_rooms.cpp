@@ -11,9 +11,10 @@
 #include "online/room_list_rows.h"
 #include "storage/database_manager.h"
 #include "widgets/main_window_lookup.h"
-#include "widgets/prompts.h"
 
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -69,14 +70,22 @@ void OnlineLobbyWidget::_on_create_room() {
 void OnlineLobbyWidget::_on_join_room(const QString& room_id) {
     // A room missing from the table counts as unlocked; the server has the last word.
     const auto it = _room_data.find(room_id);
-    QString password;
-    if (it != _room_data.end() && it->second.has_password) {
-        const QString title = korvane::tr("online_room_password");
-        const std::optional<QString> typed = prompts().get_password(this, title, title + QLatin1Char(':'));
-        if (!typed) return;
-        password = *typed;
+    if (it == _room_data.end() || !it->second.has_password) {
+        _network->send_join_room(room_id, QString());
+        return;
     }
-    _network->send_join_room(room_id, password);
+    // A masked prompt, window-modal like the lobby's other dialogs. OK sends what was
+    // typed, also nothing; cancel sends nothing.
+    auto* prompt = new QInputDialog(this);
+    prompt->setObjectName(QStringLiteral("room_password_prompt"));
+    const QString title = korvane::tr("online_room_password");
+    prompt->setWindowTitle(title);
+    prompt->setLabelText(title + QLatin1Char(':'));
+    prompt->setTextEchoMode(QLineEdit::Password);
+    connect(prompt, &QDialog::finished, prompt, &QObject::deleteLater);
+    connect(prompt, &QInputDialog::textValueSelected, this,
+            [this, room_id](const QString& password) { _network->send_join_room(room_id, password); });
+    prompt->open();
 }
 
 // ---- matchmaking

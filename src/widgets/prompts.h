@@ -35,9 +35,6 @@ public:
 
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
                                             const QString& label, const QString& initial = {}) = 0;
-    // A masked one-line input (a password); the answer is as typed, not trimmed.
-    virtual std::optional<QString> get_password(QWidget* parent, const QString& title,
-                                                const QString& label) = 0;
     virtual std::optional<QString> get_multiline_text(QWidget* parent, const QString& title,
                                                       const QString& label,
                                                       const QString& initial = {}) = 0;

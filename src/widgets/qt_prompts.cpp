@@ -62,14 +62,6 @@ std::optional<QString> QtPrompts::get_text(QWidget* parent, const QString& title
     return value;
 }
 
-std::optional<QString> QtPrompts::get_password(QWidget* parent, const QString& title,
-                                               const QString& label) {
-    bool ok = false;
-    QString value = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
-
 std::optional<QString> QtPrompts::get_multiline_text(QWidget* parent, const QString& title,
                                                      const QString& label, const QString& initial) {
     bool ok = false;

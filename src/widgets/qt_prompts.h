@@ -16,8 +16,6 @@ public:
                const QStringList& button_texts) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                     const QString& initial) override;
-    std::optional<QString> get_password(QWidget* parent, const QString& title,
-                                        const QString& label) override;
     std::optional<QString> get_multiline_text(QWidget* parent, const QString& title,
                                               const QString& label,
                                               const QString& initial) override;

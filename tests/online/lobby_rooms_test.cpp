@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -142,15 +143,23 @@ TEST_F(LobbyRoomsTest, the_room_list_fills_the_table_and_each_join_button_joins_
 
     // A locked room asks first: cancelled sends nothing, an empty answer sends the empty
     // text, a password goes as typed.
-    join_button(1)->click();
-    ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.last().kind, "password");
-    EXPECT_EQ(prompts.last().title, "Password (Optional)");
-    EXPECT_EQ(prompts.last().text, "Password (Optional):");
-    prompts.answer(QString());
-    join_button(1)->click();
-    prompts.answer(QStringLiteral(" s3cret "));
-    join_button(1)->click();
+    const auto password_prompt = [&] {
+        join_button(1)->click();
+        auto* prompt = lobby->findChild<QInputDialog*>(QStringLiteral("room_password_prompt"));
+        if (!prompt) throw std::runtime_error("no password prompt");
+        return prompt;
+    };
+    QInputDialog* prompt = password_prompt();
+    EXPECT_EQ(prompt->windowTitle(), "Password (Optional)");
+    EXPECT_EQ(prompt->labelText(), "Password (Optional):");
+    EXPECT_EQ(prompt->textEchoMode(), QLineEdit::Password);
+    prompt->reject();
+    test::settle(20);
+    password_prompt()->accept();
+    test::settle(20);
+    prompt = password_prompt();
+    prompt->setTextValue(QStringLiteral(" s3cret "));
+    prompt->accept();
     ASSERT_TRUE(wait_sent(OnlineMsgType::ROOM_JOIN, 3));
     const std::vector<ReceivedPacket> joins = sent(OnlineMsgType::ROOM_JOIN);
     ASSERT_EQ(joins.size(), 3u);

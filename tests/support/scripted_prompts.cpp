@@ -55,11 +55,6 @@ std::optional<QString> ScriptedPrompts::get_text(QWidget*, const QString& title,
     return answer;
 }
 
-std::optional<QString> ScriptedPrompts::get_password(QWidget*, const QString& title,
-                                                     const QString& label) {
-    return next_text(QStringLiteral("password"), title, label);
-}
-
 std::optional<QString> ScriptedPrompts::get_multiline_text(QWidget*, const QString& title,
                                                            const QString& label, const QString&) {
     return next_text(QStringLiteral("multiline_text"), title, label);

@@ -42,7 +42,6 @@ public:
     int choice(QWidget*, const QString& title, const QString& text, const QStringList&) override;
     std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
                                     const QString&) override;
-    std::optional<QString> get_password(QWidget*, const QString& title, const QString& label) override;
     std::optional<QString> get_multiline_text(QWidget*, const QString& title, const QString& label,
                                               const QString&) override;
     std::optional<QString> get_item(QWidget*, const QString& title, const QString& label,
