@@ -419,6 +419,8 @@ void OnlineLobbyWidget::_connect_network() {
     connect(_network, &OnlineNetworkManager::login_failed, this, &OnlineLobbyWidget::_on_login_failed);
     connect(_network, &OnlineNetworkManager::lobby_state_received, this,
             &OnlineLobbyWidget::_on_lobby_state_received);
+    _connect_social();
+    _connect_rooms();
 }
 
 // ---- the tab's calls
@@ -481,6 +483,7 @@ void OnlineLobbyWidget::_reset_to_logged_out() {
     _link_announced = false;
     _set_look(Look::LOGGED_OUT);
 
+    _stop_matchmaking_timer();
     _btn_create_room->setEnabled(false);
     _btn_random_match->show();
     _btn_random_match->setEnabled(false);
@@ -514,6 +517,7 @@ void OnlineLobbyWidget::_reset_to_logged_out() {
     _refresh_user_list();
     if (_current_channel == DM_CHANNEL) _show_lines({});
 
+    _friend_list.clear();
     _friend_list_widget->clear();
 }
 

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "online/online_network_manager.h"
+#include "core/clock.h"
+#include "online/online_payloads.h"
 #include "widgets/themes.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +21,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPoint;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
@@ -56,6 +62,8 @@ public:
     void set_hide_toggles(bool hide_chat, bool hide_names);
     // The bound on the wait from a login click to the server's answer (tests shorten it).
     void set_login_timeout_ms(int timeout_ms) { _login_timeout_ms = timeout_ms; }
+    // The clock of the matchmaking wait (tests drive their own); the system clock by default.
+    void set_clock(const Clock* clock);
 
     // Whether the account is logged in hidden from the other users.
     bool is_stealth() const { return _is_stealth; }
@@ -106,6 +114,42 @@ private:
     void _refresh_user_list();
     void _refresh_dm_target_combo();
     void _on_dm_target_changed(int index);
+
+    // Chat, users and friends (online_lobby_social.cpp).
+    void _connect_social();
+    int _chat_font_size() const;
+    // Shown at once, not buffered: it goes at the next channel switch.
+    void _show_unbuffered(const QString& line);
+    void _on_chat_received(const OnlinePayload& payload);
+    void _on_error(const QString& message);
+    void _on_send_chat();
+    void _open_admin_login();
+    void _on_user_clicked_for_dm(const QString& name);
+    void _on_user_list_context_menu(const QPoint& position);
+    void _on_friend_add();
+    void _on_friend_list_received(const OnlinePayload& payload);
+    void _refresh_friend_list();
+    void _on_friend_notification(const OnlinePayload& payload);
+    void _on_friend_context_menu(const QPoint& position);
+    void _on_friend_double_clicked(const QString& user_id, const QString& display_name);
+
+    // Rooms and matchmaking (online_lobby_rooms.cpp).
+    void _connect_rooms();
+    void _on_room_list_updated(const OnlinePayload& rooms);
+    void _on_create_room();
+    void _on_join_room(const QString& room_id);
+    void _on_random_match();
+    void _send_random_match(int cube_size);
+    void _on_cancel_match();
+    void _on_matchmaking_found(const OnlinePayload& payload);
+    void _on_matchmaking_status(const OnlinePayload& payload);
+    void _update_matchmaking_display();
+    void _stop_matchmaking_timer();
+    // The room area's idle look; with keep_status the status label stays shown.
+    void _set_matching(bool matching, bool keep_status = false);
+    // The graphic-mode average for the puzzle from the main window's replay database;
+    // 0.0 without one or on any failure.
+    double _graphic_average_ms(int cube_size) const;
 
     OnlineNetworkManager* _network;
     SettingsManager& _settings;
@@ -171,6 +215,17 @@ private:
     bool _dm_highlighted = false;
     QStringList _online_users;
     std::map<QString, QString> _online_user_details;
+    std::vector<FriendEntry> _friend_list;
+
+    // Rooms and matchmaking. The wait is measured on the monotonic clock.
+    std::map<QString, RoomListEntry> _room_data;
+    const Clock* _clock = nullptr;
+    bool _mm_requested = false;
+    double _mm_avg_time_ms = 0.0;
+    int _mm_queue_count = 0;
+    std::int64_t _mm_join_time = 0;
+    std::optional<std::vector<MatchmakingStage>> _mm_custom_stages;
+    QTimer* _mm_timer = nullptr;
 };
 
 }  // namespace korvane

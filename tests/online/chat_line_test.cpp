@@ -1,0 +1,145 @@
+// The chat line: what each kind of line reads and how it is coloured, outside text shown
+// literally, the buffer cap, the administrator command and the friend rows.
+#include "online/chat_line.h"
+
+#include "core/translation_manager.h"
+
+#include <QDateTime>
+#include <QTextDocument>
+#include <QTextFormat>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+// What a rich-text view shows for a line.
+QString shown_text(const QString& html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    return doc.toPlainText();
+}
+
+bool has_image(const QString& html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) return true;
+    return false;
+}
+
+TEST(ChatLine, each_kind_of_line_reads_and_colours_as_it_should) {
+    struct Case {
+        const char* name;
+        bool is_mine;
+        const char* dm_target;
+        const char* dm_from;
+        const char* shown;
+        const char* name_style;  // the style of the bold name
+        bool dm_tag;
+    };
+    const Case cases[] = {
+        {"another user", false, "", "", "[12:34] Bob: hi", "font-weight: bold; font-size: 13px;", false},
+        {"own line", true, "", "", "[12:34] Bob: hi", "color: #4488FF; font-weight: bold; font-size: 13px;", false},
+        {"sent DM", true, "Cleo", "", "[12:34] [DM → Cleo] Bob: hi",
+         "color: #4488FF; font-weight: bold; font-size: 13px;", true},
+        {"received DM", false, "", "Bob", "[12:34] [DM ← Bob] Bob: hi",
+         "color: #CC66FF; font-weight: bold; font-size: 13px;", true},
+        // The DM tag's colour wins over the own-line colour.
+        {"received DM marked as own", true, "", "Bob", "[12:34] [DM ← Bob] Bob: hi",
+         "color: #CC66FF; font-weight: bold; font-size: 13px;", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString line = format_chat_html(QStringLiteral("12:34"), QStringLiteral("Bob"), QStringLiteral("hi"),
+                                              c.is_mine, 13, QString::fromUtf8(c.dm_target),
+                                              QString::fromUtf8(c.dm_from));
+        EXPECT_EQ(shown_text(line), QString::fromUtf8(c.shown));
+        EXPECT_TRUE(line.contains(QStringLiteral("<span style=\"color: #888; font-size: 13px;\">[12:34]</span>")))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("<span style=\"%1\">Bob</span>").arg(QString::fromLatin1(c.name_style))))
+            << line.toStdString();
+        EXPECT_EQ(line.contains(QStringLiteral("color: #CC66FF; font-style: italic; font-size: 13px;")), c.dm_tag);
+        EXPECT_FALSE(line.contains(QStringLiteral("11px")));
+    }
+    // No time: empty brackets.
+    EXPECT_EQ(shown_text(format_chat_html({}, QStringLiteral("Bob"), QStringLiteral("hi"), false, 11)),
+              QStringLiteral("[] Bob: hi"));
+}
+
+TEST(ChatLine, hostile_names_and_messages_show_as_their_own_text) {
+    const QString name = QStringLiteral("<b>x</b>");
+    const QString message = QStringLiteral("<img src=\"file:///etc/passwd\"> & <a href=\"http://e\">go</a>");
+    const QString peer = QStringLiteral("<i>p</i>");
+    for (const QString& line : {format_chat_html(QStringLiteral("09:00"), name, message, false, 11),
+                                format_chat_html(QStringLiteral("09:00"), name, message, true, 11, peer),
+                                format_chat_html(QStringLiteral("09:00"), name, message, false, 11, {}, peer)}) {
+        const QString text = shown_text(line);
+        EXPECT_TRUE(text.contains(QStringLiteral("<b>x</b>: ") + message)) << text.toStdString();
+        EXPECT_FALSE(has_image(line));
+        EXPECT_FALSE(line.contains(QStringLiteral("<b>")));
+        EXPECT_FALSE(line.contains(QStringLiteral("<img")));
+    }
+    EXPECT_TRUE(shown_text(format_chat_html({}, {}, {}, false, 11, peer)).contains(QString::fromUtf8("[DM → <i>p</i>]")));
+    const QString notice = chat_notice_html(QStringLiteral("⚠ <img src=x>"), QStringLiteral("#FF5555"), 11);
+    EXPECT_EQ(shown_text(notice), QStringLiteral("⚠ <img src=x>"));
+    EXPECT_FALSE(has_image(notice));
+}
+
+TEST(ChatLine, time_stamps_show_local_hours_and_minutes_and_zero_shows_none) {
+    const QDateTime local(QDate(2026, 3, 4), QTime(7, 5, 59));
+    EXPECT_EQ(chat_time_text(local.toMSecsSinceEpoch()), QStringLiteral("07:05"));
+    EXPECT_EQ(chat_time_text(0), QString());
+}
+
+TEST(ChatLine, a_buffer_keeps_the_newest_lines_up_to_its_cap) {
+    QStringList buffer;
+    for (int i = 0; i < CHAT_BUFFER_MAX_LINES + 7; ++i) append_chat_line(buffer, QString::number(i));
+    ASSERT_EQ(buffer.size(), CHAT_BUFFER_MAX_LINES);
+    EXPECT_EQ(buffer.front(), QStringLiteral("7"));
+    EXPECT_EQ(buffer.back(), QString::number(CHAT_BUFFER_MAX_LINES + 6));
+}
+
+TEST(ChatLine, the_administrator_command_is_told_apart_from_ordinary_input) {
+    struct Case {
+        const char* input;
+        bool command;
+    };
+    const Case cases[] = {
+        {"/login", true},         {"/LOGIN", true},       {"/Login secret", true}, {"/login  two blanks", true},
+        {"/loginx", false},       {"/logout", false},     {"login now", false},    {"say /login x", false},
+        {"/log", false},          {"/login\tx", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_admin_login_command(QString::fromUtf8(c.input)), c.command) << c.input;
+}
+
+TEST(ChatLine, friend_rows_show_dot_name_status_room_and_colour) {
+    TranslationManager::set_language("en");
+    struct Case {
+        const char* name;
+        FriendEntry entry;
+        const char* text;
+        const char* color;
+    };
+    const Case cases[] = {
+        {"in a room", {"u1", "Cleo", true, "in_room", "R1"}, "🟢 Cleo - In Room (R1)", "#4488FF"},
+        {"battling", {"u1", "Cleo", true, "battling", "R2"}, "🟢 Cleo - Battling (R2)", "#FF5555"},
+        {"lobby keeps no room", {"u1", "Cleo", true, "lobby", "R1"}, "🟢 Cleo - Lobby", "#55FF55"},
+        {"offline", {"u1", "Cleo", false, "offline", ""}, "⚫ Cleo - Offline", "#888888"},
+        {"unknown status", {"u1", "Cleo", true, "afk", "R1"}, "🟢 Cleo - afk", "#888888"},
+        {"no display name", {"u1", "", false, "offline", ""}, "⚫ u1 - Offline", "#888888"},
+        {"in a room without a name", {"u1", "Cleo", true, "in_room", ""}, "🟢 Cleo - In Room", "#4488FF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FriendRow row = friend_row(c.entry);
+        EXPECT_EQ(row.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(row.color, QString::fromLatin1(c.color));
+    }
+    TranslationManager::set_language("ja");
+}
+
+}  // namespace
+}  // namespace korvane
