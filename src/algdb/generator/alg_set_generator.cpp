@@ -1,0 +1,624 @@
+// Writes the built-in algorithm set: 32 lists of cases, each case found by
+// enumerating the states its category is about and solved with this program's
+// own solvers (two-phase for the 3x3x3, the pocket-cube table for the 2x2x2,
+// breadth-first search over the models of the other puzzles), plus a few
+// well-known algorithms written out by hand and checked here like the rest.
+//
+//   korvane_algdb_generator <output.tsv>
+//
+// The output is deterministic (fixed seeds, fixed search budgets are only used
+// to shorten a solution already found). See README.md in this folder.
+#include "algdb/alg_case_check.h"
+#include "puzzle/cubie_cube.h"
+#include "puzzle/nxn_cube_model.h"
+#include "puzzle/pocket_cube_solver.h"
+#include "puzzle/two_phase_solver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+using namespace korvane::algcase;
+
+namespace {
+
+struct Row {
+    std::string name;
+    std::string moves;
+    std::string note;
+};
+
+struct List {
+    std::string size, method, category;
+    std::vector<Row> rows;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+    std::cerr << "generator: " << what << std::endl;
+    std::exit(1);
+}
+
+void require(bool ok, const std::string& what) {
+    if (!ok) fail(what);
+}
+
+// ---- 3x3x3 -----------------------------------------------------------------
+
+// A short solution of a whole cube: the two-phase search, then shorter
+// lengths for as long as each is found within a small budget.
+std::string solve3(const CubieCube& c) {
+    TwoPhaseEngine& engine = TwoPhaseEngine::instance();
+    SolveResult best = engine.solve(c);
+    require(best.status == SolveStatus::OK, "two-phase search failed");
+    for (int len = static_cast<int>(best.moves.size()) - 1; len > 0; --len) {
+        SearchLimits limits;
+        limits.budget_ms = 40;
+        SolveResult shorter = engine.solve(c, len, limits);
+        if (shorter.status != SolveStatus::OK) break;
+        best = shorter;
+    }
+    require(start_cube3(best.solution) == c, "solution does not start from its case: " + best.solution);
+    return best.solution;
+}
+
+CubieCube cube_of(std::string_view moves) {
+    auto c = start_cube3(moves);
+    require(c.has_value(), std::string("no cube state for ") + std::string(moves));
+    // start_cube3 gives the state the moves solve; the state the moves make is its inverse.
+    return c->inverse();
+}
+
+int perm_parity(const std::vector<int>& p) {
+    int parity = 0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        for (std::size_t j = i + 1; j < p.size(); ++j)
+            if (p[i] > p[j]) parity ^= 1;
+    return parity;
+}
+
+// Every last-layer state: corner twists, corner and edge order, edge flips
+// (all flips when eo_free, none otherwise); the first two layers solved.
+std::vector<CubieCube> ll_states(bool eo_free) {
+    std::vector<std::vector<int>> perms;
+    std::vector<int> p{0, 1, 2, 3};
+    do perms.push_back(p);
+    while (std::next_permutation(p.begin(), p.end()));
+    std::vector<CubieCube> out;
+    for (int co = 0; co < 81; ++co) {
+        std::array<int, 4> tw{co % 3, co / 3 % 3, co / 9 % 3, co / 27 % 3};
+        if ((tw[0] + tw[1] + tw[2] + tw[3]) % 3) continue;
+        for (int eo = 0; eo < (eo_free ? 16 : 1); ++eo) {
+            std::array<int, 4> fl{eo & 1, eo >> 1 & 1, eo >> 2 & 1, eo >> 3 & 1};
+            if ((fl[0] + fl[1] + fl[2] + fl[3]) % 2) continue;
+            for (const auto& cp : perms)
+                for (const auto& ep : perms) {
+                    if (perm_parity(cp) != perm_parity(ep)) continue;
+                    CubieCube c;
+                    for (int i = 0; i < 4; ++i) {
+                        c.cp[i] = static_cast<std::uint8_t>(cp[i]);
+                        c.co[i] = static_cast<std::uint8_t>(tw[i]);
+                        c.ep[i] = static_cast<std::uint8_t>(ep[i]);
+                        c.eo[i] = static_cast<std::uint8_t>(fl[i]);
+                    }
+                    out.push_back(c);
+                }
+        }
+    }
+    return out;
+}
+
+// The distinct cases among states, in the order first met.
+std::vector<CubieCube> distinct_by(const std::vector<CubieCube>& states, const std::function<std::string(const CubieCube&)>& key,
+                                   const std::function<bool(const CubieCube&)>& keep) {
+    std::set<std::string> seen;
+    std::vector<CubieCube> out;
+    for (const CubieCube& c : states) {
+        if (!keep(c)) continue;
+        if (seen.insert(key(c)).second) out.push_back(c);
+    }
+    return out;
+}
+
+std::string count_note(const std::string& alg) { return std::to_string(tokens(alg).size()) + " moves"; }
+
+// A table of exact distances for the positions and twists of a few pieces,
+// over the 18 face turns: cross, first block.
+struct PieceTable {
+    std::vector<int> corners, edges;
+    std::vector<std::uint8_t> dist;
+    std::array<std::array<std::uint8_t, 24>, 18> corner_to{}, edge_to{};
+
+    PieceTable(std::vector<int> c, std::vector<int> e) : corners(std::move(c)), edges(std::move(e)) {
+        for (int m = 0; m < 18; ++m) {
+            const CubieCube& mc = move_cube(m);
+            for (int pos = 0; pos < 8; ++pos)
+                for (int i = 0; i < 8; ++i)
+                    if (mc.cp[i] == pos)
+                        for (int o = 0; o < 3; ++o) corner_to[m][pos * 3 + o] = static_cast<std::uint8_t>(i * 3 + (o + mc.co[i]) % 3);
+            for (int pos = 0; pos < 12; ++pos)
+                for (int i = 0; i < 12; ++i)
+                    if (mc.ep[i] == pos)
+                        for (int o = 0; o < 2; ++o) edge_to[m][pos * 2 + o] = static_cast<std::uint8_t>(i * 2 + (o + mc.eo[i]) % 2);
+        }
+        std::size_t size = 1;
+        for (std::size_t i = 0; i < corners.size() + edges.size(); ++i) size *= 24;
+        dist.assign(size, 0xFF);
+        std::vector<std::uint32_t> frontier{static_cast<std::uint32_t>(index(CubieCube{}))};
+        dist[frontier[0]] = 0;
+        for (std::uint8_t d = 0; !frontier.empty(); ++d) {
+            std::vector<std::uint32_t> next;
+            for (std::uint32_t s : frontier)
+                for (int m = 0; m < 18; ++m) {
+                    const std::uint32_t t = after(s, m);
+                    if (dist[t] == 0xFF) {
+                        dist[t] = d + 1;
+                        next.push_back(t);
+                    }
+                }
+            frontier.swap(next);
+        }
+    }
+    std::size_t index(const CubieCube& c) const {
+        std::size_t idx = 0;
+        for (int p : corners)
+            for (int i = 0; i < 8; ++i)
+                if (c.cp[i] == p) idx = idx * 24 + static_cast<std::size_t>(i * 3 + c.co[i]);
+        for (int p : edges)
+            for (int i = 0; i < 12; ++i)
+                if (c.ep[i] == p) idx = idx * 24 + static_cast<std::size_t>(i * 2 + c.eo[i]);
+        return idx;
+    }
+    std::uint32_t after(std::uint32_t s, int m) const {
+        const std::size_t k = corners.size() + edges.size();
+        std::vector<std::uint8_t> v(k);
+        for (std::size_t i = k; i-- > 0;) {
+            v[i] = static_cast<std::uint8_t>(s % 24);
+            s /= 24;
+        }
+        std::uint32_t out = 0;
+        for (std::size_t i = 0; i < k; ++i) out = out * 24 + (i < corners.size() ? corner_to[m][v[i]] : edge_to[m][v[i]]);
+        return out;
+    }
+    std::vector<int> solve(const CubieCube& c) const {
+        std::vector<int> moves;
+        std::uint32_t s = static_cast<std::uint32_t>(index(c));
+        while (dist[s] > 0) {
+            for (int m = 0; m < 18; ++m) {
+                const std::uint32_t t = after(s, m);
+                if (dist[t] + 1 == dist[s]) {
+                    moves.push_back(m);
+                    s = t;
+                    break;
+                }
+            }
+        }
+        return moves;
+    }
+};
+
+CubieCube random_cube(std::mt19937& rng) {
+    CubieCube c;
+    for (int i = 0; i < 40; ++i) c = c * move_cube(static_cast<int>(rng() % 18));
+    return c;
+}
+
+const char* const POS_NAMES_E[12] = {"UR", "UF", "UL", "UB", "DR", "DF", "DL", "DB", "FR", "FL", "BL", "BR"};
+
+List cross_list() {
+    List list{"3x3", "CFOP", "cross", {}};
+    PieceTable table({}, {4, 5, 6, 7});
+    std::mt19937 rng(20260101);
+    std::set<std::size_t> seen;
+    // Five cases of each length 1..8 so the list runs from easy to hard.
+    std::map<int, std::vector<CubieCube>> by_length;
+    for (int tries = 0; tries < 200000; ++tries) {
+        CubieCube c = random_cube(rng);
+        if (tries % 3 == 0) {
+            c = CubieCube{};
+            const int n = 1 + static_cast<int>(rng() % 7);
+            for (int i = 0; i < n; ++i) c = c * move_cube(static_cast<int>(rng() % 18));
+        }
+        const int d = table.dist[table.index(c)];
+        if (d < 1 || by_length[d].size() >= 5) continue;
+        if (!seen.insert(table.index(c)).second) continue;
+        by_length[d].push_back(c);
+    }
+    int n = 0;
+    for (auto& [d, cases] : by_length)
+        for (const CubieCube& c : cases) {
+            // Only the cross matters: the rest of the case is what the solution leaves.
+            const std::vector<int> sol = table.solve(c);
+            const std::string alg = format_moves(sol);
+            int on_d = 0, solved = 0, middle = 0, on_u = 0;
+            for (int i = 0; i < 12; ++i)
+                if (c.ep[i] >= 4 && c.ep[i] <= 7) {
+                    if (i >= 8) ++middle;
+                    else if (i >= 4) {
+                        ++on_d;
+                        if (c.ep[i] == i && c.eo[i] == 0) ++solved;
+                    } else
+                        ++on_u;
+                }
+            std::string note = std::to_string(d) + "-move: ";
+            if (on_u && middle && on_d)
+                note += "edges scattered across all layers";
+            else
+                note += std::to_string(on_d) + " on D, " + std::to_string(middle) + " in the middle layer, " +
+                        std::to_string(on_u) + " on U";
+            note += " (" + std::to_string(solved) + " solved)";
+            list.rows.push_back({"Cross " + std::to_string(++n), alg, note});
+        }
+    require(list.rows.size() == 40, "cross: wrong count");
+    return list;
+}
+
+// The front-right pair placed as asked, the rest solved except for the last
+// layer pieces it displaced (with the twists and order mended).
+CubieCube pair_state(int corner_pos, int corner_twist, int edge_pos, int edge_flip) {
+    CubieCube c;
+    std::swap(c.cp[4], c.cp[corner_pos]);
+    c.co[corner_pos] = static_cast<std::uint8_t>(corner_twist);
+    std::swap(c.ep[8], c.ep[edge_pos]);
+    c.eo[edge_pos] = static_cast<std::uint8_t>(edge_flip);
+    // Twists and flips sum to zero and the parities agree, mended on last-layer pieces.
+    int tw = 0, fl = 0;
+    for (int i = 0; i < 8; ++i) tw += c.co[i];
+    for (int i = 0; i < 12; ++i) fl += c.eo[i];
+    const int spare_c = corner_pos == 0 ? 1 : 0;
+    const int spare_e = edge_pos == 0 ? 1 : 0;
+    c.co[spare_c] = static_cast<std::uint8_t>((c.co[spare_c] + 3 - tw % 3) % 3);
+    c.eo[spare_e] = static_cast<std::uint8_t>((c.eo[spare_e] + fl) % 2);
+    if ((corner_pos != 4) != (edge_pos != 8)) {
+        const int a = spare_e, b = (spare_e + 1 == edge_pos) ? spare_e + 2 : spare_e + 1;
+        std::swap(c.ep[a], c.ep[b]);
+    }
+    require(c.is_reachable(), "pair state not reachable");
+    return c;
+}
+
+List f2l_list() {
+    List list{"3x3", "CFOP", "f2l", {}};
+    std::vector<CubieCube> states;
+    std::vector<std::string> notes;
+    std::set<std::string> seen;
+    for (int cpos : {0, 1, 2, 3, 4})
+        for (int ct = 0; ct < 3; ++ct)
+            for (int epos : {0, 1, 2, 3, 8})
+                for (int ef = 0; ef < 2; ++ef) {
+                    if (cpos == 4 && ct == 0 && epos == 8 && ef == 0) continue;
+                    const CubieCube c = pair_state(cpos, ct, epos, ef);
+                    if (!seen.insert(fr_pair_key(c)).second) continue;
+                    states.push_back(c);
+                    std::string note = cpos == 4 ? "corner in the slot" : "corner on U";
+                    note += ct == 0 ? " (white down)" : ct == 1 ? " (white right)" : " (white front)";
+                    note += epos == 8 ? (ef ? ", edge in the slot flipped" : ", edge in the slot") : ", edge on U";
+                    notes.push_back(note);
+                }
+    require(states.size() == 41, "f2l: wrong count " + std::to_string(states.size()));
+    for (std::size_t i = 0; i < states.size(); ++i)
+        list.rows.push_back({"F2L " + std::to_string(i + 1), solve3(states[i]), notes[i]});
+    return list;
+}
+
+List af2l_list() {
+    List list{"3x3", "CFOP", "f2l_adv", {}};
+    std::vector<CubieCube> states;
+    std::set<std::string> seen;
+    // The pair's corner stuck in another slot with its edge on U or in its
+    // own slot, or its edge stuck in another slot with its corner on U.
+    for (int cpos : {5, 6, 7})
+        for (int ct = 0; ct < 3; ++ct)
+            for (int epos : {0, 1, 2, 3, 8})
+                for (int ef = 0; ef < 2; ++ef) {
+                    const CubieCube c = pair_state(cpos, ct, epos, ef);
+                    if (seen.insert(fr_pair_key(c)).second) states.push_back(c);
+                }
+    for (int epos : {9, 10, 11})
+        for (int ef = 0; ef < 2; ++ef)
+            for (int cpos : {0, 1, 2, 3})
+                for (int ct = 0; ct < 3; ++ct) {
+                    const CubieCube c = pair_state(cpos, ct, epos, ef);
+                    if (seen.insert(fr_pair_key(c)).second) states.push_back(c);
+                }
+    require(states.size() == 54, "af2l: wrong count " + std::to_string(states.size()));
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const std::string name = i < 42 ? "AF2L " + std::to_string(i + 1) : "AF2L " + std::to_string(i - 41) + "a";
+        list.rows.push_back({name, solve3(states[i]), "Advanced F2L"});
+    }
+    return list;
+}
+
+// Well-known algorithms, checked below like every generated one.
+const std::pair<const char*, const char*> OLL_ALGS[57] = {
+    {"Dot", "R U2 R2 F R F' U2 R' F R F'"},
+    {"Dot", "F R U R' U' F' f R U R' U' f'"},
+    {"Dot", "f R U R' U' f' U' F R U R' U' F'"},
+    {"Dot", "f R U R' U' f' U F R U R' U' F'"},
+    {"Square", "r' U2 R U R' U r"},
+    {"Square", "r U2 R' U' R U' r'"},
+    {"Lightning", "r U R' U R U2 r'"},
+    {"Lightning", "l' U' L U' L' U2 l"},
+    {"Fish", "R U R' U' R' F R2 U R' U' F'"},
+    {"Fish", "R U R' U R' F R F' R U2 R'"},
+    {"Lightning", "r U R' U R' F R F' R U2 r'"},
+    {"Lightning", "M' R' U' R U' R' U2 R U' R r'"},
+    {"Knight", "F U R U' R2 F' R U R U' R'"},
+    {"Knight", "R' F R U R' F' R F U' F'"},
+    {"Knight", "r' U' r R' U' R U r' U r"},
+    {"Knight", "r U r' R U R' U' r U' r'"},
+    {"Dot", "R U R' U R' F R F' U2 R' F R F'"},
+    {"Dot", "r U R' U R U2 r2 U' R U' R' U2 r"},
+    {"Dot", "M U R U R' U' M' R' F R F'"},
+    {"Dot", "r U R' U' M2 U R U' R' U' M'"},
+    {"Cross", "R U2 R' U' R U R' U' R U' R'"},
+    {"Cross", "R U2 R2 U' R2 U' R2 U2 R"},
+    {"Cross", "R2 D' R U2 R' D R U2 R"},
+    {"Cross", "r U R' U' r' F R F'"},
+    {"Cross", "F' r U R' U' r' F R"},
+    {"Cross", "R U2 R' U' R U' R'"},
+    {"Cross", "R U R' U R U2 R'"},
+    {"Corners Oriented", "r U R' U' r' R U R U' R'"},
+    {"Awkward", "R U R' U' R U' R' F' U' F R U R'"},
+    {"Awkward", "F R' F R2 U' R' U' R U R' F2"},
+    {"P-shape", "R' U' F U R U' R' F' R"},
+    {"P-shape", "L U F' U' L' U L F L'"},
+    {"T-shape", "R U R' U' R' F R F'"},
+    {"C-shape", "R U R2 U' R' F R U R U' F'"},
+    {"Fish", "R U2 R2 F R F' R U2 R'"},
+    {"W-shape", "L' U' L U' L' U L U L F' L' F"},
+    {"Fish", "F R' F' R U R U' R'"},
+    {"W-shape", "R U R' U R U' R' U' R' F R F'"},
+    {"Big Lightning", "L F' L' U' L U F U' L'"},
+    {"Big Lightning", "R' F R U R' U' F' U R"},
+    {"Awkward", "R U R' U R U2 R' F R U R' U' F'"},
+    {"Awkward", "R' U' R U' R' U2 R F R U R' U' F'"},
+    {"P-shape", "F' U' L' U L F"},
+    {"P-shape", "F U R U' R' F'"},
+    {"T-shape", "F R U R' U' F'"},
+    {"C-shape", "R' U' R' F R F' U R"},
+    {"L-shape", "R' U' R' F R F' R' F R F' U R"},
+    {"L-shape", "F R U R' U' R U R' U' F'"},
+    {"L-shape", "r U' r2 U r2 U r2 U' r"},
+    {"L-shape", "r' U r2 U' r2 U' r2 U r'"},
+    {"I-shape", "F U R U' R' U R U' R' F'"},
+    {"I-shape", "R U R' U R U' B U' B' R'"},
+    {"L-shape", "l' U2 L U L' U' L U L' U l"},
+    {"L-shape", "r U2 R' U' R U R' U' R U' r'"},
+    {"I-shape", "R' F R U R U' R2 F' R2 U' R' U R U R'"},
+    {"I-shape", "r' U' r U' R' U R U' R' U R r' U r"},
+    {"H-shape", "R U R' U' M' U R U' r'"},
+};
+
+List oll_list() {
+    List list{"3x3", "CFOP", "oll", {}};
+    std::set<std::string> seen;
+    for (int i = 0; i < 57; ++i) {
+        const auto [shape, moves] = OLL_ALGS[i];
+        auto c = start_cube3(moves);
+        require(c && f2l_solved(*c), "OLL " + std::to_string(i + 1) + " breaks the first two layers");
+        require(seen.insert(ll_key(*c, LL_CO | LL_EO)).second, "OLL " + std::to_string(i + 1) + " repeats a case");
+        list.rows.push_back({"OLL " + std::to_string(i + 1) + " (" + shape + ")", moves, ""});
+    }
+    return list;
+}
+
+const std::pair<const char*, const char*> PLL_ALGS[21] = {
+    {"Aa Perm", "x R' U R' D2 R U' R' D2 R2 x'"},
+    {"Ab Perm", "x R2 D2 R U R' D2 R U' R x'"},
+    {"E Perm", "x' R U' R' D R U R' D' R U R' D R U' R' D' x"},
+    {"F Perm", "R' U' F' R U R' U' R' F R2 U' R' U' R U R' U R"},
+    {"Ga Perm", "R2 U R' U R' U' R U' R2 U' D R' U R D'"},
+    {"Gb Perm", "R' U' R U D' R2 U R' U R U' R U' R2 D"},
+    {"Gc Perm", "R2 U' R U' R U R' U R2 U D' R U' R' D"},
+    {"Gd Perm", "R U R' U' D R2 U' R U' R' U R' U R2 D'"},
+    {"H Perm", "M2 U M2 U2 M2 U M2"},
+    {"Ja Perm", "x R2 F R F' R U2 r' U r U2 x'"},
+    {"Jb Perm", "R U R' F' R U R' U' R' F R2 U' R'"},
+    {"Na Perm", "R U R' U R U R' F' R U R' U' R' F R2 U' R' U2 R U' R'"},
+    {"Nb Perm", "R' U R U' R' F' U' F R U R' F R' F' R U' R"},
+    {"Ra Perm", "R U' R' U' R U R D R' U' R D' R' U2 R'"},
+    {"Rb Perm", "R2 F R U R U' R' F' R U2 R' U2 R"},
+    {"T Perm", "R U R' U' R' F R2 U' R' U' R U R' F'"},
+    {"Ua Perm", "M2 U M U2 M' U M2"},
+    {"Ub Perm", "M2 U' M U2 M' U' M2"},
+    {"V Perm", "R' U R' U' y R' F' R2 U' R' U R' F R F"},
+    {"Y Perm", "F R U' R' U' R U R' F' R U R' U' R' F R F'"},
+    {"Z Perm", "M' U M2 U M2 U M' U2 M2"},
+};
+
+List pll_list() {
+    List list{"3x3", "CFOP", "pll", {}};
+    std::set<std::string> seen;
+    for (const auto& [name, moves] : PLL_ALGS) {
+        auto c = start_cube3(moves);
+        require(c && f2l_solved(*c) && ll_corners_oriented(*c) && ll_edges_oriented(*c),
+                std::string(name) + " is no PLL");
+        require(seen.insert(ll_key(*c, LL_CP | LL_EP)).second, std::string(name) + " repeats a case");
+        list.rows.push_back({name, moves, ""});
+    }
+    return list;
+}
+
+std::vector<CubieCube> shape_cases(const std::string& shape, int parts) {
+    static const std::vector<CubieCube> states = ll_states(false);
+    return distinct_by(states, [parts](const CubieCube& c) { return ll_key(c, parts); },
+                       [&shape](const CubieCube& c) { return corner_shape(c) == shape; });
+}
+
+List coll_list() {
+    List list{"3x3", "Advanced", "coll", {}};
+    for (const char* shape : {"AS", "S", "L", "U", "T", "Pi", "H"}) {
+        const std::vector<CubieCube> cases = shape_cases(shape, LL_CO | LL_CP);
+        require(cases.size() == (std::string(shape) == "H" ? 4u : 6u), std::string("coll ") + shape);
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            list.rows.push_back({std::string(shape) + " " + std::to_string(i + 1), solve3(cases[i]), "COLL"});
+    }
+    return list;
+}
+
+List zbll_list() {
+    List list{"3x3", "ZB", "zbll", {}};
+    for (const char* shape : {"T", "U", "L", "Pi", "H", "S", "AS"}) {
+        const std::vector<CubieCube> cases = shape_cases(shape, LL_CO | LL_CP | LL_EP);
+        require(cases.size() == (std::string(shape) == "H" ? 40u : 72u), std::string("zbll ") + shape);
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            list.rows.push_back({"ZBLL " + std::string(shape) + " " + std::to_string(i + 1), solve3(cases[i]),
+                                 "ZBLL " + std::string(shape)});
+        std::cerr << "zbll " << shape << " done" << std::endl;
+    }
+    return list;
+}
+
+// The 27 corner twists of the last layer, solved ones first.
+std::vector<std::array<int, 4>> ll_twists() {
+    std::vector<std::array<int, 4>> out;
+    for (int co = 0; co < 81; ++co) {
+        std::array<int, 4> tw{co % 3, co / 3 % 3, co / 9 % 3, co / 27 % 3};
+        if ((tw[0] + tw[1] + tw[2] + tw[3]) % 3 == 0) out.push_back(tw);
+    }
+    return out;
+}
+
+// A last slot case: the state that the insert (R U R' and the like) turns into
+// a last layer with the given twists and flips.
+CubieCube before_insert(const std::array<int, 4>& twists, int flips, const std::string& insert) {
+    CubieCube y;
+    for (int i = 0; i < 4; ++i) {
+        y.co[i] = static_cast<std::uint8_t>(twists[i]);
+        y.eo[i] = static_cast<std::uint8_t>(flips >> i & 1);
+    }
+    return y * cube_of(insert).inverse();
+}
+
+List variation_list(const std::string& category, const std::string& prefix, const std::string& insert) {
+    List list{"3x3", "Advanced", category, {}};
+    int n = 0;
+    for (const auto& tw : ll_twists())
+        list.rows.push_back({prefix + " " + std::to_string(++n), solve3(before_insert(tw, 0, insert)), prefix});
+    return list;
+}
+
+// The pair stands with its edge at UR, so the three last-layer edges on U
+// are UF, UL and UB, which name the blocks.
+constexpr const char* VLS_INSERT = "U R U' R'";
+
+List vls_list() {
+    List list{"3x3", "Advanced", "vls", {}};
+    // The flips of the last layer after the insert, named by the edges of the
+    // case that show their U colour on a side; "NE" when none shows it on top.
+    std::map<std::string, int> block_of;
+    for (int flips = 1; flips < 16; ++flips) {
+        if (__builtin_popcount(static_cast<unsigned>(flips)) % 2) continue;
+        const CubieCube x = before_insert({0, 0, 0, 0}, flips, VLS_INSERT);
+        std::string label;
+        for (int pos : {1, 3, 2})  // UF, UB, UL
+            if (x.eo[pos]) label += std::string(label.empty() ? "" : " ") + POS_NAMES_E[pos];
+        if (label == "UF UB UL") label = "NE";  // no edge shows U on top
+        block_of[label] = flips;
+    }
+    const char* const labels[7] = {"NE", "UB", "UB UL", "UF", "UF UB", "UF UL", "UL"};
+    int row = 0;
+    for (const char* label : labels) {
+        auto it = block_of.find(label);
+        require(it != block_of.end(), std::string("vls block ") + label);
+        for (const auto& tw : ll_twists()) {
+            ++row;
+            const int number = row < 24 ? row : row + 1;
+            list.rows.push_back({"VLS " + std::to_string(number), solve3(before_insert(tw, it->second, VLS_INSERT)),
+                                 std::string("VLS ") + label});
+        }
+    }
+    return list;
+}
+
+List zbls_list() {
+    List list{"3x3", "ZB", "zbls", {}};
+    const char* const inserts[4] = {"R U R'", "R U' R'", "R U2 R'", "F' U' F"};
+    const int flip_sets[5] = {0b0011, 0b0101, 0b0110, 0b1010, 0b1111};
+    int n = 0;
+    for (const char* insert : inserts)
+        for (int flips : flip_sets) {
+            const CubieCube x = before_insert({0, 0, 0, 0}, flips, insert);
+            std::string note = std::string("pair for ") + insert + ", flip";
+            for (int pos = 0; pos < 4; ++pos)
+                if (flips >> pos & 1) note += std::string(" ") + POS_NAMES_E[pos];
+            note += " (after the insert)";
+            list.rows.push_back({"ZBLS " + std::to_string(++n), solve3(x), note});
+        }
+    return list;
+}
+
+List cmll_list() {
+    List list{"3x3", "Roux", "cmll", {}};
+    for (const char* shape : {"O", "H", "Pi", "U", "T", "S", "AS", "L"}) {
+        std::vector<CubieCube> cases = shape_cases(shape, LL_CO | LL_CP);
+        if (std::string(shape) == "O")
+            cases.erase(std::remove_if(cases.begin(), cases.end(), [](const CubieCube& c) { return ll_key(c, LL_CO | LL_CP) == ll_key(CubieCube{}, LL_CO | LL_CP); }),
+                        cases.end());
+        std::vector<std::string> names;
+        if (std::string(shape) == "O") {
+            for (const CubieCube& c : cases) {
+                // Adjacent: some AUF leaves two neighbouring corners swapped.
+                bool adjacent = false;
+                CubieCube s = c;
+                for (int a = 0; a < 4; ++a, s = s * move_cube(0)) {
+                    int wrong = 0, first = -1, second = -1;
+                    for (int i = 0; i < 4; ++i)
+                        if (s.cp[i] != i) (wrong++ ? second : first) = i;
+                    if (wrong == 2 && (second - first == 1 || second - first == 3)) adjacent = true;
+                }
+                names.push_back(adjacent ? "CMLL O-Adj" : "CMLL O-Diag");
+            }
+        } else if (std::string(shape) == "H") {
+            names = {"CMLL H-Col", "CMLL H-Row", "CMLL H-Left", "CMLL H-Right"};
+        } else {
+            for (std::size_t i = 0; i < cases.size(); ++i) names.push_back("CMLL " + std::string(shape) + "-" + std::to_string(i + 1));
+        }
+        require(names.size() == cases.size(), std::string("cmll ") + shape);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::string alg = solve3(cases[i]);
+            list.rows.push_back({names[i], alg, std::string(shape == std::string("O") ? "Corners oriented" : shape) +
+                                                     " corners, " + count_note(alg)});
+        }
+    }
+    require(list.rows.size() == 42, "cmll count");
+    return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: korvane_algdb_generator <output.tsv>" << std::endl;
+        return 2;
+    }
+    std::vector<List> lists;
+    lists.push_back(cross_list());
+    lists.push_back(f2l_list());
+    lists.push_back(af2l_list());
+    lists.push_back(oll_list());
+    lists.push_back(pll_list());
+    lists.push_back(coll_list());
+    lists.push_back(zbll_list());
+    lists.push_back(variation_list("wv", "WV", "R U R'"));
+    lists.push_back(vls_list());
+    lists.push_back(cmll_list());
+    lists.push_back(zbls_list());
+    lists.push_back(variation_list("sv", "SV", "R U' R'"));
+    std::ofstream out(argv[1]);
+    out << "# Built-in algorithm set, written by korvane_algdb_generator; do not edit by hand.\n";
+    for (const List& list : lists) {
+        out << "@\t" << list.size << '\t' << list.method << '\t' << list.category << '\n';
+        for (const Row& r : list.rows) out << r.name << '\t' << r.moves << '\t' << r.note << '\n';
+    }
+    return out ? 0 : 1;
+}
