@@ -224,4 +224,131 @@ std::string fr_pair_key(const CubieCube& c) {
     return best;
 }
 
+namespace {
+
+struct Line {
+    char face;
+    bool is_row;
+    int index;  // the row or column; -1 stands for n-1
+};
+
+int at(int index, int n) { return index < 0 ? n - 1 : index; }
+
+// The twelve edges, each as its line on each of its two faces.
+const std::array<std::array<Line, 2>, 12> EDGE_LINES = {{
+    {{{'U', true, 0}, {'B', true, 0}}},   {{{'U', true, -1}, {'F', true, 0}}},
+    {{{'U', false, 0}, {'L', true, 0}}},  {{{'U', false, -1}, {'R', true, 0}}},
+    {{{'D', true, 0}, {'F', true, -1}}},  {{{'D', true, -1}, {'B', true, -1}}},
+    {{{'D', false, 0}, {'L', true, -1}}}, {{{'D', false, -1}, {'R', true, -1}}},
+    {{{'F', false, -1}, {'R', false, 0}}}, {{{'F', false, 0}, {'L', false, -1}}},
+    {{{'B', false, 0}, {'R', false, -1}}}, {{{'B', false, -1}, {'L', false, 0}}},
+}};
+
+const std::string& centre(const NxNCubeModel& m, char face) { return m.get_sticker(face, m.n / 2, m.n / 2); }
+
+}  // namespace
+
+bool centres_solved(const NxNCubeModel& m) {
+    for (char f : NxNCubeModel::FACE_ORDER)
+        for (int r = 1; r < m.n - 1; ++r)
+            for (int c = 1; c < m.n - 1; ++c)
+                if (m.get_sticker(f, r, c) != m.get_sticker(f, 1, 1)) return false;
+    return true;
+}
+
+bool big_f2l_solved(const NxNCubeModel& m) {
+    const int n = m.n;
+    const std::string& d = m.get_sticker('D', 1, 1);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if (m.get_sticker('D', r, c) != d) return false;
+    for (char f : std::string_view("FRBL")) {
+        const std::string& own = m.get_sticker(f, n - 2, 1);
+        for (int r = 1; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                if (m.get_sticker(f, r, c) != own) return false;
+    }
+    return true;
+}
+
+bool u_face_one_colour(const NxNCubeModel& m) {
+    for (int r = 0; r < m.n; ++r)
+        for (int c = 0; c < m.n; ++c)
+            if (m.get_sticker('U', r, c) != m.get_sticker('U', 0, 0)) return false;
+    return true;
+}
+
+int unpaired_edges(const NxNCubeModel& m) {
+    const int n = m.n;
+    int count = 0;
+    for (const auto& edge : EDGE_LINES) {
+        bool paired = true;
+        for (const Line& line : edge) {
+            auto sticker = [&](int k) -> const std::string& {
+                return line.is_row ? m.get_sticker(line.face, at(line.index, n), k) : m.get_sticker(line.face, k, at(line.index, n));
+            };
+            for (int k = 2; k < n - 1; ++k)
+                if (sticker(k) != sticker(1)) paired = false;
+        }
+        if (!paired) ++count;
+    }
+    return count;
+}
+
+int ll_edges_flipped(const NxNCubeModel& m) {
+    const int n = m.n;
+    const std::string& u = centre(m, 'U');
+    int count = 0;
+    for (int e = 0; e < 4; ++e) {
+        const Line& line = EDGE_LINES[static_cast<std::size_t>(e)][0];
+        const std::string& s = line.is_row ? m.get_sticker('U', at(line.index, n), 1) : m.get_sticker('U', 1, at(line.index, n));
+        if (s != u) ++count;
+    }
+    return count;
+}
+
+std::optional<CubieCube> ll_order(const NxNCubeModel& m) {
+    const int n = m.n;
+    std::map<std::string, char> face_of;
+    for (char f : std::string_view("FRBL")) face_of[centre(m, f)] = f;
+    auto side = [&](char f, int col) -> char {
+        auto it = face_of.find(m.get_sticker(f, 0, col));
+        return it == face_of.end() ? 0 : it->second;
+    };
+    // Corners URF UFL ULB UBR: their two side stickers, clockwise seen from above.
+    const std::array<std::pair<std::pair<char, int>, std::pair<char, int>>, 4> corner_sides = {{
+        {{'R', 0}, {'F', -1}}, {{'F', 0}, {'L', -1}}, {{'L', 0}, {'B', -1}}, {{'B', 0}, {'R', -1}}}};
+    const std::array<std::string, 4> corner_names = {"RF", "FL", "LB", "BR"};
+    const std::array<char, 4> edge_faces = {'R', 'F', 'L', 'B'};
+    CubieCube c;
+    for (int i = 0; i < 4; ++i) {
+        const auto& [a, b] = corner_sides[static_cast<std::size_t>(i)];
+        const std::string piece{side(a.first, at(a.second, n)), side(b.first, at(b.second, n))};
+        auto it = std::find(corner_names.begin(), corner_names.end(), piece);
+        if (it == corner_names.end()) return std::nullopt;
+        c.cp[i] = static_cast<std::uint8_t>(it - corner_names.begin());
+        const char e = side(edge_faces[static_cast<std::size_t>(i)], n / 2);
+        auto jt = std::find(edge_faces.begin(), edge_faces.end(), e);
+        if (jt == edge_faces.end()) return std::nullopt;
+        c.ep[i] = static_cast<std::uint8_t>(jt - edge_faces.begin());
+    }
+    return c;
+}
+
+bool roux_block_solved(const NxNCubeModel& m, bool left) {
+    const char side = left ? 'L' : 'R';
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            if (r == 0) continue;
+            if (m.get_sticker(side, r, c) != m.get_sticker(side, 1, 1)) return false;
+        }
+    const int col = left ? 0 : 2;
+    const int back_col = left ? 2 : 0;
+    for (int r = 0; r < 3; ++r)
+        if (m.get_sticker('D', r, col) != m.get_sticker('D', 0, col)) return false;
+    if (m.get_sticker('F', 1, col) != m.get_sticker('F', 2, col)) return false;
+    if (m.get_sticker('B', 1, back_col) != m.get_sticker('B', 2, back_col)) return false;
+    return true;
+}
+
 }  // namespace korvane::algcase

@@ -70,4 +70,26 @@ std::set<std::string> ll_cycle_types(const CubieCube& c);
 // the FR edge's position and flip, the least over a U turn before the state.
 std::string fr_pair_key(const CubieCube& c);
 
+// ---- Big cubes and the Roux blocks, read off the stickers -----------------
+
+// Every face's inner stickers show one colour.
+bool centres_solved(const NxNCubeModel& m);
+// The D face and rows 1..n-1 of the side faces show their centre colours.
+bool big_f2l_solved(const NxNCubeModel& m);
+// The U face shows one colour.
+bool u_face_one_colour(const NxNCubeModel& m);
+// Edges (of the twelve) whose stickers on each of their two faces do not all
+// show one colour.
+int unpaired_edges(const NxNCubeModel& m);
+// Of the four U-layer edges, how many show a colour other than the U centre's
+// on U (read at the first inner sticker).
+int ll_edges_flipped(const NxNCubeModel& m);
+// The last layer's order read off the side stickers of an oriented last layer
+// (corners and edges, each as a piece number of cubie_cube.h); the order of
+// the first two layers is left solved. Nothing when a piece reads as none.
+std::optional<CubieCube> ll_order(const NxNCubeModel& m);
+// Roux blocks on a 3x3x3: the left (first) block and the right (second) one,
+// each as its stickers on L or R, D, F and B showing one colour per face.
+bool roux_block_solved(const NxNCubeModel& m, bool left);
+
 }  // namespace korvane::algcase

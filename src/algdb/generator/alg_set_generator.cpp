@@ -179,7 +179,7 @@ struct PieceTable {
     }
     std::uint32_t after(std::uint32_t s, int m) const {
         const std::size_t k = corners.size() + edges.size();
-        std::vector<std::uint8_t> v(k);
+        std::array<std::uint8_t, 8> v{};
         for (std::size_t i = k; i-- > 0;) {
             v[i] = static_cast<std::uint8_t>(s % 24);
             s /= 24;
@@ -594,6 +594,489 @@ List cmll_list() {
     return list;
 }
 
+
+// LSE: the U corners turn with U, so the edges are judged after the U turn
+// that brings the corners home.
+NxNCubeModel corners_home(const NxNCubeModel& m) {
+    for (int k = 0; k < 4; ++k) {
+        NxNCubeModel t = m;
+        for (int i = 0; i < k; ++i) t.apply_move("U");
+        if (t.get_sticker('L', 0, 0) == t.get_sticker('L', 1, 1) && t.get_sticker('L', 0, 2) == t.get_sticker('L', 1, 1) &&
+            t.get_sticker('R', 0, 0) == t.get_sticker('R', 1, 1) && t.get_sticker('R', 0, 2) == t.get_sticker('R', 1, 1))
+            return t;
+    }
+    return m;
+}
+
+enum class LseKind { EO, ULUR, FOUR_C, OTHER };
+
+// Edges of the six that show neither U's nor D's colour on U or D.
+int lse_bad_edges(const NxNCubeModel& m) {
+    const ColorMap& colors = NxNCubeModel::default_colors();
+    const std::string& u = colors.at("U");
+    const std::string& d = colors.at("D");
+    const std::pair<char, std::pair<int, int>> stickers[6] = {
+        {'U', {2, 1}}, {'U', {0, 1}}, {'U', {1, 0}}, {'U', {1, 2}}, {'D', {0, 1}}, {'D', {2, 1}}};
+    int bad = 0;
+    for (const auto& [face, rc] : stickers) {
+        const std::string& s2 = m.get_sticker(face, rc.first, rc.second);
+        if (s2 != u && s2 != d) ++bad;
+    }
+    return bad;
+}
+
+LseKind lse_kind(const NxNCubeModel& start) {
+    if (lse_bad_edges(start) > 0) return LseKind::EO;
+    const NxNCubeModel t = corners_home(start);
+    const bool ulur = t.get_sticker('L', 0, 1) == t.get_sticker('L', 1, 1) && t.get_sticker('R', 0, 1) == t.get_sticker('R', 1, 1);
+    if (!ulur) return LseKind::ULUR;
+    return t.is_solved() ? LseKind::OTHER : LseKind::FOUR_C;
+}
+
+List fb_list() {
+    List list{"3x3", "Roux", "fb", {}};
+    // DLF and DBL with DL, FL and BL: the left 1x2x3 block.
+    PieceTable table({5, 6}, {6, 9, 10});
+    std::mt19937 rng(314159);
+    std::set<std::size_t> seen;
+    while (list.rows.size() < 8) {
+        const CubieCube c = random_cube(rng);
+        if (!seen.insert(table.index(c)).second) continue;
+        const std::string alg = format_moves(table.solve(c));
+        list.rows.push_back({"FB Example " + std::to_string(list.rows.size() + 1), alg,
+                             "Left block from a random scramble, " + count_note(alg) + " (optimal)"});
+    }
+    return list;
+}
+
+// Random turns of one move set, never the same layer twice running.
+std::string random_sequence(std::mt19937& rng, const std::vector<std::string>& layers, int length) {
+    static const char* const amounts[3] = {"", "2", "'"};
+    std::string out;
+    std::size_t last = layers.size();
+    for (int i = 0; i < length; ++i) {
+        std::size_t l;
+        do l = rng() % layers.size();
+        while (l == last);
+        last = l;
+        out += (out.empty() ? "" : " ") + layers[l] + amounts[rng() % 3];
+    }
+    return out;
+}
+
+List sb_list() {
+    List list{"3x3", "Roux", "sb", {}};
+    std::mt19937 rng(271828);
+    std::set<std::string> seen;
+    while (list.rows.size() < 8) {
+        const int length = 7 + static_cast<int>(list.rows.size() % 4);
+        const std::string alg = random_sequence(rng, {"R", "r", "U", "M"}, length);
+        const NxNCubeModel start = cube_start_model(3, alg);
+        if (!roux_block_solved(start, true) || roux_block_solved(start, false)) continue;
+        std::string key;
+        for (const auto& st : start.state) key += st;
+        if (!seen.insert(key).second) continue;
+        list.rows.push_back({"SB Example " + std::to_string(list.rows.size() + 1), alg,
+                             "Right block with the left one kept, " + count_note(alg) + " in R, r, U and M"});
+    }
+    return list;
+}
+
+List lse_list() {
+    List list{"3x3", "Roux", "lse", {}};
+    std::mt19937 rng(161803);
+    std::set<std::string> seen;
+    int eo = 0, ulur = 0, four_c = 0;
+    std::vector<Row> rows_eo, rows_ulur, rows_4c;
+    for (int tries = 0; tries < 200000 && (eo < 6 || ulur < 3 || four_c < 3); ++tries) {
+        const int length = 5 + static_cast<int>(rng() % 6);
+        const std::string alg = random_sequence(rng, {"M", "U"}, length);
+        NxNCubeModel start = cube_start_model(3, alg);
+        if (start.is_solved()) continue;
+        std::string key;
+        for (const auto& st : start.state) key += st;
+        if (!seen.insert(key).second) continue;
+        const LseKind kind = lse_kind(start);
+        if (kind == LseKind::EO && eo < 6)
+            rows_eo.push_back({"LSE EO " + std::to_string(++eo), alg, std::to_string(lse_bad_edges(start)) + " edges to orient, " + count_note(alg)});
+        else if (kind == LseKind::ULUR && ulur < 3)
+            rows_ulur.push_back({"LSE UL/UR " + std::to_string(++ulur), alg, "edges oriented, UL and UR to place, " + count_note(alg)});
+        else if (kind == LseKind::FOUR_C && four_c < 3)
+            rows_4c.push_back({"LSE 4c " + std::to_string(++four_c), alg, "only the M-slice edges left, " + count_note(alg)});
+    }
+    require(eo == 6 && ulur == 3 && four_c == 3, "lse counts");
+    for (auto* rows : {&rows_eo, &rows_ulur, &rows_4c}) list.rows.insert(list.rows.end(), rows->begin(), rows->end());
+    return list;
+}
+
+// ---- 2x2x2 ------------------------------------------------------------------
+
+const PocketCubeTables& pocket() {
+    static const std::unique_ptr<const PocketCubeTables> tables = PocketCubeTables::build();
+    return *tables;
+}
+
+// Distances to the nearest goal state over the whole 2x2x2.
+std::vector<std::uint8_t> pocket_distances(const std::function<bool(int)>& goal) {
+    const PocketCubeTables& t = pocket();
+    std::vector<std::uint8_t> dist(POCKET_STATES, 0xFF);
+    std::vector<int> frontier;
+    for (int s = 0; s < POCKET_STATES; ++s)
+        if (goal(s)) {
+            dist[static_cast<std::size_t>(s)] = 0;
+            frontier.push_back(s);
+        }
+    for (std::uint8_t d = 0; !frontier.empty(); ++d) {
+        std::vector<int> next;
+        for (int s : frontier)
+            for (int m = 0; m < POCKET_MOVE_COUNT; ++m) {
+                const int u = t.after(s, m);
+                if (dist[static_cast<std::size_t>(u)] == 0xFF) {
+                    dist[static_cast<std::size_t>(u)] = d + 1;
+                    next.push_back(u);
+                }
+            }
+        frontier.swap(next);
+    }
+    return dist;
+}
+
+// Up to `want` different shortest solutions (then one move longer when
+// there are too few), as texts.
+std::vector<std::string> pocket_solutions(int state, const std::vector<std::uint8_t>& dist, std::size_t want) {
+    const PocketCubeTables& t = pocket();
+    std::vector<std::string> out;
+    std::vector<int> path;
+    std::function<void(int, int)> walk = [&](int s, int left) {
+        if (out.size() >= want) return;
+        if (out.size() >= want) return;
+        if (left == 0) {
+            if (dist[static_cast<std::size_t>(s)] == 0) {
+                std::vector<int> moves(path.begin(), path.end());
+                out.push_back(format_moves(moves));
+            }
+            return;
+        }
+        for (int m = 0; m < POCKET_MOVE_COUNT; ++m) {
+            if (!path.empty() && path.back() / 3 == m / 3) continue;
+            const int u = t.after(s, m);
+            if (dist[static_cast<std::size_t>(u)] > left - 1) continue;
+            path.push_back(m);
+            walk(u, left - 1);
+            path.pop_back();
+        }
+    };
+    // Gather a pool, then keep the kindest to the fingers: fewest F turns,
+    // then the shortest, with no AUF before the first turn where possible.
+    const std::size_t target = want;
+    want = 80;
+    for (int extra = 0; out.size() < want && extra < 3; ++extra) walk(state, dist[static_cast<std::size_t>(state)] + extra);
+    want = target;
+    auto cost = [](const std::string& alg) {
+        const std::vector<std::string> t = tokens(alg);
+        int f = 0;
+        for (const std::string& m : t) f += m[0] == 'F';
+        return std::make_tuple(f, t.size(), !t.empty() && t[0][0] == 'U', alg);
+    };
+    std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return cost(a) < cost(b); });
+    if (out.size() > want) out.resize(want);
+    return out;
+}
+
+int pocket_state(const CubieCube& c) {
+    auto idx = pocket_index(c);
+    require(idx.has_value(), "no 2x2x2 state");
+    return *idx;
+}
+
+List cll_list() {
+    List list{"2x2", "CLL", "cll", {}};
+    const std::vector<std::uint8_t>& dist = pocket().distance;
+    for (const auto& [shape, label] : std::vector<std::pair<std::string, std::string>>{
+             {"AS", "AS"}, {"H", "H"}, {"L", "L"}, {"Pi", "Pi"}, {"S", "Sune"}, {"T", "T"}, {"U", "U"}}) {
+        const std::vector<CubieCube> cases = shape_cases(shape, LL_CO | LL_CP);
+        int k = 0;
+        for (const CubieCube& c : cases) {
+            const std::vector<std::string> algs = pocket_solutions(pocket_state(c), dist, 4);
+            require(algs.size() == 4, "cll alternatives");
+            ++k;
+            for (const std::string& alg : algs) list.rows.push_back({"CLL " + label + " " + std::to_string(k), alg, "2x2 CLL"});
+        }
+    }
+    require(list.rows.size() == 160, "cll count");
+    return list;
+}
+
+List ortega_oll_list() {
+    List list{"2x2", "Ortega", "oll_2x2", {}};
+    // Done: every corner shows U or D on top or bottom, the D corners on D.
+    const std::vector<std::uint8_t> dist = pocket_distances([](int s) {
+        const CubieCube c = pocket_cube(s);
+        for (int i = 0; i < 8; ++i)
+            if (c.co[i] != 0 || (i >= 4) != (c.cp[i] >= 4)) return false;
+        return true;
+    });
+    for (const auto& [shape, label] : std::vector<std::pair<std::string, std::string>>{
+             {"S", "Sune"}, {"AS", "Anti Sune"}, {"Pi", "Pi"}, {"U", "P"}, {"L", "L"}, {"T", "T"}, {"H", "H"}}) {
+        const std::vector<CubieCube> cases = shape_cases(shape, LL_CO);
+        require(cases.size() == 1, "ortega shape " + shape);
+        const std::vector<std::string> algs = pocket_solutions(pocket_state(cases[0]), dist, 4);
+        require(algs.size() == 4, "ortega alternatives");
+        for (const std::string& alg : algs) list.rows.push_back({label, alg, "2x2 Ortega OLL"});
+    }
+    return list;
+}
+
+List ortega_pbl_list() {
+    List list{"2x2", "Ortega", "pbl", {}};
+    const std::vector<std::uint8_t>& dist = pocket().distance;
+    // Top swaps: adjacent URF-UBR, diagonal URF-ULB; bottom swaps keep DBL.
+    const std::pair<const char*, std::pair<int, int>> cases[6] = {
+        {"Adj", {1, 0}}, {"Opp", {2, 0}}, {"Opp Opp", {2, 2}}, {"Adj Adj", {1, 1}}, {"Adj Opp", {1, 2}}, {"Opp Adj", {2, 1}}};
+    for (const auto& [name, swaps] : cases) {
+        CubieCube c;
+        if (swaps.first == 1) std::swap(c.cp[0], c.cp[3]);
+        if (swaps.first == 2) std::swap(c.cp[0], c.cp[2]);
+        if (swaps.second == 1) std::swap(c.cp[4], c.cp[7]);
+        if (swaps.second == 2) std::swap(c.cp[5], c.cp[7]);
+        const std::vector<std::string> algs = pocket_solutions(pocket_state(c), dist, 4);
+        require(algs.size() == 4, "pbl alternatives");
+        for (const std::string& alg : algs) list.rows.push_back({name, alg, "2x2 Ortega PBL"});
+    }
+    return list;
+}
+
+
+// ---- Big cubes --------------------------------------------------------------
+
+std::string sticker_key(const NxNCubeModel& m) {
+    std::string key;
+    for (const auto& st : m.state) key += st;
+    return key;
+}
+
+// A case up to a U turn after its state: alternatives that differ by an AUF
+// in front share it.
+std::string auf_key(const NxNCubeModel& m) {
+    std::string best;
+    NxNCubeModel t = m;
+    for (int a = 0; a < 4; ++a, t.apply_move("U")) {
+        const std::string k = sticker_key(t);
+        if (best.empty() || k < best) best = k;
+    }
+    return best;
+}
+
+struct Candidate {
+    std::string name;
+    std::string moves;
+    std::string note;
+};
+
+// Slice, trigger, slice back: the edge-pairing moves of reduction.
+std::vector<std::string> slice_trigger_algs(const std::vector<std::pair<std::string, std::string>>& slices,
+                                            const std::vector<std::string>& triggers) {
+    std::vector<std::string> out;
+    for (const std::string& t : triggers)
+        for (const auto& [in, back] : slices) out.push_back(in + " " + t + " " + back);
+    return out;
+}
+
+List edge_pairing_list() {
+    List list{"4x4", "Yau", "edge_pairing", {}};
+    const std::vector<std::pair<std::string, std::string>> slices = {{"Uw'", "Uw"}, {"Dw", "Dw'"}, {"Uw", "Uw'"}, {"Dw'", "Dw"}, {"Uw2", "Uw2"}};
+    const std::vector<std::string> triggers = {"R U R' F R' F' R", "R F' U R' F", "L' U' L F L' F' L", "R U' R' F R' F' R"};
+    const char* const names[8] = {"Edge Pair Basic", "Last 2 Edges", "Edge Pair Right", "Edge Pair Left",
+                                  "Edge Pair Double", "Last 2 Edges Mirror", "Edge Pair Flip", "Edge Pair Back"};
+    std::set<std::string> seen;
+    for (const std::string& alg : slice_trigger_algs(slices, triggers)) {
+        if (list.rows.size() == 8) break;
+        const NxNCubeModel start = cube_start_model(4, alg);
+        if (!centres_solved(start) || unpaired_edges(start) == 0) continue;
+        if (!seen.insert(auf_key(start)).second) continue;
+        const int open = unpaired_edges(start);
+        list.rows.push_back({names[list.rows.size()], alg, "pairs " + std::to_string(open) + " split edges, centres kept"});
+    }
+    require(list.rows.size() == 8, "edge pairing count");
+    return list;
+}
+
+List tredge_list() {
+    List list{"5x5+", "Reduction", "ep", {}};
+    const std::vector<std::pair<std::string, std::string>> slices = {{"Uw'", "Uw"}, {"Dw", "Dw'"}, {"3Uw'", "3Uw"}, {"Dw'", "Dw"}};
+    const std::vector<std::string> triggers = {"R U R' F R' F' R", "R F' U R' F"};
+    const char* const names[6] = {"5x5 Edge Pair Basic", "5x5 Edge Pair Flip", "5x5 Edge Pair Deep",
+                                  "5x5 Last 2 Tredges", "5x5 Edge Pair Mirror", "5x5 Last 2 Tredges Deep"};
+    std::set<std::string> seen;
+    for (const std::string& alg : slice_trigger_algs(slices, triggers)) {
+        if (list.rows.size() == 6) break;
+        const NxNCubeModel start = cube_start_model(5, alg);
+        if (!centres_solved(start) || unpaired_edges(start) == 0) continue;
+        if (!seen.insert(auf_key(start)).second) continue;
+        list.rows.push_back({names[list.rows.size()], alg, "pairs " + std::to_string(unpaired_edges(start)) + " split tredges, centres kept"});
+    }
+    require(list.rows.size() == 6, "tredge count");
+    return list;
+}
+
+int unsolved_centre_faces(const NxNCubeModel& m) {
+    int faces = 0;
+    for (char f : NxNCubeModel::FACE_ORDER) {
+        bool one = true;
+        for (int r = 1; r < m.n - 1; ++r)
+            for (int c = 1; c < m.n - 1; ++c)
+                if (m.get_sticker(f, r, c) != m.get_sticker(f, m.n / 2, m.n / 2)) one = false;
+        faces += one ? 0 : 1;
+    }
+    return faces;
+}
+
+List centre_list() {
+    List list{"5x5+", "Reduction", "cp", {}};
+    const std::vector<std::string> commutators = {"Rw U Rw' U'", "Rw U2 Rw'", "2R U 2R' U'", "Rw' U' Rw U", "3Rw U 3Rw' U'", "2R U2 2R'"};
+    const std::vector<std::string> last_two = {"Rw U2 Rw' U2 Rw U2 Rw'", "2R U2 2R' U2 2R U2 2R'", "Rw U2 Rw' U2", "2R U2 2R' U2",
+                                               "Rw2 U2 Rw2 U2", "2R2 U2 2R2 U2"};
+    int n = 0, m2 = 0;
+    for (const std::string& alg : commutators) {
+        const NxNCubeModel start = cube_start_model(5, alg);
+        if (n == 4 || centres_solved(start)) continue;
+        list.rows.push_back({"Center Commutator " + std::to_string(++n), alg,
+                             "moves centre pieces between " + std::to_string(unsolved_centre_faces(start)) + " faces"});
+    }
+    for (const std::string& alg : last_two) {
+        const NxNCubeModel start = cube_start_model(5, alg);
+        if (m2 == 2 || unsolved_centre_faces(start) != 2) continue;
+        list.rows.push_back({m2++ == 0 ? "Center Last 2" : "Center Last 2 Alt", alg, "the last two centres, U and one side"});
+    }
+    require(list.rows.size() == 6, "centre count " + std::to_string(list.rows.size()));
+    return list;
+}
+
+bool oll_parity_case(const NxNCubeModel& start) {
+    return centres_solved(start) && big_f2l_solved(start) && unpaired_edges(start) == 0 && ll_edges_flipped(start) % 2 == 1;
+}
+
+bool flipped_tredge_case(const NxNCubeModel& start) {
+    return centres_solved(start) && big_f2l_solved(start) && unpaired_edges(start) == 1;
+}
+
+std::vector<std::string> with_aufs(const std::string& alg) { return {alg, "U " + alg, "U2 " + alg, "U' " + alg}; }
+
+using NamedAlgs = std::vector<std::pair<std::string, std::string>>;
+
+const NamedAlgs OLL_PARITY_4 = {{"Basic", "Rw U2 x Rw U2 Rw U2 Rw' U2 Lw U2 Rw' U2 Rw U2 Rw' U2 Rw'"},
+                                {"Pure", "2R2 B2 U2 2L U2 2R' U2 2R U2 F2 2R F2 2L' B2 2R2"},
+                                {"M", "r U2 x r U2 r U2 r' U2 l U2 r' U2 r U2 r' U2 r'"}};
+// On the 5x5x5 the wide turns carry the centre slice's neighbours too, so the
+// flip is made with the pure form, wide or by single slices.
+const NamedAlgs OLL_PARITY_5 = {{"Basic", "Rw2 B2 U2 Lw U2 Rw' U2 Rw U2 F2 Rw F2 Lw' B2 Rw2"},
+                                {"Pure", "2R2 B2 U2 2L U2 2R' U2 2R U2 F2 2R F2 2L' B2 2R2"},
+                                {"M", "Rw U2 x Rw U2 Rw U2 3Rw' U2 Lw U2 Rw' U2 Rw U2 Rw' U2 Rw'"}};
+
+List flip_parity_list(const std::string& size, const std::string& method, const std::string& category, int n,
+                      const std::string& note, const std::function<bool(const NxNCubeModel&)>& check, const NamedAlgs& bases) {
+    List list{size, method, category, {}};
+    for (const auto& [name, base] : bases)
+        for (const std::string& alg : with_aufs(base)) {
+            require(check(cube_start_model(n, alg)), size + " parity " + name + " fails: " + alg);
+            list.rows.push_back({name, alg, note});
+        }
+    return list;
+}
+
+List pll_parity_list() {
+    List list{"4x4", "Yau", "pll_parity", {}};
+    const std::string opp = "2R2 U2 2R2 Uw2 2R2 Uw2";
+    const NxNCubeModel opp_start = cube_start_model(4, opp);
+    const auto opp_order = ll_order(opp_start);
+    require(centres_solved(opp_start) && big_f2l_solved(opp_start) && unpaired_edges(opp_start) == 0 &&
+                u_face_one_colour(opp_start) && opp_order,
+            "opposite edge swap");
+    const CubieCube s_p = *opp_order;
+    // Every oriented last layer whose corner and edge order differ in parity.
+    std::vector<std::vector<int>> perms;
+    std::vector<int> p{0, 1, 2, 3};
+    do perms.push_back(p);
+    while (std::next_permutation(p.begin(), p.end()));
+    std::vector<CubieCube> classes;
+    std::set<std::string> seen;
+    for (const auto& cp : perms)
+        for (const auto& ep : perms) {
+            if (perm_parity(cp) == perm_parity(ep)) continue;
+            CubieCube x;
+            for (int i = 0; i < 4; ++i) {
+                x.cp[i] = static_cast<std::uint8_t>(cp[i]);
+                x.ep[i] = static_cast<std::uint8_t>(ep[i]);
+            }
+            if (seen.insert(ll_key(x, LL_CP | LL_EP)).second) classes.push_back(x);
+        }
+    require(classes.size() == 22, "pll parity classes " + std::to_string(classes.size()));
+    // Name each class by the 3x3x3 PLL left once the opposite swap is done.
+    std::map<std::string, std::string> pll_name;
+    for (const auto& [name, moves] : PLL_ALGS) {
+        std::string short_name = name;
+        short_name.resize(short_name.find(" Perm"));
+        pll_name[ll_key(*start_cube3(moves), LL_CP | LL_EP)] = short_name;
+    }
+    pll_name[ll_key(CubieCube{}, LL_CP | LL_EP)] = "OPP";
+    std::vector<std::pair<std::string, CubieCube>> named;
+    std::set<std::string> used;
+    for (const CubieCube& x : classes) {
+        const CubieCube rest = x * s_p.inverse();
+        auto it = pll_name.find(ll_key(rest, LL_CP | LL_EP));
+        require(it != pll_name.end(), "pll parity rest");
+        std::string name = it->second + " Parity";
+        // The plain adjacent edge swap keeps its usual name.
+        CubieCube adj;
+        std::swap(adj.ep[0], adj.ep[1]);
+        if (ll_key(x, LL_CP | LL_EP) == ll_key(adj, LL_CP | LL_EP)) name = "Adj Parity";
+        while (!used.insert(name).second) name += "+";
+        named.emplace_back(name, x);
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        auto rank = [](const std::string& n2) { return n2 == "OPP Parity" ? 0 : n2 == "Adj Parity" ? 1 : 2; };
+        return rank(a.first) < rank(b.first);
+    });
+    int index = 0;
+    for (const auto& [name, x] : named) {
+        const std::string base = opp + " " + solve3(x * s_p.inverse());
+        const int rows = index == 0 ? 4 : index <= 16 ? 2 : 1;
+        const std::vector<std::string> alts = with_aufs(base);
+        for (int k = 0; k < rows; ++k) {
+            const NxNCubeModel start = cube_start_model(4, alts[static_cast<std::size_t>(k)]);
+            const auto order = ll_order(start);
+            require(order && ll_key(*order, LL_CP | LL_EP) == ll_key(x, LL_CP | LL_EP) && big_f2l_solved(start) &&
+                        centres_solved(start) && unpaired_edges(start) == 0 && u_face_one_colour(start),
+                    "pll parity case " + name);
+            list.rows.push_back({name, alts[static_cast<std::size_t>(k)], "4x4 PLL Parity"});
+        }
+        ++index;
+    }
+    require(list.rows.size() == 41, "pll parity rows");
+    return list;
+}
+
+List l2e_list() {
+    List list{"5x5+", "Reduction", "ep", {}};
+    const std::vector<std::pair<std::string, std::string>> slices = {
+        {"Dw", "Dw'"}, {"Dw'", "Dw"}, {"3Dw", "3Dw'"}, {"3Dw'", "3Dw"}, {"Uw", "Uw'"}, {"Uw'", "Uw"}, {"3Uw", "3Uw'"}, {"3Uw'", "3Uw"}, {"Dw2", "Dw2"}, {"Uw2", "Uw2"}};
+    const std::vector<std::string> triggers = {"R F' U R' F", "R U R' F R' F' R", "L' U' L F L' F' L", "F R' F' R"};
+    const int rows_of[13] = {4, 4, 4, 3, 3, 2, 2, 2, 2, 2, 1, 1, 1};
+    std::set<std::string> seen;
+    int name = 0;
+    for (const std::string& alg : slice_trigger_algs(slices, triggers)) {
+        if (name == 13) break;
+        const NxNCubeModel start = cube_start_model(5, alg);
+        if (!centres_solved(start) || unpaired_edges(start) != 2) continue;
+        if (!seen.insert(auf_key(start)).second) continue;
+        const std::vector<std::string> alts = with_aufs(alg);
+        for (int k = 0; k < rows_of[name]; ++k) list.rows.push_back({"L2E " + std::to_string(name + 1), alts[static_cast<std::size_t>(k)], "5x5 L2E"});
+        ++name;
+    }
+    require(name == 13 && list.rows.size() == 31, "l2e count " + std::to_string(name));
+    return list;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -611,9 +1094,22 @@ int main(int argc, char** argv) {
     lists.push_back(zbll_list());
     lists.push_back(variation_list("wv", "WV", "R U R'"));
     lists.push_back(vls_list());
+    lists.push_back(fb_list());
+    lists.push_back(sb_list());
     lists.push_back(cmll_list());
+    lists.push_back(lse_list());
+    lists.push_back(edge_pairing_list());
+    lists.push_back(tredge_list());
+    lists.push_back(centre_list());
     lists.push_back(zbls_list());
     lists.push_back(variation_list("sv", "SV", "R U' R'"));
+    lists.push_back(ortega_oll_list());
+    lists.push_back(ortega_pbl_list());
+    lists.push_back(cll_list());
+    lists.push_back(flip_parity_list("4x4", "Yau", "oll_parity", 4, "4x4 OLL Parity", oll_parity_case, OLL_PARITY_4));
+    lists.push_back(pll_parity_list());
+    lists.push_back(l2e_list());
+    lists.push_back(flip_parity_list("5x5+", "Reduction", "parity", 5, "5x5 OLL Parity", flipped_tredge_case, OLL_PARITY_5));
     std::ofstream out(argv[1]);
     out << "# Built-in algorithm set, written by korvane_algdb_generator; do not edit by hand.\n";
     for (const List& list : lists) {
