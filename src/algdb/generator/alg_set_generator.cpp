@@ -12,6 +12,8 @@
 #include "puzzle/cubie_cube.h"
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/pocket_cube_solver.h"
+#include "puzzle/pyraminx_model.h"
+#include "puzzle/skewb_model.h"
 #include "puzzle/two_phase_solver.h"
 
 #include <algorithm>
@@ -1077,6 +1079,204 @@ List l2e_list() {
     return list;
 }
 
+
+// ---- Pyraminx and Skewb -----------------------------------------------------
+
+std::string invert_rigid(const std::vector<std::string>& path) {
+    std::string out;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const std::string inv = it->back() == '\'' ? it->substr(0, it->size() - 1) : *it + "'";
+        out += (out.empty() ? "" : " ") + inv;
+    }
+    return out;
+}
+
+std::string orientation_key(const RigidPuzzleModel& m) {
+    const std::vector<std::uint8_t> o = m.orientation_state();
+    return std::string(o.begin(), o.end());
+}
+
+// Every state within `depth` turns of solved, each with a shortest sequence
+// that makes it, in the order breadth-first search meets them.
+std::vector<std::pair<std::unique_ptr<RigidPuzzleModel>, std::vector<std::string>>> rigid_bfs(
+    const RigidPuzzleModel& solved, const std::vector<std::string>& moves, int depth, RigidPuzzleModel::NotationMode notation) {
+    std::vector<std::pair<std::unique_ptr<RigidPuzzleModel>, std::vector<std::string>>> all;
+    std::set<std::string> seen{orientation_key(solved)};
+    all.emplace_back(solved.clone(), std::vector<std::string>{});
+    std::size_t begin = 0;
+    for (int d = 0; d < depth; ++d) {
+        const std::size_t end = all.size();
+        for (std::size_t i = begin; i < end; ++i)
+            for (const std::string& mv : moves) {
+                auto next = all[i].first->clone();
+                next->apply_move(mv, notation);
+                if (!seen.insert(orientation_key(*next)).second) continue;
+                std::vector<std::string> path = all[i].second;
+                path.push_back(mv);
+                all.emplace_back(std::move(next), std::move(path));
+            }
+        begin = end;
+    }
+    return all;
+}
+
+bool pieces_unturned(const RigidPuzzleModel& m, const std::vector<int>& pieces) {
+    for (int i : pieces)
+        if (m.pieces()[static_cast<std::size_t>(i)].orientation != 0) return false;
+    return true;
+}
+
+// The model after some U turns that leave the listed pieces unturned; nothing when none does.
+std::unique_ptr<RigidPuzzleModel> aligned_by_u(const RigidPuzzleModel& m, const std::vector<int>& pieces) {
+    auto t = m.clone();
+    for (int k = 0; k < 3; ++k, t->apply_move("U"))
+        if (pieces_unturned(*t, pieces)) return t;
+    return nullptr;
+}
+
+// A case up to a U turn before it and, when `final_auf`, after it.
+std::string pyraminx_class_key(const std::vector<std::string>& path, bool final_auf = true) {
+    std::string best;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < (final_auf ? 3 : 1); ++b) {
+            PyraminxModel m;
+            for (int i = 0; i < a; ++i) m.apply_move("U");
+            for (const std::string& mv : path) m.apply_move(mv);
+            for (int i = 0; i < b; ++i) m.apply_move("U");
+            const std::string k = orientation_key(m);
+            if (best.empty() || k < best) best = k;
+        }
+    return best;
+}
+
+// Pieces of the Pyraminx by PyraminxModel::PIECE_NAMES.
+const std::vector<int> PYRA_FIRST_LAYER = {1, 2, 5, 7, 8, 9, 11, 12, 13};  // all but the top edges, centre and tip
+const std::vector<int> PYRA_V_AND_REST = {0, 1, 2, 5, 6, 7, 8, 9, 12, 13};  // tips, centres, edges L-R and B-L
+
+List pyraminx_ll_list() {
+    List list{"pyraminx", "LBL", "last_layer", {}};
+    PyraminxModel solved;
+    const auto states = rigid_bfs(solved, {"R", "R'", "U", "U'", "L", "L'"}, 8, std::nullopt);
+    std::set<std::string> seen{pyraminx_class_key({})};
+    std::vector<std::pair<std::string, std::string>> found;  // alg, kind
+    for (const auto& [model, path] : states) {
+        if (!pieces_unturned(*model, PYRA_FIRST_LAYER) || !aligned_by_u(*model, {0, 6})) continue;
+        if (!seen.insert(pyraminx_class_key(path)).second) continue;
+        auto t = aligned_by_u(*model, {0, 6});
+        // A top edge is unflipped when it stands as a U turn would carry it.
+        PyraminxModel turned;
+        turned.apply_move("U");
+        const int g = turned.pieces()[3].orientation;
+        const int g2 = solved.rotation_group().product(g, g);
+        int flipped = 0, moved = 0;
+        for (int e : {3, 4, 10}) {
+            const int o = t->pieces()[static_cast<std::size_t>(e)].orientation;
+            if (o != 0 && o != g && o != g2) ++flipped;
+            if (o != 0) ++moved;
+        }
+        std::string kind = flipped == 0 ? "cycle" : moved == flipped ? "flip" : "bars";
+        if (kind == "cycle") kind = t->pieces()[3].orientation == g ? "cycle+" : "cycle-";
+        found.emplace_back(invert_rigid(path), kind);
+    }
+    require(found.size() == 5, "pyraminx last layer cases " + std::to_string(found.size()));
+    std::map<std::string, std::string> name_of{{"cycle+", "Sune"}, {"cycle-", "AntiSune"}, {"flip", "2 Flip"}};
+    int bars = 0;
+    std::map<std::string, std::string> by_name;
+    for (const auto& [alg, kind] : found) {
+        const std::string name = kind == "bars" ? (bars++ == 0 ? "Lefty Bars" : "Righty Bars") : name_of.at(kind);
+        require(by_name.emplace(name, alg).second, "pyraminx name twice: " + name);
+    }
+    for (const char* name : {"Sune", "AntiSune", "Lefty Bars", "Righty Bars", "2 Flip"})
+        list.rows.push_back({name, by_name.at(name), "Pyraminx Last Layer"});
+    return list;
+}
+
+List pyraminx_l4e_list() {
+    List list{"pyraminx", "L4E", "l4e", {}};
+    PyraminxModel solved;
+    // The last edges with their AUF before the case only: the turn that
+    // aligns the top afterwards belongs to the algorithm.
+    const auto states = rigid_bfs(solved, {"R", "R'", "U", "U'", "L", "L'", "B", "B'"}, 6, std::nullopt);
+    std::set<std::string> seen{pyraminx_class_key({}, false)};
+    std::vector<std::string> algs;
+    for (const auto& [model, path] : states) {
+        if (!aligned_by_u(*model, PYRA_V_AND_REST)) continue;
+        if (!seen.insert(pyraminx_class_key(path, false)).second) continue;
+        algs.push_back(invert_rigid(path));
+    }
+    std::cerr << "l4e classes " << algs.size() << std::endl;
+    require(algs.size() >= 37, "pyraminx l4e cases " + std::to_string(algs.size()));
+    for (std::size_t i = 0; i < 37; ++i) list.rows.push_back({"L4E " + std::to_string(i + 1), algs[i], "Pyraminx L4E"});
+    return list;
+}
+
+
+// Skewb faces as the centre and the four corners around it (SkewbModel piece
+// order: centres U D F B R L, then the corners with x slowest and z fastest).
+std::vector<std::vector<int>> skewb_layers() {
+    std::vector<std::vector<int>> layers;
+    const int axis_of[6] = {1, 1, 2, 2, 0, 0};   // y for U/D, z for F/B, x for R/L
+    const int sign_of[6] = {1, 0, 1, 0, 1, 0};   // 1: the + side
+    for (int f = 0; f < 6; ++f) {
+        std::vector<int> layer{f};
+        for (int c = 0; c < 8; ++c) {
+            const int bits[3] = {c >> 2 & 1, c >> 1 & 1, c & 1};  // x, y, z
+            if (bits[axis_of[f]] == sign_of[f]) layer.push_back(SkewbModel::FIRST_CORNER + c);
+        }
+        layers.push_back(layer);
+    }
+    return layers;
+}
+
+// Whether every piece of some face's layer stands turned alike (solved
+// relative to each other), and whether all pieces do.
+bool skewb_has_solved_layer(const RigidPuzzleModel& m) {
+    for (const auto& layer : skewb_layers()) {
+        const int o = m.pieces()[static_cast<std::size_t>(layer[0])].orientation;
+        bool same = true;
+        for (int p : layer) same = same && m.pieces()[static_cast<std::size_t>(p)].orientation == o;
+        if (same) return true;
+    }
+    return false;
+}
+
+List skewb_list() {
+    List list{"skewb", "SarahAdv", "skewb_oll", {}};
+    SkewbModel solved;
+    const auto states = rigid_bfs(solved, {"R", "R'", "r", "r'", "B", "B'", "b", "b'", "l", "l'"}, 5, "sarah");
+    std::vector<std::string> algs;
+    std::string u_perm;
+    for (const auto& [model, path] : states) {
+        if (path.empty() || !skewb_has_solved_layer(*model)) continue;
+        // A U perm: the corners all home, three centres cycled.
+        bool corners_home = true;
+        for (int c = SkewbModel::FIRST_CORNER; c < SkewbModel::PIECE_COUNT; ++c)
+            corners_home = corners_home && model->pieces()[static_cast<std::size_t>(c)].orientation == 0;
+        if (corners_home && u_perm.empty()) {
+            u_perm = invert_rigid(path);
+            continue;
+        }
+        algs.push_back(invert_rigid(path));
+    }
+    std::cerr << "skewb cases " << algs.size() << " u perm " << u_perm << std::endl;
+    const std::size_t plain = u_perm.empty() ? 131 : 130;
+    require(algs.size() >= plain, "skewb cases");
+    // Groups of four by length, U Perm among them where its length falls.
+    int row = 0;
+    bool placed = false;
+    for (std::size_t i = 0; i < plain; ++i) {
+        if (!placed && !u_perm.empty() && tokens(algs[i]).size() >= tokens(u_perm).size()) {
+            list.rows.push_back({"U Perm", u_perm, "Skewb Sarah's Advanced"});
+            placed = true;
+        }
+        const std::string name = std::to_string(row / 4 + 1) + static_cast<char>('a' + row % 4);
+        ++row;
+        list.rows.push_back({name, algs[i], "Skewb Sarah's Advanced"});
+    }
+    if (!placed && !u_perm.empty()) list.rows.push_back({"U Perm", u_perm, "Skewb Sarah's Advanced"});
+    return list;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1103,6 +1303,9 @@ int main(int argc, char** argv) {
     lists.push_back(centre_list());
     lists.push_back(zbls_list());
     lists.push_back(variation_list("sv", "SV", "R U' R'"));
+    lists.push_back(skewb_list());
+    lists.push_back(pyraminx_ll_list());
+    lists.push_back(pyraminx_l4e_list());
     lists.push_back(ortega_oll_list());
     lists.push_back(ortega_pbl_list());
     lists.push_back(cll_list());
