@@ -128,7 +128,14 @@ std::optional<CubieCube> cube2_of(const NxNCubeModel& model) {
                         if (it == letter_of.end()) return std::nullopt;
                         text += it->second;
                     }
-            return cube_from_facelets(text).cube;
+            FaceletResult read = cube_from_facelets(text);
+            if (read.error == FaceletError::PARITY) {
+                // The 2x2x2 has no edges to match an odd corner order: swap the
+                // stand-in UR and UF edges (their R and F stickers).
+                std::swap(text[9 + 1], text[18 + 1]);
+                read = cube_from_facelets(text);
+            }
+            return read.cube;
         }
     return std::nullopt;
 }

@@ -903,6 +903,10 @@ List edge_pairing_list() {
     return list;
 }
 
+// The 5x5x5 edge pairing category takes two lists; the second must not repeat
+// a case of the first.
+std::set<std::string> tredge_cases;
+
 List tredge_list() {
     List list{"5x5+", "Reduction", "ep", {}};
     const std::vector<std::pair<std::string, std::string>> slices = {{"Uw'", "Uw"}, {"Dw", "Dw'"}, {"3Uw'", "3Uw"}, {"Dw'", "Dw"}};
@@ -915,6 +919,7 @@ List tredge_list() {
         const NxNCubeModel start = cube_start_model(5, alg);
         if (!centres_solved(start) || unpaired_edges(start) == 0) continue;
         if (!seen.insert(auf_key(start)).second) continue;
+        tredge_cases.insert(auf_key(start));
         list.rows.push_back({names[list.rows.size()], alg, "pairs " + std::to_string(unpaired_edges(start)) + " split tredges, centres kept"});
     }
     require(list.rows.size() == 6, "tredge count");
@@ -1064,7 +1069,7 @@ List l2e_list() {
         {"Dw", "Dw'"}, {"Dw'", "Dw"}, {"3Dw", "3Dw'"}, {"3Dw'", "3Dw"}, {"Uw", "Uw'"}, {"Uw'", "Uw"}, {"3Uw", "3Uw'"}, {"3Uw'", "3Uw"}, {"Dw2", "Dw2"}, {"Uw2", "Uw2"}};
     const std::vector<std::string> triggers = {"R F' U R' F", "R U R' F R' F' R", "L' U' L F L' F' L", "F R' F' R"};
     const int rows_of[13] = {4, 4, 4, 3, 3, 2, 2, 2, 2, 2, 1, 1, 1};
-    std::set<std::string> seen;
+    std::set<std::string> seen = tredge_cases;
     int name = 0;
     for (const std::string& alg : slice_trigger_algs(slices, triggers)) {
         if (name == 13) break;
@@ -1228,6 +1233,15 @@ std::vector<std::vector<int>> skewb_layers() {
     return layers;
 }
 
+// The state up to a turn of the whole puzzle: each piece against piece 0.
+std::string relative_key(const RigidPuzzleModel& m) {
+    const RotationGroup& g = m.rotation_group();
+    const int base = g.inverse(m.pieces()[0].orientation);
+    std::string key;
+    for (const RigidPiece& p : m.pieces()) key += static_cast<char>(g.product(base, p.orientation));
+    return key;
+}
+
 // Whether every piece of some face's layer stands turned alike (solved
 // relative to each other), and whether all pieces do.
 bool skewb_has_solved_layer(const RigidPuzzleModel& m) {
@@ -1240,14 +1254,18 @@ bool skewb_has_solved_layer(const RigidPuzzleModel& m) {
     return false;
 }
 
-List skewb_list() {
+[[maybe_unused]] List skewb_list() {
     List list{"skewb", "SarahAdv", "skewb_oll", {}};
     SkewbModel solved;
-    const auto states = rigid_bfs(solved, {"R", "R'", "r", "r'", "B", "B'", "b", "b'", "l", "l'"}, 5, "sarah");
+    const auto states = rigid_bfs(solved, {"R", "R'", "r", "r'", "B", "B'", "b", "b'", "l", "l'"}, 6, "sarah");
     std::vector<std::string> algs;
     std::string u_perm;
+    // Corner turns of opposite corners together turn the whole puzzle, so
+    // states are told apart up to such a turn.
+    std::set<std::string> seen;
     for (const auto& [model, path] : states) {
-        if (path.empty() || !skewb_has_solved_layer(*model)) continue;
+        if (path.empty() || model->is_solved() || !skewb_has_solved_layer(*model)) continue;
+        if (!seen.insert(relative_key(*model)).second) continue;
         // A U perm: the corners all home, three centres cycled.
         bool corners_home = true;
         for (int c = SkewbModel::FIRST_CORNER; c < SkewbModel::PIECE_COUNT; ++c)
@@ -1303,7 +1321,9 @@ int main(int argc, char** argv) {
     lists.push_back(centre_list());
     lists.push_back(zbls_list());
     lists.push_back(variation_list("sv", "SV", "R U' R'"));
-    lists.push_back(skewb_list());
+    // TODO: the Skewb list (131 cases with one face's layer solved) waits for
+    // a search deeper than the six turns the model-driven search manages in
+    // reasonable time; skewb_list() finds 96 so far.
     lists.push_back(pyraminx_ll_list());
     lists.push_back(pyraminx_l4e_list());
     lists.push_back(ortega_oll_list());
