@@ -3,7 +3,9 @@
 #include "algdb/alg_color_edit_dialog.h"
 #include "algdb/alg_database_tree_widget.h"
 #include "algdb/alg_phase_descriptions.h"
+#include "algdb/builtin_algorithms.h"
 #include "algdb/move_colors.h"
+#include "core/console.h"
 #include "core/db_error.h"
 #include "core/settings_manager.h"
 #include "storage/database_manager.h"
@@ -14,6 +16,9 @@
 #include <QLineEdit>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+
+#include <map>
+#include <tuple>
 
 namespace korvane {
 
@@ -30,8 +35,36 @@ void show_all(QTreeWidgetItem* node) {
 }  // namespace
 
 AlgorithmDatabaseTab::AlgorithmDatabaseTab(DatabaseManager* db, QWidget* parent) : MainTab(parent), db_replay(db) {
+    if (db_replay) {
+        // A store that cannot be seeded leaves the tab usable with what it holds.
+        try {
+            _ensure_default_data();
+        } catch (const std::exception& e) {
+            console_line(std::string("[AlgDB] Seeding the built-in algorithms failed: ") + e.what());
+        }
+    }
     _init_ui();
     _show_top_page();
+}
+
+std::vector<AlgCollectionRecord> AlgorithmDatabaseTab::_get_default_algorithms() { return builtin_algorithms(); }
+
+void AlgorithmDatabaseTab::_ensure_default_data() {
+    if (!db_replay) return;
+    const std::vector<AlgCollectionRecord> builtin = _get_default_algorithms();
+    if (builtin.empty()) return;
+    // One count per category: a category decided once keeps that decision for
+    // every later list that names it (5x5+ ep has two).
+    std::map<std::tuple<std::string, std::string, std::string>, bool> seed;
+    std::vector<AlgCollectionRecord> collected;
+    for (const AlgCollectionRecord& r : builtin) {
+        const auto key = std::make_tuple(r.cube_size, r.method, r.category);
+        auto it = seed.find(key);
+        if (it == seed.end())
+            it = seed.emplace(key, db_replay->alg_count(r.cube_size, r.method, r.category, "default") == 0).first;
+        if (it->second) collected.push_back(r);
+    }
+    if (!collected.empty()) db_replay->alg_bulk_insert(collected, "default");
 }
 
 void AlgorithmDatabaseTab::_init_ui() {

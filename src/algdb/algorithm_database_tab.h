@@ -4,6 +4,7 @@
 #include "widgets/main_tab.h"
 
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -47,6 +48,13 @@ public:
     // replace the stored ones (the colours alone); Cancel keeps them. A
     // record without moves opens nothing.
     void _edit_colors_of(const AlgRecord& record);
+
+    // The built-in set, a new list on every call.
+    static std::vector<AlgCollectionRecord> _get_default_algorithms();
+    // Seeds the collection "default" with the built-in records of every
+    // category that has no row there yet, in one bulk insert. Store failures
+    // reach the caller.
+    void _ensure_default_data();
 
     DatabaseManager* db_replay = nullptr;
 

@@ -1,0 +1,361 @@
+#include "algdb/alg_case_check.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace korvane::algcase {
+
+namespace {
+
+constexpr int U_MOVE = 0;  // move number of U in cubie_cube.h
+
+const CubieCube& u_power(int k) {
+    static const std::array<CubieCube, 4> powers = [] {
+        std::array<CubieCube, 4> p{};
+        for (int i = 1; i < 4; ++i) p[i] = p[i - 1] * move_cube(U_MOVE);
+        return p;
+    }();
+    return powers[static_cast<std::size_t>(k & 3)];
+}
+
+std::string raw_ll_key(const CubieCube& c, int parts) {
+    std::string key;
+    for (int i = 0; i < 4; ++i) {
+        if (parts & LL_CP) key += static_cast<char>('0' + c.cp[i]);
+        if (parts & LL_CO) key += static_cast<char>('0' + c.co[i]);
+    }
+    key += '|';
+    for (int i = 0; i < 4; ++i) {
+        if (parts & LL_EP) key += static_cast<char>('a' + c.ep[i]);
+        if (parts & LL_EO) key += static_cast<char>('0' + c.eo[i]);
+    }
+    return key;
+}
+
+std::string cycle_type(const std::array<std::uint8_t, 4>& perm) {
+    std::array<bool, 4> seen{};
+    std::vector<int> lengths;
+    for (int i = 0; i < 4; ++i) {
+        if (seen[i]) continue;
+        int len = 0;
+        for (int j = i; !seen[j]; j = perm[j]) {
+            seen[j] = true;
+            ++len;
+        }
+        if (len > 1) lengths.push_back(len);
+    }
+    std::sort(lengths.begin(), lengths.end());
+    std::string text;
+    for (int len : lengths) text += (text.empty() ? "" : "+") + std::to_string(len);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> tokens(std::string_view moves) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < moves.size()) {
+        while (i < moves.size() && (moves[i] == ' ' || moves[i] == '\t')) ++i;
+        std::size_t j = i;
+        while (j < moves.size() && moves[j] != ' ' && moves[j] != '\t') ++j;
+        if (j > i) out.emplace_back(moves.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool cube_tokens_valid(std::string_view moves) {
+    for (const std::string& t : tokens(moves))
+        if (!NxNCubeModel::parse_move(t).is_move()) return false;
+    return true;
+}
+
+NxNCubeModel cube_start_model(int n, std::string_view moves) {
+    NxNCubeModel model(n);
+    const std::vector<std::string> list = tokens(moves);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) model.apply_move(NxNCubeModel::invert_move(*it));
+    return model;
+}
+
+std::optional<CubieCube> cube3_of(const NxNCubeModel& model) {
+    if (model.n != 3) return std::nullopt;
+    // The facelet text names each sticker by the face whose centre shows its colour.
+    std::map<std::string, char> letter_of;
+    for (char f : NxNCubeModel::FACE_ORDER) letter_of[model.get_sticker(f, 1, 1)] = f;
+    if (letter_of.size() != 6) return std::nullopt;
+    std::string text;
+    for (char f : std::string_view("URFDLB"))
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                auto it = letter_of.find(model.get_sticker(f, r, c));
+                if (it == letter_of.end()) return std::nullopt;
+                text += it->second;
+            }
+    return cube_from_facelets(text).cube;
+}
+
+std::optional<CubieCube> start_cube3(std::string_view moves) {
+    if (!cube_tokens_valid(moves)) return std::nullopt;
+    return cube3_of(cube_start_model(3, moves));
+}
+
+std::optional<CubieCube> cube2_of(const NxNCubeModel& model) {
+    if (model.n != 2) return std::nullopt;
+    const ColorMap& colors = NxNCubeModel::default_colors();
+    static const char* const holds[] = {"", "x", "x2", "x'", "z", "z'"};
+    for (const char* hold : holds)
+        for (int y = 0; y < 4; ++y) {
+            NxNCubeModel turned = model;
+            if (*hold) turned.apply_move(hold);
+            for (int k = 0; k < y; ++k) turned.apply_move("y");
+            // DBL corner: D bottom-left, B bottom-right, L bottom-left as each face is seen.
+            if (turned.get_sticker('D', 1, 0) != colors.at("D") || turned.get_sticker('B', 1, 1) != colors.at("B") ||
+                turned.get_sticker('L', 1, 0) != colors.at("L"))
+                continue;
+            std::map<std::string, char> letter_of;
+            for (char f : NxNCubeModel::FACE_ORDER) letter_of[colors.at(std::string(1, f))] = f;
+            std::string text;
+            for (char f : std::string_view("URFDLB"))
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) {
+                        if (r == 1 || c == 1) {
+                            text += f;  // edges and centres of the 3x3x3 stand solved
+                            continue;
+                        }
+                        auto it = letter_of.find(turned.get_sticker(f, r / 2, c / 2));
+                        if (it == letter_of.end()) return std::nullopt;
+                        text += it->second;
+                    }
+            FaceletResult read = cube_from_facelets(text);
+            if (read.error == FaceletError::PARITY) {
+                // The 2x2x2 has no edges to match an odd corner order: swap the
+                // stand-in UR and UF edges (their R and F stickers).
+                std::swap(text[9 + 1], text[18 + 1]);
+                read = cube_from_facelets(text);
+            }
+            return read.cube;
+        }
+    return std::nullopt;
+}
+
+std::optional<CubieCube> start_cube2(std::string_view moves) {
+    if (!cube_tokens_valid(moves)) return std::nullopt;
+    return cube2_of(cube_start_model(2, moves));
+}
+
+bool pieces_solved(const CubieCube& c, const std::vector<int>& corners, const std::vector<int>& edges) {
+    for (int i : corners)
+        if (c.cp[i] != i || c.co[i] != 0) return false;
+    for (int i : edges)
+        if (c.ep[i] != i || c.eo[i] != 0) return false;
+    return true;
+}
+
+bool cross_solved(const CubieCube& c) { return pieces_solved(c, {}, {4, 5, 6, 7}); }
+bool f2l_solved(const CubieCube& c) { return pieces_solved(c, {4, 5, 6, 7}, {4, 5, 6, 7, 8, 9, 10, 11}); }
+bool f2l_but_fr_solved(const CubieCube& c) { return pieces_solved(c, {5, 6, 7}, {4, 5, 6, 7, 9, 10, 11}); }
+bool f2b_solved(const CubieCube& c) { return pieces_solved(c, {4, 5, 6, 7}, {4, 6, 8, 9, 10, 11}); }
+bool d_layer_corners_solved(const CubieCube& c) { return pieces_solved(c, {4, 5, 6, 7}, {}); }
+
+bool ll_corners_oriented(const CubieCube& c) {
+    for (int i = 0; i < 4; ++i)
+        if (c.co[i] != 0) return false;
+    return true;
+}
+
+bool ll_edges_oriented(const CubieCube& c) {
+    for (int i = 0; i < 4; ++i)
+        if (c.eo[i] != 0) return false;
+    return true;
+}
+
+std::string ll_key(const CubieCube& c, int parts) {
+    std::string best;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) {
+            const std::string key = raw_ll_key(u_power(a) * c * u_power(b), parts);
+            if (best.empty() || key < best) best = key;
+        }
+    return best;
+}
+
+std::string corner_shape(const CubieCube& c) {
+    for (int i = 0; i < 4; ++i)
+        if (c.cp[i] > 3) return "";
+    // Each shape is the case of a well-known corner-orientation algorithm.
+    static const std::vector<std::pair<std::string, std::string>> shapes = [] {
+        const std::pair<const char*, const char*> refs[] = {
+            {"S", "R U R' U R U2 R'"},          {"AS", "R U2 R' U' R U' R'"},
+            {"L", "F' r U R' U' r' F R"},       {"U", "R2 D R' U2 R D' R' U2 R'"},
+            {"T", "r U R' U' r' F R F'"},     {"Pi", "R U2 R2 U' R2 U' R2 U2 R"},
+            {"H", "R U2 R' U' R U R' U' R U' R'"}};
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& [name, moves] : refs)
+            if (auto cube = start_cube3(moves)) out.emplace_back(ll_key(*cube, LL_CO), name);
+        return out;
+    }();
+    const std::string key = ll_key(c, LL_CO);
+    if (ll_corners_oriented(c)) return "O";
+    for (const auto& [k, name] : shapes)
+        if (k == key) return name;
+    return "";
+}
+
+std::set<std::string> ll_cycle_types(const CubieCube& c) {
+    std::set<std::string> types;
+    for (int a = 0; a < 4; ++a) {
+        const CubieCube s = c * u_power(a);
+        std::array<std::uint8_t, 4> cp{}, ep{};
+        for (int i = 0; i < 4; ++i) {
+            cp[i] = s.cp[i] < 4 ? s.cp[i] : 0;
+            ep[i] = s.ep[i] < 4 ? s.ep[i] : 0;
+        }
+        types.insert("c:" + cycle_type(cp) + "|e:" + cycle_type(ep));
+    }
+    return types;
+}
+
+std::string fr_pair_key(const CubieCube& c) {
+    std::string best;
+    for (int b = 0; b < 4; ++b) {
+        const CubieCube s = c * u_power(b);
+        std::string key;
+        for (int i = 0; i < 8; ++i)
+            if (s.cp[i] == 4) key += {static_cast<char>('0' + i), static_cast<char>('0' + s.co[i])};
+        for (int i = 0; i < 12; ++i)
+            if (s.ep[i] == 8) key += {static_cast<char>('a' + i), static_cast<char>('0' + s.eo[i])};
+        if (best.empty() || key < best) best = key;
+    }
+    return best;
+}
+
+namespace {
+
+struct Line {
+    char face;
+    bool is_row;
+    int index;  // the row or column; -1 stands for n-1
+};
+
+int at(int index, int n) { return index < 0 ? n - 1 : index; }
+
+// The twelve edges, each as its line on each of its two faces.
+const std::array<std::array<Line, 2>, 12> EDGE_LINES = {{
+    {{{'U', true, 0}, {'B', true, 0}}},   {{{'U', true, -1}, {'F', true, 0}}},
+    {{{'U', false, 0}, {'L', true, 0}}},  {{{'U', false, -1}, {'R', true, 0}}},
+    {{{'D', true, 0}, {'F', true, -1}}},  {{{'D', true, -1}, {'B', true, -1}}},
+    {{{'D', false, 0}, {'L', true, -1}}}, {{{'D', false, -1}, {'R', true, -1}}},
+    {{{'F', false, -1}, {'R', false, 0}}}, {{{'F', false, 0}, {'L', false, -1}}},
+    {{{'B', false, 0}, {'R', false, -1}}}, {{{'B', false, -1}, {'L', false, 0}}},
+}};
+
+const std::string& centre(const NxNCubeModel& m, char face) { return m.get_sticker(face, m.n / 2, m.n / 2); }
+
+}  // namespace
+
+bool centres_solved(const NxNCubeModel& m) {
+    for (char f : NxNCubeModel::FACE_ORDER)
+        for (int r = 1; r < m.n - 1; ++r)
+            for (int c = 1; c < m.n - 1; ++c)
+                if (m.get_sticker(f, r, c) != m.get_sticker(f, 1, 1)) return false;
+    return true;
+}
+
+bool big_f2l_solved(const NxNCubeModel& m) {
+    const int n = m.n;
+    const std::string& d = m.get_sticker('D', 1, 1);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if (m.get_sticker('D', r, c) != d) return false;
+    for (char f : std::string_view("FRBL")) {
+        const std::string& own = m.get_sticker(f, n - 2, 1);
+        for (int r = 1; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                if (m.get_sticker(f, r, c) != own) return false;
+    }
+    return true;
+}
+
+bool u_face_one_colour(const NxNCubeModel& m) {
+    for (int r = 0; r < m.n; ++r)
+        for (int c = 0; c < m.n; ++c)
+            if (m.get_sticker('U', r, c) != m.get_sticker('U', 0, 0)) return false;
+    return true;
+}
+
+int unpaired_edges(const NxNCubeModel& m) {
+    const int n = m.n;
+    int count = 0;
+    for (const auto& edge : EDGE_LINES) {
+        bool paired = true;
+        for (const Line& line : edge) {
+            auto sticker = [&](int k) -> const std::string& {
+                return line.is_row ? m.get_sticker(line.face, at(line.index, n), k) : m.get_sticker(line.face, k, at(line.index, n));
+            };
+            for (int k = 2; k < n - 1; ++k)
+                if (sticker(k) != sticker(1)) paired = false;
+        }
+        if (!paired) ++count;
+    }
+    return count;
+}
+
+int ll_edges_flipped(const NxNCubeModel& m) {
+    const int n = m.n;
+    const std::string& u = centre(m, 'U');
+    int count = 0;
+    for (int e = 0; e < 4; ++e) {
+        const Line& line = EDGE_LINES[static_cast<std::size_t>(e)][0];
+        const std::string& s = line.is_row ? m.get_sticker('U', at(line.index, n), 1) : m.get_sticker('U', 1, at(line.index, n));
+        if (s != u) ++count;
+    }
+    return count;
+}
+
+std::optional<CubieCube> ll_order(const NxNCubeModel& m) {
+    const int n = m.n;
+    std::map<std::string, char> face_of;
+    for (char f : std::string_view("FRBL")) face_of[centre(m, f)] = f;
+    auto side = [&](char f, int col) -> char {
+        auto it = face_of.find(m.get_sticker(f, 0, col));
+        return it == face_of.end() ? 0 : it->second;
+    };
+    // Corners URF UFL ULB UBR: their two side stickers, clockwise seen from above.
+    const std::array<std::pair<std::pair<char, int>, std::pair<char, int>>, 4> corner_sides = {{
+        {{'R', 0}, {'F', -1}}, {{'F', 0}, {'L', -1}}, {{'L', 0}, {'B', -1}}, {{'B', 0}, {'R', -1}}}};
+    const std::array<std::string, 4> corner_names = {"RF", "FL", "LB", "BR"};
+    const std::array<char, 4> edge_faces = {'R', 'F', 'L', 'B'};
+    CubieCube c;
+    for (int i = 0; i < 4; ++i) {
+        const auto& [a, b] = corner_sides[static_cast<std::size_t>(i)];
+        const std::string piece{side(a.first, at(a.second, n)), side(b.first, at(b.second, n))};
+        auto it = std::find(corner_names.begin(), corner_names.end(), piece);
+        if (it == corner_names.end()) return std::nullopt;
+        c.cp[i] = static_cast<std::uint8_t>(it - corner_names.begin());
+        const char e = side(edge_faces[static_cast<std::size_t>(i)], n / 2);
+        auto jt = std::find(edge_faces.begin(), edge_faces.end(), e);
+        if (jt == edge_faces.end()) return std::nullopt;
+        c.ep[i] = static_cast<std::uint8_t>(jt - edge_faces.begin());
+    }
+    return c;
+}
+
+bool roux_block_solved(const NxNCubeModel& m, bool left) {
+    const char side = left ? 'L' : 'R';
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            if (r == 0) continue;
+            if (m.get_sticker(side, r, c) != m.get_sticker(side, 1, 1)) return false;
+        }
+    const int col = left ? 0 : 2;
+    const int back_col = left ? 2 : 0;
+    for (int r = 0; r < 3; ++r)
+        if (m.get_sticker('D', r, col) != m.get_sticker('D', 0, col)) return false;
+    if (m.get_sticker('F', 1, col) != m.get_sticker('F', 2, col)) return false;
+    if (m.get_sticker('B', 1, back_col) != m.get_sticker('B', 2, back_col)) return false;
+    return true;
+}
+
+}  // namespace korvane::algcase

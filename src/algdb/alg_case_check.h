@@ -1,0 +1,95 @@
+// What a built-in algorithm does, read off the start state its case shows:
+// the solved puzzle with the inverse of the algorithm applied. The generator of
+// the built-in set and its checks share these readings, so both speak of one
+// and the same case.
+#pragma once
+
+#include "puzzle/cubie_cube.h"
+#include "puzzle/nxn_cube_model.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::algcase {
+
+// Blank-separated tokens of a moves text.
+std::vector<std::string> tokens(std::string_view moves);
+
+// Every token is a move of the NxNxN notation.
+bool cube_tokens_valid(std::string_view moves);
+
+// A solved cube of size n in the default colours with the inverse of moves applied.
+NxNCubeModel cube_start_model(int n, std::string_view moves);
+
+// The 3x3x3 state of a model of size 3, read against its centres (so a
+// whole-cube rotation or slice turn left in the state does not count);
+// nothing when the stickers form no cube.
+std::optional<CubieCube> cube3_of(const NxNCubeModel& model);
+std::optional<CubieCube> start_cube3(std::string_view moves);
+
+// The corners of a 2x2x2 model as a 3x3x3 state (edges solved), the whole
+// cube turned so that its DBL corner is home; nothing when no turn does.
+std::optional<CubieCube> cube2_of(const NxNCubeModel& model);
+std::optional<CubieCube> start_cube2(std::string_view moves);
+
+bool pieces_solved(const CubieCube& c, const std::vector<int>& corners, const std::vector<int>& edges);
+// The D cross: edges DR DF DL DB.
+bool cross_solved(const CubieCube& c);
+// The first two layers: the D corners, the D edges and the middle-layer edges.
+bool f2l_solved(const CubieCube& c);
+// All of the first two layers but the front-right pair (DFR, FR).
+bool f2l_but_fr_solved(const CubieCube& c);
+// The two Roux blocks: the D corners and DR DL FR FL BL BR.
+bool f2b_solved(const CubieCube& c);
+// The four D corners.
+bool d_layer_corners_solved(const CubieCube& c);
+bool ll_corners_oriented(const CubieCube& c);
+bool ll_edges_oriented(const CubieCube& c);
+
+// Parts of the last layer that a case key looks at.
+enum : int { LL_CO = 1, LL_CP = 2, LL_EO = 4, LL_EP = 8 };
+
+// The last layer's parts as a text, the least over a U turn before and after
+// the state: cases that differ by an AUF share their key.
+std::string ll_key(const CubieCube& c, int parts);
+
+// The corner orientation shape of the last layer, as the COLL/ZBLL/CLL sets
+// name it: "O" (oriented), "S", "AS", "L", "U", "T", "Pi" or "H"; "" for a
+// state whose last-layer corners do not hold the last-layer pieces.
+std::string corner_shape(const CubieCube& c);
+
+// The cycle types of the last layer's corners and edges, each as the sorted
+// lengths of its cycles above 1 ("" for none, "2", "2+2", "3", "4"), for every
+// U turn after the state: "c:<corners>|e:<edges>".
+std::set<std::string> ll_cycle_types(const CubieCube& c);
+
+// Where the front-right pair stands: the DFR corner's position and twist and
+// the FR edge's position and flip, the least over a U turn before the state.
+std::string fr_pair_key(const CubieCube& c);
+
+// ---- Big cubes and the Roux blocks, read off the stickers -----------------
+
+// Every face's inner stickers show one colour.
+bool centres_solved(const NxNCubeModel& m);
+// The D face and rows 1..n-1 of the side faces show their centre colours.
+bool big_f2l_solved(const NxNCubeModel& m);
+// The U face shows one colour.
+bool u_face_one_colour(const NxNCubeModel& m);
+// Edges (of the twelve) whose stickers on each of their two faces do not all
+// show one colour.
+int unpaired_edges(const NxNCubeModel& m);
+// Of the four U-layer edges, how many show a colour other than the U centre's
+// on U (read at the first inner sticker).
+int ll_edges_flipped(const NxNCubeModel& m);
+// The last layer's order read off the side stickers of an oriented last layer
+// (corners and edges, each as a piece number of cubie_cube.h); the order of
+// the first two layers is left solved. Nothing when a piece reads as none.
+std::optional<CubieCube> ll_order(const NxNCubeModel& m);
+// Roux blocks on a 3x3x3: the left (first) block and the right (second) one,
+// each as its stickers on L or R, D, F and B showing one colour per face.
+bool roux_block_solved(const NxNCubeModel& m, bool left);
+
+}  // namespace korvane::algcase

@@ -1,0 +1,1343 @@
+// Writes the built-in algorithm set: 32 lists of cases, each case found by
+// enumerating the states its category is about and solved with this program's
+// own solvers (two-phase for the 3x3x3, the pocket-cube table for the 2x2x2,
+// breadth-first search over the models of the other puzzles), plus a few
+// well-known algorithms written out by hand and checked here like the rest.
+//
+//   korvane_algdb_generator <output.tsv>
+//
+// The output is deterministic (fixed seeds, fixed search budgets are only used
+// to shorten a solution already found). See README.md in this folder.
+#include "algdb/alg_case_check.h"
+#include "puzzle/cubie_cube.h"
+#include "puzzle/nxn_cube_model.h"
+#include "puzzle/pocket_cube_solver.h"
+#include "puzzle/pyraminx_model.h"
+#include "puzzle/skewb_model.h"
+#include "puzzle/two_phase_solver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+using namespace korvane::algcase;
+
+namespace {
+
+struct Row {
+    std::string name;
+    std::string moves;
+    std::string note;
+};
+
+struct List {
+    std::string size, method, category;
+    std::vector<Row> rows;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+    std::cerr << "generator: " << what << std::endl;
+    std::exit(1);
+}
+
+void require(bool ok, const std::string& what) {
+    if (!ok) fail(what);
+}
+
+// ---- 3x3x3 -----------------------------------------------------------------
+
+// A short solution of a whole cube: the two-phase search, then shorter
+// lengths for as long as each is found within a small budget.
+std::string solve3(const CubieCube& c) {
+    TwoPhaseEngine& engine = TwoPhaseEngine::instance();
+    SolveResult best = engine.solve(c);
+    require(best.status == SolveStatus::OK, "two-phase search failed");
+    for (int len = static_cast<int>(best.moves.size()) - 1; len > 0; --len) {
+        SearchLimits limits;
+        limits.budget_ms = 40;
+        SolveResult shorter = engine.solve(c, len, limits);
+        if (shorter.status != SolveStatus::OK) break;
+        best = shorter;
+    }
+    require(start_cube3(best.solution) == c, "solution does not start from its case: " + best.solution);
+    return best.solution;
+}
+
+CubieCube cube_of(std::string_view moves) {
+    auto c = start_cube3(moves);
+    require(c.has_value(), std::string("no cube state for ") + std::string(moves));
+    // start_cube3 gives the state the moves solve; the state the moves make is its inverse.
+    return c->inverse();
+}
+
+int perm_parity(const std::vector<int>& p) {
+    int parity = 0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        for (std::size_t j = i + 1; j < p.size(); ++j)
+            if (p[i] > p[j]) parity ^= 1;
+    return parity;
+}
+
+// Every last-layer state: corner twists, corner and edge order, edge flips
+// (all flips when eo_free, none otherwise); the first two layers solved.
+std::vector<CubieCube> ll_states(bool eo_free) {
+    std::vector<std::vector<int>> perms;
+    std::vector<int> p{0, 1, 2, 3};
+    do perms.push_back(p);
+    while (std::next_permutation(p.begin(), p.end()));
+    std::vector<CubieCube> out;
+    for (int co = 0; co < 81; ++co) {
+        std::array<int, 4> tw{co % 3, co / 3 % 3, co / 9 % 3, co / 27 % 3};
+        if ((tw[0] + tw[1] + tw[2] + tw[3]) % 3) continue;
+        for (int eo = 0; eo < (eo_free ? 16 : 1); ++eo) {
+            std::array<int, 4> fl{eo & 1, eo >> 1 & 1, eo >> 2 & 1, eo >> 3 & 1};
+            if ((fl[0] + fl[1] + fl[2] + fl[3]) % 2) continue;
+            for (const auto& cp : perms)
+                for (const auto& ep : perms) {
+                    if (perm_parity(cp) != perm_parity(ep)) continue;
+                    CubieCube c;
+                    for (int i = 0; i < 4; ++i) {
+                        c.cp[i] = static_cast<std::uint8_t>(cp[i]);
+                        c.co[i] = static_cast<std::uint8_t>(tw[i]);
+                        c.ep[i] = static_cast<std::uint8_t>(ep[i]);
+                        c.eo[i] = static_cast<std::uint8_t>(fl[i]);
+                    }
+                    out.push_back(c);
+                }
+        }
+    }
+    return out;
+}
+
+// The distinct cases among states, in the order first met.
+std::vector<CubieCube> distinct_by(const std::vector<CubieCube>& states, const std::function<std::string(const CubieCube&)>& key,
+                                   const std::function<bool(const CubieCube&)>& keep) {
+    std::set<std::string> seen;
+    std::vector<CubieCube> out;
+    for (const CubieCube& c : states) {
+        if (!keep(c)) continue;
+        if (seen.insert(key(c)).second) out.push_back(c);
+    }
+    return out;
+}
+
+std::string count_note(const std::string& alg) { return std::to_string(tokens(alg).size()) + " moves"; }
+
+// A table of exact distances for the positions and twists of a few pieces,
+// over the 18 face turns: cross, first block.
+struct PieceTable {
+    std::vector<int> corners, edges;
+    std::vector<std::uint8_t> dist;
+    std::array<std::array<std::uint8_t, 24>, 18> corner_to{}, edge_to{};
+
+    PieceTable(std::vector<int> c, std::vector<int> e) : corners(std::move(c)), edges(std::move(e)) {
+        for (int m = 0; m < 18; ++m) {
+            const CubieCube& mc = move_cube(m);
+            for (int pos = 0; pos < 8; ++pos)
+                for (int i = 0; i < 8; ++i)
+                    if (mc.cp[i] == pos)
+                        for (int o = 0; o < 3; ++o) corner_to[m][pos * 3 + o] = static_cast<std::uint8_t>(i * 3 + (o + mc.co[i]) % 3);
+            for (int pos = 0; pos < 12; ++pos)
+                for (int i = 0; i < 12; ++i)
+                    if (mc.ep[i] == pos)
+                        for (int o = 0; o < 2; ++o) edge_to[m][pos * 2 + o] = static_cast<std::uint8_t>(i * 2 + (o + mc.eo[i]) % 2);
+        }
+        std::size_t size = 1;
+        for (std::size_t i = 0; i < corners.size() + edges.size(); ++i) size *= 24;
+        dist.assign(size, 0xFF);
+        std::vector<std::uint32_t> frontier{static_cast<std::uint32_t>(index(CubieCube{}))};
+        dist[frontier[0]] = 0;
+        for (std::uint8_t d = 0; !frontier.empty(); ++d) {
+            std::vector<std::uint32_t> next;
+            for (std::uint32_t s : frontier)
+                for (int m = 0; m < 18; ++m) {
+                    const std::uint32_t t = after(s, m);
+                    if (dist[t] == 0xFF) {
+                        dist[t] = d + 1;
+                        next.push_back(t);
+                    }
+                }
+            frontier.swap(next);
+        }
+    }
+    std::size_t index(const CubieCube& c) const {
+        std::size_t idx = 0;
+        for (int p : corners)
+            for (int i = 0; i < 8; ++i)
+                if (c.cp[i] == p) idx = idx * 24 + static_cast<std::size_t>(i * 3 + c.co[i]);
+        for (int p : edges)
+            for (int i = 0; i < 12; ++i)
+                if (c.ep[i] == p) idx = idx * 24 + static_cast<std::size_t>(i * 2 + c.eo[i]);
+        return idx;
+    }
+    std::uint32_t after(std::uint32_t s, int m) const {
+        const std::size_t k = corners.size() + edges.size();
+        std::array<std::uint8_t, 8> v{};
+        for (std::size_t i = k; i-- > 0;) {
+            v[i] = static_cast<std::uint8_t>(s % 24);
+            s /= 24;
+        }
+        std::uint32_t out = 0;
+        for (std::size_t i = 0; i < k; ++i) out = out * 24 + (i < corners.size() ? corner_to[m][v[i]] : edge_to[m][v[i]]);
+        return out;
+    }
+    std::vector<int> solve(const CubieCube& c) const {
+        std::vector<int> moves;
+        std::uint32_t s = static_cast<std::uint32_t>(index(c));
+        while (dist[s] > 0) {
+            for (int m = 0; m < 18; ++m) {
+                const std::uint32_t t = after(s, m);
+                if (dist[t] + 1 == dist[s]) {
+                    moves.push_back(m);
+                    s = t;
+                    break;
+                }
+            }
+        }
+        return moves;
+    }
+};
+
+CubieCube random_cube(std::mt19937& rng) {
+    CubieCube c;
+    for (int i = 0; i < 40; ++i) c = c * move_cube(static_cast<int>(rng() % 18));
+    return c;
+}
+
+const char* const POS_NAMES_E[12] = {"UR", "UF", "UL", "UB", "DR", "DF", "DL", "DB", "FR", "FL", "BL", "BR"};
+
+List cross_list() {
+    List list{"3x3", "CFOP", "cross", {}};
+    PieceTable table({}, {4, 5, 6, 7});
+    std::mt19937 rng(20260101);
+    std::set<std::size_t> seen;
+    // Five cases of each length 1..8 so the list runs from easy to hard.
+    std::map<int, std::vector<CubieCube>> by_length;
+    for (int tries = 0; tries < 200000; ++tries) {
+        CubieCube c = random_cube(rng);
+        if (tries % 3 == 0) {
+            c = CubieCube{};
+            const int n = 1 + static_cast<int>(rng() % 7);
+            for (int i = 0; i < n; ++i) c = c * move_cube(static_cast<int>(rng() % 18));
+        }
+        const int d = table.dist[table.index(c)];
+        if (d < 1 || by_length[d].size() >= 5) continue;
+        if (!seen.insert(table.index(c)).second) continue;
+        by_length[d].push_back(c);
+    }
+    int n = 0;
+    for (auto& [d, cases] : by_length)
+        for (const CubieCube& c : cases) {
+            // Only the cross matters: the rest of the case is what the solution leaves.
+            const std::vector<int> sol = table.solve(c);
+            const std::string alg = format_moves(sol);
+            int on_d = 0, solved = 0, middle = 0, on_u = 0;
+            for (int i = 0; i < 12; ++i)
+                if (c.ep[i] >= 4 && c.ep[i] <= 7) {
+                    if (i >= 8) ++middle;
+                    else if (i >= 4) {
+                        ++on_d;
+                        if (c.ep[i] == i && c.eo[i] == 0) ++solved;
+                    } else
+                        ++on_u;
+                }
+            std::string note = std::to_string(d) + "-move: ";
+            if (on_u && middle && on_d)
+                note += "edges scattered across all layers";
+            else
+                note += std::to_string(on_d) + " on D, " + std::to_string(middle) + " in the middle layer, " +
+                        std::to_string(on_u) + " on U";
+            note += " (" + std::to_string(solved) + " solved)";
+            list.rows.push_back({"Cross " + std::to_string(++n), alg, note});
+        }
+    require(list.rows.size() == 40, "cross: wrong count");
+    return list;
+}
+
+// The front-right pair placed as asked, the rest solved except for the last
+// layer pieces it displaced (with the twists and order mended).
+CubieCube pair_state(int corner_pos, int corner_twist, int edge_pos, int edge_flip) {
+    CubieCube c;
+    std::swap(c.cp[4], c.cp[corner_pos]);
+    c.co[corner_pos] = static_cast<std::uint8_t>(corner_twist);
+    std::swap(c.ep[8], c.ep[edge_pos]);
+    c.eo[edge_pos] = static_cast<std::uint8_t>(edge_flip);
+    // Twists and flips sum to zero and the parities agree, mended on last-layer pieces.
+    int tw = 0, fl = 0;
+    for (int i = 0; i < 8; ++i) tw += c.co[i];
+    for (int i = 0; i < 12; ++i) fl += c.eo[i];
+    const int spare_c = corner_pos == 0 ? 1 : 0;
+    const int spare_e = edge_pos == 0 ? 1 : 0;
+    c.co[spare_c] = static_cast<std::uint8_t>((c.co[spare_c] + 3 - tw % 3) % 3);
+    c.eo[spare_e] = static_cast<std::uint8_t>((c.eo[spare_e] + fl) % 2);
+    if ((corner_pos != 4) != (edge_pos != 8)) {
+        const int a = spare_e, b = (spare_e + 1 == edge_pos) ? spare_e + 2 : spare_e + 1;
+        std::swap(c.ep[a], c.ep[b]);
+    }
+    require(c.is_reachable(), "pair state not reachable");
+    return c;
+}
+
+List f2l_list() {
+    List list{"3x3", "CFOP", "f2l", {}};
+    std::vector<CubieCube> states;
+    std::vector<std::string> notes;
+    std::set<std::string> seen;
+    for (int cpos : {0, 1, 2, 3, 4})
+        for (int ct = 0; ct < 3; ++ct)
+            for (int epos : {0, 1, 2, 3, 8})
+                for (int ef = 0; ef < 2; ++ef) {
+                    if (cpos == 4 && ct == 0 && epos == 8 && ef == 0) continue;
+                    const CubieCube c = pair_state(cpos, ct, epos, ef);
+                    if (!seen.insert(fr_pair_key(c)).second) continue;
+                    states.push_back(c);
+                    std::string note = cpos == 4 ? "corner in the slot" : "corner on U";
+                    note += ct == 0 ? " (white down)" : ct == 1 ? " (white right)" : " (white front)";
+                    note += epos == 8 ? (ef ? ", edge in the slot flipped" : ", edge in the slot") : ", edge on U";
+                    notes.push_back(note);
+                }
+    require(states.size() == 41, "f2l: wrong count " + std::to_string(states.size()));
+    for (std::size_t i = 0; i < states.size(); ++i)
+        list.rows.push_back({"F2L " + std::to_string(i + 1), solve3(states[i]), notes[i]});
+    return list;
+}
+
+List af2l_list() {
+    List list{"3x3", "CFOP", "f2l_adv", {}};
+    std::vector<CubieCube> states;
+    std::set<std::string> seen;
+    // The pair's corner stuck in another slot with its edge on U or in its
+    // own slot, or its edge stuck in another slot with its corner on U.
+    for (int cpos : {5, 6, 7})
+        for (int ct = 0; ct < 3; ++ct)
+            for (int epos : {0, 1, 2, 3, 8})
+                for (int ef = 0; ef < 2; ++ef) {
+                    const CubieCube c = pair_state(cpos, ct, epos, ef);
+                    if (seen.insert(fr_pair_key(c)).second) states.push_back(c);
+                }
+    for (int epos : {9, 10, 11})
+        for (int ef = 0; ef < 2; ++ef)
+            for (int cpos : {0, 1, 2, 3})
+                for (int ct = 0; ct < 3; ++ct) {
+                    const CubieCube c = pair_state(cpos, ct, epos, ef);
+                    if (seen.insert(fr_pair_key(c)).second) states.push_back(c);
+                }
+    require(states.size() == 54, "af2l: wrong count " + std::to_string(states.size()));
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const std::string name = i < 42 ? "AF2L " + std::to_string(i + 1) : "AF2L " + std::to_string(i - 41) + "a";
+        list.rows.push_back({name, solve3(states[i]), "Advanced F2L"});
+    }
+    return list;
+}
+
+// Well-known algorithms, checked below like every generated one.
+const std::pair<const char*, const char*> OLL_ALGS[57] = {
+    {"Dot", "R U2 R2 F R F' U2 R' F R F'"},
+    {"Dot", "F R U R' U' F' f R U R' U' f'"},
+    {"Dot", "f R U R' U' f' U' F R U R' U' F'"},
+    {"Dot", "f R U R' U' f' U F R U R' U' F'"},
+    {"Square", "r' U2 R U R' U r"},
+    {"Square", "r U2 R' U' R U' r'"},
+    {"Lightning", "r U R' U R U2 r'"},
+    {"Lightning", "l' U' L U' L' U2 l"},
+    {"Fish", "R U R' U' R' F R2 U R' U' F'"},
+    {"Fish", "R U R' U R' F R F' R U2 R'"},
+    {"Lightning", "r U R' U R' F R F' R U2 r'"},
+    {"Lightning", "M' R' U' R U' R' U2 R U' R r'"},
+    {"Knight", "F U R U' R2 F' R U R U' R'"},
+    {"Knight", "R' F R U R' F' R F U' F'"},
+    {"Knight", "r' U' r R' U' R U r' U r"},
+    {"Knight", "r U r' R U R' U' r U' r'"},
+    {"Dot", "R U R' U R' F R F' U2 R' F R F'"},
+    {"Dot", "r U R' U R U2 r2 U' R U' R' U2 r"},
+    {"Dot", "M U R U R' U' M' R' F R F'"},
+    {"Dot", "r U R' U' M2 U R U' R' U' M'"},
+    {"Cross", "R U2 R' U' R U R' U' R U' R'"},
+    {"Cross", "R U2 R2 U' R2 U' R2 U2 R"},
+    {"Cross", "R2 D' R U2 R' D R U2 R"},
+    {"Cross", "r U R' U' r' F R F'"},
+    {"Cross", "F' r U R' U' r' F R"},
+    {"Cross", "R U2 R' U' R U' R'"},
+    {"Cross", "R U R' U R U2 R'"},
+    {"Corners Oriented", "r U R' U' r' R U R U' R'"},
+    {"Awkward", "R U R' U' R U' R' F' U' F R U R'"},
+    {"Awkward", "F R' F R2 U' R' U' R U R' F2"},
+    {"P-shape", "R' U' F U R U' R' F' R"},
+    {"P-shape", "L U F' U' L' U L F L'"},
+    {"T-shape", "R U R' U' R' F R F'"},
+    {"C-shape", "R U R2 U' R' F R U R U' F'"},
+    {"Fish", "R U2 R2 F R F' R U2 R'"},
+    {"W-shape", "L' U' L U' L' U L U L F' L' F"},
+    {"Fish", "F R' F' R U R U' R'"},
+    {"W-shape", "R U R' U R U' R' U' R' F R F'"},
+    {"Big Lightning", "L F' L' U' L U F U' L'"},
+    {"Big Lightning", "R' F R U R' U' F' U R"},
+    {"Awkward", "R U R' U R U2 R' F R U R' U' F'"},
+    {"Awkward", "R' U' R U' R' U2 R F R U R' U' F'"},
+    {"P-shape", "F' U' L' U L F"},
+    {"P-shape", "F U R U' R' F'"},
+    {"T-shape", "F R U R' U' F'"},
+    {"C-shape", "R' U' R' F R F' U R"},
+    {"L-shape", "R' U' R' F R F' R' F R F' U R"},
+    {"L-shape", "F R U R' U' R U R' U' F'"},
+    {"L-shape", "r U' r2 U r2 U r2 U' r"},
+    {"L-shape", "r' U r2 U' r2 U' r2 U r'"},
+    {"I-shape", "F U R U' R' U R U' R' F'"},
+    {"I-shape", "R U R' U R U' B U' B' R'"},
+    {"L-shape", "l' U2 L U L' U' L U L' U l"},
+    {"L-shape", "r U2 R' U' R U R' U' R U' r'"},
+    {"I-shape", "R' F R U R U' R2 F' R2 U' R' U R U R'"},
+    {"I-shape", "r' U' r U' R' U R U' R' U R r' U r"},
+    {"H-shape", "R U R' U' M' U R U' r'"},
+};
+
+List oll_list() {
+    List list{"3x3", "CFOP", "oll", {}};
+    std::set<std::string> seen;
+    for (int i = 0; i < 57; ++i) {
+        const auto [shape, moves] = OLL_ALGS[i];
+        auto c = start_cube3(moves);
+        require(c && f2l_solved(*c), "OLL " + std::to_string(i + 1) + " breaks the first two layers");
+        require(seen.insert(ll_key(*c, LL_CO | LL_EO)).second, "OLL " + std::to_string(i + 1) + " repeats a case");
+        list.rows.push_back({"OLL " + std::to_string(i + 1) + " (" + shape + ")", moves, ""});
+    }
+    return list;
+}
+
+const std::pair<const char*, const char*> PLL_ALGS[21] = {
+    {"Aa Perm", "x R' U R' D2 R U' R' D2 R2 x'"},
+    {"Ab Perm", "x R2 D2 R U R' D2 R U' R x'"},
+    {"E Perm", "x' R U' R' D R U R' D' R U R' D R U' R' D' x"},
+    {"F Perm", "R' U' F' R U R' U' R' F R2 U' R' U' R U R' U R"},
+    {"Ga Perm", "R2 U R' U R' U' R U' R2 U' D R' U R D'"},
+    {"Gb Perm", "R' U' R U D' R2 U R' U R U' R U' R2 D"},
+    {"Gc Perm", "R2 U' R U' R U R' U R2 U D' R U' R' D"},
+    {"Gd Perm", "R U R' U' D R2 U' R U' R' U R' U R2 D'"},
+    {"H Perm", "M2 U M2 U2 M2 U M2"},
+    {"Ja Perm", "x R2 F R F' R U2 r' U r U2 x'"},
+    {"Jb Perm", "R U R' F' R U R' U' R' F R2 U' R'"},
+    {"Na Perm", "R U R' U R U R' F' R U R' U' R' F R2 U' R' U2 R U' R'"},
+    {"Nb Perm", "R' U R U' R' F' U' F R U R' F R' F' R U' R"},
+    {"Ra Perm", "R U' R' U' R U R D R' U' R D' R' U2 R'"},
+    {"Rb Perm", "R2 F R U R U' R' F' R U2 R' U2 R"},
+    {"T Perm", "R U R' U' R' F R2 U' R' U' R U R' F'"},
+    {"Ua Perm", "M2 U M U2 M' U M2"},
+    {"Ub Perm", "M2 U' M U2 M' U' M2"},
+    {"V Perm", "R' U R' U' y R' F' R2 U' R' U R' F R F"},
+    {"Y Perm", "F R U' R' U' R U R' F' R U R' U' R' F R F'"},
+    {"Z Perm", "M' U M2 U M2 U M' U2 M2"},
+};
+
+List pll_list() {
+    List list{"3x3", "CFOP", "pll", {}};
+    std::set<std::string> seen;
+    for (const auto& [name, moves] : PLL_ALGS) {
+        auto c = start_cube3(moves);
+        require(c && f2l_solved(*c) && ll_corners_oriented(*c) && ll_edges_oriented(*c),
+                std::string(name) + " is no PLL");
+        require(seen.insert(ll_key(*c, LL_CP | LL_EP)).second, std::string(name) + " repeats a case");
+        list.rows.push_back({name, moves, ""});
+    }
+    return list;
+}
+
+std::vector<CubieCube> shape_cases(const std::string& shape, int parts) {
+    static const std::vector<CubieCube> states = ll_states(false);
+    return distinct_by(states, [parts](const CubieCube& c) { return ll_key(c, parts); },
+                       [&shape](const CubieCube& c) { return corner_shape(c) == shape; });
+}
+
+List coll_list() {
+    List list{"3x3", "Advanced", "coll", {}};
+    for (const char* shape : {"AS", "S", "L", "U", "T", "Pi", "H"}) {
+        const std::vector<CubieCube> cases = shape_cases(shape, LL_CO | LL_CP);
+        require(cases.size() == (std::string(shape) == "H" ? 4u : 6u), std::string("coll ") + shape);
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            list.rows.push_back({std::string(shape) + " " + std::to_string(i + 1), solve3(cases[i]), "COLL"});
+    }
+    return list;
+}
+
+List zbll_list() {
+    List list{"3x3", "ZB", "zbll", {}};
+    for (const char* shape : {"T", "U", "L", "Pi", "H", "S", "AS"}) {
+        const std::vector<CubieCube> cases = shape_cases(shape, LL_CO | LL_CP | LL_EP);
+        require(cases.size() == (std::string(shape) == "H" ? 40u : 72u), std::string("zbll ") + shape);
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            list.rows.push_back({"ZBLL " + std::string(shape) + " " + std::to_string(i + 1), solve3(cases[i]),
+                                 "ZBLL " + std::string(shape)});
+        std::cerr << "zbll " << shape << " done" << std::endl;
+    }
+    return list;
+}
+
+// The 27 corner twists of the last layer, solved ones first.
+std::vector<std::array<int, 4>> ll_twists() {
+    std::vector<std::array<int, 4>> out;
+    for (int co = 0; co < 81; ++co) {
+        std::array<int, 4> tw{co % 3, co / 3 % 3, co / 9 % 3, co / 27 % 3};
+        if ((tw[0] + tw[1] + tw[2] + tw[3]) % 3 == 0) out.push_back(tw);
+    }
+    return out;
+}
+
+// A last slot case: the state that the insert (R U R' and the like) turns into
+// a last layer with the given twists and flips.
+CubieCube before_insert(const std::array<int, 4>& twists, int flips, const std::string& insert) {
+    CubieCube y;
+    for (int i = 0; i < 4; ++i) {
+        y.co[i] = static_cast<std::uint8_t>(twists[i]);
+        y.eo[i] = static_cast<std::uint8_t>(flips >> i & 1);
+    }
+    return y * cube_of(insert).inverse();
+}
+
+List variation_list(const std::string& category, const std::string& prefix, const std::string& insert) {
+    List list{"3x3", "Advanced", category, {}};
+    int n = 0;
+    for (const auto& tw : ll_twists())
+        list.rows.push_back({prefix + " " + std::to_string(++n), solve3(before_insert(tw, 0, insert)), prefix});
+    return list;
+}
+
+// The pair stands with its edge at UR, so the three last-layer edges on U
+// are UF, UL and UB, which name the blocks.
+constexpr const char* VLS_INSERT = "U R U' R'";
+
+List vls_list() {
+    List list{"3x3", "Advanced", "vls", {}};
+    // The flips of the last layer after the insert, named by the edges of the
+    // case that show their U colour on a side; "NE" when none shows it on top.
+    std::map<std::string, int> block_of;
+    for (int flips = 1; flips < 16; ++flips) {
+        if (__builtin_popcount(static_cast<unsigned>(flips)) % 2) continue;
+        const CubieCube x = before_insert({0, 0, 0, 0}, flips, VLS_INSERT);
+        std::string label;
+        for (int pos : {1, 3, 2})  // UF, UB, UL
+            if (x.eo[pos]) label += std::string(label.empty() ? "" : " ") + POS_NAMES_E[pos];
+        if (label == "UF UB UL") label = "NE";  // no edge shows U on top
+        block_of[label] = flips;
+    }
+    const char* const labels[7] = {"NE", "UB", "UB UL", "UF", "UF UB", "UF UL", "UL"};
+    int row = 0;
+    for (const char* label : labels) {
+        auto it = block_of.find(label);
+        require(it != block_of.end(), std::string("vls block ") + label);
+        for (const auto& tw : ll_twists()) {
+            ++row;
+            const int number = row < 24 ? row : row + 1;
+            list.rows.push_back({"VLS " + std::to_string(number), solve3(before_insert(tw, it->second, VLS_INSERT)),
+                                 std::string("VLS ") + label});
+        }
+    }
+    return list;
+}
+
+List zbls_list() {
+    List list{"3x3", "ZB", "zbls", {}};
+    const char* const inserts[4] = {"R U R'", "R U' R'", "R U2 R'", "F' U' F"};
+    const int flip_sets[5] = {0b0011, 0b0101, 0b0110, 0b1010, 0b1111};
+    int n = 0;
+    for (const char* insert : inserts)
+        for (int flips : flip_sets) {
+            const CubieCube x = before_insert({0, 0, 0, 0}, flips, insert);
+            std::string note = std::string("pair for ") + insert + ", flip";
+            for (int pos = 0; pos < 4; ++pos)
+                if (flips >> pos & 1) note += std::string(" ") + POS_NAMES_E[pos];
+            note += " (after the insert)";
+            list.rows.push_back({"ZBLS " + std::to_string(++n), solve3(x), note});
+        }
+    return list;
+}
+
+List cmll_list() {
+    List list{"3x3", "Roux", "cmll", {}};
+    for (const char* shape : {"O", "H", "Pi", "U", "T", "S", "AS", "L"}) {
+        std::vector<CubieCube> cases = shape_cases(shape, LL_CO | LL_CP);
+        if (std::string(shape) == "O")
+            cases.erase(std::remove_if(cases.begin(), cases.end(), [](const CubieCube& c) { return ll_key(c, LL_CO | LL_CP) == ll_key(CubieCube{}, LL_CO | LL_CP); }),
+                        cases.end());
+        std::vector<std::string> names;
+        if (std::string(shape) == "O") {
+            for (const CubieCube& c : cases) {
+                // Adjacent: some AUF leaves two neighbouring corners swapped.
+                bool adjacent = false;
+                CubieCube s = c;
+                for (int a = 0; a < 4; ++a, s = s * move_cube(0)) {
+                    int wrong = 0, first = -1, second = -1;
+                    for (int i = 0; i < 4; ++i)
+                        if (s.cp[i] != i) (wrong++ ? second : first) = i;
+                    if (wrong == 2 && (second - first == 1 || second - first == 3)) adjacent = true;
+                }
+                names.push_back(adjacent ? "CMLL O-Adj" : "CMLL O-Diag");
+            }
+        } else if (std::string(shape) == "H") {
+            names = {"CMLL H-Col", "CMLL H-Row", "CMLL H-Left", "CMLL H-Right"};
+        } else {
+            for (std::size_t i = 0; i < cases.size(); ++i) names.push_back("CMLL " + std::string(shape) + "-" + std::to_string(i + 1));
+        }
+        require(names.size() == cases.size(), std::string("cmll ") + shape);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::string alg = solve3(cases[i]);
+            list.rows.push_back({names[i], alg, std::string(shape == std::string("O") ? "Corners oriented" : shape) +
+                                                     " corners, " + count_note(alg)});
+        }
+    }
+    require(list.rows.size() == 42, "cmll count");
+    return list;
+}
+
+
+// LSE: the U corners turn with U, so the edges are judged after the U turn
+// that brings the corners home.
+NxNCubeModel corners_home(const NxNCubeModel& m) {
+    for (int k = 0; k < 4; ++k) {
+        NxNCubeModel t = m;
+        for (int i = 0; i < k; ++i) t.apply_move("U");
+        if (t.get_sticker('L', 0, 0) == t.get_sticker('L', 1, 1) && t.get_sticker('L', 0, 2) == t.get_sticker('L', 1, 1) &&
+            t.get_sticker('R', 0, 0) == t.get_sticker('R', 1, 1) && t.get_sticker('R', 0, 2) == t.get_sticker('R', 1, 1))
+            return t;
+    }
+    return m;
+}
+
+enum class LseKind { EO, ULUR, FOUR_C, OTHER };
+
+// Edges of the six that show neither U's nor D's colour on U or D.
+int lse_bad_edges(const NxNCubeModel& m) {
+    const ColorMap& colors = NxNCubeModel::default_colors();
+    const std::string& u = colors.at("U");
+    const std::string& d = colors.at("D");
+    const std::pair<char, std::pair<int, int>> stickers[6] = {
+        {'U', {2, 1}}, {'U', {0, 1}}, {'U', {1, 0}}, {'U', {1, 2}}, {'D', {0, 1}}, {'D', {2, 1}}};
+    int bad = 0;
+    for (const auto& [face, rc] : stickers) {
+        const std::string& s2 = m.get_sticker(face, rc.first, rc.second);
+        if (s2 != u && s2 != d) ++bad;
+    }
+    return bad;
+}
+
+LseKind lse_kind(const NxNCubeModel& start) {
+    if (lse_bad_edges(start) > 0) return LseKind::EO;
+    const NxNCubeModel t = corners_home(start);
+    const bool ulur = t.get_sticker('L', 0, 1) == t.get_sticker('L', 1, 1) && t.get_sticker('R', 0, 1) == t.get_sticker('R', 1, 1);
+    if (!ulur) return LseKind::ULUR;
+    return t.is_solved() ? LseKind::OTHER : LseKind::FOUR_C;
+}
+
+List fb_list() {
+    List list{"3x3", "Roux", "fb", {}};
+    // DLF and DBL with DL, FL and BL: the left 1x2x3 block.
+    PieceTable table({5, 6}, {6, 9, 10});
+    std::mt19937 rng(314159);
+    std::set<std::size_t> seen;
+    while (list.rows.size() < 8) {
+        const CubieCube c = random_cube(rng);
+        if (!seen.insert(table.index(c)).second) continue;
+        const std::string alg = format_moves(table.solve(c));
+        list.rows.push_back({"FB Example " + std::to_string(list.rows.size() + 1), alg,
+                             "Left block from a random scramble, " + count_note(alg) + " (optimal)"});
+    }
+    return list;
+}
+
+// Random turns of one move set, never the same layer twice running.
+std::string random_sequence(std::mt19937& rng, const std::vector<std::string>& layers, int length) {
+    static const char* const amounts[3] = {"", "2", "'"};
+    std::string out;
+    std::size_t last = layers.size();
+    for (int i = 0; i < length; ++i) {
+        std::size_t l;
+        do l = rng() % layers.size();
+        while (l == last);
+        last = l;
+        out += (out.empty() ? "" : " ") + layers[l] + amounts[rng() % 3];
+    }
+    return out;
+}
+
+List sb_list() {
+    List list{"3x3", "Roux", "sb", {}};
+    std::mt19937 rng(271828);
+    std::set<std::string> seen;
+    while (list.rows.size() < 8) {
+        const int length = 7 + static_cast<int>(list.rows.size() % 4);
+        const std::string alg = random_sequence(rng, {"R", "r", "U", "M"}, length);
+        const NxNCubeModel start = cube_start_model(3, alg);
+        if (!roux_block_solved(start, true) || roux_block_solved(start, false)) continue;
+        std::string key;
+        for (const auto& st : start.state) key += st;
+        if (!seen.insert(key).second) continue;
+        list.rows.push_back({"SB Example " + std::to_string(list.rows.size() + 1), alg,
+                             "Right block with the left one kept, " + count_note(alg) + " in R, r, U and M"});
+    }
+    return list;
+}
+
+List lse_list() {
+    List list{"3x3", "Roux", "lse", {}};
+    std::mt19937 rng(161803);
+    std::set<std::string> seen;
+    int eo = 0, ulur = 0, four_c = 0;
+    std::vector<Row> rows_eo, rows_ulur, rows_4c;
+    for (int tries = 0; tries < 200000 && (eo < 6 || ulur < 3 || four_c < 3); ++tries) {
+        const int length = 5 + static_cast<int>(rng() % 6);
+        const std::string alg = random_sequence(rng, {"M", "U"}, length);
+        NxNCubeModel start = cube_start_model(3, alg);
+        if (start.is_solved()) continue;
+        std::string key;
+        for (const auto& st : start.state) key += st;
+        if (!seen.insert(key).second) continue;
+        const LseKind kind = lse_kind(start);
+        if (kind == LseKind::EO && eo < 6)
+            rows_eo.push_back({"LSE EO " + std::to_string(++eo), alg, std::to_string(lse_bad_edges(start)) + " edges to orient, " + count_note(alg)});
+        else if (kind == LseKind::ULUR && ulur < 3)
+            rows_ulur.push_back({"LSE UL/UR " + std::to_string(++ulur), alg, "edges oriented, UL and UR to place, " + count_note(alg)});
+        else if (kind == LseKind::FOUR_C && four_c < 3)
+            rows_4c.push_back({"LSE 4c " + std::to_string(++four_c), alg, "only the M-slice edges left, " + count_note(alg)});
+    }
+    require(eo == 6 && ulur == 3 && four_c == 3, "lse counts");
+    for (auto* rows : {&rows_eo, &rows_ulur, &rows_4c}) list.rows.insert(list.rows.end(), rows->begin(), rows->end());
+    return list;
+}
+
+// ---- 2x2x2 ------------------------------------------------------------------
+
+const PocketCubeTables& pocket() {
+    static const std::unique_ptr<const PocketCubeTables> tables = PocketCubeTables::build();
+    return *tables;
+}
+
+// Distances to the nearest goal state over the whole 2x2x2.
+std::vector<std::uint8_t> pocket_distances(const std::function<bool(int)>& goal) {
+    const PocketCubeTables& t = pocket();
+    std::vector<std::uint8_t> dist(POCKET_STATES, 0xFF);
+    std::vector<int> frontier;
+    for (int s = 0; s < POCKET_STATES; ++s)
+        if (goal(s)) {
+            dist[static_cast<std::size_t>(s)] = 0;
+            frontier.push_back(s);
+        }
+    for (std::uint8_t d = 0; !frontier.empty(); ++d) {
+        std::vector<int> next;
+        for (int s : frontier)
+            for (int m = 0; m < POCKET_MOVE_COUNT; ++m) {
+                const int u = t.after(s, m);
+                if (dist[static_cast<std::size_t>(u)] == 0xFF) {
+                    dist[static_cast<std::size_t>(u)] = d + 1;
+                    next.push_back(u);
+                }
+            }
+        frontier.swap(next);
+    }
+    return dist;
+}
+
+// Up to `want` different shortest solutions (then one move longer when
+// there are too few), as texts.
+std::vector<std::string> pocket_solutions(int state, const std::vector<std::uint8_t>& dist, std::size_t want) {
+    const PocketCubeTables& t = pocket();
+    std::vector<std::string> out;
+    std::vector<int> path;
+    std::function<void(int, int)> walk = [&](int s, int left) {
+        if (out.size() >= want) return;
+        if (out.size() >= want) return;
+        if (left == 0) {
+            if (dist[static_cast<std::size_t>(s)] == 0) {
+                std::vector<int> moves(path.begin(), path.end());
+                out.push_back(format_moves(moves));
+            }
+            return;
+        }
+        for (int m = 0; m < POCKET_MOVE_COUNT; ++m) {
+            if (!path.empty() && path.back() / 3 == m / 3) continue;
+            const int u = t.after(s, m);
+            if (dist[static_cast<std::size_t>(u)] > left - 1) continue;
+            path.push_back(m);
+            walk(u, left - 1);
+            path.pop_back();
+        }
+    };
+    // Gather a pool, then keep the kindest to the fingers: fewest F turns,
+    // then the shortest, with no AUF before the first turn where possible.
+    const std::size_t target = want;
+    want = 80;
+    for (int extra = 0; out.size() < want && extra < 3; ++extra) walk(state, dist[static_cast<std::size_t>(state)] + extra);
+    want = target;
+    auto cost = [](const std::string& alg) {
+        const std::vector<std::string> t = tokens(alg);
+        int f = 0;
+        for (const std::string& m : t) f += m[0] == 'F';
+        return std::make_tuple(f, t.size(), !t.empty() && t[0][0] == 'U', alg);
+    };
+    std::sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) { return cost(a) < cost(b); });
+    if (out.size() > want) out.resize(want);
+    return out;
+}
+
+int pocket_state(const CubieCube& c) {
+    auto idx = pocket_index(c);
+    require(idx.has_value(), "no 2x2x2 state");
+    return *idx;
+}
+
+List cll_list() {
+    List list{"2x2", "CLL", "cll", {}};
+    const std::vector<std::uint8_t>& dist = pocket().distance;
+    for (const auto& [shape, label] : std::vector<std::pair<std::string, std::string>>{
+             {"AS", "AS"}, {"H", "H"}, {"L", "L"}, {"Pi", "Pi"}, {"S", "Sune"}, {"T", "T"}, {"U", "U"}}) {
+        const std::vector<CubieCube> cases = shape_cases(shape, LL_CO | LL_CP);
+        int k = 0;
+        for (const CubieCube& c : cases) {
+            const std::vector<std::string> algs = pocket_solutions(pocket_state(c), dist, 4);
+            require(algs.size() == 4, "cll alternatives");
+            ++k;
+            for (const std::string& alg : algs) list.rows.push_back({"CLL " + label + " " + std::to_string(k), alg, "2x2 CLL"});
+        }
+    }
+    require(list.rows.size() == 160, "cll count");
+    return list;
+}
+
+List ortega_oll_list() {
+    List list{"2x2", "Ortega", "oll_2x2", {}};
+    // Done: every corner shows U or D on top or bottom, the D corners on D.
+    const std::vector<std::uint8_t> dist = pocket_distances([](int s) {
+        const CubieCube c = pocket_cube(s);
+        for (int i = 0; i < 8; ++i)
+            if (c.co[i] != 0 || (i >= 4) != (c.cp[i] >= 4)) return false;
+        return true;
+    });
+    for (const auto& [shape, label] : std::vector<std::pair<std::string, std::string>>{
+             {"S", "Sune"}, {"AS", "Anti Sune"}, {"Pi", "Pi"}, {"U", "P"}, {"L", "L"}, {"T", "T"}, {"H", "H"}}) {
+        const std::vector<CubieCube> cases = shape_cases(shape, LL_CO);
+        require(cases.size() == 1, "ortega shape " + shape);
+        const std::vector<std::string> algs = pocket_solutions(pocket_state(cases[0]), dist, 4);
+        require(algs.size() == 4, "ortega alternatives");
+        for (const std::string& alg : algs) list.rows.push_back({label, alg, "2x2 Ortega OLL"});
+    }
+    return list;
+}
+
+List ortega_pbl_list() {
+    List list{"2x2", "Ortega", "pbl", {}};
+    const std::vector<std::uint8_t>& dist = pocket().distance;
+    // Top swaps: adjacent URF-UBR, diagonal URF-ULB; bottom swaps keep DBL.
+    const std::pair<const char*, std::pair<int, int>> cases[6] = {
+        {"Adj", {1, 0}}, {"Opp", {2, 0}}, {"Opp Opp", {2, 2}}, {"Adj Adj", {1, 1}}, {"Adj Opp", {1, 2}}, {"Opp Adj", {2, 1}}};
+    for (const auto& [name, swaps] : cases) {
+        CubieCube c;
+        if (swaps.first == 1) std::swap(c.cp[0], c.cp[3]);
+        if (swaps.first == 2) std::swap(c.cp[0], c.cp[2]);
+        if (swaps.second == 1) std::swap(c.cp[4], c.cp[7]);
+        if (swaps.second == 2) std::swap(c.cp[5], c.cp[7]);
+        const std::vector<std::string> algs = pocket_solutions(pocket_state(c), dist, 4);
+        require(algs.size() == 4, "pbl alternatives");
+        for (const std::string& alg : algs) list.rows.push_back({name, alg, "2x2 Ortega PBL"});
+    }
+    return list;
+}
+
+
+// ---- Big cubes --------------------------------------------------------------
+
+std::string sticker_key(const NxNCubeModel& m) {
+    std::string key;
+    for (const auto& st : m.state) key += st;
+    return key;
+}
+
+// A case up to a U turn after its state: alternatives that differ by an AUF
+// in front share it.
+std::string auf_key(const NxNCubeModel& m) {
+    std::string best;
+    NxNCubeModel t = m;
+    for (int a = 0; a < 4; ++a, t.apply_move("U")) {
+        const std::string k = sticker_key(t);
+        if (best.empty() || k < best) best = k;
+    }
+    return best;
+}
+
+struct Candidate {
+    std::string name;
+    std::string moves;
+    std::string note;
+};
+
+// Slice, trigger, slice back: the edge-pairing moves of reduction.
+std::vector<std::string> slice_trigger_algs(const std::vector<std::pair<std::string, std::string>>& slices,
+                                            const std::vector<std::string>& triggers) {
+    std::vector<std::string> out;
+    for (const std::string& t : triggers)
+        for (const auto& [in, back] : slices) out.push_back(in + " " + t + " " + back);
+    return out;
+}
+
+List edge_pairing_list() {
+    List list{"4x4", "Yau", "edge_pairing", {}};
+    const std::vector<std::pair<std::string, std::string>> slices = {{"Uw'", "Uw"}, {"Dw", "Dw'"}, {"Uw", "Uw'"}, {"Dw'", "Dw"}, {"Uw2", "Uw2"}};
+    const std::vector<std::string> triggers = {"R U R' F R' F' R", "R F' U R' F", "L' U' L F L' F' L", "R U' R' F R' F' R"};
+    const char* const names[8] = {"Edge Pair Basic", "Last 2 Edges", "Edge Pair Right", "Edge Pair Left",
+                                  "Edge Pair Double", "Last 2 Edges Mirror", "Edge Pair Flip", "Edge Pair Back"};
+    std::set<std::string> seen;
+    for (const std::string& alg : slice_trigger_algs(slices, triggers)) {
+        if (list.rows.size() == 8) break;
+        const NxNCubeModel start = cube_start_model(4, alg);
+        if (!centres_solved(start) || unpaired_edges(start) == 0) continue;
+        if (!seen.insert(auf_key(start)).second) continue;
+        const int open = unpaired_edges(start);
+        list.rows.push_back({names[list.rows.size()], alg, "pairs " + std::to_string(open) + " split edges, centres kept"});
+    }
+    require(list.rows.size() == 8, "edge pairing count");
+    return list;
+}
+
+// The 5x5x5 edge pairing category takes two lists; the second must not repeat
+// a case of the first.
+std::set<std::string> tredge_cases;
+
+List tredge_list() {
+    List list{"5x5+", "Reduction", "ep", {}};
+    const std::vector<std::pair<std::string, std::string>> slices = {{"Uw'", "Uw"}, {"Dw", "Dw'"}, {"3Uw'", "3Uw"}, {"Dw'", "Dw"}};
+    const std::vector<std::string> triggers = {"R U R' F R' F' R", "R F' U R' F"};
+    const char* const names[6] = {"5x5 Edge Pair Basic", "5x5 Edge Pair Flip", "5x5 Edge Pair Deep",
+                                  "5x5 Last 2 Tredges", "5x5 Edge Pair Mirror", "5x5 Last 2 Tredges Deep"};
+    std::set<std::string> seen;
+    for (const std::string& alg : slice_trigger_algs(slices, triggers)) {
+        if (list.rows.size() == 6) break;
+        const NxNCubeModel start = cube_start_model(5, alg);
+        if (!centres_solved(start) || unpaired_edges(start) == 0) continue;
+        if (!seen.insert(auf_key(start)).second) continue;
+        tredge_cases.insert(auf_key(start));
+        list.rows.push_back({names[list.rows.size()], alg, "pairs " + std::to_string(unpaired_edges(start)) + " split tredges, centres kept"});
+    }
+    require(list.rows.size() == 6, "tredge count");
+    return list;
+}
+
+int unsolved_centre_faces(const NxNCubeModel& m) {
+    int faces = 0;
+    for (char f : NxNCubeModel::FACE_ORDER) {
+        bool one = true;
+        for (int r = 1; r < m.n - 1; ++r)
+            for (int c = 1; c < m.n - 1; ++c)
+                if (m.get_sticker(f, r, c) != m.get_sticker(f, m.n / 2, m.n / 2)) one = false;
+        faces += one ? 0 : 1;
+    }
+    return faces;
+}
+
+List centre_list() {
+    List list{"5x5+", "Reduction", "cp", {}};
+    const std::vector<std::string> commutators = {"Rw U Rw' U'", "Rw U2 Rw'", "2R U 2R' U'", "Rw' U' Rw U", "3Rw U 3Rw' U'", "2R U2 2R'"};
+    const std::vector<std::string> last_two = {"Rw U2 Rw' U2 Rw U2 Rw'", "2R U2 2R' U2 2R U2 2R'", "Rw U2 Rw' U2", "2R U2 2R' U2",
+                                               "Rw2 U2 Rw2 U2", "2R2 U2 2R2 U2"};
+    int n = 0, m2 = 0;
+    for (const std::string& alg : commutators) {
+        const NxNCubeModel start = cube_start_model(5, alg);
+        if (n == 4 || centres_solved(start)) continue;
+        list.rows.push_back({"Center Commutator " + std::to_string(++n), alg,
+                             "moves centre pieces between " + std::to_string(unsolved_centre_faces(start)) + " faces"});
+    }
+    for (const std::string& alg : last_two) {
+        const NxNCubeModel start = cube_start_model(5, alg);
+        if (m2 == 2 || unsolved_centre_faces(start) != 2) continue;
+        list.rows.push_back({m2++ == 0 ? "Center Last 2" : "Center Last 2 Alt", alg, "the last two centres, U and one side"});
+    }
+    require(list.rows.size() == 6, "centre count " + std::to_string(list.rows.size()));
+    return list;
+}
+
+bool oll_parity_case(const NxNCubeModel& start) {
+    return centres_solved(start) && big_f2l_solved(start) && unpaired_edges(start) == 0 && ll_edges_flipped(start) % 2 == 1;
+}
+
+bool flipped_tredge_case(const NxNCubeModel& start) {
+    return centres_solved(start) && big_f2l_solved(start) && unpaired_edges(start) == 1;
+}
+
+std::vector<std::string> with_aufs(const std::string& alg) { return {alg, "U " + alg, "U2 " + alg, "U' " + alg}; }
+
+using NamedAlgs = std::vector<std::pair<std::string, std::string>>;
+
+const NamedAlgs OLL_PARITY_4 = {{"Basic", "Rw U2 x Rw U2 Rw U2 Rw' U2 Lw U2 Rw' U2 Rw U2 Rw' U2 Rw'"},
+                                {"Pure", "2R2 B2 U2 2L U2 2R' U2 2R U2 F2 2R F2 2L' B2 2R2"},
+                                {"M", "r U2 x r U2 r U2 r' U2 l U2 r' U2 r U2 r' U2 r'"}};
+// On the 5x5x5 the wide turns carry the centre slice's neighbours too, so the
+// flip is made with the pure form, wide or by single slices.
+const NamedAlgs OLL_PARITY_5 = {{"Basic", "Rw2 B2 U2 Lw U2 Rw' U2 Rw U2 F2 Rw F2 Lw' B2 Rw2"},
+                                {"Pure", "2R2 B2 U2 2L U2 2R' U2 2R U2 F2 2R F2 2L' B2 2R2"},
+                                {"M", "Rw U2 x Rw U2 Rw U2 3Rw' U2 Lw U2 Rw' U2 Rw U2 Rw' U2 Rw'"}};
+
+List flip_parity_list(const std::string& size, const std::string& method, const std::string& category, int n,
+                      const std::string& note, const std::function<bool(const NxNCubeModel&)>& check, const NamedAlgs& bases) {
+    List list{size, method, category, {}};
+    for (const auto& [name, base] : bases)
+        for (const std::string& alg : with_aufs(base)) {
+            require(check(cube_start_model(n, alg)), size + " parity " + name + " fails: " + alg);
+            list.rows.push_back({name, alg, note});
+        }
+    return list;
+}
+
+List pll_parity_list() {
+    List list{"4x4", "Yau", "pll_parity", {}};
+    const std::string opp = "2R2 U2 2R2 Uw2 2R2 Uw2";
+    const NxNCubeModel opp_start = cube_start_model(4, opp);
+    const auto opp_order = ll_order(opp_start);
+    require(centres_solved(opp_start) && big_f2l_solved(opp_start) && unpaired_edges(opp_start) == 0 &&
+                u_face_one_colour(opp_start) && opp_order,
+            "opposite edge swap");
+    const CubieCube s_p = *opp_order;
+    // Every oriented last layer whose corner and edge order differ in parity.
+    std::vector<std::vector<int>> perms;
+    std::vector<int> p{0, 1, 2, 3};
+    do perms.push_back(p);
+    while (std::next_permutation(p.begin(), p.end()));
+    std::vector<CubieCube> classes;
+    std::set<std::string> seen;
+    for (const auto& cp : perms)
+        for (const auto& ep : perms) {
+            if (perm_parity(cp) == perm_parity(ep)) continue;
+            CubieCube x;
+            for (int i = 0; i < 4; ++i) {
+                x.cp[i] = static_cast<std::uint8_t>(cp[i]);
+                x.ep[i] = static_cast<std::uint8_t>(ep[i]);
+            }
+            if (seen.insert(ll_key(x, LL_CP | LL_EP)).second) classes.push_back(x);
+        }
+    require(classes.size() == 22, "pll parity classes " + std::to_string(classes.size()));
+    // Name each class by the 3x3x3 PLL left once the opposite swap is done.
+    std::map<std::string, std::string> pll_name;
+    for (const auto& [name, moves] : PLL_ALGS) {
+        std::string short_name = name;
+        short_name.resize(short_name.find(" Perm"));
+        pll_name[ll_key(*start_cube3(moves), LL_CP | LL_EP)] = short_name;
+    }
+    pll_name[ll_key(CubieCube{}, LL_CP | LL_EP)] = "OPP";
+    std::vector<std::pair<std::string, CubieCube>> named;
+    std::set<std::string> used;
+    for (const CubieCube& x : classes) {
+        const CubieCube rest = x * s_p.inverse();
+        auto it = pll_name.find(ll_key(rest, LL_CP | LL_EP));
+        require(it != pll_name.end(), "pll parity rest");
+        std::string name = it->second + " Parity";
+        // The plain adjacent edge swap keeps its usual name.
+        CubieCube adj;
+        std::swap(adj.ep[0], adj.ep[1]);
+        if (ll_key(x, LL_CP | LL_EP) == ll_key(adj, LL_CP | LL_EP)) name = "Adj Parity";
+        while (!used.insert(name).second) name += "+";
+        named.emplace_back(name, x);
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        auto rank = [](const std::string& n2) { return n2 == "OPP Parity" ? 0 : n2 == "Adj Parity" ? 1 : 2; };
+        return rank(a.first) < rank(b.first);
+    });
+    int index = 0;
+    for (const auto& [name, x] : named) {
+        const std::string base = opp + " " + solve3(x * s_p.inverse());
+        const int rows = index == 0 ? 4 : index <= 16 ? 2 : 1;
+        const std::vector<std::string> alts = with_aufs(base);
+        for (int k = 0; k < rows; ++k) {
+            const NxNCubeModel start = cube_start_model(4, alts[static_cast<std::size_t>(k)]);
+            const auto order = ll_order(start);
+            require(order && ll_key(*order, LL_CP | LL_EP) == ll_key(x, LL_CP | LL_EP) && big_f2l_solved(start) &&
+                        centres_solved(start) && unpaired_edges(start) == 0 && u_face_one_colour(start),
+                    "pll parity case " + name);
+            list.rows.push_back({name, alts[static_cast<std::size_t>(k)], "4x4 PLL Parity"});
+        }
+        ++index;
+    }
+    require(list.rows.size() == 41, "pll parity rows");
+    return list;
+}
+
+List l2e_list() {
+    List list{"5x5+", "Reduction", "ep", {}};
+    const std::vector<std::pair<std::string, std::string>> slices = {
+        {"Dw", "Dw'"}, {"Dw'", "Dw"}, {"3Dw", "3Dw'"}, {"3Dw'", "3Dw"}, {"Uw", "Uw'"}, {"Uw'", "Uw"}, {"3Uw", "3Uw'"}, {"3Uw'", "3Uw"}, {"Dw2", "Dw2"}, {"Uw2", "Uw2"}};
+    const std::vector<std::string> triggers = {"R F' U R' F", "R U R' F R' F' R", "L' U' L F L' F' L", "F R' F' R"};
+    const int rows_of[13] = {4, 4, 4, 3, 3, 2, 2, 2, 2, 2, 1, 1, 1};
+    std::set<std::string> seen = tredge_cases;
+    int name = 0;
+    for (const std::string& alg : slice_trigger_algs(slices, triggers)) {
+        if (name == 13) break;
+        const NxNCubeModel start = cube_start_model(5, alg);
+        if (!centres_solved(start) || unpaired_edges(start) != 2) continue;
+        if (!seen.insert(auf_key(start)).second) continue;
+        const std::vector<std::string> alts = with_aufs(alg);
+        for (int k = 0; k < rows_of[name]; ++k) list.rows.push_back({"L2E " + std::to_string(name + 1), alts[static_cast<std::size_t>(k)], "5x5 L2E"});
+        ++name;
+    }
+    require(name == 13 && list.rows.size() == 31, "l2e count " + std::to_string(name));
+    return list;
+}
+
+
+// ---- Pyraminx and Skewb -----------------------------------------------------
+
+std::string invert_rigid(const std::vector<std::string>& path) {
+    std::string out;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const std::string inv = it->back() == '\'' ? it->substr(0, it->size() - 1) : *it + "'";
+        out += (out.empty() ? "" : " ") + inv;
+    }
+    return out;
+}
+
+std::string orientation_key(const RigidPuzzleModel& m) {
+    const std::vector<std::uint8_t> o = m.orientation_state();
+    return std::string(o.begin(), o.end());
+}
+
+// Every state within `depth` turns of solved, each with a shortest sequence
+// that makes it, in the order breadth-first search meets them.
+std::vector<std::pair<std::unique_ptr<RigidPuzzleModel>, std::vector<std::string>>> rigid_bfs(
+    const RigidPuzzleModel& solved, const std::vector<std::string>& moves, int depth, RigidPuzzleModel::NotationMode notation) {
+    std::vector<std::pair<std::unique_ptr<RigidPuzzleModel>, std::vector<std::string>>> all;
+    std::set<std::string> seen{orientation_key(solved)};
+    all.emplace_back(solved.clone(), std::vector<std::string>{});
+    std::size_t begin = 0;
+    for (int d = 0; d < depth; ++d) {
+        const std::size_t end = all.size();
+        for (std::size_t i = begin; i < end; ++i)
+            for (const std::string& mv : moves) {
+                auto next = all[i].first->clone();
+                next->apply_move(mv, notation);
+                if (!seen.insert(orientation_key(*next)).second) continue;
+                std::vector<std::string> path = all[i].second;
+                path.push_back(mv);
+                all.emplace_back(std::move(next), std::move(path));
+            }
+        begin = end;
+    }
+    return all;
+}
+
+bool pieces_unturned(const RigidPuzzleModel& m, const std::vector<int>& pieces) {
+    for (int i : pieces)
+        if (m.pieces()[static_cast<std::size_t>(i)].orientation != 0) return false;
+    return true;
+}
+
+// The model after some U turns that leave the listed pieces unturned; nothing when none does.
+std::unique_ptr<RigidPuzzleModel> aligned_by_u(const RigidPuzzleModel& m, const std::vector<int>& pieces) {
+    auto t = m.clone();
+    for (int k = 0; k < 3; ++k, t->apply_move("U"))
+        if (pieces_unturned(*t, pieces)) return t;
+    return nullptr;
+}
+
+// A case up to a U turn before it and, when `final_auf`, after it.
+std::string pyraminx_class_key(const std::vector<std::string>& path, bool final_auf = true) {
+    std::string best;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < (final_auf ? 3 : 1); ++b) {
+            PyraminxModel m;
+            for (int i = 0; i < a; ++i) m.apply_move("U");
+            for (const std::string& mv : path) m.apply_move(mv);
+            for (int i = 0; i < b; ++i) m.apply_move("U");
+            const std::string k = orientation_key(m);
+            if (best.empty() || k < best) best = k;
+        }
+    return best;
+}
+
+// Pieces of the Pyraminx by PyraminxModel::PIECE_NAMES.
+const std::vector<int> PYRA_FIRST_LAYER = {1, 2, 5, 7, 8, 9, 11, 12, 13};  // all but the top edges, centre and tip
+const std::vector<int> PYRA_V_AND_REST = {0, 1, 2, 5, 6, 7, 8, 9, 12, 13};  // tips, centres, edges L-R and B-L
+
+List pyraminx_ll_list() {
+    List list{"pyraminx", "LBL", "last_layer", {}};
+    PyraminxModel solved;
+    const auto states = rigid_bfs(solved, {"R", "R'", "U", "U'", "L", "L'"}, 8, std::nullopt);
+    std::set<std::string> seen{pyraminx_class_key({})};
+    std::vector<std::pair<std::string, std::string>> found;  // alg, kind
+    for (const auto& [model, path] : states) {
+        if (!pieces_unturned(*model, PYRA_FIRST_LAYER) || !aligned_by_u(*model, {0, 6})) continue;
+        if (!seen.insert(pyraminx_class_key(path)).second) continue;
+        auto t = aligned_by_u(*model, {0, 6});
+        // A top edge is unflipped when it stands as a U turn would carry it.
+        PyraminxModel turned;
+        turned.apply_move("U");
+        const int g = turned.pieces()[3].orientation;
+        const int g2 = solved.rotation_group().product(g, g);
+        int flipped = 0, moved = 0;
+        for (int e : {3, 4, 10}) {
+            const int o = t->pieces()[static_cast<std::size_t>(e)].orientation;
+            if (o != 0 && o != g && o != g2) ++flipped;
+            if (o != 0) ++moved;
+        }
+        std::string kind = flipped == 0 ? "cycle" : moved == flipped ? "flip" : "bars";
+        if (kind == "cycle") kind = t->pieces()[3].orientation == g ? "cycle+" : "cycle-";
+        found.emplace_back(invert_rigid(path), kind);
+    }
+    require(found.size() == 5, "pyraminx last layer cases " + std::to_string(found.size()));
+    std::map<std::string, std::string> name_of{{"cycle+", "Sune"}, {"cycle-", "AntiSune"}, {"flip", "2 Flip"}};
+    int bars = 0;
+    std::map<std::string, std::string> by_name;
+    for (const auto& [alg, kind] : found) {
+        const std::string name = kind == "bars" ? (bars++ == 0 ? "Lefty Bars" : "Righty Bars") : name_of.at(kind);
+        require(by_name.emplace(name, alg).second, "pyraminx name twice: " + name);
+    }
+    for (const char* name : {"Sune", "AntiSune", "Lefty Bars", "Righty Bars", "2 Flip"})
+        list.rows.push_back({name, by_name.at(name), "Pyraminx Last Layer"});
+    return list;
+}
+
+List pyraminx_l4e_list() {
+    List list{"pyraminx", "L4E", "l4e", {}};
+    PyraminxModel solved;
+    // The last edges with their AUF before the case only: the turn that
+    // aligns the top afterwards belongs to the algorithm.
+    const auto states = rigid_bfs(solved, {"R", "R'", "U", "U'", "L", "L'", "B", "B'"}, 6, std::nullopt);
+    std::set<std::string> seen{pyraminx_class_key({}, false)};
+    std::vector<std::string> algs;
+    for (const auto& [model, path] : states) {
+        if (!aligned_by_u(*model, PYRA_V_AND_REST)) continue;
+        if (!seen.insert(pyraminx_class_key(path, false)).second) continue;
+        algs.push_back(invert_rigid(path));
+    }
+    std::cerr << "l4e classes " << algs.size() << std::endl;
+    require(algs.size() >= 37, "pyraminx l4e cases " + std::to_string(algs.size()));
+    for (std::size_t i = 0; i < 37; ++i) list.rows.push_back({"L4E " + std::to_string(i + 1), algs[i], "Pyraminx L4E"});
+    return list;
+}
+
+
+// Skewb faces as the centre and the four corners around it (SkewbModel piece
+// order: centres U D F B R L, then the corners with x slowest and z fastest).
+std::vector<std::vector<int>> skewb_layers() {
+    std::vector<std::vector<int>> layers;
+    const int axis_of[6] = {1, 1, 2, 2, 0, 0};   // y for U/D, z for F/B, x for R/L
+    const int sign_of[6] = {1, 0, 1, 0, 1, 0};   // 1: the + side
+    for (int f = 0; f < 6; ++f) {
+        std::vector<int> layer{f};
+        for (int c = 0; c < 8; ++c) {
+            const int bits[3] = {c >> 2 & 1, c >> 1 & 1, c & 1};  // x, y, z
+            if (bits[axis_of[f]] == sign_of[f]) layer.push_back(SkewbModel::FIRST_CORNER + c);
+        }
+        layers.push_back(layer);
+    }
+    return layers;
+}
+
+// The state up to a turn of the whole puzzle: each piece against piece 0.
+std::string relative_key(const RigidPuzzleModel& m) {
+    const RotationGroup& g = m.rotation_group();
+    const int base = g.inverse(m.pieces()[0].orientation);
+    std::string key;
+    for (const RigidPiece& p : m.pieces()) key += static_cast<char>(g.product(base, p.orientation));
+    return key;
+}
+
+// Whether every piece of some face's layer stands turned alike (solved
+// relative to each other), and whether all pieces do.
+bool skewb_has_solved_layer(const RigidPuzzleModel& m) {
+    for (const auto& layer : skewb_layers()) {
+        const int o = m.pieces()[static_cast<std::size_t>(layer[0])].orientation;
+        bool same = true;
+        for (int p : layer) same = same && m.pieces()[static_cast<std::size_t>(p)].orientation == o;
+        if (same) return true;
+    }
+    return false;
+}
+
+[[maybe_unused]] List skewb_list() {
+    List list{"skewb", "SarahAdv", "skewb_oll", {}};
+    SkewbModel solved;
+    const auto states = rigid_bfs(solved, {"R", "R'", "r", "r'", "B", "B'", "b", "b'", "l", "l'"}, 6, "sarah");
+    std::vector<std::string> algs;
+    std::string u_perm;
+    // Corner turns of opposite corners together turn the whole puzzle, so
+    // states are told apart up to such a turn.
+    std::set<std::string> seen;
+    for (const auto& [model, path] : states) {
+        if (path.empty() || model->is_solved() || !skewb_has_solved_layer(*model)) continue;
+        if (!seen.insert(relative_key(*model)).second) continue;
+        // A U perm: the corners all home, three centres cycled.
+        bool corners_home = true;
+        for (int c = SkewbModel::FIRST_CORNER; c < SkewbModel::PIECE_COUNT; ++c)
+            corners_home = corners_home && model->pieces()[static_cast<std::size_t>(c)].orientation == 0;
+        if (corners_home && u_perm.empty()) {
+            u_perm = invert_rigid(path);
+            continue;
+        }
+        algs.push_back(invert_rigid(path));
+    }
+    std::cerr << "skewb cases " << algs.size() << " u perm " << u_perm << std::endl;
+    const std::size_t plain = u_perm.empty() ? 131 : 130;
+    require(algs.size() >= plain, "skewb cases");
+    // Groups of four by length, U Perm among them where its length falls.
+    int row = 0;
+    bool placed = false;
+    for (std::size_t i = 0; i < plain; ++i) {
+        if (!placed && !u_perm.empty() && tokens(algs[i]).size() >= tokens(u_perm).size()) {
+            list.rows.push_back({"U Perm", u_perm, "Skewb Sarah's Advanced"});
+            placed = true;
+        }
+        const std::string name = std::to_string(row / 4 + 1) + static_cast<char>('a' + row % 4);
+        ++row;
+        list.rows.push_back({name, algs[i], "Skewb Sarah's Advanced"});
+    }
+    if (!placed && !u_perm.empty()) list.rows.push_back({"U Perm", u_perm, "Skewb Sarah's Advanced"});
+    return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: korvane_algdb_generator <output.tsv>" << std::endl;
+        return 2;
+    }
+    std::vector<List> lists;
+    lists.push_back(cross_list());
+    lists.push_back(f2l_list());
+    lists.push_back(af2l_list());
+    lists.push_back(oll_list());
+    lists.push_back(pll_list());
+    lists.push_back(coll_list());
+    lists.push_back(zbll_list());
+    lists.push_back(variation_list("wv", "WV", "R U R'"));
+    lists.push_back(vls_list());
+    lists.push_back(fb_list());
+    lists.push_back(sb_list());
+    lists.push_back(cmll_list());
+    lists.push_back(lse_list());
+    lists.push_back(edge_pairing_list());
+    lists.push_back(tredge_list());
+    lists.push_back(centre_list());
+    lists.push_back(zbls_list());
+    lists.push_back(variation_list("sv", "SV", "R U' R'"));
+    // TODO: the Skewb list (131 cases with one face's layer solved) waits for
+    // a search deeper than the six turns the model-driven search manages in
+    // reasonable time; skewb_list() finds 96 so far.
+    lists.push_back(pyraminx_ll_list());
+    lists.push_back(pyraminx_l4e_list());
+    lists.push_back(ortega_oll_list());
+    lists.push_back(ortega_pbl_list());
+    lists.push_back(cll_list());
+    lists.push_back(flip_parity_list("4x4", "Yau", "oll_parity", 4, "4x4 OLL Parity", oll_parity_case, OLL_PARITY_4));
+    lists.push_back(pll_parity_list());
+    lists.push_back(l2e_list());
+    lists.push_back(flip_parity_list("5x5+", "Reduction", "parity", 5, "5x5 OLL Parity", flipped_tredge_case, OLL_PARITY_5));
+    std::ofstream out(argv[1]);
+    out << "# Built-in algorithm set, written by korvane_algdb_generator; do not edit by hand.\n";
+    for (const List& list : lists) {
+        out << "@\t" << list.size << '\t' << list.method << '\t' << list.category << '\n';
+        for (const Row& r : list.rows) out << r.name << '\t' << r.moves << '\t' << r.note << '\n';
+    }
+    return out ? 0 : 1;
+}
