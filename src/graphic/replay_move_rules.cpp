@@ -1,0 +1,108 @@
+#include "graphic/replay_move_rules.h"
+
+#include <charconv>
+#include <optional>
+
+namespace korvane {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view strip(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<int> parse_int(std::string_view text) {
+    text = strip(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "(t,b)" from the first two comma-separated parts of text, or nothing.
+std::optional<std::string> pair_token(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    std::string_view rest = text.substr(comma + 1);
+    const std::size_t second_comma = rest.find(',');
+    if (second_comma != std::string_view::npos) rest = rest.substr(0, second_comma);
+    const std::optional<int> top = parse_int(text.substr(0, comma));
+    const std::optional<int> bottom = parse_int(rest);
+    if (!top || !bottom) return std::nullopt;
+    return "(" + std::to_string(*top) + "," + std::to_string(*bottom) + ")";
+}
+
+}  // namespace
+
+std::string invert_replay_move(std::string_view move) {
+    const std::string_view text = strip(move);
+    if (text.empty()) return {};
+    if (text == "/" || text == "/'") return "/";
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+        const std::string_view inner = text.substr(1, text.size() - 2);
+        const std::size_t comma = inner.find(',');
+        if (comma != std::string_view::npos) {
+            const std::optional<int> top = parse_int(inner.substr(0, comma));
+            const std::optional<int> bottom = parse_int(inner.substr(comma + 1));
+            if (top && bottom) return "(" + std::to_string(-*top) + "," + std::to_string(-*bottom) + ")";
+        }
+    }
+    if (text.back() == '\'') return std::string(text.substr(0, text.size() - 1));
+    return std::string(text) + "'";
+}
+
+std::vector<std::string> tokenize_square1_scramble(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (is_blank(c)) {
+            ++i;
+        } else if (c == '/') {
+            tokens.emplace_back("/");
+            ++i;
+        } else if (c == '(') {
+            const std::size_t close = text.find(')', i + 1);
+            const std::size_t end = close == std::string_view::npos ? text.size() : close;
+            if (std::optional<std::string> token = pair_token(text.substr(i + 1, end - i - 1))) {
+                tokens.push_back(std::move(*token));
+            }
+            i = close == std::string_view::npos ? text.size() : close + 1;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = i;
+            while (end < text.size() &&
+                   (text[end] == '-' || text[end] == ',' || is_blank(text[end]) || (text[end] >= '0' && text[end] <= '9'))) {
+                ++end;
+            }
+            if (std::optional<std::string> token = pair_token(strip(text.substr(i, end - i)))) {
+                tokens.push_back(std::move(*token));
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+std::string replay_clock_text(std::int64_t ms) {
+    const bool negative = ms < 0;
+    // Magnitude first, so that the rounding is the same on both sides of zero.
+    const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-(ms + 1)) + 1 : static_cast<std::uint64_t>(ms);
+    const std::uint64_t hundredths = (magnitude + 5) / 10;
+    std::string text = negative ? "-" : "";
+    text += std::to_string(hundredths / 100);
+    text += '.';
+    const std::uint64_t fraction = hundredths % 100;
+    if (fraction < 10) text += '0';
+    text += std::to_string(fraction);
+    return text;
+}
+
+}  // namespace korvane
