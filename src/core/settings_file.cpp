@@ -1,5 +1,6 @@
 #include "core/settings_file.h"
 
+#include "core/number_range.h"
 #include "core/translation_manager.h"
 
 #include <QString>
@@ -70,16 +71,9 @@ double to_number(const json& v) {
 // integer: a whole JSON number, a fraction cut towards zero, a flag or a text holding a
 // whole number.
 long long to_integer(const json& v) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<unsigned long long>();
-        if (u > static_cast<unsigned long long>(LLONG_MAX)) throw ValueError("integer out of range");
-        return static_cast<long long>(u);
-    }
-    if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number_float()) {
-        const double d = std::trunc(v.get<double>());
-        if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) throw ValueError("integer out of range");
-        return static_cast<long long>(d);
+    if (v.is_number()) {
+        if (auto n = json_whole_number(v)) return static_cast<long long>(*n);
+        throw ValueError("integer out of range");
     }
     if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
     if (v.is_string()) {
@@ -118,6 +112,17 @@ std::string to_text(const json& v) {
 std::string stored_text(const json& v) {
     if (!v.is_string()) wrong("a text", v);
     return v.get<std::string>();
+}
+
+// The whole numbers that an object of a list may hold under `keys` must fit in 64 bits:
+// such an object is refused, so that the whole setting keeps its default instead of
+// storing a wrapped value.
+void require_whole_numbers_in_range(const json& obj, std::initializer_list<const char*> keys, const char* what) {
+    for (const char* key : keys) {
+        auto it = obj.find(key);
+        if (it != obj.end() && it->is_number() && !json_whole_number(*it))
+            throw ValueError(std::string(what) + ": " + key + " is out of range");
+    }
 }
 
 std::string upper(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
@@ -221,6 +226,23 @@ Field stored_json(const char* key, json SettingsValues::*m, bool object) {
             [m](const SettingsValues& s) { return s.*m; }};
 }
 
+// A map of names to lists of pixel sizes, kept as stored: the tabs read each list's
+// numbers as int, so every number in a list must fit in one.
+Field stored_size_lists(const char* key, json SettingsValues::*m) {
+    return {key,
+            [m](SettingsValues& s, const json& v) {
+                if (!v.is_object()) wrong("an object", v);
+                for (const auto& list : v) {
+                    if (!list.is_array()) continue;
+                    for (const auto& e : list)
+                        if (e.is_number() && !json_int_within(e, INT_MIN, INT_MAX))
+                            throw ValueError("a size list holds a number out of range");
+                }
+                s.*m = v;
+            },
+            [m](const SettingsValues& s) { return s.*m; }};
+}
+
 std::vector<Field> build_fields() {
     using S = SettingsValues;
     std::vector<Field> f;
@@ -298,8 +320,8 @@ std::vector<Field> build_fields() {
                  [](const S& s) { return json(s.open_tabs); }});
     f.push_back(int_field("last_active_tab_index", &S::last_active_tab_index));
     f.push_back(stored_json("visualizer_open_session_ids", &S::visualizer_open_session_ids, false));
-    f.push_back(stored_json("splitter_sizes", &S::splitter_sizes, true));
-    f.push_back(stored_json("column_widths", &S::column_widths, true));
+    f.push_back(stored_size_lists("splitter_sizes", &S::splitter_sizes));
+    f.push_back(stored_size_lists("column_widths", &S::column_widths));
     f.push_back(flag_field("cube_3d_visible", &S::cube_3d_visible));
     f.push_back(number_field("cube_3d_scale", &S::cube_3d_scale));
     f.push_back(number_field("cube_3d_rot_x", &S::cube_3d_rot_x));
@@ -325,8 +347,10 @@ std::vector<Field> build_fields() {
     f.push_back({"custom_stats_items",
                  [](S& s, const json& v) {
                      if (!v.is_array()) wrong("a list", v);
-                     for (const auto& e : v)
+                     for (const auto& e : v) {
                          if (!e.is_object()) throw ValueError("a statistics item is not an object");
+                         require_whole_numbers_in_range(e, {"n"}, "a statistics item");
+                     }
                      s.custom_stats_items = custom_stats_items_from_json(v);
                  },
                  [](const S& s) { return custom_stats_items_to_json(s.custom_stats_items); }});
