@@ -430,6 +430,7 @@ std::vector<Field> build_fields() {
                      std::vector<MatchmakingStage> stages;
                      for (const auto& e : v) {
                          if (!e.is_object()) throw ValueError("a matchmaking stage is not an object");
+                         require_whole_numbers_in_range(e, {"until_sec", "tolerance_pct"}, "a matchmaking stage");
                          stages.push_back(MatchmakingStage::from_json(e));
                      }
                      s.matchmaking_stages = std::move(stages);
@@ -515,6 +516,143 @@ json to_json(const SettingsValues& values) {
     for (const auto& field : fields())
         if (field.save) obj[field.key] = field.save(values);
     return obj;
+}
+
+ParseResult parse(std::string_view text) {
+    ParseResult result;
+    try {
+        json obj = json::parse(text.begin(), text.end());
+        if (!obj.is_object()) {
+            result.error = std::string("the settings file holds no JSON object but ") +
+                           (obj.is_number() ? "a number" : obj.type_name());
+            return result;
+        }
+        result.object = std::move(obj);
+    } catch (const json::parse_error& e) {
+        // The parser's own text quotes the last token it read, which may be a password.
+        result.error = "the settings file is not valid JSON (error " + std::to_string(e.id) + " at byte " +
+                       std::to_string(e.byte) + (e.byte >= text.size() ? ", where the file ends)" : ")");
+    } catch (const std::exception&) {
+        result.error = "the settings file is not valid JSON";
+    }
+    return result;
+}
+
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_spaces(std::string_view t, std::size_t i) {
+    while (i < t.size() && is_json_space(t[i])) ++i;
+    return i;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The string that opens at t[i] (a quote): the index past its closing quote (t.size()
+// when it never closes) and, when asked, its ASCII content with the escapes read. A
+// character beyond ASCII reads as 0x01, which no key of ours holds.
+std::size_t scan_string(std::string_view t, std::size_t i, std::string* decoded) {
+    ++i;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '"') return i + 1;
+        if (c != '\\') {
+            if (decoded) decoded->push_back(static_cast<unsigned char>(c) < 0x80 ? c : '\x01');
+            ++i;
+            continue;
+        }
+        if (i + 1 >= t.size()) return t.size();
+        const char e = t[i + 1];
+        if (e == 'u') {
+            int code = 0;
+            bool ok = i + 5 < t.size();
+            for (std::size_t k = 2; ok && k < 6; ++k) {
+                const int d = hex_digit(t[i + k]);
+                ok = d >= 0;
+                code = code * 16 + d;
+            }
+            if (decoded) decoded->push_back(ok && code > 0 && code < 0x80 ? static_cast<char>(code) : '\x01');
+            i += ok ? 6 : 2;
+            continue;
+        }
+        if (decoded) {
+            switch (e) {
+            case 'n': decoded->push_back('\n'); break;
+            case 't': decoded->push_back('\t'); break;
+            case 'r': decoded->push_back('\r'); break;
+            case 'b': decoded->push_back('\b'); break;
+            case 'f': decoded->push_back('\f'); break;
+            default: decoded->push_back(e); break;
+            }
+        }
+        i += 2;
+    }
+    return t.size();
+}
+
+// The index past the value that starts at t[i]: a string, an object or list up to its
+// matching bracket, or anything else up to the next separator. t.size() when it never ends.
+std::size_t skip_value(std::string_view t, std::size_t i) {
+    if (i >= t.size()) return i;
+    if (t[i] == '"') return scan_string(t, i, nullptr);
+    if (t[i] == '{' || t[i] == '[') {
+        int depth = 0;
+        while (i < t.size()) {
+            const char c = t[i];
+            if (c == '"') {
+                i = scan_string(t, i, nullptr);
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            if (c == '}' || c == ']') {
+                if (--depth == 0) return i + 1;
+            }
+            ++i;
+        }
+        return t.size();
+    }
+    while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && !is_json_space(t[i])) ++i;
+    return i;
+}
+
+bool is_password_key(const std::string& key) {
+    return std::find(PASSWORD_KEYS.begin(), PASSWORD_KEYS.end(), key) != PASSWORD_KEYS.end();
+}
+
+}  // namespace
+
+std::string without_passwords(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;  // text[0, copied) is in out
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '"') {
+            ++i;
+            continue;
+        }
+        std::string key;
+        const std::size_t after = scan_string(text, i, &key);
+        const std::size_t colon = skip_spaces(text, after);
+        if (after < text.size() && colon < text.size() && text[colon] == ':' && is_password_key(key)) {
+            const std::size_t value = skip_spaces(text, colon + 1);
+            const std::size_t value_end = skip_value(text, value);
+            out.append(text.substr(copied, value - copied));
+            out.append("\"\"");
+            copied = value_end;
+            i = value_end;
+            continue;
+        }
+        i = after;
+    }
+    out.append(text.substr(std::min(copied, text.size())));
+    return out;
 }
 
 std::string dump(const json& obj) { return obj.dump(4, ' ', true, json::error_handler_t::replace); }
