@@ -217,7 +217,9 @@ void DatabaseManager::invalidate_cache(const std::optional<std::string>& session
 
 // ---- CSV
 
-bool DatabaseManager::export_to_csv(const QString& file_name) { return _csv->export_to_csv(file_name); }
+bool DatabaseManager::export_to_csv(const QString& file_name, const std::vector<SolveData>& unsaved) {
+    return _csv->export_to_csv(file_name, unsaved);
+}
 
 int DatabaseManager::import_from_csv(const QString& file_name, const std::string& session_name) {
     // Nothing of the file stays stored after a failure.
