@@ -1,7 +1,7 @@
 #include "storage/database_salvage.h"
 
+#include "storage/damaged_database.h"
 #include "storage/database_manager.h"
-#include "storage/sql_probe.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -16,33 +16,14 @@ namespace {
 
 constexpr int kSolves = 2000;
 
-QString marker(int i) { return QStringLiteral("MARK-%1 R U R' U'").arg(i, 5, 10, QLatin1Char('0')); }
+using test::numbered_scramble;
 
 class DatabaseSalvageTest : public testing::Test {
 protected:
     QString path() const { return dir.file(QStringLiteral("data/timer_solves.db")); }
 
-    // A timer file of kSolves solves whose scrambles carry their number, closed so that
-    // everything is in the main file.
-    void write_solves() {
-        DatabaseManager db(path(), "all");
-        std::vector<BulkSolveRow> rows;
-        for (int i = 1; i <= kSolves; ++i)
-            rows.push_back({1'700'000'000.0 + i, 10'000 + i, 0, marker(i).toStdString(), "Main", 3});
-        ASSERT_EQ(db.bulk_insert_solves(rows), kSolves);
-        db.close();
-    }
-
-    // Breaks the page that holds solve `i`: its page-type byte no longer names a kind of page.
-    void break_page_of(int i) {
-        QByteArray bytes = read(path());
-        const qsizetype at = bytes.indexOf(marker(i).toUtf8());
-        ASSERT_GE(at, 0);
-        const qsizetype page_size = 4096;
-        ASSERT_EQ(bytes.size() % page_size, 0);
-        bytes[at - at % page_size] = '\x7f';
-        write(path(), bytes);
-    }
+    void write_solves() { test::write_numbered_solves(path(), kSolves); }
+    void break_page_of(int i) { test::break_page_of_solve(path(), i); }
 
     static QByteArray read(const QString& file) {
         QFile f(file);
@@ -97,7 +78,7 @@ TEST_F(DatabaseSalvageTest, rows_around_a_damaged_page_are_copied_into_a_fresh_f
     std::set<std::int64_t> ids;
     for (const SolveData& s : fresh.get_all_solves()) {
         ids.insert(*s.id);
-        EXPECT_EQ(s.scramble, marker(static_cast<int>(*s.id)).toStdString());
+        EXPECT_EQ(s.scramble, numbered_scramble(static_cast<int>(*s.id)).toStdString());
         EXPECT_EQ(s.time_ms, 10'000 + *s.id);
     }
     EXPECT_EQ(result.rows_salvaged, static_cast<std::int64_t>(ids.size()));
