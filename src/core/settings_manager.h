@@ -158,7 +158,7 @@ struct SettingsValues {
 
     // ---- copies for worker threads (take them on the GUI thread)
     ColorSnapshot color_snapshot() const { return ColorSnapshot(cube_colors); }
-    StatsSettingsSnapshot stats_snapshot() const { return {stats_calc_mode, custom_stats_items}; }
+    StatsSettingsSnapshot stats_snapshot() const { return {stats_calc_mode, custom_stats_items, dark_mode}; }
 };
 
 // The one settings object of the process. Components read and assign its

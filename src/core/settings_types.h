@@ -172,6 +172,7 @@ private:
 struct StatsSettingsSnapshot {
     std::string stats_calc_mode;
     std::vector<CustomStatsItem> custom_stats_items;
+    bool dark_mode = true;  // colours of the statistics HTML
 };
 
 }  // namespace korvane

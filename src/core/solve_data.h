@@ -22,6 +22,8 @@ struct SolveData {
     std::optional<std::int64_t> final_time_ms() const;
     // "DNF", or the final time in seconds with three decimals, "+" appended for +2.
     std::string display_text() const;
+
+    friend bool operator==(const SolveData&, const SolveData&) = default;
 };
 
 // Milliseconds as seconds with exactly three decimals ("12.345"), exact integer arithmetic.

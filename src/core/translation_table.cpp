@@ -46,10 +46,10 @@ const Row ROWS[] = {
     {"scramble_type_pyraminx_rnd", "Scramble: Random Move (Pyraminx)", "種別: ランダムムーブ (Pyraminx)"},
     // Scramble library choice
     {"settings_scramble_library", "Scramble Library / スクランブルライブラリ", "スクランブルライブラリ"},
-    {"scramble_lib_random_state", "Korvane Scrambler: built in, 2x2x2 / 3x3x3 / Skewb / Pyraminx (Default / Recommended)", "Korvane Scrambler: 内蔵、2x2x2 / 3x3x3 / Skewb / Pyraminx（デフォルト / 推奨）"},
+    {"scramble_lib_random_state", "Korvane Scrambler: built in, 2x2x2 / 3x3x3 / Square-1 / Skewb / Pyraminx (Default / Recommended)", "Korvane Scrambler: 内蔵、2x2x2 / 3x3x3 / Square-1 / Skewb / Pyraminx（デフォルト / 推奨）"},
     {"scramble_lib_two_phase", "Kociemba Two-Phase (3x3x3 only, other puzzles use Korvane Scrambler)", "Kociemba Two-Phase（3x3x3のみ、他のパズルはKorvane Scramblerを使用）"},
     {"scramble_lib_random", "Random Move Only (No Library Required)", "ランダムムーブのみ（ライブラリ不要）"},
-    {"scramble_lib_note", "※ Korvane Scrambler: Built in, random-state scrambles for 2x2x2, 3x3x3, Skewb and Pyraminx (other puzzles use random moves)\n※ Kociemba Two-Phase: Built in, random-state scrambles for 3x3x3 only\n※ Random Move: No library required, but not WCA-compliant", "※ Korvane Scrambler: 内蔵。2x2x2・3x3x3・Skewb・Pyraminxのランダムステートスクランブル（その他のパズルはランダムムーブ）\n※ Kociemba Two-Phase: 内蔵。3x3x3のみランダムステートスクランブル\n※ ランダムムーブ: ライブラリ不要だがWCA準拠ではない"},
+    {"scramble_lib_note", "※ Korvane Scrambler: Built in, random-state scrambles for 2x2x2, 3x3x3, Square-1, Skewb and Pyraminx (other puzzles use random moves)\n※ Kociemba Two-Phase: Built in, random-state scrambles for 3x3x3 only\n※ Random Move: No library required, but not WCA-compliant", "※ Korvane Scrambler: 内蔵。2x2x2・3x3x3・Square-1・Skewb・Pyraminxのランダムステートスクランブル（その他のパズルはランダムムーブ）\n※ Kociemba Two-Phase: 内蔵。3x3x3のみランダムステートスクランブル\n※ ランダムムーブ: ライブラリ不要だがWCA準拠ではない"},
     {"scramble_lib_status", "Library Status", "ライブラリ状態"},
     // Timer sessions
     {"session_delete_title", "Delete Session", "セッションの削除"},

@@ -127,6 +127,14 @@ void OnlineNetworkManager::disconnect_from_server() {
     _end_link();
 }
 
+void OnlineNetworkManager::abort_connect() {
+    if (_link != Link::CONNECTING) return;
+    _link = Link::NONE;
+    // Stopping wakes the connect thread's wait; only a name lookup that does not return
+    // keeps it longer, and then it is left to end on its own.
+    _retire_current(_timings.join_wait_ms);
+}
+
 void OnlineNetworkManager::_end_link() {
     _link = Link::ENDED;
     _current_room_id.clear();

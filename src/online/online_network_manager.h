@@ -56,6 +56,11 @@ public:
     // Nothing while not connected. Otherwise LOGOUT (a failure of that write is ignored),
     // ends the connection and raises disconnected() once, before returning.
     void disconnect_from_server();
+    // Abandons a connection whose connected() has not been raised yet, whether its TCP
+    // connect is still under way or has just succeeded: it is closed without a LOGOUT and
+    // reports nothing more (no connected(), connection_failed() or disconnected()).
+    // Nothing otherwise; an announced connection is ended with disconnect_from_server().
+    void abort_connect();
 
     // ---- Sends; dropped silently while not connected. "Room" sends go out only while a
     // room is current, with its id in the envelope.

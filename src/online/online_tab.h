@@ -5,71 +5,67 @@
 
 #include <QWidget>
 
-class QLabel;
-class QListWidget;
+class QStackedWidget;
 class QTabWidget;
 
 namespace korvane {
 
 class DatabaseManager;
-
-// The lobby page; the themes restyle its two user lists and the online-count label.
-class OnlineLobbyWidget : public QWidget {
-    Q_OBJECT
-public:
-    explicit OnlineLobbyWidget(QWidget* parent = nullptr);
-
-    // The lists follow every theme; the online-count label only the dark and light ones,
-    // a coloured theme leaves it as the theme before it set it.
-    void apply_theme(const Theme& theme);
-
-private:
-    QListWidget* _user_list_widget = nullptr;
-    QListWidget* _friend_list_widget = nullptr;
-    QLabel* _online_count_label = nullptr;
-};
+class OnlineLobbyWidget;
 
 // The stored battle replays.
 class BattleReplayViewer : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit BattleReplayViewer(QWidget* parent = nullptr);
 
 signals:
     // A player's run was exported to graphic mode and stored as a time-attack log.
     void export_completed();
 };
 
-// The Online tab: lobby and battle screen, and the battle replay viewer.
-// The battle features are not built into this version yet: the tab shows its frame only.
+// The Online tab. It owns the one network client and puts the online screens together:
+// on the "Battle Mode" sub-tab a stack whose first page is the lobby (the battle screen
+// takes the second), and the battle replay viewer on a sub-tab of its own.
 class OnlineTab : public MainTab {
     Q_OBJECT
 public:
     explicit OnlineTab(DatabaseManager* db_replay, QWidget* parent = nullptr);
+
+    // The client; it lives as long as the tab.
+    OnlineNetworkManager* network() const { return _network; }
+    OnlineLobbyWidget* lobby() const { return _lobby; }
+    QTabWidget* sub_tabs() const { return _sub_tabs; }
+    QStackedWidget* stack() const { return _stack; }
+    DatabaseManager* db_replay() const { return _db_replay; }
 
     // Ends the connection to the battle server when there is one (shut-down).
     void disconnect_from_server();
 
     // MainTab
     void apply_theme(const Theme& theme) override;
-    // Copies the server host, port and player name from the settings into the lobby.
+    // Copies the server host, port and display name from the settings into the lobby,
+    // replacing what was typed there; the user id and password fields are left alone.
     void refresh_from_settings() override;
     // The tab keeps the language it was built in until the next start.
     void update_language() override {}
     void tab_shown() override {}
 
-    DatabaseManager* db_replay = nullptr;
-
 signals:
+    // A random match was found: the window brings this tab to the front.
     void matchmaking_force_switch();
     // The replay viewer exported a player's run to graphic mode (stored as a time-attack log).
     void export_completed();
 
 private:
+    void _on_matchmaking_force_enter();
+
+    DatabaseManager* _db_replay = nullptr;
     OnlineNetworkManager* _network = nullptr;
+    QTabWidget* _sub_tabs = nullptr;
+    QStackedWidget* _stack = nullptr;
     OnlineLobbyWidget* _lobby = nullptr;
     BattleReplayViewer* _replay_viewer = nullptr;
-    QTabWidget* _sub_tabs = nullptr;
 };
 
 }  // namespace korvane

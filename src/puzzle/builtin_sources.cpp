@@ -3,6 +3,8 @@
 #include "puzzle/pocket_cube_solver.h"
 #include "puzzle/random_state_scrambler.h"
 #include "puzzle/scramble_generator.h"
+#include "puzzle/special_puzzle_solvers.h"
+#include "puzzle/square1_solver.h"
 #include "puzzle/two_phase_solver.h"
 
 #include <memory>
@@ -46,16 +48,41 @@ std::string facelet_error_text(FaceletError e) {
 const char* const TWO_PHASE_BUILD_FAILED = "the two-phase tables could not be built";
 const char* const POCKET_BUILD_FAILED = "the 2x2x2 tables could not be built";
 
+// Where a puzzle's tables stand.
+struct TableStatus {
+    bool ready = false;
+    bool failed = false;
+    std::string name;  // "the Skewb tables"
+};
+
+std::optional<TableStatus> table_status(CubeSizeCode puzzle) {
+    switch (puzzle) {
+    case 2: return TableStatus{PocketCubeEngine::instance().is_ready(), PocketCubeEngine::instance().build_failed(),
+                               "the 2x2x2 tables"};
+    case 3: return TableStatus{TwoPhaseEngine::instance().is_ready(), TwoPhaseEngine::instance().build_failed(),
+                               "the two-phase tables"};
+    case -1: return TableStatus{Square1Engine::instance().is_ready(), Square1Engine::instance().build_failed(),
+                                "the Square-1 tables"};
+    case -2: return TableStatus{SlotSolverEngine::skewb().is_ready(), SlotSolverEngine::skewb().build_failed(),
+                                "the Skewb tables"};
+    case -3: return TableStatus{SlotSolverEngine::pyraminx().is_ready(), SlotSolverEngine::pyraminx().build_failed(),
+                                "the Pyraminx tables"};
+    default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 bool BuiltinRandomStateSource::available() const { return builtin_random_state_available(); }
 
 SourceReply BuiltinRandomStateSource::scramble(CubeSizeCode puzzle, const EngineLimits& limits) {
-    if (puzzle != 2 && puzzle != 3) return SourceReply::nothing();
-    auto text = random_state_cube(puzzle, ScrambleGenerator::thread_rng(), search_limits(limits, _clock));
+    if (!table_status(puzzle)) return SourceReply::nothing();
+    auto text = random_state_scramble_text(puzzle, ScrambleGenerator::thread_rng(), search_limits(limits, _clock));
     if (text) return SourceReply::of(std::move(*text));
-    if (puzzle == 2 && PocketCubeEngine::instance().build_failed()) return SourceReply::failure(POCKET_BUILD_FAILED);
-    if (puzzle == 3 && TwoPhaseEngine::instance().build_failed()) return SourceReply::failure(TWO_PHASE_BUILD_FAILED);
+    const TableStatus status = *table_status(puzzle);
+    if (status.failed) return SourceReply::failure(status.name + " could not be built");
+    // The GUI thread never waits for a table: the first scrambles fall back to random moves.
+    if (!status.ready && on_gui_thread()) return SourceReply::failure(status.name + " are still being built");
     return SourceReply::failure(stop_reason(limits));
 }
 
@@ -77,6 +104,9 @@ SourceReply BuiltinTwoPhaseSource::solve(const std::string& facelets, const Engi
 void install_builtin_scramble_engines() {
     TwoPhaseEngine::instance().start_building();
     PocketCubeEngine::instance().start_building();
+    SlotSolverEngine::skewb().start_building();
+    SlotSolverEngine::pyraminx().start_building();
+    Square1Engine::instance().start_building();
     ScrambleGenerator::set_sources(std::make_shared<BuiltinRandomStateSource>(),
                                    std::make_shared<BuiltinTwoPhaseSource>());
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/codes.h"
 #include "puzzle/cubie_cube.h"
 #include "puzzle/random_state_support.h"
+#include "puzzle/slot_puzzle.h"
+#include "puzzle/square1_solver.h"
 
 #include <optional>
 #include <random>
@@ -31,9 +34,46 @@ inline constexpr int MIN_DISTANCE_222 = 4;
 std::optional<RandomStateScramble> random_state_scramble_333(std::mt19937_64& rng, const SearchLimits& limits = {});
 std::optional<RandomStateScramble> random_state_scramble_222(std::mt19937_64& rng, const SearchLimits& limits = {});
 
+// A Skewb or Pyraminx scramble and the state it takes a solved model to, as the slot puzzles of
+// special_puzzle_solvers.h read it.
+struct SlotScramble {
+    std::string scramble;
+    SlotState state;
+};
+
+// Drawn again: a Skewb solvable in fewer than 7 moves, a Pyraminx whose pieces without the tips
+// need fewer than 6 (what official scramblers allow).
+inline constexpr int MIN_DISTANCE_SKEWB = 7;
+inline constexpr int MIN_DISTANCE_PYRAMINX = 6;
+
+// Any of the Skewb's 3,149,280 states equally likely, scrambled by the inverse of an optimal
+// solution (at most 11 moves) in WCA notation.
+std::optional<SlotScramble> random_state_scramble_skewb(std::mt19937_64& rng, const SearchLimits& limits = {});
+// Any of the 933,120 states of the pieces under the tips equally likely, scrambled optimally (at
+// most 11 face turns), then each tip at random: as in the random-move rule, the tips u l r b
+// that are not left home follow in this order. Every one of the 75,582,720 states with enough
+// face turns is equally likely.
+std::optional<SlotScramble> random_state_scramble_pyraminx(std::mt19937_64& rng, const SearchLimits& limits = {});
+
+// A Square-1 scramble and the state it takes a solved puzzle to, held as the views hold it.
+struct Square1Scramble {
+    std::string scramble;
+    Square1State state;
+};
+
+// Any Square-1 state equally likely, shape and pieces, but none that a layer turn alone solves;
+// scrambled by the inverse of a two-phase solution (about 12 slashes), every slash possible where
+// it stands on a model held as the views hold it.
+std::optional<Square1Scramble> random_state_scramble_square1(std::mt19937_64& rng, const SearchLimits& limits = {});
+
 std::optional<std::string> random_state_333(std::mt19937_64& rng, const SearchLimits& limits = {});
 std::optional<std::string> random_state_222(std::mt19937_64& rng, const SearchLimits& limits = {});
 // By cube size: 2 and 3 only; every other size gives nothing.
 std::optional<std::string> random_state_cube(int size, std::mt19937_64& rng, const SearchLimits& limits = {});
+// By puzzle code: the cubes above, -1 Square-1, -2 Skewb, -3 Pyraminx; every other code gives
+// nothing.
+// Tables not built yet are waited for within the limits, and never on the GUI thread.
+std::optional<std::string> random_state_scramble_text(CubeSizeCode puzzle, std::mt19937_64& rng,
+                                                      const SearchLimits& limits = {});
 
 }  // namespace korvane

@@ -22,6 +22,12 @@ struct SearchLimits {
     const std::atomic<bool>* abort = nullptr;
 };
 
+// The limits for waiting on tables that are not built yet: none at all on the GUI thread, so a
+// scramble asked for there falls back at once instead of freezing the window; the caller's own
+// limits on any other thread (a scramble thread waits within its budget).
+SearchLimits table_wait_limits(const SearchLimits& limits);
+bool on_gui_thread();
+
 // A running check of SearchLimits, cheap enough for a search loop.
 class SearchDeadline {
 public:

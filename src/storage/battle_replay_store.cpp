@@ -82,31 +82,50 @@ std::optional<nlohmann::ordered_json> BattleReplayStore::load_battle_replay(std:
     });
 }
 
+namespace {
+
+constexpr const char* SUMMARY_COLUMNS =
+    "SELECT id, battle_date, room_name, scramble, cube_size, player_count, winner_name, results_json "
+    "FROM online_battle_replays ";
+
+// The summary of the row the statement stands on (columns of SUMMARY_COLUMNS).
+BattleReplaySummary summary_of(SQLite::Statement& q) {
+    BattleReplaySummary s;
+    s.id = q.getColumn(0).getInt64();
+    s.battle_date = q.getColumn(1).getDouble();
+    s.room_name = text_or_empty(q.getColumn(2));
+    s.scramble = text_or_empty(q.getColumn(3));
+    s.cube_size = size_or_3(q.getColumn(4));
+    s.player_count = q.getColumn(5).isNull() ? 2 : q.getColumn(5).getInt();
+    s.winner_name = text_or_empty(q.getColumn(6));
+    const std::string results = text_or_empty(q.getColumn(7));
+    if (!trimmed(results).empty()) {
+        // One damaged row keeps its place in the list, without results.
+        nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(results, nullptr, false);
+        if (!parsed.is_discarded()) s.results = std::move(parsed);
+    }
+    return s;
+}
+
+}  // namespace
+
 std::vector<BattleReplaySummary> BattleReplayStore::get_battle_replay_list(int limit) {
     return rethrow_as_db_error([&] {
         SQLite::Statement q(_connections.get(),
-                            "SELECT id, battle_date, room_name, scramble, cube_size, player_count, winner_name, "
-                            "results_json FROM online_battle_replays ORDER BY battle_date DESC, id DESC LIMIT ?");
+                            std::string(SUMMARY_COLUMNS) + "ORDER BY battle_date DESC, id DESC LIMIT ?");
         q.bind(1, limit);
         std::vector<BattleReplaySummary> out;
-        while (q.executeStep()) {
-            BattleReplaySummary s;
-            s.id = q.getColumn(0).getInt64();
-            s.battle_date = q.getColumn(1).getDouble();
-            s.room_name = text_or_empty(q.getColumn(2));
-            s.scramble = text_or_empty(q.getColumn(3));
-            s.cube_size = size_or_3(q.getColumn(4));
-            s.player_count = q.getColumn(5).isNull() ? 2 : q.getColumn(5).getInt();
-            s.winner_name = text_or_empty(q.getColumn(6));
-            const std::string results = text_or_empty(q.getColumn(7));
-            if (!trimmed(results).empty()) {
-                // One damaged row keeps its place in the list, without results.
-                nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(results, nullptr, false);
-                if (!parsed.is_discarded()) s.results = std::move(parsed);
-            }
-            out.push_back(std::move(s));
-        }
+        while (q.executeStep()) out.push_back(summary_of(q));
         return out;
+    });
+}
+
+std::optional<BattleReplaySummary> BattleReplayStore::get_battle_replay_summary(std::int64_t replay_id) {
+    return rethrow_as_db_error([&]() -> std::optional<BattleReplaySummary> {
+        SQLite::Statement q(_connections.get(), std::string(SUMMARY_COLUMNS) + "WHERE id = ?");
+        q.bind(1, replay_id);
+        if (!q.executeStep()) return std::nullopt;
+        return summary_of(q);
     });
 }
 

@@ -29,6 +29,8 @@ public:
     // when there is no such row or its stored value is empty.
     std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);
     std::vector<BattleReplaySummary> get_battle_replay_list(int limit);
+    // The summary of one stored battle by its id; absent when there is no such row.
+    std::optional<BattleReplaySummary> get_battle_replay_summary(std::int64_t replay_id);
     bool delete_battle_replay(std::int64_t replay_id);
 
 private:

@@ -3,11 +3,13 @@
 #include "core/console.h"
 #include "core/constants.h"
 #include "core/db_error.h"
+#include "storage/algorithm_store.h"
 #include "storage/battle_replay_store.h"
 #include "storage/connection_pool.h"
 #include "storage/graphic_solve_store.h"
 #include "storage/schema_ladder.h"
 #include "storage/solve_csv_store.h"
+#include "storage/solve_log_store.h"
 #include "storage/solve_store.h"
 #include "storage/time_attack_store.h"
 #include "storage/wal_checkpointer.h"
@@ -71,9 +73,11 @@ DatabaseManager::DatabaseManager(const QString& db_filename, const std::string& 
     }
     _solves = std::make_unique<SolveStore>(*_connections, *_checkpointer, clock, *_facts);
     _csv = std::make_unique<SolveCsvStore>(*_connections, *_checkpointer, clock);
+    _solve_log = std::make_unique<SolveLogStore>(*_connections);
     _time_attack = std::make_unique<TimeAttackStore>(*_connections, *_facts);
     _graphic_solves = std::make_unique<GraphicSolveStore>(*_connections, clock);
     _battle_replays = std::make_unique<BattleReplayStore>(*_connections, clock);
+    _algorithms = std::make_unique<AlgorithmStore>(*_connections, clock);
 }
 
 DatabaseManager::~DatabaseManager() = default;
@@ -158,6 +162,22 @@ std::optional<SolveData> DatabaseManager::get_solve_by_time(std::int64_t time_ms
     return _solves->get_solve_by_time(time_ms, session_name, cube_size);
 }
 
+std::vector<SolveData> DatabaseManager::get_solves_by_ids(const std::vector<std::int64_t>& solve_ids) {
+    return _solves->get_solves_by_ids(solve_ids);
+}
+
+std::vector<SolveGraphRow> DatabaseManager::get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
+                                                            double start_time, double end_time,
+                                                            const ReadAbortCheck& abort) {
+    return _solves->get_solve_times(session_name, cube_size, start_time, end_time, abort);
+}
+
+std::vector<SolveGraphRow> DatabaseManager::get_recent_solve_times(int limit, const std::string& session_name,
+                                                                   CubeSizeCode cube_size,
+                                                                   const ReadAbortCheck& abort) {
+    return _solves->get_recent_solve_times(limit, session_name, cube_size, abort);
+}
+
 std::vector<SolveGraphRow> DatabaseManager::get_solves_for_graph_filtered(const std::string& session_name,
                                                                           CubeSizeCode cube_size, double start_time,
                                                                           double end_time, int sample_rate) {
@@ -165,8 +185,8 @@ std::vector<SolveGraphRow> DatabaseManager::get_solves_for_graph_filtered(const 
 }
 
 BasicStats DatabaseManager::get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size,
-                                                double start_time, double end_time) {
-    return _solves->get_basic_stats_sql(session_name, cube_size, start_time, end_time);
+                                                double start_time, double end_time, const ReadAbortCheck& abort) {
+    return _solves->get_basic_stats_sql(session_name, cube_size, start_time, end_time, abort);
 }
 
 std::int64_t DatabaseManager::get_total_count(const std::string& session_name, CubeSizeCode cube_size,
@@ -193,6 +213,16 @@ void DatabaseManager::save_cached_stat(const std::string& session_name, CubeSize
     _solves->save_cached_stat(session_name, cube_size, stat_key, value, last_solve_id, best_start_id);
 }
 
+std::uint64_t DatabaseManager::stats_cache_generation() const { return _solves->stats_cache_generation(); }
+
+bool DatabaseManager::save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
+                                                    CubeSizeCode cube_size, const std::string& stat_key,
+                                                    std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                                                    std::optional<std::int64_t> best_start_id) {
+    return _solves->save_cached_stat_if_unchanged(generation, session_name, cube_size, stat_key, value,
+                                                  last_solve_id, best_start_id);
+}
+
 bool DatabaseManager::has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size,
                                           const std::string& stat_key) {
     return quiet(false, [&] { return _solves->has_full_scan_cache(session_name, cube_size, stat_key); });
@@ -213,6 +243,27 @@ bool DatabaseManager::clear_stats_cache(const std::string& session_name, CubeSiz
 void DatabaseManager::invalidate_cache(const std::optional<std::string>& session_name,
                                        std::optional<CubeSizeCode> cube_size) {
     _solves->invalidate_cache(session_name, cube_size);
+}
+
+// ---- The Stats tab's solve log
+
+SolveLogIndex DatabaseManager::index_solve_log(const SolveLogFilter& filter, const SolveLogOrder& order) {
+    return _solve_log->index(filter, order);
+}
+
+std::vector<SolveData> DatabaseManager::get_solve_log_page(const SolveLogIndex& index, std::int64_t first_row,
+                                                           std::int64_t count) {
+    return _solve_log->page(index, first_row, count);
+}
+
+std::vector<std::int64_t> DatabaseManager::get_solve_log_ids_at_rows(const SolveLogIndex& index,
+                                                                     const std::vector<std::int64_t>& rows) {
+    return _solve_log->ids_at_rows(index, rows);
+}
+
+std::vector<SolveLogRow> DatabaseManager::find_solve_log_rows(const SolveLogIndex& index,
+                                                              const std::vector<std::int64_t>& ids) {
+    return _solve_log->find_rows(index, ids);
 }
 
 // ---- CSV
@@ -349,9 +400,67 @@ std::vector<BattleReplaySummary> DatabaseManager::get_battle_replay_list(int lim
                     [&] { return _battle_replays->get_battle_replay_list(limit); });
 }
 
+std::optional<BattleReplaySummary> DatabaseManager::get_battle_replay_summary(std::int64_t replay_id) {
+    return reported("Error loading battle replay: ", std::optional<BattleReplaySummary>{},
+                    [&] { return _battle_replays->get_battle_replay_summary(replay_id); });
+}
+
 bool DatabaseManager::delete_battle_replay(std::int64_t replay_id) {
     return reported("Error deleting battle replay: ", false,
                     [&] { return _battle_replays->delete_battle_replay(replay_id); });
+}
+
+
+// ---- Algorithm database
+
+std::vector<AlgRecord> DatabaseManager::alg_get_all(const std::string& cube_size, const std::string& method,
+                                                    const std::string& category, const std::string& collection_name) {
+    return _algorithms->alg_get_all(cube_size, method, category, collection_name);
+}
+
+std::int64_t DatabaseManager::alg_add(const std::string& cube_size, const std::string& method,
+                                      const std::string& category, const std::string& name, const std::string& moves,
+                                      const std::optional<MoveColorRuns>& colors, const std::string& note,
+                                      const std::string& collection_name) {
+    return _algorithms->alg_add(cube_size, method, category, name, moves, colors, note, collection_name);
+}
+
+void DatabaseManager::alg_update(std::int64_t alg_id, const std::optional<std::string>& name,
+                                 const std::optional<std::string>& moves, const std::optional<MoveColorRuns>& colors,
+                                 const std::optional<std::string>& note) {
+    _algorithms->alg_update(alg_id, name, moves, colors, note);
+}
+
+void DatabaseManager::alg_delete(std::int64_t alg_id) { _algorithms->alg_delete(alg_id); }
+
+void DatabaseManager::alg_bulk_insert(const std::vector<AlgCollectionRecord>& algorithms,
+                                      const std::string& collection_name) {
+    _algorithms->alg_bulk_insert(algorithms, collection_name);
+}
+
+std::int64_t DatabaseManager::alg_count(const std::string& cube_size, const std::string& method,
+                                        const std::string& category, const std::string& collection_name) {
+    return _algorithms->alg_count(cube_size, method, category, collection_name);
+}
+
+void DatabaseManager::alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg_id_b) {
+    _algorithms->alg_swap_sort_order(alg_id_a, alg_id_b);
+}
+
+std::vector<std::string> DatabaseManager::alg_get_collections() { return _algorithms->alg_get_collections(); }
+
+void DatabaseManager::alg_delete_collection(const std::string& collection_name) {
+    _algorithms->alg_delete_collection(collection_name);
+}
+
+std::vector<AlgCollectionRecord> DatabaseManager::alg_export_collection(const std::string& collection_name) {
+    return _algorithms->alg_export_collection(collection_name);
+}
+
+AlgImportCounts DatabaseManager::alg_import_collection(const std::vector<AlgFileRecord>& algorithms,
+                                                       const std::string& collection_name,
+                                                       const std::optional<std::string>& merge_into) {
+    return _algorithms->alg_import_collection(algorithms, collection_name, merge_into);
 }
 
 }  // namespace korvane

@@ -2,9 +2,11 @@
 
 #include "core/clock.h"
 #include "core/solve_data.h"
+#include "storage/algorithm_records.h"
 #include "storage/move_codec.h"
 #include "storage/replay_records.h"
 #include "storage/solve_csv.h"
+#include "storage/solve_log_records.h"
 #include "storage/solve_records.h"
 
 #include <QByteArray>
@@ -20,10 +22,12 @@
 
 namespace korvane {
 
+class AlgorithmStore;
 class BattleReplayStore;
 class ConnectionPool;
 class GraphicSolveStore;
 class SolveCsvStore;
+class SolveLogStore;
 class SolveStore;
 class TimeAttackStore;
 class WalCheckpointer;
@@ -111,11 +115,24 @@ public:
     // The flag does not change the result: best and worst share the lookup.
     std::optional<SolveData> get_solve_by_time(std::int64_t time_ms, const std::string& session_name = "",
                                                CubeSizeCode cube_size = 0, bool is_worst = false);
+    // The solves of these ids that are stored, in id order.
+    std::vector<SolveData> get_solves_by_ids(const std::vector<std::int64_t>& solve_ids);
+    // (id, raw time, penalty) of every solve of the filter, in id order: what the
+    // statistics thread's window searches read instead of whole rows. A read
+    // whose abort check answers true stops with ReadAborted.
+    std::vector<SolveGraphRow> get_solve_times(const std::string& session_name = "", CubeSizeCode cube_size = 0,
+                                               double start_time = 0, double end_time = NO_END_TIME,
+                                               const ReadAbortCheck& abort = {});
+    // The same for the `limit` newest solves of the filter, oldest first.
+    std::vector<SolveGraphRow> get_recent_solve_times(int limit, const std::string& session_name = "",
+                                                      CubeSizeCode cube_size = 0, const ReadAbortCheck& abort = {});
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name = "",
                                                              CubeSizeCode cube_size = 0, double start_time = 0,
                                                              double end_time = NO_END_TIME, int sample_rate = 1);
+    // Reads every row of the filter; an abort check stops it as above.
     BasicStats get_basic_stats_sql(const std::string& session_name = "", CubeSizeCode cube_size = 0,
-                                   double start_time = 0, double end_time = NO_END_TIME);
+                                   double start_time = 0, double end_time = NO_END_TIME,
+                                   const ReadAbortCheck& abort = {});
     std::int64_t get_total_count(const std::string& session_name = "", CubeSizeCode cube_size = 0,
                                  double start_time = 0, double end_time = NO_END_TIME);
     std::int64_t get_max_solve_id(const std::string& session_name = "", CubeSizeCode cube_size = 0);
@@ -127,6 +144,18 @@ public:
     void save_cached_stat(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key,
                           std::optional<std::int64_t> value, std::int64_t last_solve_id,
                           std::optional<std::int64_t> best_start_id = std::nullopt);
+    // The statistics cache generation of the file: every change of stored solves
+    // but an insert (penalty, deletes, session renames and merges) moves it on,
+    // on every handle of the file. A statistics run reads it before its first
+    // read of the solves and writes its rows with save_cached_stat_if_unchanged,
+    // which writes nothing once an edit has begun or ended since: that run may
+    // have read solves the edit has changed, and its row would look current.
+    std::uint64_t stats_cache_generation() const;
+    // Returns whether the row was written.
+    bool save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
+                                       CubeSizeCode cube_size, const std::string& stat_key,
+                                       std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                                       std::optional<std::int64_t> best_start_id = std::nullopt);
     // Quiet: false, so that the statistics thread recomputes the value.
     bool has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key);
     std::optional<std::int64_t> get_cached_stat_start_id(const std::string& session_name, CubeSizeCode cube_size,
@@ -138,6 +167,20 @@ public:
     // an absent argument means "any".
     void invalidate_cache(const std::optional<std::string>& session_name = std::nullopt,
                           std::optional<CubeSizeCode> cube_size = std::nullopt);
+
+    // ---- The Stats tab's solve log (solve_log_store.h, records in solve_log_records.h)
+    // Counts the rows of the filter and records where each stretch of the
+    // order begins, so that any page is read without walking the rows before
+    // it. The other three read through such an index, in its filter and order.
+    SolveLogIndex index_solve_log(const SolveLogFilter& filter, const SolveLogOrder& order);
+    // Rows [first_row, first_row + count); fewer at the end of the list.
+    std::vector<SolveData> get_solve_log_page(const SolveLogIndex& index, std::int64_t first_row,
+                                              std::int64_t count);
+    // The ids at the given row numbers, in row order, from one query.
+    std::vector<std::int64_t> get_solve_log_ids_at_rows(const SolveLogIndex& index,
+                                                        const std::vector<std::int64_t>& rows);
+    // The row of each given id that lies under the filter, sorted by row.
+    std::vector<SolveLogRow> find_solve_log_rows(const SolveLogIndex& index, const std::vector<std::int64_t>& ids);
 
     // ---- Solve CSV export and import (solve_csv_store.h, layout in solve_csv.h)
     // Writes every solve in id order, then `unsaved` (solves that could not be
@@ -210,8 +253,44 @@ public:
     std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);
     // Reports: "Error loading battle replay list: {e}", an empty list.
     std::vector<BattleReplaySummary> get_battle_replay_list(int limit = 50);
+    // One stored battle as the list shows it, found by id however old it is;
+    // absent when there is no such row. Reports: "Error loading battle replay: {e}", absent.
+    std::optional<BattleReplaySummary> get_battle_replay_summary(std::int64_t replay_id);
     // Whether a row was deleted. Reports: "Error deleting battle replay: {e}", false.
     bool delete_battle_replay(std::int64_t replay_id);
+
+    // ---- Algorithm database (algorithm_store.h, records in algorithm_records.h)
+    // Each writing operation is one transaction: after a failure nothing of it
+    // stays. alg_add and alg_update throw AlgKeyConflict (a DbError) when a
+    // category of a collection would hold the same name and moves twice.
+    std::vector<AlgRecord> alg_get_all(const std::string& cube_size, const std::string& method,
+                                       const std::string& category, const std::string& collection_name = "default");
+    // Returns the new row's id; it goes after the highest sort order of its category.
+    std::int64_t alg_add(const std::string& cube_size, const std::string& method, const std::string& category,
+                         const std::string& name, const std::string& moves,
+                         const std::optional<MoveColorRuns>& colors = std::nullopt, const std::string& note = "",
+                         const std::string& collection_name = "default");
+    // Absent fields stay; empty colours clear the stored ones.
+    void alg_update(std::int64_t alg_id, const std::optional<std::string>& name = std::nullopt,
+                    const std::optional<std::string>& moves = std::nullopt,
+                    const std::optional<MoveColorRuns>& colors = std::nullopt,
+                    const std::optional<std::string>& note = std::nullopt);
+    void alg_delete(std::int64_t alg_id);
+    // Records whose key is already stored are left out without a word.
+    void alg_bulk_insert(const std::vector<AlgCollectionRecord>& algorithms,
+                         const std::string& collection_name = "default");
+    // Empty filters count across that level.
+    std::int64_t alg_count(const std::string& cube_size = "", const std::string& method = "",
+                           const std::string& category = "", const std::string& collection_name = "default");
+    void alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg_id_b);
+    std::vector<std::string> alg_get_collections();
+    void alg_delete_collection(const std::string& collection_name);
+    std::vector<AlgCollectionRecord> alg_export_collection(const std::string& collection_name = "default");
+    // The records of a collection file, any JSON values; see algorithm_store.h
+    // for what is skipped and how the rows are numbered.
+    AlgImportCounts alg_import_collection(const std::vector<AlgFileRecord>& algorithms,
+                                          const std::string& collection_name,
+                                          const std::optional<std::string>& merge_into = std::nullopt);
 
 private:
     std::string _db_type;
@@ -221,9 +300,11 @@ private:
     std::unique_ptr<SchemaFacts> _facts;
     std::unique_ptr<SolveStore> _solves;
     std::unique_ptr<SolveCsvStore> _csv;
+    std::unique_ptr<SolveLogStore> _solve_log;
     std::unique_ptr<TimeAttackStore> _time_attack;
     std::unique_ptr<GraphicSolveStore> _graphic_solves;
     std::unique_ptr<BattleReplayStore> _battle_replays;
+    std::unique_ptr<AlgorithmStore> _algorithms;
 };
 
 }  // namespace korvane

@@ -78,6 +78,14 @@ void create_timer_tables(SQLite::Database& db) {
     db.exec("CREATE INDEX IF NOT EXISTS idx_timestamp ON solves(timestamp)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_session_cube ON solves(session_name, cube_size)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_id_desc ON solves(id DESC)");
+    // The Stats tab's log pages by the sort key's index (solve_log_store.cpp):
+    // without one, every page of a Time or Status sort reads the whole table.
+    // The Cube and Session sorts use idx_cube_size and idx_session; a Scramble
+    // sort stays unindexed, since that index would hold every scramble's text
+    // again for the rarest sort.
+    db.exec(std::string("CREATE INDEX IF NOT EXISTS idx_solves_final_time ON solves((") + SOLVE_FINAL_TIME_SQL +
+            "))");
+    db.exec("CREATE INDEX IF NOT EXISTS idx_solves_penalty ON solves(penalty)");
 
     db.exec(
         "CREATE TABLE IF NOT EXISTS stats_cache ("

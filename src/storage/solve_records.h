@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/codes.h"
+#include "core/db_error.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -20,6 +22,10 @@ struct BasicStats {
     std::optional<double> stddev;  // population form
     std::int64_t dnf_count = 0;
     std::int64_t max_id = 0;
+    // The lowest id among the solves with the best and with the worst final
+    // time: the solve behind each value, found on the same read.
+    std::optional<std::int64_t> best_id;
+    std::optional<std::int64_t> worst_id;
     friend bool operator==(const BasicStats&, const BasicStats&) = default;
 };
 
@@ -33,7 +39,8 @@ struct BulkSolveRow {
     CubeSizeCode cube_size = 3;
 };
 
-// One performance-graph row: raw time and penalty code.
+// One performance-graph row: raw time and penalty code. The statistics
+// searches read solves in this form too: it is all a window needs.
 struct SolveGraphRow {
     std::int64_t id = 0;
     std::int64_t time_ms = 0;
@@ -47,6 +54,17 @@ struct CachedStat {
     std::int64_t last_solve_id = 0;
     std::optional<std::int64_t> best_start_id;
     friend bool operator==(const CachedStat&, const CachedStat&) = default;
+};
+
+// Polled by the long reads of the statistics thread (every few thousand rows);
+// returns true to stop the read.
+using ReadAbortCheck = std::function<bool()>;
+
+// Thrown by a read whose abort check asked it to stop. A DbError, so that a
+// caller that handles only those still sees it.
+class ReadAborted : public DbError {
+public:
+    ReadAborted() : DbError("read aborted") {}
 };
 
 inline constexpr double NO_END_TIME = std::numeric_limits<double>::infinity();

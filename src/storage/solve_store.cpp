@@ -5,6 +5,7 @@
 #include "storage/schema_ladder.h"
 #include "storage/solve_insert.h"
 #include "storage/sql_error.h"
+#include "storage/stats_cache_guard.h"
 #include "storage/wal_checkpointer.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -81,6 +82,32 @@ private:
     std::vector<std::variant<std::int64_t, double, std::string>> _values;
 };
 
+// The filter of a period over all sessions and sizes, as the id range its
+// solves span plus the period itself, tested without the timestamp index.
+// With that index SQLite would visit every solve of the period in time order
+// and sort them by id (or sort a whole period to keep its newest few); the id
+// range is read in id order instead, and a narrow period stays a narrow read.
+// Its bounds come from the timestamp index alone. A session or size filter
+// needs none of this: SQLite reads those through their own indexes, in id order.
+SolveFilter period_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
+                          double start_time, double end_time) {
+    const bool has_start = start_time > 0;
+    const bool has_end = std::isfinite(end_time);
+    if ((!has_start && !has_end) || !session_name.empty() || cube_size != 0)
+        return SolveFilter(session_name, cube_size, start_time, end_time);
+    const SolveFilter period("", 0, start_time, end_time);
+    SQLite::Statement bounds(db, "SELECT MIN(id), MAX(id) FROM solves" + period.where());
+    period.bind(bounds);
+    bounds.executeStep();
+    SolveFilter filter(session_name, cube_size);
+    if (bounds.getColumn(0).isNull()) return filter.add("0");
+    filter.add("id >= ?", bounds.getColumn(0).getInt64());
+    filter.add("id <= ?", bounds.getColumn(1).getInt64());
+    if (has_start) filter.add("+timestamp >= ?", start_time);
+    if (has_end) filter.add("+timestamp <= ?", end_time);
+    return filter;
+}
+
 SolveData solve_from_row(SQLite::Statement& q) {
     SolveData s;
     s.id = q.getColumn(0).getInt64();
@@ -91,6 +118,47 @@ SolveData solve_from_row(SQLite::Statement& q) {
     s.session_name = q.getColumn(5).getString();
     s.cube_size = q.getColumn(6).isNull() ? 3 : q.getColumn(6).getInt();
     return s;
+}
+
+// Rows between two polls of a read's abort check: well under a millisecond of reading.
+constexpr std::int64_t ROWS_PER_ABORT_POLL = 4096;
+
+void poll_abort(const ReadAbortCheck& abort, std::int64_t rows_read) {
+    if (abort && rows_read % ROWS_PER_ABORT_POLL == 0 && abort()) throw ReadAborted();
+}
+
+// Room for the rows of a long read, asked for before the first row: a vector
+// that doubles while a million rows arrive copies them and faults in a fresh
+// block each time, and on a busy machine one such step stalled the read (and
+// its abort check) for over 100 ms. Untouched room costs no memory.
+constexpr std::int64_t MAX_RESERVED_ROWS = std::int64_t{1} << 22;
+
+// At most how many solves the session and size part of a filter holds (the
+// span of its ids), from the ends of an index.
+std::size_t expected_rows(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
+                          std::int64_t limit = MAX_RESERVED_ROWS) {
+    const SolveFilter filter(session_name, cube_size);
+    // Two subqueries: SQLite reads a lone MIN or MAX from an index end, but
+    // scans every row for the pair in one select.
+    SQLite::Statement q(db, "SELECT (SELECT MIN(id) FROM solves" + filter.where() + "), (SELECT MAX(id) FROM solves" +
+                                filter.where() + ")");
+    filter.bind(q, filter.bind(q));
+    if (!q.executeStep() || q.getColumn(0).isNull()) return 0;
+    const std::int64_t span = q.getColumn(1).getInt64() - q.getColumn(0).getInt64() + 1;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, std::min(limit, MAX_RESERVED_ROWS)));
+}
+
+std::vector<SolveGraphRow> read_time_rows(SQLite::Statement& q, const ReadAbortCheck& abort, bool reverse,
+                                          std::size_t expected) {
+    std::vector<SolveGraphRow> out;
+    out.reserve(expected);
+    std::int64_t rows = 0;
+    while (q.executeStep()) {
+        poll_abort(abort, ++rows);
+        out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt()});
+    }
+    if (reverse) std::reverse(out.begin(), out.end());
+    return out;
 }
 
 std::vector<SolveData> read_solves(SQLite::Statement& q, bool reverse) {
@@ -156,7 +224,13 @@ std::string placeholders(std::size_t n) {
 
 SolveStore::SolveStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock,
                        const SchemaFacts& facts)
-    : _connections(connections), _checkpointer(checkpointer), _clock(clock), _facts(facts) {}
+    : _connections(connections),
+      _checkpointer(checkpointer),
+      _clock(clock),
+      _facts(facts),
+      _cache_guard(StatsCacheGuard::for_file(connections.db_filename())) {}
+
+SolveStore::~SolveStore() = default;
 
 std::int64_t SolveStore::add_solve(const SolveData& solve) {
     return rethrow_as_db_error([&] {
@@ -201,6 +275,7 @@ void delete_cache_rows(SQLite::Database& db, const std::optional<std::string>& s
 
 void SolveStore::update_penalty(std::int64_t solve_id, Penalty penalty) {
     rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         SQLite::Transaction tx(db);
         const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
@@ -217,6 +292,7 @@ void SolveStore::update_penalty(std::int64_t solve_id, Penalty penalty) {
 
 void SolveStore::delete_solve(std::int64_t solve_id) {
     rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         SQLite::Transaction tx(db);
         const std::set<FilterKey> pairs = filter_of_solve(db, solve_id);
@@ -239,6 +315,7 @@ void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) 
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         const std::size_t chunk = bound_value_limit(db);
 
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
@@ -262,6 +339,7 @@ void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) 
 
 void SolveStore::delete_session_solves_and_reindex(const std::string& session_name) {
     rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
@@ -279,6 +357,8 @@ void SolveStore::delete_session_solves_and_reindex(const std::string& session_na
 
 void SolveStore::delete_all_solves() {
     rethrow_as_db_error([&] {
+        // Ids start again at 1, so an old row could later look current.
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         SQLite::Transaction tx(db);
         db.exec("DELETE FROM solves");
@@ -290,6 +370,7 @@ void SolveStore::delete_all_solves() {
 
 void SolveStore::rename_session_solves(const std::string& from, const std::string& to) {
     rethrow_as_db_error([&] {
+        StatsCacheGuard::EditScope edit(*_cache_guard);
         SQLite::Database& db = _connections.get();
         SQLite::Transaction tx(db);
         SQLite::Statement q(db, "UPDATE solves SET session_name = ? WHERE session_name = ?");
@@ -387,7 +468,8 @@ std::vector<SolveData> SolveStore::get_recent_solves_for_time_range(int limit, c
                                                                     CubeSizeCode cube_size, double start_time,
                                                                     double end_time) {
     return rethrow_as_db_error([&] {
-        return newest_solves(_connections.get(), SolveFilter(session_name, cube_size, start_time, end_time), limit);
+        SQLite::Database& db = _connections.get();
+        return newest_solves(db, period_filter(db, session_name, cube_size, start_time, end_time), limit);
     });
 }
 
@@ -420,6 +502,50 @@ std::optional<SolveData> SolveStore::get_solve_by_time(std::int64_t time_ms, con
     });
 }
 
+std::vector<SolveData> SolveStore::get_solves_by_ids(const std::vector<std::int64_t>& solve_ids) {
+    if (solve_ids.empty()) return {};
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        std::vector<std::int64_t> ids = solve_ids;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        const std::size_t chunk = bound_value_limit(db);
+        std::vector<SolveData> out;
+        // Chunks of the sorted ids, each read in id order: together in id order.
+        for (std::size_t start = 0; start < ids.size(); start += chunk) {
+            const std::size_t n = std::min(chunk, ids.size() - start);
+            SQLite::Statement q(db, select_solves(" WHERE id IN (" + placeholders(n) + ")", " ORDER BY id"));
+            for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 1), ids[start + i]);
+            std::vector<SolveData> part = read_solves(q, false);
+            out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        }
+        return out;
+    });
+}
+
+std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
+                                                       double start_time, double end_time,
+                                                       const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter = period_filter(db, session_name, cube_size, start_time, end_time);
+        SQLite::Statement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+        filter.bind(q);
+        return read_time_rows(q, abort, false, expected_rows(db, session_name, cube_size));
+    });
+}
+
+std::vector<SolveGraphRow> SolveStore::get_recent_solve_times(int limit, const std::string& session_name,
+                                                              CubeSizeCode cube_size, const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SolveFilter filter(session_name, cube_size);
+        SQLite::Statement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
+        q.bind(filter.bind(q), std::max(limit, 0));
+        return read_time_rows(q, abort, true, expected_rows(db, session_name, cube_size, std::max(limit, 0)));
+    });
+}
+
 std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::string& session_name,
                                                                      CubeSizeCode cube_size, double start_time,
                                                                      double end_time, int sample_rate) {
@@ -437,33 +563,42 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
 }
 
 BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
-                                           double end_time) {
+                                           double end_time, const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
         // One pass over (id, time, penalty) gives everything; the median needs the
         // final times anyway, so the sums are taken on the same read.
-        SolveFilter filter(session_name, cube_size, start_time, end_time);
-        SQLite::Statement q(_connections.get(), "SELECT id, time_ms, penalty FROM solves" + filter.where());
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter = period_filter(db, session_name, cube_size, start_time, end_time);
+        SQLite::Statement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where());
         filter.bind(q);
         BasicStats stats;
         std::vector<std::int64_t> finals;
+        finals.reserve(expected_rows(db, session_name, cube_size));
         long double sum = 0;
         while (q.executeStep()) {
-            ++stats.total;
+            poll_abort(abort, ++stats.total);
             stats.max_id = std::max(stats.max_id, q.getColumn(0).getInt64());
             const int penalty = q.getColumn(2).getInt();
             if (penalty == 2) {
                 ++stats.dnf_count;
                 continue;
             }
+            const std::int64_t id = q.getColumn(0).getInt64();
             const std::int64_t final_ms = q.getColumn(1).getInt64() + (penalty == 1 ? 2000 : 0);
             finals.push_back(final_ms);
             sum += final_ms;
+            // The rows come in no set order: among equal times the lowest id wins.
+            if (!stats.best || final_ms < *stats.best || (final_ms == *stats.best && id < *stats.best_id)) {
+                stats.best = final_ms;
+                stats.best_id = id;
+            }
+            if (!stats.worst || final_ms > *stats.worst || (final_ms == *stats.worst && id < *stats.worst_id)) {
+                stats.worst = final_ms;
+                stats.worst_id = id;
+            }
         }
         if (finals.empty()) return stats;
 
-        const auto [min_it, max_it] = std::minmax_element(finals.begin(), finals.end());
-        stats.best = *min_it;
-        stats.worst = *max_it;
         const long double mean = sum / static_cast<long double>(finals.size());
         stats.mean = static_cast<double>(mean);
         if (stats.total > 1 && *stats.mean != 0.0) {
@@ -556,6 +691,17 @@ void SolveStore::save_cached_stat(const std::string& session_name, CubeSizeCode 
         q.bind(6, _clock.wall_seconds());
         if (has_start) bind_optional(q, 7, best_start_id);
         q.exec();
+    });
+}
+
+std::uint64_t SolveStore::stats_cache_generation() const { return _cache_guard->generation(); }
+
+bool SolveStore::save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
+                                               CubeSizeCode cube_size, const std::string& stat_key,
+                                               std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                                               std::optional<std::int64_t> best_start_id) {
+    return _cache_guard->write_if_unchanged(generation, [&] {
+        save_cached_stat(session_name, cube_size, stat_key, value, last_solve_id, best_start_id);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "storage/solve_records.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ namespace korvane {
 
 class Clock;
 class ConnectionPool;
+class StatsCacheGuard;
 class WalCheckpointer;
 struct SchemaFacts;
 
@@ -20,10 +22,13 @@ struct SchemaFacts;
 // DatabaseManager front decides which of them print a line and return a
 // neutral value instead. Filters: empty session = all sessions, size 0 = all
 // sizes, start time 0 = no lower bound, an infinite end time = no upper bound.
+// Every change of stored solves but an insert (penalty, deletes, renames)
+// moves the statistics cache generation on.
 class SolveStore {
 public:
     SolveStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock,
                const SchemaFacts& facts);
+    ~SolveStore();
 
     std::int64_t add_solve(const SolveData& solve);
     void update_penalty(std::int64_t solve_id, Penalty penalty);
@@ -51,10 +56,18 @@ public:
                                                   CubeSizeCode cube_size);
     std::optional<SolveData> get_solve_by_time(std::int64_t time_ms, const std::string& session_name,
                                                CubeSizeCode cube_size);
+    // The solves of these ids that are stored, in id order.
+    std::vector<SolveData> get_solves_by_ids(const std::vector<std::int64_t>& solve_ids);
+    // (id, raw time, penalty) of every solve of the filter, in id order.
+    std::vector<SolveGraphRow> get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
+                                               double start_time, double end_time, const ReadAbortCheck& abort);
+    // The same for the `limit` newest solves of the filter, oldest first.
+    std::vector<SolveGraphRow> get_recent_solve_times(int limit, const std::string& session_name,
+                                                      CubeSizeCode cube_size, const ReadAbortCheck& abort);
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name, CubeSizeCode cube_size,
                                                              double start_time, double end_time, int sample_rate);
     BasicStats get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
-                                   double end_time);
+                                   double end_time, const ReadAbortCheck& abort = {});
     std::int64_t get_total_count(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                  double end_time);
     std::int64_t get_max_solve_id(const std::string& session_name, CubeSizeCode cube_size);
@@ -67,6 +80,14 @@ public:
     void save_cached_stat(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key,
                           std::optional<std::int64_t> value, std::int64_t last_solve_id,
                           std::optional<std::int64_t> best_start_id);
+    // Moves on with every edit that can leave a cache row stale (see stats_cache_guard.h).
+    std::uint64_t stats_cache_generation() const;
+    // save_cached_stat, but only while the generation is still `generation`;
+    // returns whether the row was written.
+    bool save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
+                                       CubeSizeCode cube_size, const std::string& stat_key,
+                                       std::optional<std::int64_t> value, std::int64_t last_solve_id,
+                                       std::optional<std::int64_t> best_start_id);
     bool has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key);
     void clear_stats_cache(const std::string& session_name, CubeSizeCode cube_size);
     void invalidate_cache(const std::optional<std::string>& session_name, std::optional<CubeSizeCode> cube_size);
@@ -76,6 +97,8 @@ private:
     WalCheckpointer& _checkpointer;
     const Clock& _clock;
     const SchemaFacts& _facts;
+    // Shared with every other handle on the same file.
+    std::shared_ptr<StatsCacheGuard> _cache_guard;
 };
 
 }  // namespace korvane

@@ -8,10 +8,13 @@
 #include "storage/database_manager.h"
 #include "timer/custom_stats_dialog.h"
 #include "timer/manual_time_parser.h"
+#include "timer/preview_moves.h"
 #include "timer/session_tab_manager.h"
 #include "timer/tavrel_logic.h"
 #include "timer/timer_stats_panel.h"
 #include "view3d/cube3d_canvas.h"
+#include "view3d/puzzle3d_canvas.h"
+#include "view3d/view_settings.h"
 #include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
 
@@ -29,6 +32,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace korvane {
@@ -162,12 +166,15 @@ void MainTimerTab::_init_ui() {
     _splitter->setStretchFactor(0, 0);
     _splitter->setStretchFactor(1, 1);
     _splitter->setStretchFactor(2, 0);
-    _restore_splitter(_splitter, SPLITTER_KEY, {180, 550, 220});
     connect(_splitter, &QSplitter::splitterMoved, this, [this] { _store_splitter(_splitter, SPLITTER_KEY); });
     layout->addWidget(_splitter, 1);
 
     _update_size_row(_session_manager->tabs->currentIndex());
     _update_preview_visibility();
+    _shape_preview_column();
+    std::vector<int> sizes = stored_sizes(SPLITTER_KEY, 3);
+    if (sizes.empty()) sizes = {180, 550, 220};
+    _set_main_sizes(sizes);
 }
 
 QWidget* MainTimerTab::_build_choice_bar() {
@@ -282,6 +289,8 @@ QWidget* MainTimerTab::_build_stats_column() {
 
 QWidget* MainTimerTab::_build_preview_column() {
     auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("preview_column"));
+    _preview_column = column;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -295,11 +304,8 @@ QWidget* MainTimerTab::_build_preview_column() {
     _cube_canvas = new Cube3DCanvas(DEFAULT_CUBE_SIZE, true, views);
     _cube_canvas->setObjectName(QStringLiteral("cube_canvas"));
     _cube_canvas->setMinimumSize(80, 80);
-    // TODO: the special-puzzle view replaces this label once it exists.
-    _puzzle_canvas = new QLabel(views);
+    _puzzle_canvas = new Puzzle3DCanvas("skewb", false, views);
     _puzzle_canvas->setObjectName(QStringLiteral("puzzle_canvas"));
-    _puzzle_canvas->setTextFormat(Qt::PlainText);
-    _puzzle_canvas->setAlignment(Qt::AlignCenter);
     _puzzle_canvas->setMinimumSize(80, 80);
     _puzzle_canvas->hide();
     views_layout->addWidget(_cube_canvas, 1);
@@ -309,8 +315,14 @@ QWidget* MainTimerTab::_build_preview_column() {
     connect(_cube_v_splitter, &QSplitter::splitterMoved, this,
             [this] { _store_splitter(_cube_v_splitter, CUBE_SPLITTER_KEY); });
     layout->addWidget(_cube_v_splitter, 1);
+    // Takes the height only while the views are hidden, so that the boxes stay at the
+    // bottom, where the user just clicked.
+    layout->addStretch();
 
-    auto* boxes = new QHBoxLayout;
+    // Side by side under the preview; stacked while the column is closed, so that it
+    // narrows to the wider box.
+    auto* boxes = new QBoxLayout(QBoxLayout::LeftToRight);
+    _preview_boxes = boxes;
     _chk_show_cube = new QCheckBox(QStringLiteral("Show Cube"), column);
     _chk_show_cube->setObjectName(QStringLiteral("chk_show_cube"));
     _chk_show_cube->setChecked(SettingsManager::instance().cube_3d_visible);
@@ -332,11 +344,23 @@ void MainTimerTab::_restore_splitter(QSplitter* target, const char* key, const s
     target->setSizes(QList<int>(sizes.begin(), sizes.end()));
 }
 
+std::vector<int> MainTimerTab::_sizes_to_store(QSplitter* source) const {
+    const QList<int> now = source->sizes();
+    std::vector<int> sizes(now.begin(), now.end());
+    // A closed preview column is stored at its open width, so that the next start
+    // opens it where it was.
+    if (source == _splitter && _preview_width > 0 && sizes.size() == 3 && sizes[2] < _preview_width) {
+        sizes[1] = std::max(0, sizes[1] - (_preview_width - sizes[2]));
+        sizes[2] = _preview_width;
+    }
+    return sizes;
+}
+
 void MainTimerTab::_store_splitter(QSplitter* source, const char* key) {
     auto& s = SettingsManager::instance();
     if (!s.splitter_sizes.is_object()) s.splitter_sizes = nlohmann::ordered_json::object();
     auto list = nlohmann::ordered_json::array();
-    for (int size : source->sizes()) list.push_back(size);
+    for (int size : _sizes_to_store(source)) list.push_back(size);
     s.splitter_sizes[key] = std::move(list);
     s.save_settings();
 }
@@ -386,8 +410,7 @@ void MainTimerTab::reload_all_data() {
         current_name = _session_manager->tab_name(index >= 0 ? index : 0);
     }
     std::vector<int> sizes = stored_sizes(SPLITTER_KEY, 3);
-    if (sizes.empty())
-        for (int size : _splitter->sizes()) sizes.push_back(size);
+    if (sizes.empty()) sizes = _sizes_to_store(_splitter);
 
     SessionTabManager* old = _session_manager;
     auto* fresh = new SessionTabManager(db, logic);
@@ -395,6 +418,10 @@ void MainTimerTab::reload_all_data() {
         disconnect(old->tabs, nullptr, this, nullptr);
         disconnect(old, nullptr, this, nullptr);
         _splitter->replaceWidget(_splitter->indexOf(old), fresh);
+        // The splitter lets go of the old manager; it stays this tab's child until it is
+        // deleted, so it can never outlive the tab and the storage handle it reads (its
+        // delayed full load would otherwise run on a handle already gone).
+        old->setParent(this);
         old->hide();
         // The old manager may be the caller (a rename or merge reloads us): let it return first.
         old->deleteLater();
@@ -404,7 +431,7 @@ void MainTimerTab::reload_all_data() {
     fresh->show();
     _attach_session_manager(fresh);
 
-    if (sizes.size() >= 3) _splitter->setSizes(QList<int>(sizes.begin(), sizes.end()));
+    if (sizes.size() >= 3) _set_main_sizes(sizes);
     const int wanted = current_name.isEmpty() ? -1 : fresh->find_tab(current_name);
     fresh->tabs->setCurrentIndex(wanted >= 0 ? wanted : 0);
     _on_session_tab_changed(fresh->tabs->currentIndex());
@@ -445,6 +472,8 @@ void MainTimerTab::refresh_from_settings() {
     _cube_canvas->base_stickers = _cube_canvas->_init_geometry();
     _cube_canvas->reset();
     _cube_canvas->update();
+    // New colours, gap and Square-1 starting rotation; the model starts solved.
+    _puzzle_canvas->reset();
 }
 
 // ---- choices
@@ -459,7 +488,11 @@ void MainTimerTab::_on_puzzle_changed(int index) {
         _cube_canvas->set_cube_size(size);
         logic.set_cube_size(size);
     } else {
-        _puzzle_canvas->setText(_combo_puzzle->itemText(index));
+        _puzzle_canvas->set_puzzle_type(type);
+        const auto angles = view_settings::puzzle_default_angles(type);
+        _puzzle_canvas->view_rot_x = angles.rot_x;
+        _puzzle_canvas->view_rot_y = angles.rot_y;
+        _puzzle_canvas->reset();
         logic.set_puzzle_type(type);
     }
 }
@@ -560,7 +593,10 @@ void MainTimerTab::_update_reverse() {
 
 void MainTimerTab::_update_preview() {
     if (_is_special()) {
-        // The placeholder has no model to scramble; the special-puzzle view will.
+        _puzzle_canvas->reset();
+        if (!_placeholder_shown)
+            for (const PreviewMove& m : preview_moves(current_puzzle_type, current_scramble_str))
+                _puzzle_canvas->apply_move_immediate(m.move, m.notation);
         _puzzle_canvas->update();
         return;
     }
@@ -579,8 +615,52 @@ void MainTimerTab::_update_preview_visibility() {
     _puzzle_canvas->setVisible(on && _is_special());
 }
 
+void MainTimerTab::_shape_preview_column() {
+    const bool open = _chk_show_cube->isChecked();
+    _cube_v_splitter->setVisible(open);
+    _preview_boxes->setDirection(open ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Closed, only the check boxes are left: the column is no wider than they need.
+    _preview_column->setMaximumWidth(open ? QWIDGETSIZE_MAX : _closed_preview_width());
+}
+
+int MainTimerTab::_closed_preview_width() const { return _preview_column->minimumSizeHint().width(); }
+
+void MainTimerTab::_set_main_sizes(std::vector<int> sizes) {
+    if (sizes.size() == 3 && !_chk_show_cube->isChecked()) {
+        // The widths are those of the open column; the session tabs have its room
+        // until it opens again.
+        const int narrow = _closed_preview_width();
+        _preview_width = sizes[2];
+        if (sizes[2] > narrow) {
+            sizes[1] += sizes[2] - narrow;
+            sizes[2] = narrow;
+        }
+    } else {
+        _preview_width = 0;
+    }
+    _splitter->setSizes(QList<int>(sizes.begin(), sizes.end()));
+}
+
+void MainTimerTab::_apply_preview_column() {
+    _shape_preview_column();
+    QList<int> sizes = _splitter->sizes();
+    if (sizes.size() != 3) return;
+    if (_chk_show_cube->isChecked()) {
+        if (_preview_width > sizes[2]) {
+            // Taken back from the session tabs, which had it while the column was closed.
+            sizes[1] = std::max(0, sizes[1] - (_preview_width - sizes[2]));
+            sizes[2] = _preview_width;
+            _splitter->setSizes(sizes);
+        }
+        _preview_width = 0;
+        return;
+    }
+    _set_main_sizes(std::vector<int>(sizes.begin(), sizes.end()));
+}
+
 void MainTimerTab::_on_show_cube_toggled(bool on) {
     _update_preview_visibility();
+    _apply_preview_column();
     auto& s = SettingsManager::instance();
     s.cube_3d_visible = on;
     s.save_settings();

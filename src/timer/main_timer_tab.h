@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,6 +24,7 @@ namespace korvane {
 
 class Cube3DCanvas;
 class CustomStatsDialog;
+class Puzzle3DCanvas;
 class DatabaseManager;
 class SessionTabManager;
 class TavrelLogic;
@@ -68,8 +70,8 @@ public:
     // The session tabs; replaced by reload_all_data.
     SessionTabManager* session_manager() const { return _session_manager; }
     Cube3DCanvas* cube_canvas() const { return _cube_canvas; }
-    // Stands in for the special-puzzle view: shows the puzzle's name.
-    QLabel* puzzle_canvas() const { return _puzzle_canvas; }
+    // The preview of Square-1, Skewb and Pyraminx scrambles.
+    Puzzle3DCanvas* puzzle_canvas() const { return _puzzle_canvas; }
     QLabel* lbl_scramble() const { return _lbl_scramble; }
     QLabel* lbl_scramble_type() const { return _lbl_scramble_type; }
     QLabel* lbl_rev_scramble() const { return _lbl_rev_scramble; }
@@ -87,6 +89,8 @@ public:
     QCheckBox* chk_rev_scramble() const { return _chk_rev_scramble; }
     QSplitter* splitter() const { return _splitter; }
     QSplitter* cube_v_splitter() const { return _cube_v_splitter; }
+    // The right-hand column: both views with the room above them, and the check boxes.
+    QWidget* preview_column() const { return _preview_column; }
 
     std::string current_scramble_str;
     std::string current_scramble_type_key;
@@ -127,6 +131,14 @@ private:
     void _update_reverse();
     void _update_preview();
     void _update_preview_visibility();
+    // Visibility, direction and width limit of the preview column for "Show Cube".
+    void _shape_preview_column();
+    int _closed_preview_width() const;
+    // The three main columns, given as the widths with the preview column open.
+    void _set_main_sizes(std::vector<int> sizes);
+    // After "Show Cube" changed: the column closes to its check boxes or opens to its width.
+    void _apply_preview_column();
+    std::vector<int> _sizes_to_store(QSplitter* source) const;
     void _set_time_colour(const QString& colour);
     void _mark_stats_tab();
     bool _is_special() const { return current_puzzle_type != "cube"; }
@@ -134,7 +146,7 @@ private:
 
     SessionTabManager* _session_manager = nullptr;
     Cube3DCanvas* _cube_canvas = nullptr;
-    QLabel* _puzzle_canvas = nullptr;
+    Puzzle3DCanvas* _puzzle_canvas = nullptr;
     QLabel* _lbl_scramble = nullptr;
     QLabel* _lbl_scramble_type = nullptr;
     QLabel* _lbl_rev_scramble = nullptr;
@@ -152,6 +164,11 @@ private:
     QCheckBox* _chk_rev_scramble = nullptr;
     QSplitter* _splitter = nullptr;
     QSplitter* _cube_v_splitter = nullptr;
+    QWidget* _preview_column = nullptr;
+    QBoxLayout* _preview_boxes = nullptr;
+    // The preview column's width while "Show Cube" is off has gone to the session
+    // tabs; this is what it gets back (0 while the column is open).
+    int _preview_width = 0;
 
     const Clock& _clock;
     // The scramble shown is the logic's "Generating..." placeholder.

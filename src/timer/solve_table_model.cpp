@@ -1,11 +1,9 @@
 #include "timer/solve_table_model.h"
 
 #include "core/settings_manager.h"
-
-#include <QDateTime>
+#include "core/solve_columns.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace korvane {
 
@@ -18,10 +16,7 @@ QColor color_setting(const std::string& value, const char* fallback) {
 
 }  // namespace
 
-const QStringList& SolveTableModel::ALL_HEADERS() {
-    static const QStringList headers{"#", "Date", "Time", "Status", "Cube", "Scramble", "Session"};
-    return headers;
-}
+const QStringList& SolveTableModel::ALL_HEADERS() { return solve_column_headers(); }
 
 const QStringList& SolveTableModel::SESSION_HEADERS() {
     static const QStringList headers{"#", "Date", "Time", "Status", "Scramble"};
@@ -60,19 +55,9 @@ int SolveTableModel::row_of_position(std::size_t position) const {
     return static_cast<int>(_ascending ? position : _solves.size() - 1 - position);
 }
 
-QString SolveTableModel::cube_text(CubeSizeCode code) {
-    switch (code) {
-    case -1: return QStringLiteral("Square-1");
-    case -2: return QStringLiteral("Skewb");
-    case -3: return QStringLiteral("Pyraminx");
-    default: return QStringLiteral("%1x%1").arg(code);
-    }
-}
+QString SolveTableModel::cube_text(CubeSizeCode code) { return cube_size_text(code); }
 
-QString SolveTableModel::date_text(double timestamp) {
-    const auto seconds = static_cast<qint64>(std::floor(timestamp));
-    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString SolveTableModel::date_text(double timestamp) { return solve_date_text(timestamp); }
 
 QVariant SolveTableModel::_display(const SolveData& solve, std::size_t position, Column column) const {
     switch (column) {
@@ -99,9 +84,7 @@ QVariant SolveTableModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return _display(solve, position, column);
     case Qt::TextAlignmentRole:
-        if (column == Column::DATE || column == Column::SCRAMBLE || column == Column::SESSION)
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return QVariant::fromValue(solve_column_alignment(column));
     case Qt::ForegroundRole:
         if (solve.penalty == Penalty::DNF) return _dnf_color;
         if (solve.penalty == Penalty::PLUS_2) return _plus2_color;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/solve_columns.h"
 #include "core/solve_data.h"
 
 #include <QAbstractTableModel>
@@ -66,7 +67,7 @@ public:
     static QString date_text(double timestamp);
 
 private:
-    enum class Column { NUMBER, DATE, TIME, STATUS, CUBE, SCRAMBLE, SESSION };
+    using Column = SolveColumn;
     std::size_t _position_of_row(int row) const;
     QVariant _display(const SolveData& solve, std::size_t position, Column column) const;
 

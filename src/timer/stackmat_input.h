@@ -39,7 +39,8 @@ signals:
     void data_received(qint64 time_ms, bool running, bool green_light);
 };
 
-// Stands in until an audio capture facility is wired in: no devices, never listens.
+// No Stackmat at all: no devices, never listens. For tests and benchmarks that
+// must not touch the audio system.
 class NoStackmatInput final : public StackmatInput {
     Q_OBJECT
 public:

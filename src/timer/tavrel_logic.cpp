@@ -6,6 +6,7 @@
 #include "storage/database_manager.h"
 #include "timer/cube_colors.h"
 #include "timer/countdown_rules.h"
+#include "timer/stackmat_thread.h"
 #include "timer/timer_text.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ TavrelLogic::TavrelLogic(DatabaseManager& db_handle, Options options, QObject* p
       _clock(options.clock ? *options.clock : system_clock()),
       _scramble_thread(options.scramble_worker ? std::move(options.scramble_worker)
                                                : std::make_unique<ResidentScrambleWorker>()),
-      _stackmat_thread(options.stackmat ? std::move(options.stackmat) : std::make_unique<NoStackmatInput>()),
+      _stackmat_thread(options.stackmat ? std::move(options.stackmat) : std::make_unique<StackmatThread>()),
       _cube_colors(std::move(options.cube_colors)),
       _store_solve(std::move(options.store_solve)),
       _cube_size(DEFAULT_CUBE_SIZE) {

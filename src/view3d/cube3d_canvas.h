@@ -29,12 +29,6 @@ class Cube3DCanvas : public PuzzleView {
     Q_PROPERTY(int cube_size READ cube_size)
 
 public:
-    // Zoom bounds: repeated wheel steps must never reach 0 or infinity, since
-    // the Timer preview saves the zoom it ends on.
-    static constexpr double MIN_SCALE = 0.2;
-    static constexpr double MAX_SCALE = 5.0;
-    static constexpr double DEGREES_PER_PIXEL = 0.5;
-
     // Throws std::invalid_argument for a size outside 2..7.
     explicit Cube3DCanvas(int size = 3, bool use_saved_settings = true, QWidget* parent = nullptr);
 

@@ -19,6 +19,13 @@ class PuzzleView : public QWidget {
     Q_OBJECT
 
 public:
+    // Zoom bounds: repeated wheel steps must never reach 0 or infinity, since
+    // the Timer preview saves the zoom it ends on.
+    static constexpr double MIN_SCALE = 0.2;
+    static constexpr double MAX_SCALE = 5.0;
+    // View turn of a left drag, per pixel of mouse motion.
+    static constexpr double DEGREES_PER_PIXEL = 0.5;
+
     explicit PuzzleView(QWidget* parent = nullptr) : QWidget(parent) {}
     ~PuzzleView() override = default;
 

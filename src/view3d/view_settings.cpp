@@ -25,6 +25,24 @@ std::map<std::string, std::string> cube_colors() {
     return out;
 }
 
+ViewAngles puzzle_default_angles(std::string_view puzzle_type) {
+    const auto& s = SettingsManager::instance();
+    if (puzzle_type == "square1") return {s.square1_3d_default_rot_x, s.square1_3d_default_rot_y};
+    if (puzzle_type == "skewb") return {s.skewb_3d_default_rot_x, s.skewb_3d_default_rot_y};
+    if (puzzle_type == "pyraminx") return {s.pyraminx_3d_default_rot_x, s.pyraminx_3d_default_rot_y};
+    return {30.0, -45.0};
+}
+
+double puzzle_piece_gap(std::string_view puzzle_type) {
+    return SettingsManager::instance().puzzle_piece_gaps.value_or(std::string(puzzle_type), 0.0);
+}
+
+double puzzle_move_time(std::string_view puzzle_type) {
+    return SettingsManager::instance().get_puzzle_move_speed(std::string(puzzle_type));
+}
+
+std::string square1_initial_rotation() { return SettingsManager::instance().square1_initial_rotation; }
+
 void save_angles(double rot_x, double rot_y) {
     auto& s = SettingsManager::instance();
     s.cube_3d_rot_x = rot_x;

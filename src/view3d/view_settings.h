@@ -1,10 +1,11 @@
 #pragma once
 
-// Everything the cube view reads from and writes to the settings store, in one
-// place: the view's own files stay free of the settings headers.
+// Everything the 3D views read from and write to the settings store, in one
+// place: the views' own files stay free of the settings headers.
 
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace korvane::view_settings {
 
@@ -23,6 +24,16 @@ ViewAngles default_angles();
 double cube_piece_gap();
 // The six NxNxN face colours, face letter -> #RRGGBB.
 std::map<std::string, std::string> cube_colors();
+
+// The default view angles of a special puzzle ("square1", "skewb", "pyraminx");
+// 30.0 and -45.0 for any other type.
+ViewAngles puzzle_default_angles(std::string_view puzzle_type);
+// The puzzle_piece_gaps entry of a puzzle type; 0.0 when missing.
+double puzzle_piece_gap(std::string_view puzzle_type);
+// Seconds per animated turn of a puzzle type (0.08 for a type without an entry).
+double puzzle_move_time(std::string_view puzzle_type);
+// The moves a Square-1 view applies after each reset (blank-separated).
+std::string square1_initial_rotation();
 
 // Each assigns and then saves the settings file.
 void save_angles(double rot_x, double rot_y);

@@ -51,6 +51,14 @@ public:
     virtual std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
                                                       const QString& dir,
                                                       const QString& filter) = 0;
+    // Several files at once; nothing when cancelled. Prompts that offer no multiple
+    // choice ask for one file.
+    virtual std::optional<QStringList> get_open_file_names(QWidget* parent, const QString& title,
+                                                           const QString& dir, const QString& filter) {
+        std::optional<QString> one = get_open_file_name(parent, title, dir, filter);
+        if (!one) return std::nullopt;
+        return QStringList{*one};
+    }
     virtual std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
                                                       const QString& dir,
                                                       const QString& filter) = 0;

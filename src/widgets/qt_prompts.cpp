@@ -110,6 +110,13 @@ std::optional<QString> QtPrompts::get_open_file_name(QWidget* parent, const QStr
     return path;
 }
 
+std::optional<QStringList> QtPrompts::get_open_file_names(QWidget* parent, const QString& title,
+                                                          const QString& dir, const QString& filter) {
+    QStringList paths = QFileDialog::getOpenFileNames(parent, title, dir, filter);
+    if (paths.isEmpty()) return std::nullopt;
+    return paths;
+}
+
 std::optional<QString> QtPrompts::get_save_file_name(QWidget* parent, const QString& title,
                                                      const QString& dir, const QString& filter) {
     QString path = QFileDialog::getSaveFileName(parent, title, dir, filter);

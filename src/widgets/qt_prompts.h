@@ -29,6 +29,8 @@ public:
                                     const QString& title) override;
     std::optional<QString> get_open_file_name(QWidget* parent, const QString& title,
                                               const QString& dir, const QString& filter) override;
+    std::optional<QStringList> get_open_file_names(QWidget* parent, const QString& title,
+                                                   const QString& dir, const QString& filter) override;
     std::optional<QString> get_save_file_name(QWidget* parent, const QString& title,
                                               const QString& dir, const QString& filter) override;
     std::optional<QString> get_existing_directory(QWidget* parent, const QString& title,

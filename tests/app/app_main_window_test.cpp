@@ -14,11 +14,16 @@
 #include "timer/session_tab_manager.h"
 #include "timer/solve_table_model.h"
 #include "timer/tavrel_logic.h"
+#include "online/loopback_battle_server.h"
+#include "online/online_codes.h"
+#include "online/online_lobby_widget.h"
+#include "online/online_network_manager.h"
 #include "online/online_tab.h"
 #include "tools/settings_tab.h"
 #include "view3d/cube3d_canvas.h"
 #include "widgets/main_tab_group.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace korvane {
@@ -484,7 +490,9 @@ TEST_F(MainWindowTest, shutdown_runs_in_order_and_waits_for_every_worker) {
     std::vector<std::string> log;
     {
         SlowWorker visualizer("visualizer_scramble", log, 0);
-        SlowWorker stats("stats_thread", log, 300);  // outlives its bounded wait
+        // Outlives its bounded wait by far, so that a loaded machine still sees it running at the
+        // final clean-up.
+        SlowWorker stats("stats_thread", log, 1500);
         SlowWorker cross("cross_builder", log, 0);
         AppMainWindow& w = make_window();
         AppMainWindow::ShutdownParts parts;
@@ -522,6 +530,23 @@ TEST_F(MainWindowTest, settings_tab_is_refreshed_when_shown_and_its_change_re_th
     Q_EMIT w.tab_settings->settings_changed();
     EXPECT_TRUE(w.tabs->styleSheet().isEmpty());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(30, 30, 30));
+
+    // Changed outside the tab, then the tab is made current: its theme buttons follow, and
+    // the button that changes re-themes the window as a click on it would.
+    SettingsManager::instance().theme_name = "forest_green";
+    w.tabs->setCurrentWidget(w.tab_settings);
+    auto* forest = w.tab_settings->findChild<QAbstractButton*>(QStringLiteral("radio_theme_forest_green"));
+    ASSERT_NE(forest, nullptr);
+    EXPECT_TRUE(forest->isChecked());
+    EXPECT_EQ(w.tabs->styleSheet(), main_tabs_style(theme_colors("forest_green")));
+
+    // A click on a theme button reaches the window through the settings object.
+    auto* light = w.tab_settings->findChild<QAbstractButton*>(QStringLiteral("radio_theme_light"));
+    ASSERT_NE(light, nullptr);
+    light->click();
+    EXPECT_EQ(SettingsManager::instance().theme_name, "light");
+    EXPECT_TRUE(w.tabs->styleSheet().isEmpty());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), theme_palette("light").color(QPalette::Window));
 }
 
 // Each theme gives the themed widgets of every tab these exact style sheets. The theme is
@@ -676,6 +701,57 @@ TEST_F(MainWindowTest, theme_settings_language_and_showing_reach_every_tab_throu
     w.tabs->setCurrentWidget(first);
     w.tabs->setCurrentWidget(w.tab_timer);
     EXPECT_EQ(log, (std::vector<std::string>{"second:shown", "first:shown"}));
+}
+
+// ---- the Online tab in the window
+
+template <typename Pred>
+bool spin_until(Pred pred, int timeout_ms = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+TEST_F(MainWindowTest, closing_the_window_logs_out_of_the_battle_server) {
+    test::LoopbackBattleServer server;
+    server.answer_login();
+    AppMainWindow& w = make_window();
+    OnlineNetworkManager* network = w.tab_online->network();
+    bool connected_when_handles_closed = true;
+    AppMainWindow::ShutdownParts parts;
+    parts.trace = [&](const std::string& step) {
+        if (step == "close_databases") connected_when_handles_closed = network->is_connected();
+    };
+    w.set_shutdown_parts_for_tests(parts);
+    network->connect_to_server(QString::fromLatin1(test::LoopbackBattleServer::HOST), server.port(), "Ayaka");
+    ASSERT_TRUE(spin_until([&] { return network->is_connected() && server.types().size() >= 2; }));
+    w.close();
+    EXPECT_FALSE(connected_when_handles_closed);
+    ASSERT_TRUE(server.wait_for_peer_close(5000));
+    EXPECT_EQ(server.types(), (std::vector<std::string>{"PING", "LOGIN", "LOGOUT"}));
+}
+
+TEST_F(MainWindowTest, a_found_match_brings_the_online_tab_to_the_front) {
+    AppMainWindow& w = make_window();
+    w.tabs->setCurrentWidget(w.tab_timer);
+    w.tab_online->sub_tabs()->setCurrentIndex(1);
+    Q_EMIT w.tab_online->lobby()->matchmaking_force_enter();
+    EXPECT_EQ(w.tabs->currentWidget(), w.tab_online);
+    EXPECT_EQ(w.tab_online->sub_tabs()->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, a_settings_change_reaches_the_lobbys_server_fields) {
+    AppMainWindow& w = make_window();
+    auto* host = w.tab_online->lobby()->findChild<QLineEdit*>(QStringLiteral("txt_host"));
+    ASSERT_NE(host, nullptr);
+    host->setText(QStringLiteral("typed.example"));
+    SettingsManager::instance().online_server_host = "battle.example";
+    SettingsManager::instance().notify_changed();
+    EXPECT_EQ(host->text(), QStringLiteral("battle.example"));
 }
 
 }  // namespace

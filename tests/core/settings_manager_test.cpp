@@ -1308,6 +1308,7 @@ TEST_F(SettingsTest, snapshots_are_copies_for_worker_threads) {
     s->set_color("U", "#00AA00");
     s->stats_calc_mode = "auto";
     s->custom_stats_items.clear();
+    s->dark_mode = false;
     s->key_map.clear();
 
     EXPECT_EQ(snap.get_color("U"), "#0000AA");
@@ -1315,6 +1316,7 @@ TEST_F(SettingsTest, snapshots_are_copies_for_worker_threads) {
     EXPECT_EQ(snap.colors().size(), 6u);
     EXPECT_EQ(stats.stats_calc_mode, "manual");
     EXPECT_EQ(stats.custom_stats_items.size(), 18u);
+    EXPECT_TRUE(stats.dark_mode);
     EXPECT_EQ(copy.key_map.size(), 22u);
     EXPECT_EQ(copy.get_color("U"), "#0000AA");
 

@@ -154,13 +154,16 @@ TEST(TranslationTable, scramble_type_rows_share_their_frame) {
 TEST(TranslationTable, scramble_library_texts) {
     EXPECT_TRUE(en("scramble_lib_random_state").endsWith(QStringLiteral(" (Default / Recommended)")));
     EXPECT_TRUE(ja("scramble_lib_random_state").endsWith(QStringLiteral("（デフォルト / 推奨）")));
+    // The built-in generator covers these puzzles; its choice and the note must say so.
+    const char* const covered[] = {"2x2x2", "3x3x3", "Square-1", "Skewb", "Pyraminx"};
+    for (const QString& choice : {en("scramble_lib_random_state"), ja("scramble_lib_random_state")}) {
+        for (const char* puzzle : covered) EXPECT_TRUE(choice.contains(QLatin1String(puzzle))) << puzzle;
+    }
     for (const QString& note : {en("scramble_lib_note"), ja("scramble_lib_note")}) {
         const QStringList lines = note.split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 3) << note.toStdString();
         for (const QString& line : lines) EXPECT_TRUE(line.startsWith(QStringLiteral("※ ")));
-        // The built-in generator covers these puzzles; the note must say so.
-        for (const char* puzzle : {"2x2x2", "3x3x3", "Skewb", "Pyraminx"})
-            EXPECT_TRUE(lines[0].contains(QLatin1String(puzzle))) << puzzle;
+        for (const char* puzzle : covered) EXPECT_TRUE(lines[0].contains(QLatin1String(puzzle))) << puzzle;
     }
     EXPECT_EQ(en("scramble_lib_note").split(QLatin1Char('\n')).last(),
               QStringLiteral("※ Random Move: No library required, but not WCA-compliant"));

@@ -242,6 +242,48 @@ TEST_F(NetworkClientTest, server_that_never_accepts_times_out_after_the_connect_
     EXPECT_EQ(log.raised(), std::vector<std::string>{"connection_failed"});
 }
 
+// An attempt abandoned before its connected() was delivered reports nothing at all,
+// whether the TCP connect still hung or had already succeeded; a new login works after it.
+TEST_F(NetworkClientTest, an_abandoned_connect_reports_nothing_more) {
+    LoopbackBattleServer silent({/*accept_connections=*/false, 0});
+    struct Case {
+        const char* name;
+        std::uint16_t port;
+        bool wait_for_tcp;
+    };
+    const Case cases[] = {
+        {"connect still hanging", silent.port(), false},
+        {"TCP already up", server.port(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineTimings t = fast_timings();
+        t.connect_timeout_ms = 400;
+        OnlineNetworkManager m(t);
+        SignalLog log(m);
+        const int accepted = server.connection_count();
+        m.connect_to_server(HOST, c.port, "Ayaka");
+        if (c.wait_for_tcp) {
+            // No event loop runs here, so connected() is still queued when the TCP is up.
+            ASSERT_TRUE(server.wait_for_connections(accepted + 1, WAIT_MS));
+            ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, WAIT_MS));
+        }
+        m.abort_connect();
+        EXPECT_FALSE(m.is_connected());
+        settle(t.connect_timeout_ms + 200);
+        EXPECT_EQ(log.total(), 0);
+        if (c.wait_for_tcp) {
+            EXPECT_TRUE(server.wait_for_peer_close(WAIT_MS));
+            // Closed without a LOGOUT: nothing was announced to close politely.
+            EXPECT_EQ(server.types(), (std::vector<std::string>{"PING", "LOGIN"}));
+        }
+        m.abort_connect();  // nothing in progress: nothing
+        connect_and_login(m, log);
+        m.abort_connect();  // an announced connection is not abandoned
+        EXPECT_TRUE(m.is_connected());
+    }
+}
+
 struct ServerFaultCase {
     const char* name;
     std::function<void(LoopbackBattleServer&)> fault;

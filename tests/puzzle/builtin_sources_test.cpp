@@ -1,7 +1,12 @@
 #include "puzzle/builtin_sources.h"
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/pocket_cube_solver.h"
+#include "puzzle/pyraminx_model.h"
+#include "puzzle/random_moves.h"
+#include "puzzle/random_state_scrambler.h"
 #include "puzzle/scramble_generator.h"
+#include "puzzle/skewb_model.h"
+#include "puzzle/special_puzzle_solvers.h"
 #include "puzzle/two_phase_solver.h"
 #include "scramble_doubles.h"
 #include "two_phase_test_util.h"
@@ -10,9 +15,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvane {
@@ -45,6 +53,9 @@ protected:
         // Wait for the tables here, so that no case depends on how fast a busy machine builds them.
         ASSERT_NE(TwoPhaseEngine::instance().tables(), nullptr);
         ASSERT_NE(PocketCubeEngine::instance().tables(), nullptr);
+        ASSERT_NE(SlotSolverEngine::skewb().tables(), nullptr);
+        ASSERT_NE(SlotSolverEngine::pyraminx().tables(), nullptr);
+        ASSERT_NE(Square1Engine::instance().tables(), nullptr);
     }
     GeneratorGuard _guard;
 };
@@ -70,8 +81,16 @@ TEST_F(BuiltinSourcesTest, each_puzzle_is_served_by_its_engine_or_random_moves) 
          {"U", "R", "F"}},
         {"4x4x4 random moves", "random_state", "cube", 4, "scramble_type_rnd", 40, 40, {}},
         {"7x7x7 under two phase", "two_phase", "cube", 7, "scramble_type_rnd", 100, 100, {}},
-        {"Skewb random moves", "random_state", "skewb", 3, "scramble_type_skewb_rnd", 11, 11, {}},
-        {"Pyraminx random moves", "random_state", "pyraminx", 3, "scramble_type_pyraminx_rnd", 7, 11, {}},
+        {"Skewb random state", "random_state", "skewb", 3, "scramble_type_skewb", MIN_DISTANCE_SKEWB, 11,
+         {"U", "L", "R", "B"}},
+        {"Skewb under two phase", "two_phase", "skewb", 3, "scramble_type_skewb", MIN_DISTANCE_SKEWB, 11,
+         {"U", "L", "R", "B"}},
+        {"Pyraminx random state", "random_state", "pyraminx", 3, "scramble_type_pyraminx", MIN_DISTANCE_PYRAMINX, 15,
+         {"U", "L", "R", "B", "u", "l", "r", "b"}},
+        {"Square-1 random state", "random_state", "square1", 3, "scramble_type_square1", 1, 60, {"(", "/"}},
+        {"Square-1 random moves by choice", "random", "square1", 3, "scramble_type_square1_rnd", 23, 23, {}},
+        {"Skewb random moves by choice", "random", "skewb", 3, "scramble_type_skewb_rnd", 11, 11, {}},
+        {"Pyraminx random moves by choice", "random", "pyraminx", 3, "scramble_type_pyraminx_rnd", 7, 11, {}},
     };
     ScrambleGenerator::seed_thread(20240612);
     for (const ServedCase& c : cases) {
@@ -88,9 +107,31 @@ TEST_F(BuiltinSourcesTest, each_puzzle_is_served_by_its_engine_or_random_moves) 
             EXPECT_LE(static_cast<int>(tokens.size()), c.max_moves) << got.text;
             if (c.faces.empty()) continue;
             for (const std::string& t : tokens) EXPECT_TRUE(c.faces.count(t.substr(0, 1))) << got.text;
-            NxNCubeModel cube(c.size);
-            cube.apply_scramble(got.text);
-            EXPECT_FALSE(cube.is_solved()) << got.text;
+            const std::string puzzle = c.puzzle;
+            if (puzzle == "square1") {
+                // Held as the views hold it, every slash can be made where it stands.
+                Square1Model model;
+                model.apply_move(SQUARE1_SCRAMBLE_ORIENTATION);
+                for (const std::string& t : tokens) {
+                    if (t == "/") {
+                        EXPECT_TRUE(model.is_slice_valid()) << got.text;
+                    }
+                    model.apply_move(t);
+                }
+                EXPECT_FALSE(model.is_solved()) << got.text;
+            } else if (puzzle == "skewb") {
+                SkewbModel model;
+                model.apply_scramble(got.text);
+                EXPECT_FALSE(model.is_solved()) << got.text;
+            } else if (puzzle == "pyraminx") {
+                PyraminxModel model;
+                model.apply_scramble(got.text);
+                EXPECT_FALSE(model.is_solved()) << got.text;
+            } else {
+                NxNCubeModel cube(c.size);
+                cube.apply_scramble(got.text);
+                EXPECT_FALSE(cube.is_solved()) << got.text;
+            }
         }
     }
 }
@@ -164,10 +205,55 @@ TEST_F(BuiltinSourcesTest, sources_answer_directly) {
     EXPECT_EQ(reply.error.rfind("invalid cube: ", 0), 0u) << reply.error;
     EXPECT_EQ(solver.solve("UUU", limits).error, "invalid cube: not 54 letters");
 
-    for (CubeSizeCode puzzle : {4, 5, 6, 7, -1, -2, -3}) {
+    for (CubeSizeCode puzzle : {4, 5, 6, 7, 0, 8}) {
         SCOPED_TRACE(puzzle);
         EXPECT_EQ(random_state.scramble(puzzle, limits).status, SourceReply::Status::NOTHING);
     }
+    for (CubeSizeCode puzzle : {2, 3, -1, -2, -3}) {
+        SCOPED_TRACE(puzzle);
+        EXPECT_EQ(random_state.scramble(puzzle, limits).status, SourceReply::Status::TEXT);
+    }
+}
+
+// A table whose build waits for the test to let it finish.
+struct HeldBuild {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    BackgroundTable<int> table{[this] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return released; });
+        return std::make_unique<const int>(7);
+    }};
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+TEST(TableWait, the_gui_thread_never_waits_for_a_table_a_scramble_thread_does) {
+    // The tests run on the thread of the application object, as the window does.
+    ASSERT_TRUE(on_gui_thread());
+    HeldBuild held;
+    held.table.start();
+    SearchLimits unlimited;  // no budget of its own
+    // The build cannot end before the release below, so a wait here would never return.
+    EXPECT_EQ(held.table.wait(table_wait_limits(unlimited)), nullptr);
+
+    const int* seen = nullptr;
+    SearchLimits kept;
+    std::thread worker([&] {
+        kept = table_wait_limits(unlimited);
+        seen = held.table.wait(kept);
+    });
+    held.release();
+    worker.join();
+    EXPECT_EQ(kept.budget_ms, unlimited.budget_ms);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(*seen, 7);
 }
 
 }  // namespace

@@ -191,6 +191,38 @@ TEST_F(BattleReplays, unreadable_stored_replay_prints_and_is_absent) {
     }
 }
 
+// The export looks a battle's results up by its id: an old battle is found
+// however many newer ones the list would show first.
+TEST_F(BattleReplays, summary_by_id_finds_any_stored_battle) {
+    const std::int64_t oldest = db.save_battle_replay(battle(1.0, "Old"), ordered_json::array({result(1, "Ann")}));
+    db.save_battle_replay(battle(2.0, "New"));
+    ASSERT_THAT(db.get_battle_replay_list(1), ElementsAre(testing::Field(&BattleReplaySummary::room_name, "New")));
+
+    const std::optional<BattleReplaySummary> found = db.get_battle_replay_summary(oldest);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, oldest);
+    EXPECT_EQ(found->battle_date, 1.0);
+    EXPECT_EQ(found->room_name, "Old");
+    EXPECT_EQ(found->cube_size, 4);
+    EXPECT_EQ(found->player_count, 2);
+    EXPECT_EQ(found->winner_name, "Ann");
+    EXPECT_EQ(found->results, ordered_json::array({result(1, "Ann")}));
+
+    std::optional<BattleReplaySummary> missing = BattleReplaySummary{};
+    EXPECT_EQ(printed_by([&] { missing = db.get_battle_replay_summary(oldest + 100); }), "");
+    EXPECT_FALSE(missing);
+}
+
+TEST_F(BattleReplays, summary_by_id_failure_prints_and_is_absent) {
+    const std::int64_t id = db.save_battle_replay(battle(1.0));
+    test::gui_connection(db)->exec("DROP TABLE online_battle_replays");
+    std::optional<BattleReplaySummary> found = BattleReplaySummary{};
+    const std::string printed = printed_by([&] { found = db.get_battle_replay_summary(id); });
+    EXPECT_FALSE(found);
+    EXPECT_THAT(printed, testing::StartsWith("Error loading battle replay: "));
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+}
+
 TEST_F(BattleReplays, delete_tells_whether_a_row_went) {
     const std::int64_t id = db.save_battle_replay(battle(1.0));
     EXPECT_TRUE(db.delete_battle_replay(id));

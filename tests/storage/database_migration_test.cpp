@@ -48,7 +48,8 @@ TEST(DatabaseMigration, old_timer_file_gets_its_added_columns) {
     EXPECT_THAT(rows(db, "SELECT id, time_ms, penalty, session_name, cube_size FROM solves ORDER BY id"),
                 ElementsAre("1|9876|1|A|3", "2|5000|0|Main|3"));
     EXPECT_THAT(rows(db, "SELECT stat_value, best_start_id FROM stats_cache"), ElementsAre("1234|NULL"));
-    EXPECT_EQ(test::describe_indexes(db, "solves").size(), 5u);
+    // The five of the schema and the two the solve log sorts by.
+    EXPECT_EQ(test::describe_indexes(db, "solves").size(), 7u);
 }
 
 TEST(DatabaseMigration, old_replay_file_gets_the_log_name_columns_when_it_opens) {

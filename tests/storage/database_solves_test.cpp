@@ -96,6 +96,8 @@ TEST_P(BasicStatsTest, aggregates) {
     EXPECT_EQ(s.median, e.median);
     EXPECT_EQ(s.dnf_count, e.dnf_count);
     EXPECT_EQ(s.max_id, e.max_id);
+    EXPECT_EQ(s.best_id, e.best_id);
+    EXPECT_EQ(s.worst_id, e.worst_id);
     ASSERT_EQ(s.mean.has_value(), e.mean.has_value());
     if (e.mean) {
         EXPECT_DOUBLE_EQ(*s.mean, *e.mean);
@@ -113,16 +115,16 @@ constexpr Penalty DNF = Penalty::DNF;
 INSTANTIATE_TEST_SUITE_P(
     Stats, BasicStatsTest,
     testing::ValuesIn(std::vector<StatsCase>{
-        {"none", {}, {0, {}, {}, {}, {}, {}, 0, 0}},
-        {"ok_plus2_dnf", {{10000, OK}, {12000, P2}, {0, DNF}}, {3, 10000, 14000, 12000.0, 14000, 2000.0, 1, 3}},
+        {"none", {}, {0, {}, {}, {}, {}, {}, 0, 0, {}, {}}},
+        {"ok_plus2_dnf", {{10000, OK}, {12000, P2}, {0, DNF}}, {3, 10000, 14000, 12000.0, 14000, 2000.0, 1, 3, 1, 2}},
         {"median_past_the_times", {{1000, OK}, {3000, OK}, {1, DNF}, {2, DNF}, {3, DNF}},
-         {5, 1000, 3000, 2000.0, {}, 1000.0, 3, 5}},
-        {"one_solve_no_stddev", {{5000, OK}}, {1, 5000, 5000, 5000.0, 5000, {}, 0, 1}},
-        {"equal_times_no_stddev", {{4000, OK}, {4000, OK}}, {2, 4000, 4000, 4000.0, 4000, {}, 0, 2}},
+         {5, 1000, 3000, 2000.0, {}, 1000.0, 3, 5, 1, 2}},
+        {"one_solve_no_stddev", {{5000, OK}}, {1, 5000, 5000, 5000.0, 5000, {}, 0, 1, 1, 1}},
+        {"equal_times_no_stddev", {{4000, OK}, {4000, OK}}, {2, 4000, 4000, 4000.0, 4000, {}, 0, 2, 1, 1}},
         {"even_count_takes_upper_middle", {{4000, OK}, {1000, OK}, {3000, OK}, {2000, OK}},
-         {4, 1000, 4000, 2500.0, 3000, 1118.0339887498948, 0, 4}},
-        {"all_dnf", {{1, DNF}, {2, DNF}}, {2, {}, {}, {}, {}, {}, 2, 2}},
-        {"zero_mean_no_stddev", {{0, OK}, {0, OK}}, {2, 0, 0, 0.0, 0, {}, 0, 2}},
+         {4, 1000, 4000, 2500.0, 3000, 1118.0339887498948, 0, 4, 2, 1}},
+        {"all_dnf", {{1, DNF}, {2, DNF}}, {2, {}, {}, {}, {}, {}, 2, 2, {}, {}}},
+        {"zero_mean_no_stddev", {{0, OK}, {0, OK}}, {2, 0, 0, 0.0, 0, {}, 0, 2, 1, 1}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 

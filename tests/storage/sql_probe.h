@@ -74,7 +74,7 @@ inline std::vector<std::string> describe_indexes(SQLite::Database& db, const std
         info.bind(1, name);
         while (info.executeStep()) {
             if (!cols.empty()) cols += ", ";
-            cols += info.getColumn(0).getString();
+            cols += info.getColumn(0).isNull() ? std::string("<expression>") : info.getColumn(0).getString();
             if (info.getColumn(1).getInt() == 1) cols += " DESC";
         }
         out.push_back((origin == "u" ? std::string("UNIQUE") : name + (unique ? " UNIQUE" : "")) + "(" + cols + ")");

@@ -5,8 +5,13 @@ namespace korvane::test {
 ScriptedPrompts::ScriptedPrompts() { set_prompts(this); }
 ScriptedPrompts::~ScriptedPrompts() { set_prompts(nullptr); }
 
+void ScriptedPrompts::record(Shown shown) {
+    _shown.push_back(std::move(shown));
+    if (on_shown) on_shown(_shown.back());
+}
+
 QVariant ScriptedPrompts::next(const QString& kind, const QString& title, const QString& text) {
-    _shown.push_back({kind, title, text, {}});
+    record({kind, title, text, {}});
     if (_answers.empty()) return {};
     QVariant v = _answers.front();
     _answers.pop_front();
@@ -27,15 +32,15 @@ Prompts::Button ScriptedPrompts::question(QWidget*, const QString& title, const 
 }
 
 void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
-    _shown.push_back({QStringLiteral("information"), title, text, {}});
+    record({QStringLiteral("information"), title, text, {}});
 }
 
 void ScriptedPrompts::warning(QWidget*, const QString& title, const QString& text) {
-    _shown.push_back({QStringLiteral("warning"), title, text, {}});
+    record({QStringLiteral("warning"), title, text, {}});
 }
 
 void ScriptedPrompts::critical(QWidget*, const QString& title, const QString& text) {
-    _shown.push_back({QStringLiteral("critical"), title, text, {}});
+    record({QStringLiteral("critical"), title, text, {}});
 }
 
 int ScriptedPrompts::choice(QWidget*, const QString& title, const QString& text, const QStringList&) {
@@ -86,9 +91,18 @@ std::optional<QString> ScriptedPrompts::get_open_file_name(QWidget*, const QStri
     return next_text(QStringLiteral("open_file"), title, {});
 }
 
+std::optional<QStringList> ScriptedPrompts::get_open_file_names(QWidget*, const QString& title,
+                                                                const QString&, const QString&) {
+    QVariant v = next(QStringLiteral("open_files"), title, {});
+    if (!v.isValid()) return std::nullopt;
+    return v.toStringList();
+}
+
 std::optional<QString> ScriptedPrompts::get_save_file_name(QWidget*, const QString& title,
-                                                           const QString&, const QString&) {
-    return next_text(QStringLiteral("save_file"), title, {});
+                                                           const QString& dir, const QString&) {
+    std::optional<QString> answer = next_text(QStringLiteral("save_file"), title, {});
+    _shown.back().initial = dir;
+    return answer;
 }
 
 std::optional<QString> ScriptedPrompts::get_existing_directory(QWidget*, const QString& title,

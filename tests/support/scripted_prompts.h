@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace korvane::test {
@@ -18,18 +19,21 @@ public:
         QString kind;  // "question", "information", "warning", "critical", "choice", "text", ...
         QString title;
         QString text;
-        QString initial;  // the prefilled answer of a text input
+        QString initial;  // the prefilled answer of a text input, the offered path of a file dialog
     };
 
     ScriptedPrompts();
     ~ScriptedPrompts() override;
 
-    // Queue an answer: a StandardButton, an int, a double, a QString, a QColor, or an
-    // invalid QVariant for "cancelled".
+    // Queue an answer: a StandardButton, an int, a double, a QString, a QStringList (for
+    // several files), a QColor, or an invalid QVariant for "cancelled".
     void answer(const QVariant& value) { _answers.push_back(value); }
     const std::vector<Shown>& shown() const { return _shown; }
     const Shown& last() const { return _shown.back(); }
     void clear() { _shown.clear(); _answers.clear(); }
+    // Called as each prompt is shown, before it answers: a test looks at the state the
+    // program is in while the prompt is up.
+    std::function<void(const Shown&)> on_shown;
 
     Button question(QWidget*, const QString& title, const QString& text, Buttons, Button) override;
     void information(QWidget*, const QString& title, const QString& text) override;
@@ -49,7 +53,9 @@ public:
     std::optional<QColor> get_color(QWidget*, const QColor&, const QString& title) override;
     std::optional<QString> get_open_file_name(QWidget*, const QString& title, const QString&,
                                               const QString&) override;
-    std::optional<QString> get_save_file_name(QWidget*, const QString& title, const QString&,
+    std::optional<QStringList> get_open_file_names(QWidget*, const QString& title, const QString&,
+                                                   const QString&) override;
+    std::optional<QString> get_save_file_name(QWidget*, const QString& title, const QString& dir,
                                               const QString&) override;
     std::optional<QString> get_existing_directory(QWidget*, const QString& title,
                                                   const QString&) override;
@@ -57,6 +63,7 @@ public:
 private:
     QVariant next(const QString& kind, const QString& title, const QString& text);
     std::optional<QString> next_text(const QString& kind, const QString& title, const QString& text);
+    void record(Shown shown);
 
     std::deque<QVariant> _answers;
     std::vector<Shown> _shown;

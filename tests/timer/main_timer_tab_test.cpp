@@ -3,6 +3,7 @@
 #include "core/main_window_services.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "fake_audio_capture.h"
 #include "puzzle/scramble_generator.h"
 #include "storage/solve_records.h"
 #include "storage/sql_probe.h"
@@ -10,13 +11,19 @@
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
 #include "timer/session_tab_manager.h"
+#include "timer/stackmat_thread.h"
+#include "timer/square1_scramble_lines.h"
+#include "puzzle/rigid_puzzle_factory.h"
+#include "puzzle/square1_model.h"
 #include "view3d/cube3d_canvas.h"
+#include "view3d/puzzle3d_canvas.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -373,11 +380,18 @@ TEST_F(MainTimerTabTest, puzzle_choice_switches_logic_and_preview) {
     EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
     EXPECT_EQ(tab->current_puzzle_type, "cube");
 
+    settings().pyraminx_3d_default_rot_x = 21.0;
+    settings().pyraminx_3d_default_rot_y = -44.0;
+    tab->puzzle_canvas()->view_rot_x = 5.0;
     choose_puzzle(QStringLiteral("Pyraminx"));
     EXPECT_EQ(logic->current_puzzle_type(), "pyraminx");
     EXPECT_EQ(tab->current_puzzle_type, "pyraminx");
     EXPECT_TRUE(tab->cube_canvas()->isHidden());
     EXPECT_FALSE(tab->puzzle_canvas()->isHidden());
+    EXPECT_EQ(tab->puzzle_canvas()->puzzle_type(), "pyraminx");
+    // The preview shows each puzzle at its own default angles.
+    EXPECT_DOUBLE_EQ(tab->puzzle_canvas()->view_rot_x, 21.0);
+    EXPECT_DOUBLE_EQ(tab->puzzle_canvas()->view_rot_y, -44.0);
 
     tab->chk_show_cube()->setChecked(false);
     EXPECT_TRUE(tab->cube_canvas()->isHidden());
@@ -411,6 +425,136 @@ TEST_F(MainTimerTabTest, preview_takes_matching_stickers_else_shows_solved) {
     EXPECT_EQ(tab->cube_canvas()->model.state, solved);
     tab->chk_show_cube()->setChecked(true);
     EXPECT_EQ(tab->cube_canvas()->model.state, scrambled);
+}
+
+// The state a special puzzle reaches from the preview's solved start (the Square-1
+// turned by its starting rotation "z") after moves applied at once.
+std::vector<std::uint8_t> special_state(const std::string& type, const std::vector<std::string>& moves,
+                                        const char* notation = nullptr) {
+    auto model = make_rigid_puzzle_model(type);
+    if (type == "square1") model->apply_move("z");
+    for (const auto& m : moves) {
+        if (notation)
+            model->apply_move(m, notation);
+        else
+            model->apply_move(m);
+    }
+    return model->orientation_state();
+}
+
+TEST_F(MainTimerTabTest, special_scrambles_are_drawn_from_solved_in_the_special_view) {
+    // The user's Skewb notation is Sarah; scrambles are WCA all the same ("U" is WCA only).
+    settings().skewb_notation_mode = "sarah";
+    const struct {
+        const char* choice;
+        const char* type;
+        const char* scramble;
+        std::vector<std::string> moves;
+        const char* notation;
+    } cases[] = {
+        {"Skewb", "skewb", "R U' L  B U", {"R", "U'", "L", "B", "U"}, "wca"},
+        {"Square-1", "square1", "(1, 0)/ (-2,3) / (3,0)/", {"(1,0)", "/", "(-2,3)", "/", "(3,0)", "/"}, nullptr},
+        {"Square-1", "square1", "1,0 / -2,3 /", {"(1,0)", "/", "(-2,3)", "/"}, nullptr},
+        {"Pyraminx", "pyraminx", "U L' r b' [u]", {"U", "L'", "r", "b'", "[u]"}, nullptr},
+    };
+    make_tab();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scramble);
+        choose_puzzle(QString::fromLatin1(c.choice));
+        emit logic->scramble_generated(c.scramble, "scramble_type_test", {});
+        EXPECT_EQ(tab->lbl_scramble()->text(), QString::fromLatin1(c.scramble));
+        const auto expected = special_state(c.type, c.moves, c.notation);
+        ASSERT_NE(expected, special_state(c.type, {}));
+        EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), expected);
+        EXPECT_FALSE(tab->puzzle_canvas()->anim_active());
+        // The next scramble starts from solved again, and the placeholder shows solved.
+        emit logic->scramble_generated(c.scramble, "scramble_type_test", {});
+        EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), expected);
+        emit logic->scramble_generated(TavrelLogic::PLACEHOLDER_SCRAMBLE, TavrelLogic::PLACEHOLDER_TYPE, {});
+        EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state(c.type, {}));
+    }
+}
+
+TEST_F(MainTimerTabTest, the_logics_own_special_scramble_reaches_the_preview) {
+    make_tab();
+    choose_puzzle(QStringLiteral("Square-1"));
+    ASSERT_FALSE(tab->current_scramble_str.empty());
+    Square1Model expected;
+    expected.apply_move("z");
+    for (const std::string& m : split_square1_moves(tab->current_scramble_str)) expected.apply_move(m);
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), expected.orientation_state());
+}
+
+TEST_F(MainTimerTabTest, hidden_special_preview_catches_up_when_shown_and_resets_on_settings) {
+    make_tab();
+    choose_puzzle(QStringLiteral("Skewb"));
+    tab->chk_show_cube()->setChecked(false);
+    // Hidden, the preview keeps what it showed.
+    const auto shown = tab->puzzle_canvas()->model().orientation_state();
+    emit logic->scramble_generated("R L", "scramble_type_test", {});
+    EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), shown);
+    tab->chk_show_cube()->setChecked(true);
+    EXPECT_FALSE(tab->puzzle_canvas()->isHidden());
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state("skewb", {"R", "L"}, "wca"));
+
+    // After a settings change the preview starts solved, in the new colours.
+    settings().set_puzzle_color("skewb", "U", "#123456");
+    tab->refresh_from_settings();
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state("skewb", {}));
+    EXPECT_EQ(tab->puzzle_canvas()->model().pieces()[0].face_colors[0], "#123456");
+}
+
+TEST_F(MainTimerTabTest, show_cube_off_gives_the_preview_column_to_the_session_tabs) {
+    settings().splitter_sizes["timer_tab"] = {180, 550, 260};
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    const QList<int> open = tab->splitter()->sizes();
+    ASSERT_EQ(open.size(), 3);
+    ASSERT_EQ(open[2], 260);
+
+    tab->chk_show_cube()->setChecked(false);
+    QList<int> closed = tab->splitter()->sizes();
+    EXPECT_LT(closed[2], 150) << closed[2];
+    EXPECT_EQ(closed[0], open[0]);
+    EXPECT_EQ(closed[1], open[1] + open[2] - closed[2]);
+    EXPECT_TRUE(tab->cube_v_splitter()->isHidden());
+    EXPECT_FALSE(tab->chk_show_cube()->isHidden());
+    EXPECT_FALSE(tab->chk_rev_scramble()->isHidden());
+    EXPECT_LE(tab->preview_column()->width(), closed[2]);
+    // Both boxes still fit, one above the other, and stay at the bottom.
+    tab->preview_column()->layout()->activate();
+    const QRect show = tab->chk_show_cube()->geometry();
+    const QRect rev = tab->chk_rev_scramble()->geometry();
+    EXPECT_LE(show.right(), tab->preview_column()->width());
+    EXPECT_LE(rev.right(), tab->preview_column()->width());
+    EXPECT_LT(show.bottom(), rev.top());
+    EXPECT_GT(rev.bottom(), tab->preview_column()->height() - 20);
+
+    // A move while closed stores the open layout.
+    emit tab->splitter()->splitterMoved(closed[0], 1);
+    EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(),
+              (std::vector<int>{open[0], open[1], open[2]}));
+
+    tab->chk_show_cube()->setChecked(true);
+    EXPECT_EQ(tab->splitter()->sizes(), open);
+    EXPECT_FALSE(tab->cube_v_splitter()->isHidden());
+}
+
+TEST_F(MainTimerTabTest, a_tab_built_with_show_cube_off_opens_to_the_stored_width) {
+    settings().splitter_sizes["timer_tab"] = {180, 550, 260};
+    settings().cube_3d_visible = false;
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    EXPECT_LT(tab->splitter()->sizes()[2], 150);
+    tab->reload_all_data();  // restores the stored sizes: the column stays closed
+    EXPECT_LT(tab->splitter()->sizes()[2], 150);
+    tab->chk_show_cube()->setChecked(true);
+    EXPECT_EQ(tab->splitter()->sizes()[2], 260);
 }
 
 TEST_F(MainTimerTabTest, reverse_label_follows_the_box_and_the_puzzle) {
@@ -463,6 +607,47 @@ TEST_F(MainTimerTabTest, without_capture_the_stackmat_entry_cannot_be_chosen) {
     auto* model = qobject_cast<QStandardItemModel*>(bare_tab.combo_mode()->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(2)->isEnabled());
+}
+
+// The audio input offers the Stackmat mode exactly when the facility lists an
+// input device, and the device choice lists those devices.
+TEST_F(MainTimerTabTest, the_audio_input_offers_stackmat_only_with_an_input_device) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, int>> devices;  // name, input channels
+        bool enabled;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"no device", {}, false, {}},
+        {"outputs only", {{"HDMI output", 0}}, false, {}},
+        {"one input", {{"HDMI output", 0}, {"USB line in", 1}}, true, {"(Default Input)", "USB line in"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto capture = std::make_shared<test::FakeAudioCapture>();
+        for (const auto& [name, channels] : c.devices) capture->add_device(name, channels, 48000);
+        TavrelLogic::Options options;
+        options.clock = &clock;
+        options.scramble_worker = std::make_unique<test::ScriptedScrambleWorker>();
+        options.stackmat = std::make_unique<StackmatThread>(capture);
+        options.cube_colors = [] { return ColorMap{}; };
+        TavrelLogic audio_logic(db, std::move(options));
+        FakeMainWindow window;
+        MainTimerTab audio_tab(db, audio_logic, &window, clock);
+
+        auto* model = qobject_cast<QStandardItemModel*>(audio_tab.combo_mode()->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->item(2)->isEnabled(), c.enabled);
+        EXPECT_EQ(audio_tab.combo_mode()->itemText(2).toStdString(), c.enabled ? "Input: Stackmat" : "Stackmat (No Lib)");
+        if (!c.enabled) continue;
+        audio_tab.combo_mode()->setCurrentIndex(2);
+        std::vector<std::string> listed;
+        for (int i = 0; i < audio_tab.combo_device()->count(); ++i)
+            listed.push_back(audio_tab.combo_device()->itemText(i).toStdString());
+        EXPECT_EQ(listed, c.listed);
+        audio_tab.combo_mode()->setCurrentIndex(0);
+    }
 }
 
 class MainTimerTabPanelTest : public MainTimerTabTest {
@@ -545,6 +730,18 @@ TEST_F(MainTimerTabPanelTest, reload_rebuilds_the_tabs_and_keeps_the_current_one
     // The new tabs drive the panel.
     tab->session_manager()->tabs->setCurrentIndex(tab->session_manager()->cumulative_index());
     EXPECT_FALSE(tab->cube_size_row()->isHidden());
+}
+
+// A tab closed before the event loop deleted the replaced manager takes it along, so its
+// delayed full load never runs on a storage handle that is gone.
+TEST_F(MainTimerTabPanelTest, a_replaced_session_manager_goes_with_the_tab) {
+    make_tab();
+    QPointer<SessionTabManager> old = tab->session_manager();
+    tab->reload_all_data();
+    ASSERT_FALSE(old.isNull());
+    EXPECT_TRUE(old->isHidden());
+    host.reset();
+    EXPECT_TRUE(old.isNull());
 }
 
 TEST_F(MainTimerTabTest, language_change_retranslates_the_tab_texts) {

@@ -1,4 +1,5 @@
 #include "tavrel_fixture.h"
+#include "timer/stackmat_thread.h"
 
 #include "storage/sql_probe.h"
 
@@ -516,6 +517,16 @@ TEST_F(TavrelUnsavedTest, retry_stores_the_kept_solves_or_keeps_them_with_the_ne
     EXPECT_EQ(logic->retry_unsaved_solves(), 0);
 }
 
+TEST(TavrelLogicDefaults, the_stackmat_input_is_the_audio_one) {
+    test::TempDataDir dir;
+    DatabaseManager db{dir.file("timer_solves.db"), "timer"};
+    TavrelLogic::Options options;
+    options.scramble_worker = std::make_unique<test::ScriptedScrambleWorker>();
+    options.cube_colors = [] { return ColorMap{}; };
+    TavrelLogic logic(db, std::move(options));
+    EXPECT_NE(dynamic_cast<StackmatThread*>(&logic.stackmat_thread()), nullptr);
+}
+
 TEST(TavrelLogicDefaults, stackmat_stand_in_offers_nothing_and_never_listens) {
     test::TempDataDir dir;
     DatabaseManager db{dir.file("timer_solves.db"), "timer"};
@@ -523,6 +534,7 @@ TEST(TavrelLogicDefaults, stackmat_stand_in_offers_nothing_and_never_listens) {
     TavrelLogic::Options options;
     options.clock = &clock;
     options.scramble_worker = std::make_unique<test::ScriptedScrambleWorker>();
+    options.stackmat = std::make_unique<NoStackmatInput>();
     options.cube_colors = [] { return ColorMap{}; };
     TavrelLogic logic(db, std::move(options));
 

@@ -1,0 +1,221 @@
+// deps: korvane_stats
+// Statistics runs of the Stats tab on a 1,000,000-row timer file: one "name: value unit" line each.
+//   full_scan_*       no cache rows: every solve of the filter is read and searched six times
+//   fast_path_*       all six rows current: aggregates and the newest 1,000 solves only
+//   manual_one_new_*  manual mode after one new solve: the newest 10,000 solves are searched
+//   auto_one_new_*    auto mode after one new solve: every solve again
+//   period_*          a period over the whole file: no cache, every solve in the period
+//   abort_latency_*   from abort() to the end of the worker thread, a run aborted after the given delay
+#include "core/constants.h"
+#include "core/custom_stats_item.h"
+#include "stats/stat_calc_thread.h"
+#include "stats/stats_run.h"
+#include "storage/database_manager.h"
+#include "storage/wal_checkpointer.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <thread>
+
+using namespace korvane;
+
+namespace {
+
+constexpr int ROWS = 1'000'000;
+const int CUBE_CODES[] = {2, 3, 4, 5, 6, 7, -1, -2, -3};
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename F>
+double ms_of(F&& body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return ms_since(start);
+}
+
+void line(const std::string& name, double value, const char* unit) {
+    std::printf("%s: %.1f %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+// As bench/storage_bench.cpp: 10 sessions, 90 % 3x3x3, 2 % DNF, 5 % +2.
+std::vector<BulkSolveRow> make_rows() {
+    std::mt19937_64 rng(12345);
+    std::uniform_int_distribution<int> session(0, 9);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> other_code(0, 8);
+    std::normal_distribution<double> time(15000.0, 3000.0);
+    std::vector<BulkSolveRow> rows(ROWS);
+    for (int i = 0; i < ROWS; ++i) {
+        BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
+        r.timestamp = 1.6e9 + i * 30.0;
+        r.time_ms = std::max<std::int64_t>(1000, static_cast<std::int64_t>(time(rng)));
+        const int p = percent(rng);
+        r.penalty = p < 2 ? 2 : (p < 7 ? 1 : 0);
+        r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F R2 D' L' B";
+        r.session_name = "Session " + std::to_string(session(rng));
+        int code = CUBE_CODES[other_code(rng)];
+        if (percent(rng) < 90) code = 3;
+        r.cube_size = code;
+    }
+    return rows;
+}
+
+StatsSettingsSnapshot settings(const char* mode) { return {mode, default_custom_stats_items(), true}; }
+
+bool run_ok(DatabaseManager& db, const StatsFilter& filter, const char* mode, bool force = false) {
+    const StatsRunResult r = StatsRun(&db, filter, settings(mode), force, {}).run();
+    if (r.outcome != StatsRunResult::Outcome::COMPLETED) {
+        std::printf("run failed: %s\n", r.html.toStdString().c_str());
+        return false;
+    }
+    return true;
+}
+
+void add_one(DatabaseManager& db, const std::string& session, CubeSizeCode size) {
+    SolveData s;
+    s.timestamp = 1.7e9;
+    s.time_ms = 30000;
+    s.session_name = session;
+    s.cube_size = size;
+    db.add_solve(s);
+}
+
+// Notes when each run returned.
+class TimedThread : public StatCalcThread {
+public:
+    using StatCalcThread::StatCalcThread;
+    std::atomic<std::chrono::steady_clock::time_point> returned_at{};
+
+protected:
+    StatsRunResult compute_run(DatabaseManager* db, const StatsFilter& filter, const StatsSettingsSnapshot& settings,
+                               bool force_full_scan, const StatsRun::AbortCheck& is_aborted) override {
+        StatsRunResult r = StatCalcThread::compute_run(db, filter, settings, force_full_scan, is_aborted);
+        returned_at = std::chrono::steady_clock::now();
+        return r;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    set_base_dir(dir.path());
+    DatabaseManager db(QString(), "timer");
+    if (db.bulk_insert_solves(make_rows()) != ROWS) {
+        std::printf("insert failed\n");
+        return 1;
+    }
+    db.wal_checkpointer().wait_idle();
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+
+    StatsFilter all;  // every session and size: 1,000,000 solves
+    StatsFilter one;  // one session and size: about 90,000
+    one.session = "Session 4";
+    one.cube_size = 3;
+    struct Named {
+        const char* name;
+        StatsFilter filter;
+        std::string session;
+        CubeSizeCode size;
+    };
+    const Named filters[] = {{"all_1m", all, "", 0}, {"one_session_size", one, "Session 4", 3}};
+
+    for (const Named& f : filters) {
+        bool ok = true;
+        line(std::string("full_scan_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "manual"); }), "ms");
+        if (!ok) return 1;
+        line(std::string("fast_path_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "manual"); }), "ms");
+        add_one(db, f.session.empty() ? "Session 0" : f.session, f.size == 0 ? 3 : f.size);
+        line(std::string("manual_one_new_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "manual"); }), "ms");
+        add_one(db, f.session.empty() ? "Session 0" : f.session, f.size == 0 ? 3 : f.size);
+        line(std::string("auto_one_new_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "auto"); }), "ms");
+        db.clear_stats_cache(f.session, f.size);
+        line(std::string("recalculate_all_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "manual", true); }),
+             "ms");
+        StatsFilter period = f.filter;
+        period.start_ts = 1.0;
+        period.end_ts = 2e9;
+        line(std::string("period_") + f.name, ms_of([&] { ok = run_ok(db, period, "manual"); }), "ms");
+        if (!ok) return 1;
+    }
+
+    // The reads of a period run over the whole file.
+    {
+        std::size_t n = 0;
+        line("period_read_basic_stats_all_1m", ms_of([&] { n += db.get_basic_stats_sql("", 0, 1.0, 2e9).total; }), "ms");
+        line("period_read_newest_1000_all_1m",
+             ms_of([&] { n += db.get_recent_solves_for_time_range(1000, "", 0, 1.0, 2e9).size(); }), "ms");
+        line("period_read_solve_times_all_1m", ms_of([&] { n += db.get_solve_times("", 0, 1.0, 2e9).size(); }), "ms");
+        line("read_solve_times_all_1m", ms_of([&] { n += db.get_solve_times("", 0).size(); }), "ms");
+        line("read_basic_stats_all_1m", ms_of([&] { n += db.get_basic_stats_sql().total; }), "ms");
+        std::fprintf(stderr, "rows read: %zu\n", n);
+    }
+
+    // The longest stretch of a run between two polls of its abort check: the
+    // abort latency of an idle machine.
+    {
+        db.clear_stats_cache();
+        std::vector<std::chrono::steady_clock::time_point> polls;
+        const auto start = std::chrono::steady_clock::now();
+        StatsRun(&db, all, settings("manual"), true, [&] {
+            polls.push_back(std::chrono::steady_clock::now());
+            return false;
+        }).run();
+        polls.push_back(std::chrono::steady_clock::now());
+        double gap = 0;
+        auto previous = start;
+        std::vector<std::pair<double, std::size_t>> gaps;
+        for (std::size_t i = 0; i < polls.size(); ++i) {
+            const double g = std::chrono::duration<double, std::milli>(polls[i] - previous).count();
+            gaps.emplace_back(g, i);
+            gap = std::max(gap, g);
+            previous = polls[i];
+        }
+        std::sort(gaps.rbegin(), gaps.rend());
+        for (std::size_t i = 0; i < 8 && i < gaps.size(); ++i)
+            std::fprintf(stderr, "gap %.1f ms before poll %zu of %zu\n", gaps[i].first, gaps[i].second, polls.size());
+        line("abort_poll_gap_max_full_scan_all_1m", gap, "ms");
+    }
+
+    // Abort latency on the worker thread: a forced full scan of the whole file,
+    // aborted after each delay. "to_run_end" ends when the run returns, "to_thread_end"
+    // when wait() does (the thread has closed its connection and ended).
+    std::vector<double> to_run_end;
+    std::vector<double> to_thread_end;
+    for (int delay = 0; delay <= 2000; delay += 25) {
+        db.clear_stats_cache();  // so that every window is searched again
+        TimedThread thread(&db);
+        thread.set_force_full_scan(true);
+        thread.restart(0, std::numeric_limits<double>::infinity(), 0, "", settings("manual"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        const bool was_running = thread.isRunning();
+        const auto start = std::chrono::steady_clock::now();
+        thread.abort();
+        thread.wait();
+        const double latency = ms_since(start);
+        if (!was_running || thread.returned_at.load() < start) continue;
+        to_thread_end.push_back(latency);
+        to_run_end.push_back(std::chrono::duration<double, std::milli>(thread.returned_at.load() - start).count());
+    }
+    for (auto* figures : {&to_run_end, &to_thread_end}) {
+        const std::string name = figures == &to_run_end ? "abort_latency_to_run_end" : "abort_latency_to_thread_end";
+        std::sort(figures->begin(), figures->end());
+        if (figures->empty()) continue;
+        line(name + "_runs_aborted", static_cast<double>(figures->size()), "runs");
+        line(name + "_median", (*figures)[figures->size() / 2], "ms");
+        line(name + "_p90", (*figures)[figures->size() * 9 / 10], "ms");
+        line(name + "_worst", figures->back(), "ms");
+    }
+    return 0;
+}

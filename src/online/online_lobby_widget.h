@@ -1,0 +1,176 @@
+#pragma once
+
+#include "online/online_network_manager.h"
+#include "widgets/themes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <map>
+#include <set>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QTableWidget;
+class QTextBrowser;
+class QTimer;
+
+namespace korvane {
+
+class SettingsManager;
+
+// The lobby screen of the Online tab: the connection group with the login, the
+// announcement bar, the room panel and the social column (chat and users), built on the
+// one network client. The lobby keeps no copy of what is typed in the connection group:
+// the fields start from the settings and serve the next login only; the settings are
+// edited on the Settings tab. The one exception is the display name that the server
+// returns at login, which becomes the stored display name.
+//
+// The connection group shows one of four looks, told apart by the status label:
+// logged out ("Disconnected"), connecting ("Connecting..."), failed ("Connection Failed")
+// and logged in ("Connected"). The wait from a login click to the server's answer is
+// bounded; running out of time, like a failed connect, ends in the failed look, and the
+// user may cancel the wait at any time.
+class OnlineLobbyWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int LOGIN_ANSWER_TIMEOUT_MS = 15000;
+
+    explicit OnlineLobbyWidget(OnlineNetworkManager* network, QWidget* parent = nullptr);
+
+    // The user lists follow every theme; the online-count label only the dark and light
+    // ones, a coloured theme leaves it as the theme before it set it.
+    void apply_theme(const Theme& theme);
+    // Copies the server host, port and display name from the settings into their fields,
+    // replacing what was typed there, also while logged in.
+    void refresh_from_settings();
+    // Sets the two hide toggles; a change takes effect through the toggles' own handlers.
+    void set_hide_toggles(bool hide_chat, bool hide_names);
+    // The bound on the wait from a login click to the server's answer (tests shorten it).
+    void set_login_timeout_ms(int timeout_ms) { _login_timeout_ms = timeout_ms; }
+
+    // Whether the account is logged in hidden from the other users.
+    bool is_stealth() const { return _is_stealth; }
+
+signals:
+    // A random match was found; the Online tab brings itself to the front.
+    void matchmaking_force_enter();
+
+private:
+    enum class Look { LOGGED_OUT, CONNECTING, FAILED, LOGGED_IN };
+
+    void _init_ui();
+    QGroupBox* _build_connection_group();
+    QWidget* _build_room_panel();
+    QWidget* _build_chat_panel();
+    QWidget* _build_user_panel();
+    void _connect_network();
+    void _restore_splitter_sizes();
+
+    void _set_look(Look look);
+    void _set_status(const QString& text, const QString& color);
+    // The logged-out look after a connection ended, with every trace of it cleared.
+    void _reset_to_logged_out();
+    // Ends the login attempt in progress: a connection the client announced is closed with
+    // a LOGOUT (its disconnected() resets the lobby); an attempt not yet announced is
+    // abandoned, and the lobby resets itself.
+    void _end_login_attempt();
+    void _fill_fields_from_settings(bool with_user_id);
+
+    void _on_login_clicked();
+    void _on_cancel_login_clicked();
+    void _on_login_timeout();
+    void _on_connected();
+    void _on_disconnected();
+    void _on_connection_failed(const QString& text);
+    void _on_login_ok(const OnlinePayload& payload);
+    void _on_login_failed(const QString& reason);
+    void _on_lobby_state_received(const OnlinePayload& payload);
+
+    void _on_hide_chat_toggled(bool hide);
+    void _on_hide_names_toggled(bool hide);
+    void _on_splitter_moved();
+
+    void _switch_channel(const QString& channel);
+    void _set_dm_highlight(bool on);
+    void _style_dm_button();
+    void _show_lines(const QStringList& lines);
+    void _refresh_user_list();
+    void _refresh_dm_target_combo();
+    void _on_dm_target_changed(int index);
+
+    OnlineNetworkManager* _network;
+    SettingsManager& _settings;
+    bool _is_stealth = false;
+    Look _look = Look::LOGGED_OUT;
+    // The client raised connected() for the login attempt in progress.
+    bool _link_announced = false;
+    int _login_timeout_ms = LOGIN_ANSWER_TIMEOUT_MS;
+    QTimer* _login_timer = nullptr;
+
+    // Connection group.
+    QLineEdit* _txt_host = nullptr;
+    QSpinBox* _spin_port = nullptr;
+    QLineEdit* _txt_server_password = nullptr;
+    QLineEdit* _txt_user_id = nullptr;
+    QLineEdit* _txt_password = nullptr;
+    QLineEdit* _txt_display_name = nullptr;
+    QCheckBox* _chk_stealth = nullptr;
+    QPushButton* _btn_login = nullptr;
+    QPushButton* _btn_cancel_login = nullptr;
+    QPushButton* _btn_register = nullptr;
+    QLabel* _lbl_status = nullptr;
+    QLabel* _lbl_admin_badge = nullptr;
+    QPushButton* _btn_stealth = nullptr;
+    QPushButton* _btn_change_name = nullptr;
+    QPushButton* _btn_change_password = nullptr;
+    QPushButton* _btn_delete_account = nullptr;
+    QLabel* _lbl_announcement = nullptr;
+
+    // Room panel.
+    QPushButton* _btn_create_room = nullptr;
+    QPushButton* _btn_random_match = nullptr;
+    QPushButton* _btn_cancel_match = nullptr;
+    QLabel* _lbl_match_status = nullptr;
+    QPushButton* _btn_refresh_rooms = nullptr;
+    QTableWidget* _room_table = nullptr;
+
+    // Social column.
+    QSplitter* _splitter = nullptr;
+    QSplitter* _chat_user_splitter = nullptr;
+    QCheckBox* _chk_hide_chat = nullptr;
+    QCheckBox* _chk_hide_names = nullptr;
+    std::map<QString, QPushButton*> _channel_buttons;
+    QWidget* _dm_row = nullptr;
+    QComboBox* _cmb_dm_target = nullptr;
+    QTextBrowser* _chat_display = nullptr;
+    QLineEdit* _txt_chat_input = nullptr;
+    QPushButton* _btn_chat_send = nullptr;
+    QLabel* _online_count_label = nullptr;
+    QLineEdit* _txt_user_filter = nullptr;
+    QListWidget* _user_list_widget = nullptr;
+    QLineEdit* _txt_friend_user_id = nullptr;
+    QPushButton* _btn_friend_add = nullptr;
+    QListWidget* _friend_list_widget = nullptr;
+
+    // Social state: the public channels' lines live as long as the lobby; everything tied
+    // to a connection goes at its end.
+    QString _current_channel;
+    std::map<QString, QStringList> _chat_buffers;
+    std::map<QString, QStringList> _dm_buffers;
+    QString _dm_target;
+    std::set<QString> _dm_unread;
+    bool _dm_highlighted = false;
+    QStringList _online_users;
+    std::map<QString, QString> _online_user_details;
+};
+
+}  // namespace korvane

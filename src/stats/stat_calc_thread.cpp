@@ -1,0 +1,129 @@
+#include "stats/stat_calc_thread.h"
+
+#include "core/custom_stats_item.h"
+
+#include <limits>
+
+namespace korvane {
+
+StatCalcThread::StatCalcThread(DatabaseManager* db, QObject* parent)
+    : QThread(parent),
+      _db(db),
+      _end_ts(std::numeric_limits<double>::infinity()),
+      _settings{"manual", default_custom_stats_items(), true} {
+    qRegisterMetaType<korvane::StatHighlights>();
+    qRegisterMetaType<std::vector<korvane::SolveData>>();
+    // This object lives on the GUI thread, so the relay runs there.
+    connect(this, &StatCalcThread::_run_result, this, &StatCalcThread::_on_run_result, Qt::QueuedConnection);
+}
+
+StatCalcThread::~StatCalcThread() {
+    abort();
+    // A run polls its abort check at least every few thousand rows read or
+    // every 100 windows searched, so this wait is short.
+    wait();
+}
+
+void StatCalcThread::set_filters(double start_ts, double end_ts, CubeSizeCode cube_size, const std::string& session,
+                                 StatsSettingsSnapshot settings) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _start_ts = start_ts;
+    _end_ts = end_ts;
+    _cube_size_filter = cube_size;
+    _session_filter = session;
+    _settings = std::move(settings);
+    _abort = false;
+    _generation.fetch_add(1);
+}
+
+void StatCalcThread::set_force_full_scan(bool force) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _force_full_scan = force;
+}
+
+void StatCalcThread::abort() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _abort = true;
+    _generation.fetch_add(1);
+}
+
+bool StatCalcThread::_is_aborted(std::uint64_t generation) const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _abort || _generation.load() != generation;
+}
+
+void StatCalcThread::start() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        // The running loop takes the newest request when its run ends.
+        if (_loop_alive) return;
+        _loop_alive = true;
+    }
+    // run() has decided to return but its thread may not have ended yet; only
+    // that return is left to wait for.
+    if (isRunning()) wait();
+    QThread::start();
+}
+
+void StatCalcThread::restart(double start_ts, double end_ts, CubeSizeCode cube_size, const std::string& session,
+                             StatsSettingsSnapshot settings, unsigned long wait_ms) {
+    if (isRunning()) {
+        abort();
+        wait(wait_ms);
+    }
+    set_filters(start_ts, end_ts, cube_size, session, std::move(settings));
+    start();
+}
+
+StatsRunResult StatCalcThread::compute_run(DatabaseManager* db, const StatsFilter& filter,
+                                           const StatsSettingsSnapshot& settings, bool force_full_scan,
+                                           const StatsRun::AbortCheck& is_aborted) {
+    return StatsRun(db, filter, settings, force_full_scan, is_aborted).run();
+}
+
+void StatCalcThread::run() {
+    bool first = true;
+    std::uint64_t served = 0;
+    for (;;) {
+        StatsFilter filter;
+        StatsSettingsSnapshot settings;
+        bool force = false;
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            generation = _generation.load();
+            if (!first && (_abort || generation == served)) {
+                _loop_alive = false;
+                return;
+            }
+            filter.start_ts = _start_ts;
+            filter.end_ts = _end_ts;
+            filter.cube_size = _cube_size_filter;
+            filter.session = _session_filter;
+            settings = _settings;
+            force = _force_full_scan;
+            _force_full_scan = false;
+        }
+        first = false;
+        served = generation;
+        const StatsRun::AbortCheck check = [this, generation] { return _is_aborted(generation); };
+        StatsRunResult result;
+        try {
+            result = compute_run(_db, filter, settings, force, check);
+        } catch (const std::exception& e) {
+            result = {StatsRunResult::Outcome::ERROR, StatsRun::error_html(e.what()), {}};
+        } catch (...) {
+            result = {StatsRunResult::Outcome::ERROR, StatsRun::error_html("unknown error"), {}};
+        }
+        if (result.outcome != StatsRunResult::Outcome::ABORTED && !_is_aborted(generation))
+            emit _run_result(generation, result.html, result.highlights);
+    }
+}
+
+void StatCalcThread::_on_run_result(quint64 generation, const QString& html, const StatHighlights& highlights) {
+    // A result that was queued before a newer request (or an abort) is dropped.
+    if (generation != _generation.load()) return;
+    emit calculation_finished(html, highlights, {});
+}
+
+}  // namespace korvane

@@ -1,0 +1,393 @@
+#include "stats/stats_run.h"
+
+#include "stats/stats_calculator.h"
+#include "storage/database_manager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <span>
+
+namespace korvane {
+
+namespace {
+
+struct BestWindowDef {
+    const char* label;
+    const char* key;
+    std::size_t n;
+    bool mean;
+};
+// In the order the run fills them; Best Ao1000 last, since it is skipped for short sets.
+constexpr BestWindowDef BEST_WINDOWS[] = {
+    {"Best Mo3", "best_mo3", 3, true},        {"Best Ao5", "best_ao5", 5, false},
+    {"Best Ao12", "best_ao12", 12, false},    {"Best Ao50", "best_ao50", 50, false},
+    {"Best Ao100", "best_ao100", 100, false}, {"Best Ao1000", "best_ao1000", 1000, false},
+};
+constexpr std::size_t AO1000_INDEX = 5;
+
+// The text of a value that has too few solves. A string, not a literal: g++ 12
+// warns falsely about assigning a literal to a mapped string at -O3.
+const std::string NO_VALUE = "-";
+
+struct CurrentWindowDef {
+    const char* label;
+    std::size_t n;
+    bool mean;
+};
+constexpr CurrentWindowDef CURRENT_WINDOWS[] = {
+    {"Mo3", 3, true},    {"Mo100", 100, true}, {"Mo1000", 1000, true}, {"Ao5", 5, false},
+    {"Ao12", 12, false}, {"Ao50", 50, false},  {"Ao100", 100, false},  {"Ao1000", 1000, false},
+};
+
+// A whole-set value in ms as its text: "-" when absent or 0.
+std::string ms_text(std::optional<double> ms) {
+    if (!ms || *ms == 0.0) return "-";
+    return StatsCalculator::format_time(static_cast<std::int64_t>(std::trunc(*ms)));
+}
+
+std::string ms_text(std::optional<std::int64_t> ms) {
+    if (!ms || *ms == 0) return "-";
+    return StatsCalculator::format_time(*ms);
+}
+
+// The mean of a window in which every DNF spoils it.
+std::string window_mean_text(std::span<const SolveData> window) {
+    std::int64_t sum = 0;
+    for (const SolveData& s : window) {
+        const auto v = s.final_time_ms();
+        if (!v) return "DNF";
+        sum += *v;
+    }
+    return StatsCalculator::format_time(sum / static_cast<std::int64_t>(window.size()));
+}
+
+}  // namespace
+
+StatsRun::StatsRun(DatabaseManager* db, StatsFilter filter, StatsSettingsSnapshot settings, bool force_full_scan,
+                   AbortCheck is_aborted)
+    : _db(db),
+      _filter(std::move(filter)),
+      _settings(std::move(settings)),
+      _force_full_scan(force_full_scan),
+      _manual(_settings.stats_calc_mode == "manual"),
+      _abort(std::move(is_aborted)),
+      _read_abort([this] { return _is_aborted(); }) {}
+
+QString StatsRun::error_html(const std::string& message) {
+    return QStringLiteral("<h3 style='color: red;'>Error</h3><p>%1</p>")
+        .arg(QString::fromStdString(message).toHtmlEscaped());
+}
+
+StatsRunResult StatsRun::run() {
+    using Outcome = StatsRunResult::Outcome;
+    try {
+        return _run();
+    } catch (const ReadAborted&) {
+        return {Outcome::ABORTED, {}, {}};
+    } catch (const std::exception& e) {
+        // A superseded run's failure is as unwanted as its result.
+        if (_is_aborted()) return {Outcome::ABORTED, {}, {}};
+        return {Outcome::ERROR, error_html(e.what()), {}};
+    } catch (...) {
+        if (_is_aborted()) return {Outcome::ABORTED, {}, {}};
+        return {Outcome::ERROR, error_html("unknown error"), {}};
+    }
+}
+
+StatsRunResult StatsRun::_run() {
+    using Outcome = StatsRunResult::Outcome;
+    const StatsRunResult aborted{Outcome::ABORTED, {}, {}};
+    const StatsRunResult no_data{Outcome::NO_DATA, QStringLiteral("<h3>No Data</h3>"), {}};
+    if (!_db) return {Outcome::NO_DATABASE, QStringLiteral("<h3>No Database</h3>"), {}};
+    if (_is_aborted()) return aborted;
+    // Before the first read: a cache row computed from solves that an edit has
+    // changed since must not be written.
+    _cache_generation = _db->stats_cache_generation();
+
+    const std::string& session = _filter.session;
+    const CubeSizeCode size = _filter.cube_size;
+    const bool period = _filter.has_period();
+
+    if (!period) {
+        _current_id = _db->get_max_solve_id(session, size);
+        if (_current_id == 0) return no_data;
+        bool all_current = true;
+        for (const BestWindowDef& def : BEST_WINDOWS) {
+            const auto row = _db->get_cached_stat(session, size, def.key);
+            if (!row || row->last_solve_id != _current_id) {
+                all_current = false;
+                break;
+            }
+        }
+        if (all_current) {
+            // An unchanged store: no rows are loaded for best windows at all.
+            const BasicStats basic = _db->get_basic_stats_sql(session, size, 0, NO_END_TIME, _read_abort);
+            if (basic.total == 0) return no_data;
+            _fill_whole_set(basic);
+            _calc_current_averages_optimized(basic.total);
+            _load_best_averages_from_cache();
+            return _finish(basic.total, nullptr);
+        }
+    }
+
+    const BasicStats basic = _db->get_basic_stats_sql(session, size, _filter.start_ts, _filter.end_ts, _read_abort);
+    const long long count = basic.total;
+    _current_id = basic.max_id;
+    if (count == 0) return no_data;
+    _fill_whole_set(basic);
+    if (_is_aborted()) return aborted;
+
+    const std::vector<SolveData> fetched =
+        period ? _calc_current_averages_for_filtered(count) : _calc_current_averages_optimized(count);
+    if (_is_aborted()) return aborted;
+
+    if (period) {
+        _set = _search_set(_db->get_solve_times(session, size, _filter.start_ts, _filter.end_ts, _read_abort), false);
+    } else if (_needs_full_scan()) {
+        _set = _search_set(_db->get_solve_times(session, size, 0, NO_END_TIME, _read_abort), true);
+    } else {
+        _set = _search_set(_db->get_recent_solve_times(static_cast<int>(_sliding_window_limit), session, size,
+                                                       _read_abort),
+                           false);
+    }
+    if (_set.rows.empty()) return _finish(count, &fetched);
+
+    for (std::size_t i = 0; i < std::size(BEST_WINDOWS); ++i) {
+        const BestWindowDef& def = BEST_WINDOWS[i];
+        if (i == AO1000_INDEX && _set.rows.size() < def.n) {
+            _calculated[def.label] = NO_VALUE;
+            _highlights[def.label] = std::nullopt;
+            continue;
+        }
+        Window w = find_best_with_cache(def.key, def.n, def.mean ? Kind::MEAN : Kind::AVERAGE);
+        if (w.aborted) return aborted;
+        _calculated[def.label] = w.text;
+        _highlights[def.label] = std::move(w.highlight);
+        if (i < AO1000_INDEX && _is_aborted()) return aborted;
+    }
+    return _finish(count, &fetched);
+}
+
+StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* solves) const {
+    std::optional<StatsCalculator::Solves> list;
+    if (solves) list = StatsCalculator::Solves(*solves);
+    const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};
+    return {StatsRunResult::Outcome::COMPLETED,
+            StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights};
+}
+
+void StatsRun::_fill_whole_set(const BasicStats& basic) {
+    _calculated["Mean"] = ms_text(basic.mean);
+    _calculated["Median"] = ms_text(basic.median);
+    _calculated["Best"] = ms_text(basic.best);
+    _calculated["Worst"] = ms_text(basic.worst);
+    if (!basic.stddev || *basic.stddev == 0.0) {
+        _calculated["StdDev"] = NO_VALUE;
+    } else {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", *basic.stddev / 1000.0);
+        _calculated["StdDev"] = buf;
+    }
+    // The single solve behind Best and Worst: the earliest with that final time
+    // under the whole filter, period included, so that it is a row of the log.
+    // The aggregates name it; a search by time would scan the table again.
+    auto single = [&](const char* label, std::optional<std::int64_t> ms, std::optional<std::int64_t> id) {
+        if (!ms || *ms == 0 || !id) return;
+        std::vector<SolveData> solve = _db->get_solves_by_ids({*id});
+        if (!solve.empty()) _highlights[label] = std::move(solve);
+    };
+    single("Best", basic.best, basic.best_id);
+    single("Worst", basic.worst, basic.worst_id);
+}
+
+std::size_t StatsRun::_needed_recent() const {
+    std::size_t m = 1000;  // the largest fixed window
+    for (const CustomStatsItem& item : _settings.custom_stats_items) {
+        if ((item.type != "mo" && item.type != "ao") || item.best() || item.n_or_zero() <= 0) continue;
+        m = std::max(m, static_cast<std::size_t>(std::min<long long>(item.n_or_zero(), INT_MAX)));
+    }
+    return m;
+}
+
+std::vector<SolveData> StatsRun::_calc_current_averages_optimized(long long count) {
+    std::vector<SolveData> fetched = _db->get_recent_solves_limited(static_cast<int>(_needed_recent()),
+                                                                    _filter.session, _filter.cube_size);
+    _calc_current_averages(fetched, count);
+    return fetched;
+}
+
+std::vector<SolveData> StatsRun::_calc_current_averages_for_filtered(long long count) {
+    std::vector<SolveData> fetched =
+        _db->get_recent_solves_for_time_range(static_cast<int>(_needed_recent()), _filter.session,
+                                              _filter.cube_size, _filter.start_ts, _filter.end_ts);
+    _calc_current_averages(fetched, count);
+    return fetched;
+}
+
+void StatsRun::_calc_current_averages(const std::vector<SolveData>& fetched, long long count) {
+    const std::span<const SolveData> all(fetched);
+    for (const CurrentWindowDef& def : CURRENT_WINDOWS) {
+        if (fetched.size() < def.n) {
+            _calculated[def.label] = NO_VALUE;
+            continue;
+        }
+        const std::span<const SolveData> window = all.last(def.n);
+        _calculated[def.label] = def.mean ? window_mean_text(window)
+                                            : StatsCalculator::_calculate_ao_subset(
+                                                  window, static_cast<long long>(def.n));
+        _highlights[def.label] = std::vector<SolveData>(window.begin(), window.end());
+    }
+    for (const CustomStatsItem& item : _settings.custom_stats_items) {
+        if (item.type == "separator") continue;
+        const std::string label = item.label.value_or("");
+        if (_calculated.count(label)) continue;
+        // The count of the filter and period, not of the solves fetched here,
+        // which stop at the largest window: the panel and its heading agree.
+        _calculated[label] =
+            item.type == "count" ? std::to_string(count) : StatsCalculator::calculate_custom_item(all, item);
+    }
+}
+
+StatsRun::SearchSet StatsRun::_search_set(std::vector<SolveGraphRow> rows, bool whole_filter) const {
+    SearchSet set;
+    set.whole_filter = whole_filter;
+    set.series.ms.resize(rows.size());
+    set.series.dnf.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const SolveGraphRow& r = rows[i];
+        const Penalty penalty = penalty_from_int(r.penalty);
+        set.series.dnf[i] = penalty == Penalty::DNF ? 1 : 0;
+        set.series.ms[i] = penalty == Penalty::DNF ? 0 : r.time_ms + (penalty == Penalty::PLUS_2 ? 2000 : 0);
+    }
+    set.rows = std::move(rows);
+    return set;
+}
+
+bool StatsRun::_needs_full_scan() {
+    if (_force_full_scan) return true;
+    for (const BestWindowDef& def : BEST_WINDOWS) {
+        if (_manual) {
+            // Manual mode brings stale rows up to date from the newest solves;
+            // only a missing row needs every solve.
+            if (!_db->has_full_scan_cache(_filter.session, _filter.cube_size, def.key)) return true;
+        } else {
+            const auto row = _db->get_cached_stat(_filter.session, _filter.cube_size, def.key);
+            if (!row || row->last_solve_id != _current_id) return true;
+        }
+    }
+    return false;
+}
+
+window_search::Result StatsRun::_scan(const SearchSet& set, std::size_t n, Kind kind) const {
+    if (kind == Kind::MEAN) return window_search::best_mean(set.series, n, false, _abort);
+    return window_search::best_trimmed_average(set.series, n, StatsCalculator::trim(n), _abort);
+}
+
+StatsRun::Window StatsRun::_window_at(const SearchSet& set, const window_search::Result& found,
+                                      std::size_t n) const {
+    Window w;
+    std::vector<std::int64_t> ids;
+    ids.reserve(n);
+    for (std::size_t i = found.start; i < found.start + n && i < set.rows.size(); ++i) ids.push_back(set.rows[i].id);
+    std::vector<SolveData> solves = _db->get_solves_by_ids(ids);
+    if (!solves.empty()) w.highlight = std::move(solves);
+    w.text = StatsCalculator::format_time(found.value_ms);
+    return w;
+}
+
+StatsRun::Window StatsRun::_find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind) const {
+    if (set.rows.size() < n) return {};
+    const window_search::Result found = _scan(set, n, kind);
+    if (found.aborted) return {std::nullopt, "-", true};
+    if (!found.found) return {};
+    return _window_at(set, found, n);
+}
+
+std::optional<std::vector<SolveData>> StatsRun::_solves_from(std::optional<std::int64_t> start_id,
+                                                             std::size_t n) const {
+    if (!start_id || *start_id <= 0) return std::nullopt;
+    std::vector<SolveData> solves =
+        _db->get_solves_by_id_range(*start_id, static_cast<int>(n), _filter.session, _filter.cube_size);
+    if (solves.empty()) return std::nullopt;
+    return solves;
+}
+
+void StatsRun::_save(const std::string& key, std::optional<std::int64_t> value,
+                     std::optional<std::int64_t> start_id) {
+    // Refused once an edit has begun or ended since the run's first read; the
+    // values of this run are still shown, and the edit's own reload recomputes them.
+    _db->save_cached_stat_if_unchanged(_cache_generation, _filter.session, _filter.cube_size, key, value,
+                                       _current_id, start_id);
+}
+
+StatsRun::Window StatsRun::find_best_with_cache(const std::string& key, std::size_t n, Kind kind) {
+    if (_set.rows.size() < n) return {};
+    if (_filter.has_period()) return _find_best_full_scan(_set, n, kind);
+
+    const std::optional<CachedStat> row = _db->get_cached_stat(_filter.session, _filter.cube_size, key);
+    if (row && row->last_solve_id == _current_id) {
+        if (!row->value) return {};
+        Window w;
+        w.text = StatsCalculator::format_time(*row->value);
+        const auto& rows = _set.rows;
+        const auto at = std::lower_bound(rows.begin(), rows.end(), row->best_start_id.value_or(0),
+                                         [](const SolveGraphRow& r, std::int64_t id) { return r.id < id; });
+        const bool in_set = row->best_start_id && at != rows.end() && at->id == *row->best_start_id;
+        if (!in_set || static_cast<std::size_t>(at - rows.begin()) + n <= rows.size())
+            w.highlight = _solves_from(row->best_start_id, n);
+        return w;
+    }
+
+    if (row && _manual && !_force_full_scan) {
+        // Incremental update: the best of the newest solves against the cached
+        // best, which may lie further back than they reach.
+        const window_search::Result found = _scan(_set, n, kind);
+        if (found.aborted) return {std::nullopt, "-", true};
+        if (found.found && (!row->value || found.value_ms < *row->value)) {
+            _save(key, found.value_ms, _set.rows[found.start].id);
+            return _window_at(_set, found, n);
+        }
+        _save(key, row->value, row->best_start_id);
+        Window w;
+        w.highlight = _solves_from(row->best_start_id, n);
+        w.text = !row->value || *row->value == 0 ? "-" : StatsCalculator::format_time(*row->value);
+        return w;
+    }
+
+    // A stale row in auto mode or on a forced run, or no row: every solve of the filter.
+    if (!_set.whole_filter)
+        _set = _search_set(_db->get_solve_times(_filter.session, _filter.cube_size, 0, NO_END_TIME, _read_abort),
+                           true);
+    if (_set.rows.size() < n) return {};
+    const window_search::Result found = _scan(_set, n, kind);
+    if (found.aborted) return {std::nullopt, "-", true};
+    if (row) {
+        // A stale row that finds nothing is left as it is.
+        if (!found.found) return {};
+        _save(key, found.value_ms, _set.rows[found.start].id);
+        return _window_at(_set, found, n);
+    }
+    // A new row; a null value records that no window of the filter is valid.
+    if (!found.found) {
+        _save(key, std::nullopt, std::nullopt);
+        return {};
+    }
+    _save(key, found.value_ms, _set.rows[found.start].id);
+    return _window_at(_set, found, n);
+}
+
+void StatsRun::_load_best_averages_from_cache() {
+    for (const BestWindowDef& def : BEST_WINDOWS) {
+        const auto row = _db->get_cached_stat(_filter.session, _filter.cube_size, def.key);
+        if (!row || row->last_solve_id != _current_id || !row->value) {
+            _calculated[def.label] = NO_VALUE;
+            _highlights[def.label] = std::nullopt;
+            continue;
+        }
+        _calculated[def.label] = StatsCalculator::format_time(*row->value);
+        _highlights[def.label] = _solves_from(row->best_start_id, def.n);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,121 @@
+// One pass of the Stats tab's statistics: whole-set values from the database's
+// aggregates, current averages from the newest solves, and best windows
+// through the best-average cache (stats_cache). Plain logic, run by
+// StatCalcThread on its own thread; it never touches the settings object or a widget.
+#pragma once
+
+#include "core/codes.h"
+#include "core/settings_types.h"
+#include "core/solve_data.h"
+#include "stats/window_search.h"
+#include "storage/solve_records.h"
+
+#include <QString>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class DatabaseManager;
+
+// The solves a run covers. An empty session means all sessions and size 0 all sizes.
+struct StatsFilter {
+    double start_ts = 0.0;                                   // 0: no start
+    double end_ts = std::numeric_limits<double>::infinity();  // inclusive; +infinity: no end
+    CubeSizeCode cube_size = 0;
+    std::string session;
+
+    // A period bypasses the cache: its key holds only the session and size.
+    bool has_period() const { return start_ts > 0 || std::isfinite(end_ts); }
+};
+
+// Label -> the solves behind its value, oldest first; nullopt where no window
+// exists. A label without an entry has nothing to select.
+using StatHighlights = std::map<std::string, std::optional<std::vector<SolveData>>>;
+
+struct StatsRunResult {
+    enum class Outcome { COMPLETED, NO_DATA, NO_DATABASE, ERROR, ABORTED };
+    Outcome outcome = Outcome::ABORTED;
+    QString html;  // empty for ABORTED
+    StatHighlights highlights;
+};
+
+class StatsRun {
+public:
+    using AbortCheck = std::function<bool()>;
+
+    // Newest solves scanned for best windows when a manual-mode row has gone stale.
+    static constexpr std::size_t _sliding_window_limit = 10000;
+
+    // `db` may be null (the "No Database" outcome). `is_aborted` is polled after
+    // the start, after the whole-set values, after the current averages, after
+    // each of the first five best windows, every 100 windows inside a window
+    // search, and every few thousand rows of a long read.
+    StatsRun(DatabaseManager* db, StatsFilter filter, StatsSettingsSnapshot settings, bool force_full_scan,
+             AbortCheck is_aborted);
+
+    // Never throws: a failure becomes the ERROR outcome, with its message.
+    StatsRunResult run();
+
+    static QString error_html(const std::string& message);
+
+private:
+    enum class Kind { MEAN, AVERAGE };
+    struct Window {
+        std::optional<std::vector<SolveData>> highlight;
+        std::string text = "-";
+        bool aborted = false;
+    };
+    // The solves a best-window search walks, in id order: (id, time, penalty)
+    // rows only, with their values in the search's compact form.
+    struct SearchSet {
+        std::vector<SolveGraphRow> rows;
+        window_search::Series series;
+        bool whole_filter = false;  // every solve of the filter (else its newest ones)
+    };
+
+    StatsRunResult _run();
+    bool _is_aborted() const { return _abort && _abort(); }
+    StatsRunResult _finish(long long count, const std::vector<SolveData>* solves) const;
+
+    void _fill_whole_set(const BasicStats& basic);
+    // The current averages and the custom items; returns the solves they were computed from.
+    std::vector<SolveData> _calc_current_averages_optimized(long long count);
+    std::vector<SolveData> _calc_current_averages_for_filtered(long long count);
+    void _calc_current_averages(const std::vector<SolveData>& fetched, long long count);
+    std::size_t _needed_recent() const;
+
+    SearchSet _search_set(std::vector<SolveGraphRow> rows, bool whole_filter) const;
+    bool _needs_full_scan();
+    Window find_best_with_cache(const std::string& key, std::size_t n, Kind kind);
+    Window _find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind) const;
+    window_search::Result _scan(const SearchSet& set, std::size_t n, Kind kind) const;
+    Window _window_at(const SearchSet& set, const window_search::Result& found, std::size_t n) const;
+    std::optional<std::vector<SolveData>> _solves_from(std::optional<std::int64_t> start_id, std::size_t n) const;
+    void _save(const std::string& key, std::optional<std::int64_t> value, std::optional<std::int64_t> start_id);
+    void _load_best_averages_from_cache();
+
+    DatabaseManager* _db;
+    StatsFilter _filter;
+    StatsSettingsSnapshot _settings;
+    bool _force_full_scan;
+    bool _manual;
+    AbortCheck _abort;
+    ReadAbortCheck _read_abort;
+
+    std::uint64_t _cache_generation = 0;
+    std::int64_t _current_id = 0;
+    SearchSet _set;
+    std::map<std::string, std::string> _calculated;
+    StatHighlights _highlights;
+};
+
+}  // namespace korvane

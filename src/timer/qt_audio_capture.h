@@ -1,0 +1,21 @@
+#pragma once
+
+#include "timer/audio_capture.h"
+
+namespace korvane {
+
+// Audio capture through Qt Multimedia (QMediaDevices, QAudioSource). On Linux
+// Qt reaches the devices through the PulseAudio client library, so any
+// PulseAudio-compatible sound server (PulseAudio, PipeWire) serves; without one
+// the device list is empty.
+class QtAudioCapture final : public AudioCapture {
+public:
+    std::vector<AudioInputInfo> devices() override;
+    std::optional<AudioInputInfo> default_input() override;
+    // Must be called on the thread that reads the stream: the Qt source lives
+    // there and is destroyed there.
+    std::unique_ptr<AudioCaptureStream> open_input(const AudioInputInfo& device, int sample_rate,
+                                                   int buffer_frames) override;
+};
+
+}  // namespace korvane

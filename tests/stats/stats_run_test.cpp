@@ -1,0 +1,353 @@
+#include "stats/stats_run.h"
+
+#include "stats/stats_db_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace korvane {
+namespace {
+
+using test::brute_best;
+using test::D;
+using test::DNF;
+using test::html_value;
+using test::html_values;
+using test::ids_of;
+using test::S;
+using test::stats_settings;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Outcome = StatsRunResult::Outcome;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+StatsRunResult run(DatabaseManager* db, StatsFilter filter = test::main_3x3(),
+                   StatsSettingsSnapshot settings = stats_settings(), bool force = false,
+                   StatsRun::AbortCheck abort = {}) {
+    return StatsRun(db, std::move(filter), std::move(settings), force, std::move(abort)).run();
+}
+
+// Seconds with three decimals.
+std::vector<S> secs(std::initializer_list<double> list) {
+    std::vector<S> out;
+    for (double s : list) out.push_back(s < 0 ? DNF : S{static_cast<std::int64_t>(std::llround(s * 1000))});
+    return out;
+}
+
+// 12, 10, 11, 13, DNF, 9, 14 seconds as ids 1 to 7 of Main / 3x3x3. By hand:
+// Mo3 windows without a DNF: (12, 10, 11) = 11.000, (10, 11, 13) = 11.333.
+// Ao5 windows, best and DNF dropped: (12, 11, 13) = 12.000, (10, 11, 13) = 11.333,
+// (11, 13, 14) = 12.667. Fewer than 12 solves: no Ao12 or longer.
+const std::vector<S> SEVEN = secs({12, 10, 11, 13, D, 9, 14});
+
+TEST(StatsRunCache, rows_written_for_small_filters) {
+    struct Case {
+        const char* name;
+        std::vector<S> solves;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"seven solves", SEVEN, {"Main|3|best_ao5|11333|7|2", "Main|3|best_mo3|11000|7|1"}},
+        {"four solves", secs({12, 10, 11, 13}), {"Main|3|best_mo3|11000|4|1"}},
+        {"three DNFs: no window is valid", secs({D, D, D}), {"Main|3|best_mo3|NULL|3|NULL"}},
+        {"no solves", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::StatsDb store;
+        store.add(c.solves);
+        store.add(secs({1, 1, 1, 1, 1}), "Other");  // another filter's solves, with higher ids
+        run(&store.db);
+        EXPECT_EQ(store.cache_rows(), c.rows);
+        for (const std::string& row : store.cache_times())
+            EXPECT_EQ(row.substr(row.find('|') + 1), "1700000000.0");
+    }
+}
+
+TEST(StatsRunCache, html_and_highlights_of_seven_solves) {
+    test::StatsDb store;
+    store.add(SEVEN);
+    const StatsRunResult r = run(&store.db);
+    ASSERT_EQ(r.outcome, Outcome::COMPLETED);
+    EXPECT_TRUE(r.html.contains(QStringLiteral("<h3>Stats (7)</h3>")));
+    using Row = std::pair<std::string, std::string>;
+    EXPECT_EQ(html_values(r.html),
+              (std::vector<Row>{{"Count", "7"},          {"Mean", "11.50"},        {"Mo100", "-"},
+                                {"Ao5", "12.67"},        {"Ao12", "-"},            {"Ao50", "-"},
+                                {"Ao100", "-"},          {"Best Mo3", "11.00"},    {"Best Ao5", "11.33"},
+                                {"Best Ao12", "-"},      {"Best Ao50", "-"},       {"Best Ao100", "-"},
+                                {"StdDev", "1.71"},      {"Best", "9.00"},         {"Worst", "14.00"}}));
+    const StatHighlights& h = r.highlights;
+    EXPECT_THAT(ids_of(h.at("Best")), ElementsAre(6));
+    EXPECT_THAT(ids_of(h.at("Worst")), ElementsAre(7));
+    EXPECT_THAT(ids_of(h.at("Mo3")), ElementsAre(5, 6, 7));
+    EXPECT_THAT(ids_of(h.at("Ao5")), ElementsAre(3, 4, 5, 6, 7));
+    EXPECT_THAT(ids_of(h.at("Best Mo3")), ElementsAre(1, 2, 3));
+    EXPECT_THAT(ids_of(h.at("Best Ao5")), ElementsAre(2, 3, 4, 5, 6));
+    EXPECT_FALSE(h.at("Best Ao12").has_value());
+    EXPECT_FALSE(h.at("Best Ao1000").has_value());
+    EXPECT_EQ(h.count("Ao12"), 0u);  // too few solves: nothing to select
+    EXPECT_EQ(h.at("Best Ao5")->front().scramble, "R U");  // whole solves, not just their times
+
+    // The second run finds its two rows current but no Ao12 row: the full path
+    // again, with the same values.
+    EXPECT_EQ(run(&store.db).html, r.html);
+}
+
+TEST(StatsRunCache, outcomes_without_statistics) {
+    test::StatsDb store;
+    EXPECT_EQ(run(nullptr).outcome, Outcome::NO_DATABASE);
+    EXPECT_EQ(run(nullptr).html, "<h3>No Database</h3>");
+
+    const StatsRunResult empty = run(&store.db);
+    EXPECT_EQ(empty.outcome, Outcome::NO_DATA);
+    EXPECT_EQ(empty.html, "<h3>No Data</h3>");
+    EXPECT_TRUE(empty.highlights.empty());
+
+    store.add(SEVEN, "Other");
+    StatsFilter period = test::main_3x3();
+    period.session = "Other";
+    period.start_ts = 5'000'000;  // after every solve
+    EXPECT_EQ(run(&store.db, period).html, "<h3>No Data</h3>");
+    EXPECT_THAT(store.cache_rows(), IsEmpty());
+
+    store.exec("ALTER TABLE solves RENAME TO solves_gone");
+    const StatsRunResult failed = run(&store.db);
+    EXPECT_EQ(failed.outcome, Outcome::ERROR);
+    EXPECT_TRUE(failed.html.startsWith(QStringLiteral("<h3 style='color: red;'>Error</h3><p>"))) << failed.html.toStdString();
+    EXPECT_TRUE(failed.html.contains(QStringLiteral("no such table: solves"))) << failed.html.toStdString();
+    EXPECT_TRUE(failed.highlights.empty());
+}
+
+TEST(StatsRunCache, all_dnf_filter_counts_them_and_shows_no_times) {
+    test::StatsDb store;
+    store.add(secs({D, D, D, D, D}));
+    const StatsRunResult r = run(&store.db);
+    EXPECT_TRUE(r.html.contains(QStringLiteral("Stats (5)")));
+    for (const char* label : {"Mean", "StdDev", "Best", "Worst", "Best Mo3", "Best Ao5", "Ao5"})
+        EXPECT_EQ(html_value(r.html, label), label == std::string("Ao5") ? "DNF" : "-") << label;
+    EXPECT_EQ(r.highlights.count("Best"), 0u);
+}
+
+TEST(StatsRunCache, a_period_reads_and_writes_no_cache_row) {
+    test::StatsDb store;
+    // Ids 1-8 at seconds 1,000,000 to 1,000,007; the period takes ids 2-7.
+    store.add(secs({9, 12, 10, 11, 13, 9, 14, 8}));
+    // Rows that claim to be current with absurd values: a run that read them would show 0.00.
+    for (const char* key : {"best_mo3", "best_ao5", "best_ao12", "best_ao50", "best_ao100", "best_ao1000"})
+        store.db.save_cached_stat("Main", 3, key, 1, 8, 1);
+    const auto rows_before = store.cache_rows();
+
+    StatsFilter f = test::main_3x3();
+    f.start_ts = 1'000'001;
+    f.end_ts = 1'000'006;
+    const StatsRunResult r = run(&store.db, f);
+    EXPECT_EQ(store.cache_rows(), rows_before);
+    EXPECT_TRUE(r.html.contains(QStringLiteral("Stats (6)")));
+    EXPECT_EQ(html_value(r.html, "Count"), "6");
+    EXPECT_EQ(html_value(r.html, "Best Mo3"), "11.00");  // 12, 10, 11
+    EXPECT_EQ(html_value(r.html, "Best Ao5"), "11.00");  // 10, 11, 12 of 12 10 11 13 9
+    EXPECT_EQ(html_value(r.html, "Ao5"), "11.33");       // the newest five inside the period
+    EXPECT_EQ(html_value(r.html, "Best"), "9.00");
+    EXPECT_THAT(ids_of(r.highlights.at("Best Mo3")), ElementsAre(2, 3, 4));
+    EXPECT_THAT(ids_of(r.highlights.at("Ao5")), ElementsAre(3, 4, 5, 6, 7));
+    // Solve 1 has the same 9.00 but lies outside the period, so it is not a row of the log.
+    EXPECT_THAT(ids_of(r.highlights.at("Best")), ElementsAre(6));
+}
+
+// 1,200 solves of 10.000 to 14.999 s in a scattered order, no DNFs.
+std::vector<S> history(std::size_t count, std::int64_t base = 10000) {
+    std::vector<S> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back({base + static_cast<std::int64_t>((i * 7919) % 5000)});
+    return out;
+}
+
+std::vector<std::string> oracle_rows(const std::vector<S>& all, std::int64_t last_id) {
+    struct K {
+        const char* key;
+        std::size_t n;
+        bool mean;
+    };
+    const K keys[] = {{"best_ao100", 100, false}, {"best_ao1000", 1000, false}, {"best_ao12", 12, false},
+                      {"best_ao5", 5, false},     {"best_ao50", 50, false},     {"best_mo3", 3, true}};
+    std::vector<std::string> out;
+    for (const K& k : keys) {
+        const auto best = brute_best(all, k.n, k.mean);
+        out.push_back("Main|3|" + std::string(k.key) + "|" + std::to_string(best->first) + "|" +
+                      std::to_string(last_id) + "|" + std::to_string(best->second + 1));
+    }
+    return out;
+}
+
+TEST(StatsRunModes, manual_mode_updates_stale_rows_from_the_newest_solves) {
+    test::StatsDb store;
+    std::vector<S> all = history(1200);
+    store.add(all);
+
+    // No rows: every solve is scanned.
+    const StatsRunResult first = run(&store.db);
+    EXPECT_EQ(store.cache_rows(), oracle_rows(all, 1200));
+    // The count item is the total of the filter, not the 1,000 newest solves the items are computed from.
+    EXPECT_EQ(html_value(first.html, "Count"), "1200");
+    EXPECT_TRUE(first.html.contains(QStringLiteral("Stats (1200)")));
+
+    // Unchanged store: the fast path writes nothing and shows the same.
+    const auto times = store.cache_times();
+    store.clock.advance(60'000);
+    const StatsRunResult fast = run(&store.db);
+    EXPECT_EQ(fast.html, first.html);
+    EXPECT_EQ(store.cache_times(), times);
+    EXPECT_EQ(ids_of(fast.highlights.at("Best Ao12")), ids_of(first.highlights.at("Best Ao12")));
+    EXPECT_EQ(ids_of(fast.highlights.at("Best Ao12")).size(), 12u);
+
+    // One slow solve beats nothing: each row keeps its value and start, stamped current again.
+    all.push_back({60000});
+    store.add({all.back()});
+    run(&store.db);
+    auto kept = oracle_rows(std::vector<S>(all.begin(), all.end() - 1), 1201);
+    EXPECT_EQ(store.cache_rows(), kept);
+    EXPECT_NE(store.cache_times(), times);
+
+    // Three fast solves make new bests within the newest solves.
+    for (int i = 0; i < 3; ++i) all.push_back({1000});
+    store.add({{1000}, {1000}, {1000}});
+    const StatsRunResult better = run(&store.db);
+    EXPECT_EQ(store.cache_rows(), oracle_rows(all, 1204));
+    EXPECT_EQ(html_value(better.html, "Best Mo3"), "1.00");
+    EXPECT_THAT(ids_of(better.highlights.at("Best Mo3")), ElementsAre(1202, 1203, 1204));
+}
+
+TEST(StatsRunModes, manual_mode_keeps_an_older_best_beyond_the_newest_solves) {
+    test::StatsDb store;
+    std::vector<S> all(5, S{1000});  // ids 1-5: the best of every short window
+    const auto rest = history(StatsRun::_sliding_window_limit + 100);
+    all.insert(all.end(), rest.begin(), rest.end());
+    store.add(all);
+    run(&store.db);
+    ASSERT_THAT(store.cache_rows(), testing::Contains("Main|3|best_ao5|1000|10105|1"));
+
+    store.add({{20000}});
+    const StatsRunResult r = run(&store.db);
+    EXPECT_THAT(store.cache_rows(), testing::Contains("Main|3|best_ao5|1000|10106|1"));
+    EXPECT_EQ(html_value(r.html, "Best Ao5"), "1.00");
+    // Solve 1 is not among the newest 10,000: the window is fetched by its start id.
+    EXPECT_THAT(ids_of(r.highlights.at("Best Ao5")), ElementsAre(1, 2, 3, 4, 5));
+}
+
+TEST(StatsRunModes, a_stale_row_is_kept_in_manual_mode_and_recomputed_otherwise) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool force;
+        bool keeps_cached;
+    };
+    const Case cases[] = {
+        {"manual keeps a better cached value", "manual", false, true},
+        {"auto recomputes from every solve", "auto", false, false},
+        {"any other mode is auto", "", false, false},
+        {"a forced manual run recomputes", "manual", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::StatsDb store;
+        std::vector<S> all = history(1200);
+        store.add(all);
+        run(&store.db, test::main_3x3(), stats_settings(c.mode));
+        // A cached value that no window reaches, then a new solve makes the row stale.
+        store.db.save_cached_stat("Main", 3, "best_ao5", 1, 1200, 7);
+        all.push_back({60000});
+        store.add({all.back()});
+        const StatsRunResult r = run(&store.db, test::main_3x3(), stats_settings(c.mode), c.force);
+        const auto best = brute_best(all, 5, false);
+        const std::string expected = c.keeps_cached ? "Main|3|best_ao5|1|1201|7"
+                                                    : "Main|3|best_ao5|" + std::to_string(best->first) + "|1201|" +
+                                                          std::to_string(best->second + 1);
+        EXPECT_THAT(store.cache_rows(), testing::Contains(expected));
+        EXPECT_EQ(html_value(r.html, "Best Ao5"),
+                  c.keeps_cached ? "0.00" : StatsCalculator::format_time(best->first));
+    }
+}
+
+TEST(StatsRunModes, auto_mode_recomputes_every_row_over_all_solves_after_one_new_solve) {
+    test::StatsDb store;
+    std::vector<S> all = history(StatsRun::_sliding_window_limit + 100);
+    store.add(all);
+    run(&store.db, test::main_3x3(), stats_settings("auto"));
+    // Fast solves planted behind the cache's back at ids 1-5, outside the
+    // newest 10,000: only a scan of every solve finds them.
+    store.exec("UPDATE solves SET time_ms = 1000 WHERE id <= 5");
+    for (std::size_t i = 0; i < 5; ++i) all[i] = {1000};
+    all.push_back({60000});
+    store.add({all.back()});
+
+    const StatsRunResult r = run(&store.db, test::main_3x3(), stats_settings("auto"));
+    EXPECT_EQ(store.cache_rows(), oracle_rows(all, static_cast<std::int64_t>(all.size())));
+    EXPECT_EQ(html_value(r.html, "Best Mo3"), "1.00");
+    EXPECT_THAT(ids_of(r.highlights.at("Best Mo3")), ElementsAre(1, 2, 3));
+}
+
+TEST(StatsRunModes, recalculate_all_rewrites_the_rows_of_the_filter) {
+    test::StatsDb store;
+    const std::vector<S> all = history(1200);
+    store.add(all);
+    store.add(history(20), "Other");
+    run(&store.db);
+    store.db.save_cached_stat("Main", 3, "best_mo3", 1, 1200, 1);  // wrong but current
+    store.db.save_cached_stat("Other", 3, "best_mo3", 1, 1220, 1);
+    // What the Stats tab does: clear the shown filter's rows, then force the run.
+    ASSERT_TRUE(store.db.clear_stats_cache("Main", 3));
+    run(&store.db, test::main_3x3(), stats_settings(), true);
+    const auto rows = store.cache_rows();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 6), oracle_rows(all, 1200));
+    EXPECT_EQ(rows.back(), "Other|3|best_mo3|1|1220|1");
+}
+
+TEST(StatsRunAbort, a_run_that_sees_the_abort_flag_ends_without_a_result_or_a_row) {
+    // Checks 1 to 3 come after the start, the whole-set values and the current
+    // averages; the fourth is the first poll inside the Best Mo3 search.
+    for (int stop_at : {1, 2, 3, 4}) {
+        SCOPED_TRACE(stop_at);
+        test::StatsDb store;
+        store.add(history(300));
+        int calls = 0;
+        const StatsRunResult r =
+            run(&store.db, test::main_3x3(), stats_settings(), false, [&] { return ++calls >= stop_at; });
+        EXPECT_EQ(r.outcome, Outcome::ABORTED);
+        EXPECT_TRUE(r.html.isEmpty());
+        EXPECT_THAT(store.cache_rows(), IsEmpty());
+    }
+}
+
+TEST(StatsRunAbort, an_edit_during_a_run_leaves_no_stale_row) {
+    test::StatsDb store;
+    // 300 solves of 20 s, but 101-103 of 5 s: Best Mo3 5.00. Without solve 102
+    // the best is (20, 5, 5) = 10.00 from solve 100, and the highest id stays 300.
+    std::vector<S> all(300, S{20000});
+    for (int i = 100; i < 103; ++i) all[static_cast<std::size_t>(i)] = {5000};
+    store.add(all);
+
+    int calls = 0;
+    // The fourth check is inside the Best Mo3 search: the solves are read, the rows not yet written.
+    const auto delete_mid_run = [&] {
+        if (++calls == 4) {
+            EXPECT_TRUE(store.db.delete_solve(102));
+        }
+        return false;
+    };
+    const StatsRunResult during = run(&store.db, test::main_3x3(), stats_settings(), false, delete_mid_run);
+    ASSERT_GE(calls, 4);
+    EXPECT_EQ(html_value(during.html, "Best Mo3"), "5.00");  // what it read before the delete
+    EXPECT_THAT(store.cache_rows(), IsEmpty());
+
+    const StatsRunResult after = run(&store.db);
+    EXPECT_EQ(html_value(after.html, "Best Mo3"), "10.00");
+    EXPECT_THAT(store.cache_rows(), testing::Contains("Main|3|best_mo3|10000|300|100"));
+}
+
+}  // namespace
+}  // namespace korvane
