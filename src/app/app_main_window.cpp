@@ -3,7 +3,10 @@
 #include "algdb/algorithm_database_tab.h"
 #include "app/placeholder_tabs.h"
 #include "app/space_key_filter.h"
+#include "app/startup.h"
 #include "app/terms_of_service_dialog.h"
+#include "app/window_bounds.h"
+#include "core/console.h"
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
@@ -32,8 +35,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace korvane {
 
@@ -87,8 +92,11 @@ bool is_text_field(const QWidget* w) {
 
 AppMainWindow::AppMainWindow(QWidget* parent) : QMainWindow(parent), settings(SettingsManager::instance()) {
     ScrambleGenerator::set_library(settings.scramble_library);
-    resize(settings.window_width, settings.window_height);
-    setMinimumSize(800, 500);
+    const QSize minimum(800, 500);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(bounded_window_size({settings.window_width, settings.window_height}, minimum,
+                               screen ? screen->availableGeometry() : QRect()));
+    setMinimumSize(minimum);
     setWindowTitle(QStringLiteral("%1 v%2").arg(fixed(APP_NAME), fixed(VERSION)));
 
     db_timer = std::make_unique<DatabaseManager>(DB_FILENAME_TIMER(), "timer");
@@ -105,6 +113,23 @@ AppMainWindow::AppMainWindow(QWidget* parent) : QMainWindow(parent), settings(Se
     _init_menus();
     _apply_theme();
     qApp->installEventFilter(this);
+    _report_unwritable_data();
+}
+
+void AppMainWindow::_report_unwritable_data() {
+    const QStringList paths = unwritable_data_paths(DATA_DIR());
+    if (paths.isEmpty()) return;
+    for (const QString& path : paths)
+        console_line(QStringLiteral("[Storage] Cannot write %1: changes to it will not be saved.").arg(path));
+    // Once the window is up, so that the box has a parent to stand on.
+    QTimer::singleShot(0, this, [this, paths] {
+        prompts().warning(this, QStringLiteral("Data Not Writable"),
+                          QStringLiteral("Korvane cannot write these data files:\n%1\n\n"
+                                         "Solves that cannot be saved are kept in memory until Korvane closes, "
+                                         "and Tools > Export All to CSV still writes them. Other changes to these "
+                                         "files are not kept.")
+                              .arg(paths.join(QLatin1Char('\n'))));
+    });
 }
 
 AppMainWindow::~AppMainWindow() {
@@ -297,7 +322,7 @@ void AppMainWindow::_export_csv() {
     if (!file || file->isEmpty()) return;
     bool ok = false;
     try {
-        ok = db_timer->export_to_csv(*file);
+        ok = db_timer->export_to_csv(*file, logic->unsaved_solves());
     } catch (const std::exception&) {
         ok = false;
     }
@@ -394,6 +419,24 @@ void AppMainWindow::_clean_database(bool timer_file) {
                  format_megabytes(result.before_bytes - result.after_bytes)));
 }
 
+void AppMainWindow::_offer_export_of_unsaved_solves() {
+    if (logic->unsaved_solves().empty()) return;
+    logic->retry_unsaved_solves();
+    const auto unsaved = static_cast<qsizetype>(logic->unsaved_solves().size());
+    if (unsaved == 0) return;
+    // The close itself goes on either way; only the solves kept in memory are at stake.
+    const int answer = prompts().choice(
+        this, QStringLiteral("Unsaved Solves"),
+        QStringLiteral("%1 solve(s) could not be saved to %2:\n%3\n\n"
+                       "They are lost when Korvane closes. Export them, with every stored solve, to a CSV file first?")
+            .arg(unsaved)
+            .arg(db_timer->DB_FILENAME(), logic->last_store_error()),
+        {QStringLiteral("Export to CSV..."), QStringLiteral("Close Without Them")});
+    if (answer == 0) _export_csv();
+    if (!logic->unsaved_solves().empty())
+        console_line(QStringLiteral("[Storage] %1 unsaved solve(s) were not stored at close.").arg(unsaved));
+}
+
 void AppMainWindow::_trace(const std::string& step) const {
     if (_shutdown.trace) _shutdown.trace(step);
 }
@@ -410,6 +453,7 @@ void AppMainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     _closed = true;
+    _offer_export_of_unsaved_solves();
     _trace("save_settings");
     settings.window_width = width();
     settings.window_height = height();

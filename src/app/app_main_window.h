@@ -132,6 +132,11 @@ protected:
 private:
     void _init_tabs();
     void _init_menus();
+    // One console line per data file that cannot be written, and one box naming them all.
+    void _report_unwritable_data();
+    // At close: solves kept in memory after a failed store are retried, and when they still
+    // cannot be stored the user may export them first.
+    void _offer_export_of_unsaved_solves();
     void _refresh_texts();
     void _stop_worker(StoppableWorker* worker, int wait_ms);
     void _trace(const std::string& step) const;

@@ -1,15 +1,20 @@
 #include "app/startup.h"
 
 #include "app/app_main_window.h"
+#include "app/console_prompts.h"
 #include "app/terms_of_service_dialog.h"
 #include "core/console.h"
 #include "core/constants.h"
 #include "core/settings_manager.h"
+#include "storage/database_salvage.h"
+#include "timer/tavrel_logic.h"
 #include "widgets/prompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -33,6 +38,19 @@ QString resolve_base_dir(const QString& executable_path, const QByteArray& appim
     return QFileInfo(executable_path).absoluteDir().absolutePath();
 }
 
+QString choose_executable_path(const QStringList& candidates) {
+    for (const QString& candidate : candidates) {
+        if (candidate.isEmpty()) continue;
+        const QFileInfo info(candidate);
+        if (!info.isFile()) continue;
+        // A path that still points into /proc names no folder to keep data in.
+        const QString absolute = info.absoluteFilePath();
+        if (absolute == QLatin1String("/proc") || absolute.startsWith(QLatin1String("/proc/"))) continue;
+        return absolute;
+    }
+    return {};
+}
+
 bool create_data_dir(const QString& data_dir, QString* error) {
     QFileInfo info(data_dir);
     if (info.isDir()) return true;
@@ -51,6 +69,17 @@ const QStringList& data_file_names() {
     static const QStringList names = {QStringLiteral("timer_solves.db"), QStringLiteral("replay_data.db"),
                                       QStringLiteral("algorithm_db.db"), QStringLiteral("app_settings.json")};
     return names;
+}
+
+QStringList unwritable_data_paths(const QString& data_dir) {
+    QStringList paths;
+    // SQLite also needs the folder, for the "-wal" and "-shm" companions.
+    if (!QFileInfo(data_dir).isWritable()) paths << QDir(data_dir).absolutePath();
+    for (const QString& name : data_file_names()) {
+        const QFileInfo file(QDir(data_dir).filePath(name));
+        if (file.exists() && !file.isWritable()) paths << file.absoluteFilePath();
+    }
+    return paths;
 }
 
 namespace {
@@ -191,6 +220,44 @@ void install_test_hooks() {
     }
 }
 
+// Prompts printed on the console and answered from KORVANE_TEST_PROMPTS.
+std::unique_ptr<ConsolePrompts> install_test_prompts() {
+    if (!qEnvironmentVariableIsSet("KORVANE_TEST_PROMPTS")) return nullptr;
+    auto answering = std::make_unique<ConsolePrompts>(qEnvironmentVariable("KORVANE_TEST_PROMPTS"));
+    set_prompts(answering.get());
+    return answering;
+}
+
+void send_space(QWidget* target, QEvent::Type type) {
+    QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(target, &event);
+}
+
+// KORVANE_TEST_SPACE_SOLVE: one WCA-timed solve with the Space key, through the window's
+// own key filter, as soon as a scramble is shown; the run ends 1.5 s after it.
+void drive_test_solve(AppMainWindow* main_window) {
+    if (!qEnvironmentVariableIsSet("KORVANE_TEST_SPACE_SOLVE")) return;
+    auto* poll = new QTimer(main_window);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, main_window, [main_window, poll] {
+        const std::string& scramble = main_window->logic->current_scramble();
+        if (scramble.empty() || scramble == TavrelLogic::PLACEHOLDER_SCRAMBLE) return;
+        poll->stop();
+        send_space(main_window, QEvent::KeyRelease);  // starts the inspection
+        send_space(main_window, QEvent::KeyPress);    // holds
+        QTimer::singleShot(500, main_window, [main_window] {
+            send_space(main_window, QEvent::KeyRelease);  // starts the solve
+            QTimer::singleShot(300, main_window, [main_window] {
+                send_space(main_window, QEvent::KeyPress);  // stops it
+                send_space(main_window, QEvent::KeyRelease);
+                // Time for what the solve shows, then the run ends as a close would.
+                QTimer::singleShot(1500, qApp, [] { QApplication::quit(); });
+            });
+        });
+    });
+    poll->start();
+}
+
 void answer_terms_for_tests(TermsOfServiceDialog& dialog) {
     const QByteArray answer = qgetenv("KORVANE_TEST_TERMS_ANSWER");
     if (answer.isEmpty()) return;
@@ -209,23 +276,62 @@ void answer_terms_for_tests(TermsOfServiceDialog& dialog) {
     });
 }
 
-int fail_start(int argc, char** argv, const QString& message) {
+int fail_start(const QString& message) {
     console_line(message);
-    std::unique_ptr<QApplication> app;
-    if (!qApp) app = std::make_unique<QApplication>(argc, argv);
-    if (qEnvironmentVariableIsEmpty("KORVANE_TEST_QUIT_AFTER_MS"))
+    if (qEnvironmentVariableIsEmpty("KORVANE_TEST_QUIT_AFTER_MS") || qEnvironmentVariableIsSet("KORVANE_TEST_PROMPTS"))
         prompts().critical(nullptr, QStringLiteral("Korvane"), message);
     return 2;
+}
+
+// Offers the way forward from a damaged database file; false when the user quits.
+bool offer_salvage(const QString& path, const std::string& db_type, const std::string& reason) {
+    const QDateTime when = QDateTime::currentDateTime();
+    const QString kept = damaged_copy_path(path, when);
+    console_line(QStringLiteral("[Storage] %1 is damaged: %2").arg(path, QString::fromStdString(reason)));
+    const int answer = prompts().choice(
+        nullptr, QStringLiteral("Damaged Data File"),
+        QStringLiteral("The data file %1 is damaged and cannot be read:\n%2\n\n"
+                       "Korvane can keep the damaged file as %3 beside it and start with a fresh file, copying "
+                       "into it every row that can still be read. Nothing is deleted.")
+            .arg(path, QString::fromStdString(reason), QFileInfo(kept).fileName()),
+        {QStringLiteral("Keep It and Start Fresh"), QStringLiteral("Quit")});
+    if (answer != 0) return false;
+    const SalvageResult result = salvage_database(path, db_type, when);
+    if (!result.ok) {
+        const QString message = QStringLiteral("Korvane could not set the damaged file %1 aside: %2")
+                                    .arg(path, QString::fromStdString(result.error));
+        console_line(message);
+        prompts().critical(nullptr, QStringLiteral("Korvane"), message);
+        return false;
+    }
+    const QString done = QStringLiteral("The damaged file was kept as %1.\n%2 rows could still be read and were "
+                                        "copied into the fresh file %3.")
+                             .arg(result.kept_as)
+                             .arg(result.rows_salvaged)
+                             .arg(path);
+    console_line(QStringLiteral("[Storage] Kept the damaged file as %1; %2 rows salvaged into a fresh %3")
+                     .arg(result.kept_as)
+                     .arg(result.rows_salvaged)
+                     .arg(path));
+    prompts().information(nullptr, QStringLiteral("Data File Replaced"), done);
+    return true;
 }
 
 }  // namespace
 
 int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
-    const QString executable = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    const QString executable_path =
-        QFileInfo(QStringLiteral("/proc/self/exe")).exists()
-            ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()
-            : executable;
+    // Qt comes first: the path it reports for the executable is one of the candidates below.
+    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const std::unique_ptr<ConsolePrompts> test_prompts = install_test_prompts();
+
+    const QString executable_path = choose_executable_path(
+        {QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), QCoreApplication::applicationFilePath(),
+         argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath() : QString()});
+    if (executable_path.isEmpty())
+        return fail_start(QStringLiteral("Korvane cannot find its own program file, beside which its data folder "
+                                         "belongs. Start it from a path on disk."));
     const QByteArray appimage = qgetenv("APPIMAGE");
     const bool packaged = is_packaged_form(appimage);
 
@@ -239,12 +345,8 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
     set_base_dir(base_dir);
     QString error;
     if (!create_data_dir(DATA_DIR(), &error))
-        return fail_start(argc, argv, QStringLiteral("Cannot create the data folder %1: %2").arg(DATA_DIR(), error));
+        return fail_start(QStringLiteral("Cannot create the data folder %1: %2").arg(DATA_DIR(), error));
     migrate_data_files(base_dir, DATA_DIR());
-
-    qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     SettingsManager& settings = SettingsManager::instance();
     if (!settings.terms_accepted || settings.terms_accepted_version != TERMS_VERSION) {
@@ -257,16 +359,25 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
         settings.save_settings();
     }
 
+    // A damaged file would stop the window's storage handles; the user chooses the way on.
+    const std::pair<QString, std::string> database_files[] = {
+        {DB_FILENAME_TIMER(), "all"}, {DB_FILENAME_REPLAY(), "replay"}, {DB_FILENAME_ALGDB(), "algdb"}};
+    for (const auto& [path, db_type] : database_files) {
+        const DatabaseCheck check = check_database_file(path);
+        if (check.damaged && !offer_salvage(path, db_type, check.reason)) return 2;
+    }
+
     std::unique_ptr<AppMainWindow> main_window;
     try {
         main_window = std::make_unique<AppMainWindow>();
     } catch (const std::exception& e) {
-        return fail_start(argc, argv, QStringLiteral("Korvane could not open its data: %1").arg(QString::fromUtf8(e.what())));
+        return fail_start(QStringLiteral("Korvane could not open its data: %1").arg(QString::fromUtf8(e.what())));
     }
     window = main_window.get();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { _final_cleanup(); });
     main_window->show();
     install_test_hooks();
+    drive_test_solve(main_window.get());
     const int code = QApplication::exec();
     window = nullptr;
     return code;

@@ -15,6 +15,11 @@ bool is_packaged_form(const QByteArray& appimage_env);
 // of the executable; absolute either way.
 QString resolve_base_dir(const QString& executable_path, const QByteArray& appimage_env);
 
+// The program file among candidate paths, best first (what /proc/self/exe resolves to, the
+// path Qt reports, argv[0]): the first that names an existing file outside /proc. Empty when
+// none does, for example when the program runs from a file that no longer has a path.
+QString choose_executable_path(const QStringList& candidates);
+
 // Creates the data folder with its parents. False with an error text when it cannot.
 bool create_data_dir(const QString& data_dir, QString* error);
 
@@ -24,6 +29,10 @@ void migrate_data_files(const QString& base_dir, const QString& data_dir);
 
 // The data files, in the order they are moved.
 const QStringList& data_file_names();
+
+// The data folder when files cannot be created in it, and each data file in it that exists
+// but cannot be written; empty when everything can be written.
+QStringList unwritable_data_paths(const QString& data_dir);
 
 // New PATH value with folder in front; the folder alone when the old value is empty.
 QByteArray prepend_to_path(const QString& folder, const QByteArray& old_path);

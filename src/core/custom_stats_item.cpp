@@ -1,5 +1,7 @@
 #include "core/custom_stats_item.h"
 
+#include "core/number_range.h"
+
 namespace korvane {
 
 using nlohmann::ordered_json;
@@ -14,8 +16,8 @@ std::optional<T> get_opt(const ordered_json& j, const char* key) {
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (it->is_string()) return it->template get<std::string>();
     } else if constexpr (std::is_same_v<T, long long>) {
-        if (it->is_number_integer()) return it->template get<long long>();
-        if (it->is_number_float()) return static_cast<long long>(it->template get<double>());
+        // A number out of range reads as absent, like a value of the wrong type.
+        if (auto n = json_whole_number(*it)) return static_cast<long long>(*n);
     } else if constexpr (std::is_same_v<T, double>) {
         if (it->is_number()) return it->template get<double>();
     }

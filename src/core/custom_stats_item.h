@@ -25,7 +25,8 @@ struct CustomStatsItem {
 
     friend bool operator==(const CustomStatsItem&, const CustomStatsItem&) = default;
 
-    // Reads one stored object; values of the wrong type read as absent.
+    // Reads one stored object; values of the wrong type, and whole numbers out of range,
+    // read as absent.
     static CustomStatsItem from_json(const nlohmann::ordered_json& j);
     nlohmann::ordered_json to_json() const;
 };

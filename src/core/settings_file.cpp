@@ -1,5 +1,6 @@
 #include "core/settings_file.h"
 
+#include "core/number_range.h"
 #include "core/translation_manager.h"
 
 #include <QString>
@@ -70,16 +71,9 @@ double to_number(const json& v) {
 // integer: a whole JSON number, a fraction cut towards zero, a flag or a text holding a
 // whole number.
 long long to_integer(const json& v) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<unsigned long long>();
-        if (u > static_cast<unsigned long long>(LLONG_MAX)) throw ValueError("integer out of range");
-        return static_cast<long long>(u);
-    }
-    if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number_float()) {
-        const double d = std::trunc(v.get<double>());
-        if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) throw ValueError("integer out of range");
-        return static_cast<long long>(d);
+    if (v.is_number()) {
+        if (auto n = json_whole_number(v)) return static_cast<long long>(*n);
+        throw ValueError("integer out of range");
     }
     if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
     if (v.is_string()) {
@@ -118,6 +112,17 @@ std::string to_text(const json& v) {
 std::string stored_text(const json& v) {
     if (!v.is_string()) wrong("a text", v);
     return v.get<std::string>();
+}
+
+// The whole numbers that an object of a list may hold under `keys` must fit in 64 bits:
+// such an object is refused, so that the whole setting keeps its default instead of
+// storing a wrapped value.
+void require_whole_numbers_in_range(const json& obj, std::initializer_list<const char*> keys, const char* what) {
+    for (const char* key : keys) {
+        auto it = obj.find(key);
+        if (it != obj.end() && it->is_number() && !json_whole_number(*it))
+            throw ValueError(std::string(what) + ": " + key + " is out of range");
+    }
 }
 
 std::string upper(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
@@ -221,6 +226,23 @@ Field stored_json(const char* key, json SettingsValues::*m, bool object) {
             [m](const SettingsValues& s) { return s.*m; }};
 }
 
+// A map of names to lists of pixel sizes, kept as stored: the tabs read each list's
+// numbers as int, so every number in a list must fit in one.
+Field stored_size_lists(const char* key, json SettingsValues::*m) {
+    return {key,
+            [m](SettingsValues& s, const json& v) {
+                if (!v.is_object()) wrong("an object", v);
+                for (const auto& list : v) {
+                    if (!list.is_array()) continue;
+                    for (const auto& e : list)
+                        if (e.is_number() && !json_int_within(e, INT_MIN, INT_MAX))
+                            throw ValueError("a size list holds a number out of range");
+                }
+                s.*m = v;
+            },
+            [m](const SettingsValues& s) { return s.*m; }};
+}
+
 std::vector<Field> build_fields() {
     using S = SettingsValues;
     std::vector<Field> f;
@@ -298,8 +320,8 @@ std::vector<Field> build_fields() {
                  [](const S& s) { return json(s.open_tabs); }});
     f.push_back(int_field("last_active_tab_index", &S::last_active_tab_index));
     f.push_back(stored_json("visualizer_open_session_ids", &S::visualizer_open_session_ids, false));
-    f.push_back(stored_json("splitter_sizes", &S::splitter_sizes, true));
-    f.push_back(stored_json("column_widths", &S::column_widths, true));
+    f.push_back(stored_size_lists("splitter_sizes", &S::splitter_sizes));
+    f.push_back(stored_size_lists("column_widths", &S::column_widths));
     f.push_back(flag_field("cube_3d_visible", &S::cube_3d_visible));
     f.push_back(number_field("cube_3d_scale", &S::cube_3d_scale));
     f.push_back(number_field("cube_3d_rot_x", &S::cube_3d_rot_x));
@@ -325,8 +347,10 @@ std::vector<Field> build_fields() {
     f.push_back({"custom_stats_items",
                  [](S& s, const json& v) {
                      if (!v.is_array()) wrong("a list", v);
-                     for (const auto& e : v)
+                     for (const auto& e : v) {
                          if (!e.is_object()) throw ValueError("a statistics item is not an object");
+                         require_whole_numbers_in_range(e, {"n"}, "a statistics item");
+                     }
                      s.custom_stats_items = custom_stats_items_from_json(v);
                  },
                  [](const S& s) { return custom_stats_items_to_json(s.custom_stats_items); }});
@@ -406,6 +430,7 @@ std::vector<Field> build_fields() {
                      std::vector<MatchmakingStage> stages;
                      for (const auto& e : v) {
                          if (!e.is_object()) throw ValueError("a matchmaking stage is not an object");
+                         require_whole_numbers_in_range(e, {"until_sec", "tolerance_pct"}, "a matchmaking stage");
                          stages.push_back(MatchmakingStage::from_json(e));
                      }
                      s.matchmaking_stages = std::move(stages);
@@ -491,6 +516,143 @@ json to_json(const SettingsValues& values) {
     for (const auto& field : fields())
         if (field.save) obj[field.key] = field.save(values);
     return obj;
+}
+
+ParseResult parse(std::string_view text) {
+    ParseResult result;
+    try {
+        json obj = json::parse(text.begin(), text.end());
+        if (!obj.is_object()) {
+            result.error = std::string("the settings file holds no JSON object but ") +
+                           (obj.is_number() ? "a number" : obj.type_name());
+            return result;
+        }
+        result.object = std::move(obj);
+    } catch (const json::parse_error& e) {
+        // The parser's own text quotes the last token it read, which may be a password.
+        result.error = "the settings file is not valid JSON (error " + std::to_string(e.id) + " at byte " +
+                       std::to_string(e.byte) + (e.byte >= text.size() ? ", where the file ends)" : ")");
+    } catch (const std::exception&) {
+        result.error = "the settings file is not valid JSON";
+    }
+    return result;
+}
+
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_spaces(std::string_view t, std::size_t i) {
+    while (i < t.size() && is_json_space(t[i])) ++i;
+    return i;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The string that opens at t[i] (a quote): the index past its closing quote (t.size()
+// when it never closes) and, when asked, its ASCII content with the escapes read. A
+// character beyond ASCII reads as 0x01, which no key of ours holds.
+std::size_t scan_string(std::string_view t, std::size_t i, std::string* decoded) {
+    ++i;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '"') return i + 1;
+        if (c != '\\') {
+            if (decoded) decoded->push_back(static_cast<unsigned char>(c) < 0x80 ? c : '\x01');
+            ++i;
+            continue;
+        }
+        if (i + 1 >= t.size()) return t.size();
+        const char e = t[i + 1];
+        if (e == 'u') {
+            int code = 0;
+            bool ok = i + 5 < t.size();
+            for (std::size_t k = 2; ok && k < 6; ++k) {
+                const int d = hex_digit(t[i + k]);
+                ok = d >= 0;
+                code = code * 16 + d;
+            }
+            if (decoded) decoded->push_back(ok && code > 0 && code < 0x80 ? static_cast<char>(code) : '\x01');
+            i += ok ? 6 : 2;
+            continue;
+        }
+        if (decoded) {
+            switch (e) {
+            case 'n': decoded->push_back('\n'); break;
+            case 't': decoded->push_back('\t'); break;
+            case 'r': decoded->push_back('\r'); break;
+            case 'b': decoded->push_back('\b'); break;
+            case 'f': decoded->push_back('\f'); break;
+            default: decoded->push_back(e); break;
+            }
+        }
+        i += 2;
+    }
+    return t.size();
+}
+
+// The index past the value that starts at t[i]: a string, an object or list up to its
+// matching bracket, or anything else up to the next separator. t.size() when it never ends.
+std::size_t skip_value(std::string_view t, std::size_t i) {
+    if (i >= t.size()) return i;
+    if (t[i] == '"') return scan_string(t, i, nullptr);
+    if (t[i] == '{' || t[i] == '[') {
+        int depth = 0;
+        while (i < t.size()) {
+            const char c = t[i];
+            if (c == '"') {
+                i = scan_string(t, i, nullptr);
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            if (c == '}' || c == ']') {
+                if (--depth == 0) return i + 1;
+            }
+            ++i;
+        }
+        return t.size();
+    }
+    while (i < t.size() && t[i] != ',' && t[i] != '}' && t[i] != ']' && !is_json_space(t[i])) ++i;
+    return i;
+}
+
+bool is_password_key(const std::string& key) {
+    return std::find(PASSWORD_KEYS.begin(), PASSWORD_KEYS.end(), key) != PASSWORD_KEYS.end();
+}
+
+}  // namespace
+
+std::string without_passwords(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;  // text[0, copied) is in out
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '"') {
+            ++i;
+            continue;
+        }
+        std::string key;
+        const std::size_t after = scan_string(text, i, &key);
+        const std::size_t colon = skip_spaces(text, after);
+        if (after < text.size() && colon < text.size() && text[colon] == ':' && is_password_key(key)) {
+            const std::size_t value = skip_spaces(text, colon + 1);
+            const std::size_t value_end = skip_value(text, value);
+            out.append(text.substr(copied, value - copied));
+            out.append("\"\"");
+            copied = value_end;
+            i = value_end;
+            continue;
+        }
+        i = after;
+    }
+    out.append(text.substr(std::min(copied, text.size())));
+    return out;
 }
 
 std::string dump(const json& obj) { return obj.dump(4, ' ', true, json::error_handler_t::replace); }

@@ -7,8 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane::settings_file {
@@ -29,6 +31,20 @@ struct LoadReport {
     // written again without it.
     bool held_password_key = false;
 };
+
+// The file's text read as one JSON object, or the reason why it is none. The reason says
+// where and why reading stopped but never quotes what was read: the file may hold a
+// password.
+struct ParseResult {
+    std::optional<nlohmann::ordered_json> object;
+    std::string error;
+};
+ParseResult parse(std::string_view text);
+
+// The text with the value of every password key replaced by "", for the copy that is
+// kept of a file that could not be read. Works on broken JSON as far as its strings can
+// still be told apart; the rest of the text is kept byte for byte.
+std::string without_passwords(std::string_view text);
 
 // Takes every known key of obj into values by the per-key rules; a key whose value has
 // the wrong type keeps its current value and adds an error, the other keys still load.

@@ -263,29 +263,41 @@ void SettingsManager::load_settings() {
     const QByteArray bytes = file.readAll();
     file.close();
 
-    json obj;
-    try {
-        obj = json::parse(bytes.begin(), bytes.end());
-        if (!obj.is_object()) throw std::runtime_error(std::string("the settings file holds no JSON object but ") +
-                                                       (obj.is_number() ? "a number" : obj.type_name()));
-    } catch (const std::exception& e) {
-        console_line(std::string("Error loading settings: ") + e.what());
+    settings_file::ParseResult parsed = settings_file::parse(std::string_view(bytes.constData(), bytes.size()));
+    if (!parsed.object) {
+        console_line("Error loading settings: " + parsed.error);
         // Keep the unreadable file for the user before the first save replaces it.
         const QString bad = bad_file_path(_settings_file);
-        QFile::remove(bad);
-        if (QFile::copy(_settings_file, bad))
+        if (_keep_bad_copy(bad, bytes))
             console_line(QStringLiteral("[Settings] The unreadable settings file was kept as ") +
                          QFileInfo(bad).fileName() + QStringLiteral("; every setting starts at its default."));
         else
             console_line(QStringLiteral("[Settings] Could not keep a copy of the unreadable settings file."));
         return;
     }
+    const json& obj = *parsed.object;
 
     const settings_file::LoadReport report = settings_file::apply(*this, obj);
     for (const auto& error : report.errors) console_line("Error loading settings: " + error);
     _file_password_keys = report.password_keys;
     _file_held_password_key = report.held_password_key;
     for (const auto& key : report.password_keys) _stored[key].reset();  // the store may differ: write at save
+}
+
+bool SettingsManager::_keep_bad_copy(const QString& bad, const QByteArray& bytes) {
+    // The copy is for its owner alone, and the passwords it may hold stay out of it: they
+    // belong in the credential store, and a kept copy would outlive the save that removes
+    // them from the settings file.
+    const std::string scrubbed =
+        settings_file::without_passwords(std::string_view(bytes.constData(), bytes.size()));
+    constexpr QFileDevice::Permissions owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile::remove(bad);
+    QFile out(bad);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, owner_only)) return false;
+    // A copy that could not be removed above keeps its old mode unless told.
+    if (!out.setPermissions(owner_only)) return false;
+    const QByteArray data = QByteArray::fromStdString(scrubbed);
+    return out.write(data) == data.size() && out.flush();
 }
 
 void SettingsManager::_fall_back_to_memory() {

@@ -226,6 +226,8 @@ signals:
 private:
     void _read_passwords_from_store();
     void _store_passwords();
+    // Writes the kept copy of an unreadable settings file: owner-only, passwords blanked.
+    static bool _keep_bad_copy(const QString& bad, const QByteArray& bytes);
     void _fall_back_to_memory();
     bool _write_file(const std::string& text);
     std::string* _password_field(const std::string& key);

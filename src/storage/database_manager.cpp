@@ -288,7 +288,9 @@ std::vector<SolveLogRow> DatabaseManager::find_solve_log_rows(const SolveLogInde
 
 // ---- CSV
 
-bool DatabaseManager::export_to_csv(const QString& file_name) { return _csv->export_to_csv(file_name); }
+bool DatabaseManager::export_to_csv(const QString& file_name, const std::vector<SolveData>& unsaved) {
+    return _csv->export_to_csv(file_name, unsaved);
+}
 
 int DatabaseManager::import_from_csv(const QString& file_name, const std::string& session_name) {
     // Nothing of the file stays stored after a failure.

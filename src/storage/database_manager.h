@@ -197,10 +197,12 @@ public:
     std::vector<SolveLogRow> find_solve_log_rows(const SolveLogIndex& index, const std::vector<std::int64_t>& ids);
 
     // ---- Solve CSV export and import (solve_csv_store.h, layout in solve_csv.h)
-    // Writes every solve in id order; false, with a "[CSV Export] Error: ..."
-    // line, when the file cannot be written. A failure while reading the solves
+    // Writes every solve in id order, then `unsaved` (solves that could not be
+    // stored yet) in their order; false, with a "[CSV Export] Error: ..." line,
+    // when the file cannot be written. A failure while reading the solves
     // reaches the caller.
-    bool export_to_csv(const QString& file_name = QString::fromLatin1(DEFAULT_CSV_EXPORT_FILE));
+    bool export_to_csv(const QString& file_name = QString::fromLatin1(DEFAULT_CSV_EXPORT_FILE),
+                       const std::vector<SolveData>& unsaved = {});
     // Stores the file's solves in the session, all or none; returns how many.
     // Reports: "[CSV Import] Error: {e}", 0 (also for a file it cannot read).
     int import_from_csv(const QString& file_name, const std::string& session_name = DEFAULT_CSV_IMPORT_SESSION);

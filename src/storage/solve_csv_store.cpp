@@ -34,7 +34,7 @@ bool is_blank_row(const std::vector<std::string>& row) {
 SolveCsvStore::SolveCsvStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock)
     : _connections(connections), _checkpointer(checkpointer), _clock(clock) {}
 
-bool SolveCsvStore::export_to_csv(const QString& file_name) {
+bool SolveCsvStore::export_to_csv(const QString& file_name, const std::vector<SolveData>& unsaved) {
     QSaveFile file(file_name);
     if (!file.open(QIODevice::WriteOnly)) {
         console_line("[CSV Export] Error: cannot write " + file_name.toStdString() + ": " +
@@ -52,11 +52,11 @@ bool SolveCsvStore::export_to_csv(const QString& file_name) {
         return true;
     };
     bool ok = true;
+    std::int64_t number = 0;
     rethrow_as_db_error([&] {
         SQLite::Statement q(_connections.get(),
                             "SELECT timestamp, time_ms, scramble, penalty, session_name, cube_size FROM solves ORDER "
                             "BY id");
-        std::int64_t number = 0;
         SolveData solve;
         while (ok && q.executeStep()) {
             solve.timestamp = q.getColumn(0).getDouble();
@@ -69,6 +69,12 @@ bool SolveCsvStore::export_to_csv(const QString& file_name) {
             if (buffer.size() >= (1u << 20)) ok = flush();
         }
     });
+    // Kept in memory after a failed store: the export is how they leave the program.
+    for (const SolveData& solve : unsaved) {
+        if (!ok) break;
+        buffer += csv_row(++number, solve);
+        if (buffer.size() >= (1u << 20)) ok = flush();
+    }
     if (ok) ok = flush();
     if (!ok || !file.commit()) {
         console_line("[CSV Export] Error: cannot write " + file_name.toStdString() + ": " +

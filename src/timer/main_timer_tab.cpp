@@ -16,6 +16,7 @@
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/view_settings.h"
 #include "widgets/main_window_lookup.h"
+#include "widgets/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,8 @@ MainTimerTab::MainTimerTab(DatabaseManager& db_handle, TavrelLogic& timer_logic,
     connect(&logic, &TavrelLogic::scramble_generated, this, &MainTimerTab::_on_scramble_generated);
     connect(&logic, &TavrelLogic::state_changed, this, &MainTimerTab::_on_state_changed);
     connect(&logic, &TavrelLogic::solve_finished, this, &MainTimerTab::_on_solve_finished);
+    // Queued: the box must not open inside the key handler that finished the solve.
+    connect(&logic, &TavrelLogic::solve_not_stored, this, &MainTimerTab::_on_solve_not_stored, Qt::QueuedConnection);
     connect(&logic, &TavrelLogic::inspection_warning, this, &MainTimerTab::_on_inspection_warning);
 
     logic.generate_new_scramble();
@@ -736,21 +739,43 @@ void MainTimerTab::_on_manual_entered() {
     solve.penalty = Penalty::NONE;
     solve.session_name = logic.current_session_name;
     solve.cube_size = _chosen_size_code();
-    try {
-        solve.id = db.add_solve(solve);
-    } catch (const std::exception& e) {
-        // Keep the typed time so that it can be entered again.
-        console_line(std::string("Manual Entry Error: ") + e.what());
-        _input_manual->selectAll();
-        return;
-    }
-    _lbl_status->setText(QStringLiteral("Recorded: ") + QString::fromStdString(StatsCalculator::format_time(*ms)));
+    // A solve that cannot be stored is kept by the logic, which also shows why.
+    const bool stored = logic.store_solve(solve);
+    _lbl_status->setText(stored ? QStringLiteral("Recorded: ") + QString::fromStdString(StatsCalculator::format_time(*ms))
+                                : QStringLiteral("Not saved: %1 (kept in memory)").arg(QString::fromStdString(solve.display_text())));
     _input_manual->clear();
     logic.generate_new_scramble();
-    if (_session_manager) _session_manager->refresh_data(solve);
-    refresh_stats_quick();
-    _mark_stats_tab();
+    if (stored) {
+        if (_session_manager) _session_manager->refresh_data(solve);
+        refresh_stats_quick();
+        _mark_stats_tab();
+    }
     _input_manual->setFocus();
+}
+
+void MainTimerTab::_on_solve_not_stored(const SolveData& solve, const QString& reason) {
+    // A retry of a later box may already have stored it.
+    if (logic.unsaved_solves().empty()) return;
+    _lbl_status->setText(QStringLiteral("Not saved: %1 (kept in memory)").arg(QString::fromStdString(solve.display_text())));
+    QString why = reason;
+    while (true) {
+        const auto unsaved = static_cast<qsizetype>(logic.unsaved_solves().size());
+        const QString text =
+            QStringLiteral("The solve %1 could not be saved to %2:\n%3\n\n"
+                           "It is kept in memory (%4 unsaved) and Tools > Export All to CSV still writes it. "
+                           "Retry once the file can be written again.")
+                .arg(QString::fromStdString(solve.display_text()), db.DB_FILENAME(), why)
+                .arg(unsaved);
+        const int answer = prompts().choice(this, QStringLiteral("Solve Not Saved"), text,
+                                            {QStringLiteral("Retry"), QStringLiteral("Keep in Memory")});
+        if (answer != 0) return;
+        logic.retry_unsaved_solves();
+        if (logic.unsaved_solves().empty()) {
+            _lbl_status->setText(QStringLiteral("Saved: %1").arg(QString::fromStdString(solve.display_text())));
+            return;
+        }
+        why = logic.last_store_error();
+    }
 }
 
 }  // namespace korvane

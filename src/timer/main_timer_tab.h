@@ -122,6 +122,7 @@ private:
     void _on_state_changed(int state);
     void _on_inspection_warning(int level);
     void _on_solve_finished(const SolveData& solve);
+    void _on_solve_not_stored(const SolveData& solve, const QString& reason);
     void _on_session_tab_changed(int index);
     void _update_size_row(int index);
     void _on_cube_size_changed(int index);

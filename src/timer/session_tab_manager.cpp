@@ -1,6 +1,7 @@
 #include "timer/session_tab_manager.h"
 
 #include "core/console.h"
+#include "core/number_range.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
@@ -227,10 +228,19 @@ void SessionTabManager::_apply_column_widths(QTableView* view) {
     if (stored.is_object()) {
         auto it = stored.find(COLUMN_WIDTHS_KEY);
         if (it != stored.end() && it->is_array() && it->size() >= WIDTH_COLUMNS) {
+            // A width that no screen could show means the stored list is not ours to trust.
             std::vector<int> read;
-            for (const auto& w : *it)
-                if (w.is_number()) read.push_back(w.get<int>());
-            if (read.size() >= WIDTH_COLUMNS) widths = read;
+            bool usable = true;
+            for (const auto& w : *it) {
+                if (!w.is_number()) continue;
+                const auto width = json_int_within(w, 0, 100000);
+                if (!width) {
+                    usable = false;
+                    break;
+                }
+                read.push_back(*width);
+            }
+            if (usable && read.size() >= WIDTH_COLUMNS) widths = read;
         }
     }
     _applying_widths = true;

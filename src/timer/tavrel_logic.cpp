@@ -34,7 +34,9 @@ TavrelLogic::TavrelLogic(DatabaseManager& db_handle, Options options, QObject* p
                                                : std::make_unique<ResidentScrambleWorker>()),
       _stackmat_thread(options.stackmat ? std::move(options.stackmat) : std::make_unique<StackmatThread>()),
       _cube_colors(std::move(options.cube_colors)),
+      _store_solve(std::move(options.store_solve)),
       _cube_size(DEFAULT_CUBE_SIZE) {
+    if (!_store_solve) _store_solve = [this](const SolveData& solve) { return db.add_solve(solve); };
     if (!_cube_colors) {
         // Copied here on the GUI thread: the worker never reads the settings itself.
         _cube_colors = [] { return settings_cube_colors(); };
@@ -173,16 +175,48 @@ void TavrelLogic::_finish_solve(std::optional<std::int64_t> stored_ms) {
     solve.penalty = _mode == TimerMode::WCA_INSPECTION ? _current_penalty : Penalty::NONE;
     solve.session_name = current_session_name;
     solve.cube_size = _stored_size();
-    // This runs inside a key handler or a queued slot, where no exception may
-    // pass; a storage failure loses this one row, not the program.
-    try {
-        solve.id = db.add_solve(solve);
-    } catch (const std::exception& e) {
-        console_line(std::string("Logic Solve Error: ") + e.what());
-    }
-    if (solve.id) emit solve_finished(solve);
+    if (store_solve(solve)) emit solve_finished(solve);
 
     generate_new_scramble();
+}
+
+// Runs inside a key handler or a queued slot, where no exception may pass: a storage
+// failure keeps the solve in memory instead of losing it.
+bool TavrelLogic::store_solve(SolveData& solve) {
+    if (!_unsaved_solves.empty()) retry_unsaved_solves();
+    if (_unsaved_solves.empty()) {
+        try {
+            solve.id = _store_solve(solve);
+            return true;
+        } catch (const std::exception& e) {
+            _last_store_error = QString::fromUtf8(e.what());
+            console_line(std::string("Logic Solve Error: ") + e.what());
+        }
+    }
+    // Behind a solve that is still kept, this one waits too: stored now it would come
+    // before the older one.
+    solve.id.reset();
+    _unsaved_solves.push_back(solve);
+    emit solve_not_stored(solve, _last_store_error);
+    return false;
+}
+
+int TavrelLogic::retry_unsaved_solves() {
+    int stored = 0;
+    while (!_unsaved_solves.empty()) {
+        SolveData solve = _unsaved_solves.front();
+        try {
+            solve.id = _store_solve(solve);
+        } catch (const std::exception& e) {
+            _last_store_error = QString::fromUtf8(e.what());
+            console_line(std::string("Logic Solve Error: ") + e.what());
+            break;
+        }
+        _unsaved_solves.erase(_unsaved_solves.begin());
+        ++stored;
+        emit solve_finished(solve);
+    }
+    return stored;
 }
 
 CubeSizeCode TavrelLogic::_stored_size() const {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -39,6 +40,8 @@ public:
         std::unique_ptr<ScrambleWorker> scramble_worker;  // the resident scramble thread
         std::unique_ptr<StackmatInput> stackmat;       // the Stackmat input
         std::function<ColorMap()> cube_colors;         // the settings' face colours
+        // Stores one solve and returns its id; throws on failure. db.add_solve.
+        std::function<std::int64_t(const SolveData&)> store_solve;
     };
 
     // Starts the scramble worker; requests no scramble yet.
@@ -57,6 +60,20 @@ public:
     void set_puzzle_type(const std::string& puzzle_type);
     // Shows the next scramble and refills the buffer.
     void generate_new_scramble();
+
+    // Stores a finished or typed solve and sets its id. Solves kept from earlier failures
+    // are stored first, in order, so that the file keeps the order of solving. When the
+    // solve cannot be stored it is kept in memory (with every later one until a store
+    // succeeds again), solve_not_stored is emitted and the result is false. The console
+    // line of the failure is printed as before.
+    bool store_solve(SolveData& solve);
+    // Stores the kept solves again, oldest first, up to the first failure; emits
+    // solve_finished for each one stored and returns how many were.
+    int retry_unsaved_solves();
+    // The solves that could not be stored yet, oldest first.
+    const std::vector<SolveData>& unsaved_solves() const { return _unsaved_solves; }
+    // Why the last store failed; empty before the first failure.
+    const QString& last_store_error() const { return _last_store_error; }
 
     // The 10 ms tick. Public so that tests can step time without an event loop.
     void _on_tick();
@@ -88,6 +105,9 @@ signals:
     void scramble_generated(const std::string& scramble, const std::string& type_key,
                             const korvane::StickerState& stickers);
     void solve_finished(const korvane::SolveData& solve);
+    // A solve could not be stored and is kept in unsaved_solves(). Emitted inside the key
+    // handler: a receiver that opens a dialog connects queued.
+    void solve_not_stored(const korvane::SolveData& solve, const QString& reason);
     void inspection_warning(int level);
 
 private:
@@ -114,6 +134,9 @@ private:
     std::unique_ptr<ScrambleWorker> _scramble_thread;
     std::unique_ptr<StackmatInput> _stackmat_thread;
     std::function<ColorMap()> _cube_colors;
+    std::function<std::int64_t(const SolveData&)> _store_solve;
+    std::vector<SolveData> _unsaved_solves;
+    QString _last_store_error;
 
     TimerState _state = TimerState::IDLE;
     TimerMode _mode = TimerMode::WCA_INSPECTION;

@@ -6,6 +6,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
+#include "storage/sql_probe.h"
 #include "support/recording_tab.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -107,6 +108,29 @@ TEST_F(MainWindowTest, stored_size_is_used_and_the_size_at_close_is_saved) {
     SettingsManager::reset_instance_for_tests(settings_file());
     EXPECT_EQ(SettingsManager::instance().window_width, 1000);
     EXPECT_EQ(SettingsManager::instance().window_height, 700);
+}
+
+TEST_F(MainWindowTest, sizes_from_the_file_are_bounded_to_the_screen_and_the_bound_is_saved) {
+    // The test screen is 1920 x 1080 (offscreen_screen.json).
+    struct Case {
+        int width;
+        int height;
+        QSize opened;
+    };
+    const Case cases[] = {{1200, 2147483647, {1200, 1080}}, {100000, 100000, {1920, 1080}}, {0, -5, {800, 500}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        SettingsManager::reset_instance_for_tests(settings_file());
+        SettingsManager::instance().window_width = c.width;
+        SettingsManager::instance().window_height = c.height;
+        AppMainWindow& w = make_window();
+        EXPECT_EQ(w.size(), c.opened);
+        w.close();
+        SettingsManager::reset_instance_for_tests(settings_file());
+        EXPECT_EQ(SettingsManager::instance().window_width, c.opened.width());
+        EXPECT_EQ(SettingsManager::instance().window_height, c.opened.height());
+        _window.reset();
+    }
 }
 
 TEST_F(MainWindowTest, tabs_and_menus_in_order_in_both_languages) {
@@ -353,6 +377,59 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
     prompts.answer(QString());
     w._import_csv();
     EXPECT_EQ(prompts.shown().size(), 2u);
+}
+
+TEST_F(MainWindowTest, solves_kept_in_memory_are_exported_and_offered_for_export_at_close) {
+    AppMainWindow& w = make_window();
+    ScriptedPrompts prompts;
+    SolveData stored{std::nullopt, 1700000000.0, 11111, "R U", Penalty::NONE, "Main", 3};
+    ASSERT_TRUE(w.logic->store_solve(stored));
+    test::make_fail(*test::gui_connection(*w.db_timer), "solves", "INSERT");
+    SolveData kept{std::nullopt, 1700000100.0, 22222, "F2", Penalty::NONE, "Main", 3};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(w.logic->store_solve(kept));
+    testing::internal::GetCapturedStdout();
+
+    const QString csv = _dir.file(QStringLiteral("kept.csv"));
+    prompts.answer(csv);
+    w._export_csv();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Export Complete"));
+    const QByteArray exported = _dir.read_file(QStringLiteral("kept.csv"));
+    EXPECT_TRUE(exported.contains("1;11.111;")) << exported.toStdString();
+    EXPECT_TRUE(exported.contains("2;22.222;[Main][3x3];F2;")) << exported.toStdString();
+
+    // Still refused at close: the user is asked before the kept solve is gone.
+    prompts.clear();
+    const QString at_close = _dir.file(QStringLiteral("at_close.csv"));
+    prompts.answer(0);  // Export to CSV...
+    prompts.answer(at_close);
+    testing::internal::CaptureStdout();
+    w.close();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_GE(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.shown()[0].kind, QStringLiteral("choice"));
+    EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Unsaved Solves"));
+    EXPECT_TRUE(prompts.shown()[0].text.startsWith(QStringLiteral("1 solve(s) could not be saved to %1:\nboom")
+                                                       .arg(w.db_timer->DB_FILENAME())))
+        << prompts.shown()[0].text.toStdString();
+    EXPECT_TRUE(_dir.read_file(QStringLiteral("at_close.csv")).contains("2;22.222;"));
+    EXPECT_NE(out.find("[Storage] 1 unsaved solve(s) were not stored at close."), std::string::npos) << out;
+}
+
+TEST_F(MainWindowTest, solves_kept_in_memory_are_stored_at_close_when_the_file_takes_them_again) {
+    AppMainWindow& w = make_window();
+    ScriptedPrompts prompts;
+    test::make_fail(*test::gui_connection(*w.db_timer), "solves", "INSERT");
+    SolveData kept{std::nullopt, 1700000100.0, 22222, "F2", Penalty::NONE, "Main", 3};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(w.logic->store_solve(kept));
+    testing::internal::GetCapturedStdout();
+    test::gui_connection(*w.db_timer)->exec("DROP TRIGGER fail_solves_INSERT");
+    w.close();
+    EXPECT_TRUE(prompts.shown().empty());
+    DatabaseManager reopened(DB_FILENAME_TIMER(), "timer");
+    ASSERT_EQ(reopened.get_all_solves().size(), 1u);
+    EXPECT_EQ(reopened.get_all_solves()[0].time_ms, 22222);
 }
 
 TEST_F(MainWindowTest, timer_database_cleanup_reports_sizes) {

@@ -1,13 +1,21 @@
 // Runs the real program binary, copied into a temporary base folder, on the offscreen platform.
+#include "storage/damaged_database.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane {
 namespace {
@@ -25,7 +33,10 @@ protected:
         QFile::setPermissions(_exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    RunResult run(const QString& terms_answer, int quit_after_ms = 300) {
+    // `extra` adds environment variables; `as_nobody` runs the program as an ordinary user
+    // when the tests run as root, for whom no file is read-only.
+    RunResult run(const QString& terms_answer, int quit_after_ms = 300,
+                  const std::vector<std::pair<QString, QString>>& extra = {}, bool as_nobody = false) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -34,12 +45,32 @@ protected:
         env.insert(QStringLiteral("KORVANE_TEST_QUIT_AFTER_MS"), QString::number(quit_after_ms));
         // Keep the credential store out of these runs.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+        for (const auto& [name, value] : extra) env.insert(name, value);
+        if (as_nobody && ::geteuid() == 0) {
+            give_to(kNobody);
+            env.insert(QStringLiteral("HOME"), _dir.path());
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            p.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(97);
+            });
+        }
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(_exe, {});
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.waitForFinished(60000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
     }
+
+    // Hands the whole base folder to the user `id`.
+    void give_to(uid_t id) {
+        ASSERT_EQ(::chown(QFile::encodeName(_dir.path()).constData(), id, id), 0);
+        QDirIterator it(_dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), id, id), 0);
+    }
+
+    void write_settings(const QByteArray& json) { _dir.write_file(QStringLiteral("data/app_settings.json"), json); }
+    static constexpr uid_t kNobody = 65534;
 
     QString settings_path() const { return _dir.file(QStringLiteral("data/app_settings.json")); }
 
@@ -110,6 +141,155 @@ TEST_F(ProgramRun, old_files_beside_the_program_move_into_data) {
         << r.out.toStdString();
     EXPECT_FALSE(QFile::exists(_dir.file(QStringLiteral("app_settings.json"))));
     EXPECT_EQ(settings().value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+}
+
+
+// ---------------------------------------------------------------- damaged and hostile files
+
+const QByteArray kAccepted = R"({"terms_accepted": true, "terms_accepted_version": "1.0"})";
+
+// The lines the test prompts print: "[Prompt] <kind> | <title> | <text>".
+QString prompt_line(const QString& out, const QString& kind, const QString& title) {
+    const QString head = QStringLiteral("[Prompt] %1 | %2 | ").arg(kind, title);
+    const qsizetype at = out.indexOf(head);
+    if (at < 0) return {};
+    const qsizetype end = out.indexOf(QStringLiteral("\n[Prompt]"), at + 1);
+    return out.mid(at, end < 0 ? -1 : end - at);
+}
+
+TEST_F(ProgramRun, a_solve_on_a_read_only_timer_file_is_announced_and_never_dropped_quietly) {
+    write_settings(kAccepted);
+    ASSERT_EQ(run(QString()).exit_code, 0);  // creates the data files
+    const QString timer_file = _dir.file(QStringLiteral("data/timer_solves.db"));
+    ASSERT_TRUE(QFile::exists(timer_file));
+    ASSERT_TRUE(QFile::setPermissions(timer_file, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                      QFileDevice::ReadOther));  // 0444
+
+    // The solve's box is answered "Keep in Memory", the one at close "Close Without Them".
+    const RunResult r = run(QString(), 60000,
+                            {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("1,1")},
+                             {QStringLiteral("KORVANE_TEST_SPACE_SOLVE"), QStringLiteral("1")}},
+                            true);
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    // Reported once at start, with its path.
+    EXPECT_EQ(r.out.count(QStringLiteral("[Storage] Cannot write %1:").arg(timer_file)), 1) << r.out.toStdString();
+    EXPECT_TRUE(prompt_line(r.out, QStringLiteral("warning"), QStringLiteral("Data Not Writable")).contains(timer_file))
+        << r.out.toStdString();
+    // The solve: a box that names the reason, and the solve kept until the close.
+    const QString box = prompt_line(r.out, QStringLiteral("choice"), QStringLiteral("Solve Not Saved"));
+    EXPECT_TRUE(box.contains(QStringLiteral("could not be saved to %1:\nattempt to write a readonly database")
+                                 .arg(timer_file)))
+        << r.out.toStdString();
+    EXPECT_TRUE(prompt_line(r.out, QStringLiteral("choice"), QStringLiteral("Unsaved Solves"))
+                    .startsWith(QStringLiteral("[Prompt] choice | Unsaved Solves | 1 solve(s) could not be saved")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("[Storage] 1 unsaved solve(s) were not stored at close.")))
+        << r.out.toStdString();
+}
+
+TEST_F(ProgramRun, a_settings_file_cut_inside_the_password_leaks_it_nowhere) {
+    const QByteArray secret = "Pw-Leak-8899";
+    write_settings(R"({"terms_accepted": true, "terms_accepted_version": "1.0", "online_password": ")" + secret);
+    const RunResult r = run(QStringLiteral("accept"), 1500);
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Error loading settings: "))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.toUtf8().contains(secret)) << r.out.toStdString();
+
+    const QString bad = _dir.file(QStringLiteral("data/app_settings.json.bad"));
+    ASSERT_TRUE(QFile::exists(bad));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(bad).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Every file the run left in the base folder, the program copy aside.
+    QDirIterator it(_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (file == _exe) continue;
+        ++files;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_FALSE(f.readAll().contains(secret)) << file.toStdString();
+    }
+    EXPECT_GE(files, 5);  // the settings file, its kept copy and the three databases
+}
+
+TEST_F(ProgramRun, window_sizes_from_the_file_are_bounded_to_the_screen) {
+    // The program's offscreen screen is 800 x 800.
+    for (const char* height : {"2147483647", "100000"}) {
+        SCOPED_TRACE(height);
+        write_settings(QByteArray(R"({"terms_accepted": true, "terms_accepted_version": "1.0", "window_width": 100000,
+                                      "window_height": )") + height + "}");
+        const RunResult r = run(QString(), 1500);
+        EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Painter not active"))) << r.out.left(2000).toStdString();
+        const QJsonObject saved = settings();
+        EXPECT_EQ(saved.value(QStringLiteral("window_width")).toInt(), 800);
+        EXPECT_EQ(saved.value(QStringLiteral("window_height")).toInt(), 800);
+    }
+}
+
+class DamagedTimerFile : public ProgramRun {
+protected:
+    QString timer_file() const { return _dir.file(QStringLiteral("data/timer_solves.db")); }
+    // The files beside the timer file that the salvage kept.
+    QStringList kept_copies() const {
+        return QDir(_dir.data_dir()).entryList({QStringLiteral("timer_solves.damaged-*.db")}, QDir::Files);
+    }
+    static QByteArray bytes_of(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static int solves_in(const QString& path) {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT count(*) FROM solves").getInt();
+    }
+};
+
+TEST_F(DamagedTimerFile, a_malformed_file_is_kept_and_its_readable_rows_start_a_fresh_one) {
+    write_settings(kAccepted);
+    test::write_numbered_solves(timer_file(), 2000);
+    test::break_page_of_solve(timer_file(), 1000);
+    const QByteArray damaged = bytes_of(timer_file());
+
+    const RunResult r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("0")}});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    const QString offer = prompt_line(r.out, QStringLiteral("choice"), QStringLiteral("Damaged Data File"));
+    EXPECT_TRUE(offer.contains(QStringLiteral("The data file %1 is damaged").arg(timer_file()))) << r.out.toStdString();
+    EXPECT_TRUE(offer.contains(QStringLiteral("[Keep It and Start Fresh / Quit]"))) << r.out.toStdString();
+
+    ASSERT_EQ(kept_copies().size(), 1);
+    const QString kept = QDir(_dir.data_dir()).filePath(kept_copies().front());
+    EXPECT_EQ(bytes_of(kept), damaged);
+    const int salvaged = solves_in(timer_file());
+    EXPECT_GT(salvaged, 1800);
+    EXPECT_LT(salvaged, 2000);
+    const QString done = prompt_line(r.out, QStringLiteral("information"), QStringLiteral("Data File Replaced"));
+    EXPECT_TRUE(done.contains(QStringLiteral("kept as %1.\n%2 rows could still be read").arg(kept).arg(salvaged)))
+        << r.out.toStdString();
+}
+
+TEST_F(DamagedTimerFile, a_file_that_is_no_database_is_kept_or_the_user_quits) {
+    write_settings(kAccepted);
+    const QByteArray garbage(8192, '\x5a');
+    _dir.write_file(QStringLiteral("data/timer_solves.db"), garbage);
+
+    RunResult r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("1")}});
+    EXPECT_EQ(r.exit_code, 2) << r.out.toStdString();
+    EXPECT_TRUE(prompt_line(r.out, QStringLiteral("choice"), QStringLiteral("Damaged Data File"))
+                    .contains(QStringLiteral("file is not a database")))
+        << r.out.toStdString();
+    EXPECT_EQ(bytes_of(timer_file()), garbage);
+    EXPECT_TRUE(kept_copies().isEmpty());
+
+    r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("0")}});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    ASSERT_EQ(kept_copies().size(), 1);
+    EXPECT_EQ(bytes_of(QDir(_dir.data_dir()).filePath(kept_copies().front())), garbage);
+    EXPECT_TRUE(prompt_line(r.out, QStringLiteral("information"), QStringLiteral("Data File Replaced"))
+                    .contains(QStringLiteral("0 rows could still be read")))
+        << r.out.toStdString();
+    EXPECT_EQ(solves_in(timer_file()), 0);
 }
 
 }  // namespace

@@ -45,6 +45,31 @@ TEST(BaseDir, appimage_decides_only_when_it_names_an_existing_file) {
     }
 }
 
+TEST(BaseDir, the_program_file_is_the_first_candidate_that_names_a_file_outside_proc) {
+    test::TempDataDir dir;
+    dir.write_file(QStringLiteral("korvane"), "program");
+    dir.write_file(QStringLiteral("other/korvane"), "program");
+    const QString program = dir.file(QStringLiteral("korvane"));
+    const QString other = dir.file(QStringLiteral("other/korvane"));
+    struct Case {
+        const char* name;
+        QStringList candidates;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the first that exists", {program, other}, program},
+        {"an unresolved link gives nothing", {QString(), other}, other},
+        {"a path in /proc is no folder for data", {QStringLiteral("/proc/self/exe"), program}, program},
+        {"a program file that is gone", {dir.file(QStringLiteral("gone")), other}, other},
+        {"a folder is no program file", {dir.path(), program}, program},
+        {"nothing resolves", {QString(), QStringLiteral("/proc/self/exe"), dir.file(QStringLiteral("gone"))}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(choose_executable_path(c.candidates), c.expected);
+    }
+}
+
 TEST(DataDir, created_with_parents_and_existing_folder_is_fine) {
     TempDataDir dir;
     const QString nested = dir.file(QStringLiteral("a/b/data"));

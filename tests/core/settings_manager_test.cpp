@@ -1,6 +1,7 @@
 #include "core/settings_manager.h"
 
 #include "core/constants.h"
+#include "core/settings_file.h"
 #include "core/translation_manager.h"
 #include "support/temp_dir.h"
 
@@ -767,6 +768,131 @@ TEST_F(SettingsTest, a_wrong_typed_value_keeps_its_default_and_the_other_keys_lo
     EXPECT_EQ(s->online_player_name, "Alice");
     EXPECT_FALSE(s->dark_mode);
     EXPECT_EQ(s->theme_name, "light");
+}
+
+TEST_F(SettingsTest, a_number_out_of_range_keeps_its_setting_at_the_default) {
+    // Each file holds one number that its setting cannot take; the key keeps its default,
+    // the usual line names it, and the default is what the next save writes.
+    struct Case {
+        const char* key;
+        const char* file;
+        std::function<bool(const SettingsManager&)> at_default;
+    };
+    const auto default_items = [](const SettingsManager& s) {
+        return s.custom_stats_items == default_custom_stats_items();
+    };
+    const auto default_stages = [](const SettingsManager& s) {
+        return s.matchmaking_stages == default_matchmaking_stages();
+    };
+    const Case cases[] = {
+        {"custom_stats_items", R"({"custom_stats_items": [{"type": "ao", "label": "X", "n": 1e19}]})", default_items},
+        {"custom_stats_items", R"({"custom_stats_items": [{"type": "ao", "n": -1e19}]})", default_items},
+        {"custom_stats_items", R"({"custom_stats_items": [{"type": "mo", "n": 18446744073709551615}]})",
+         default_items},
+        {"matchmaking_stages", R"({"matchmaking_stages": [{"until_sec": 1e30, "tolerance_pct": 10}]})",
+         default_stages},
+        {"matchmaking_stages", R"({"matchmaking_stages": [{"until_sec": 20, "tolerance_pct": -1e25}]})",
+         default_stages},
+        {"window_width", R"({"window_width": 1e19})", [](const SettingsManager& s) { return s.window_width == 1200; }},
+        {"window_height", R"({"window_height": 2147483648})",
+         [](const SettingsManager& s) { return s.window_height == 800; }},
+        {"timer_stats_limit", R"({"timer_stats_limit": -9.3e18})",
+         [](const SettingsManager& s) { return s.timer_stats_limit == 1000; }},
+        {"online_lobby_splitter_sizes", R"({"online_lobby_splitter_sizes": [100, 1e19]})",
+         [](const SettingsManager& s) { return s.online_lobby_splitter_sizes.empty(); }},
+        {"splitter_sizes", R"({"splitter_sizes": {"timer_tab": [300, 4294967296], "algdb_anim_speed": 0.5}})",
+         [](const SettingsManager& s) { return s.splitter_sizes == ordered_json::object(); }},
+        {"column_widths", R"({"column_widths": {"timer_session_table": [40, 1e12, 60, 60, 300]}})",
+         [](const SettingsManager& s) { return s.column_widths == ordered_json::object(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        write_text(c.file);
+        std::string printed;
+        auto s = make_capturing(printed);
+        EXPECT_NE(printed.find(std::string("Error loading settings: ") + c.key + ":"), std::string::npos) << printed;
+        EXPECT_TRUE(c.at_default(*s));
+        s->save_settings();
+        EXPECT_FALSE(file_bytes().contains("-9223372036854775808"));
+        EXPECT_FALSE(file_bytes().contains("9223372036854775807"));
+        s.reset();
+    }
+}
+
+TEST_F(SettingsTest, whole_numbers_written_as_floating_values_still_load) {
+    write_text(R"({"custom_stats_items": [{"type": "ao", "label": "Ao7", "n": 7.0}],
+                  "matchmaking_stages": [{"until_sec": 25.0, "tolerance_pct": 15}],
+                  "splitter_sizes": {"timer_tab": [300.0, 500], "algdb_anim_speed": 0.75}})");
+    std::string printed;
+    auto s = make_capturing(printed);
+    EXPECT_EQ(printed, "");
+    ASSERT_EQ(s->custom_stats_items.size(), 1u);
+    EXPECT_EQ(s->custom_stats_items[0].n, 7);
+    ASSERT_EQ(s->matchmaking_stages.size(), 1u);
+    EXPECT_EQ(s->matchmaking_stages[0].until_sec, 25);
+    EXPECT_EQ(s->splitter_sizes["algdb_anim_speed"], 0.75);
+}
+
+TEST_F(SettingsTest, an_unreadable_file_never_shows_or_keeps_a_password) {
+    // Files cut or broken at or after a password; the parser's own error text would quote it.
+    const char* const files[] = {
+        R"({"terms_accepted": true, "terms_accepted_version": "1.0", "online_password": "Pw-Leak-8899)",
+        R"({"terms_accepted": true, "online_server_password": "Pw-Leak-8899", "x": )",
+        "{\"terms_accepted\": true, \"online_password\": \"Pw-Leak-8899\xff\"}",
+        R"({"terms_accepted": true, "online_password": "Pw-Leak-8899" "window_width": 1})",
+        R"({"terms_accepted": true, "online_pass\u0077ord": "Pw-Leak-8899", })",
+        R"({"terms_accepted": true, "online_password": {"nested": ["Pw-Leak-8899"]} ,,})",
+    };
+    const QString bad = path + QStringLiteral(".bad");
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        // An older copy readable by everyone is replaced by an owner-only one.
+        dir.write_file(QStringLiteral("data/app_settings.json.bad"), "old copy");
+        QFile::setPermissions(bad, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::ReadOther);
+        write_text(file);
+        std::string printed;
+        auto s = make_capturing(printed);
+        EXPECT_EQ(printed.rfind("Error loading settings: ", 0), 0u) << printed;
+        EXPECT_EQ(printed.find("Pw-Leak"), std::string::npos) << printed;
+        EXPECT_EQ(s->online_password, "");
+        ASSERT_TRUE(QFile::exists(bad));
+        const QByteArray kept = dir.read_file(QStringLiteral("data/app_settings.json.bad"));
+        EXPECT_FALSE(kept.contains("Pw-Leak")) << kept.toStdString();
+        EXPECT_TRUE(kept.contains("\"terms_accepted\": true")) << kept.toStdString();
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFile::permissions(bad) & others, QFileDevice::Permissions());
+        EXPECT_TRUE(QFile::permissions(bad).testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        s->save_settings();
+        EXPECT_FALSE(file_bytes().contains("Pw-Leak"));
+        s.reset();
+    }
+}
+
+TEST(SettingsFileText, without_passwords_blanks_only_the_password_values) {
+    struct Case {
+        const char* name;
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"whole file", R"({"a": 1, "online_password": "x1", "b": "y"})", R"({"a": 1, "online_password": "", "b": "y"})"},
+        {"cut inside the value", R"({"a": 1, "online_password": "Pw-Le)", R"({"a": 1, "online_password": "")"},
+        {"cut after the colon", R"({"online_server_password":)", R"({"online_server_password":"")"},
+        {"escaped key", R"({"online_pass\u0077ord" : "zz", "k": 2})", R"({"online_pass\u0077ord" : "", "k": 2})"},
+        {"number value", R"({"online_server_password": 1234, "x": 1})", R"({"online_server_password": "", "x": 1})"},
+        {"nested value", R"({"online_password": {"n": ["s", "}"]}, "x": 1})", R"({"online_password": "", "x": 1})"},
+        {"the key as a value", R"({"name": "online_password", "v": "keep"})", R"({"name": "online_password", "v": "keep"})"},
+        {"the key inside a text", R"({"note": "say \"online_password\": x", "online_password": "p"})",
+         R"({"note": "say \"online_password\": x", "online_password": ""})"},
+        {"no password", "not json at all \"", "not json at all \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(settings_file::without_passwords(c.in), c.out);
+    }
 }
 
 TEST_F(SettingsTest, a_failed_write_prints_a_line_and_the_next_save_tries_again) {

@@ -60,6 +60,18 @@ TEST_F(SolveCsvStore, export_is_byte_exact) {
               "5;0.001;[Main][3x3];;1970-01-01 00:00:00;\r\n");
 }
 
+TEST_F(SolveCsvStore, solves_kept_in_memory_follow_the_stored_ones_in_their_order) {
+    add(1737017387.0, 12345, Penalty::NONE, "R U R'", "Main", 3);
+    const std::vector<SolveData> unsaved = {{std::nullopt, 1737017400.0, 9000, "F2", Penalty::PLUS_2, "Main", 3},
+                                            {std::nullopt, 1737017401.0, 8000, "B", Penalty::NONE, "Side", 2}};
+    ASSERT_TRUE(db.export_to_csv(dir.file("out.csv"), unsaved));
+    EXPECT_EQ(dir.read_file("out.csv").toStdString(),
+              "No.;Time;Comment;Scramble;Date;P.\r\n"
+              "1;12.345;[Main][3x3];R U R';2025-01-16 08:49:47;\r\n"
+              "2;11.000+;[Main][3x3];F2;2025-01-16 08:50:00;+2\r\n"
+              "3;8.000;[Side][2x2];B;2025-01-16 08:50:01;\r\n");
+}
+
 TEST_F(SolveCsvStore, empty_table_exports_the_header_and_bad_paths_fail) {
     ASSERT_TRUE(db.export_to_csv(dir.file("empty.csv")));
     EXPECT_EQ(dir.read_file("empty.csv"), QByteArray("No.;Time;Comment;Scramble;Date;P.\r\n"));

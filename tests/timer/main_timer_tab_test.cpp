@@ -6,6 +6,8 @@
 #include "fake_audio_capture.h"
 #include "puzzle/scramble_generator.h"
 #include "storage/solve_records.h"
+#include "storage/sql_probe.h"
+#include "support/scripted_prompts.h"
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
 #include "timer/session_tab_manager.h"
@@ -209,6 +211,66 @@ TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     EXPECT_NE(panel().find("Solves\n1"), std::string::npos) << panel();
     EXPECT_EQ(host->stats_marks, 1);
     EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("F2 D"));  // the buffered next one
+}
+
+TEST_F(MainTimerTabTest, a_solve_that_cannot_be_saved_shows_why_keeps_the_time_and_the_solve) {
+    test::ScriptedPrompts prompts;
+    make_tab();
+    deliver_first("R U R' U'");
+    test::make_fail(*test::gui_connection(db), "solves", "INSERT");
+    choose_mode(TimerMode::NO_INSPECTION);
+    logic->on_key_press();
+    run_for(300);
+    logic->on_key_release();
+    run_for(12340);
+    testing::internal::CaptureStdout();
+    logic->on_key_press();
+    // The box waits for the key handler to return; a retry that fails asks again.
+    EXPECT_TRUE(prompts.shown().empty());
+    prompts.answer(0);  // Retry: still refused
+    prompts.answer(1);  // Keep in Memory
+    QCoreApplication::processEvents();
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    for (const auto& shown : prompts.shown()) {
+        EXPECT_EQ(shown.kind, QStringLiteral("choice"));
+        EXPECT_EQ(shown.title, QStringLiteral("Solve Not Saved"));
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("12.340"))) << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("boom"))) << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.contains(db.DB_FILENAME())) << shown.text.toStdString();
+    }
+    EXPECT_EQ(tab->lbl_time()->text(), QStringLiteral("12.34"));
+    EXPECT_TRUE(tab->lbl_status()->text().startsWith(QStringLiteral("Not saved"))) << tab->lbl_status()->text().toStdString();
+    ASSERT_EQ(logic->unsaved_solves().size(), 1u);
+    EXPECT_EQ(logic->unsaved_solves()[0].time_ms, 12340);
+    EXPECT_EQ(cumulative_model()->rowCount(), 0);
+    EXPECT_EQ(host->stats_marks, 0);
+
+    // A typed time while the file still refuses is kept behind it, with a box of its own.
+    choose_mode(TimerMode::MANUAL_INPUT);
+    testing::internal::CaptureStdout();
+    type(QStringLiteral("955"));
+    prompts.answer(1);
+    QCoreApplication::processEvents();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(prompts.shown().size(), 3u);
+    EXPECT_EQ(tab->lbl_status()->text(), QStringLiteral("Not saved: 9.550 (kept in memory)"));
+    EXPECT_TRUE(tab->input_manual()->text().isEmpty());
+    EXPECT_EQ(logic->unsaved_solves().size(), 2u);
+
+    // Once the file takes solves again, the next one stores the kept ones first, in order.
+    test::gui_connection(db)->exec("DROP TRIGGER fail_solves_INSERT");
+    type(QStringLiteral("1010"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.shown().size(), 3u);
+    const auto stored = db.get_all_solves();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].time_ms, 12340);
+    EXPECT_EQ(stored[1].time_ms, 9550);
+    EXPECT_EQ(stored[2].time_ms, 10100);
+    EXPECT_TRUE(logic->unsaved_solves().empty());
+    EXPECT_EQ(cumulative_model()->rowCount(), 3);
 }
 
 TEST_F(MainTimerTabTest, inspection_warnings_colour_the_time) {

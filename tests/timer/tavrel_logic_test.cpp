@@ -430,6 +430,93 @@ TEST_F(TavrelLogicTest, storage_failure_is_reported_and_the_timer_goes_on) {
     EXPECT_TRUE(rec->solves.empty());
 }
 
+// A solve that cannot be stored stays in memory, and the ones after it wait behind it, so
+// that the file keeps the order of solving once it can be written again.
+class TavrelUnsavedTest : public TavrelLogicTest {
+protected:
+    void SetUp() override {
+        QObject::connect(logic.get(), &TavrelLogic::solve_not_stored, &_context,
+                         [this](const SolveData& solve, const QString& reason) {
+                             not_stored.push_back(solve.time_ms);
+                             reasons.push_back(reason.toStdString());
+                         });
+        ready_scramble();
+        logic->set_mode(TimerMode::NO_INSPECTION);
+    }
+    // One solve of `ms`, then the next scramble arrives to refill the buffer.
+    void solve(std::int64_t ms) {
+        logic->on_key_press();
+        run_for(300);
+        logic->on_key_release();
+        run_for(ms);
+        logic->on_key_press();
+        worker->deliver(3, "L2 B");
+    }
+    void refuse_stores() { test::make_fail(*test::gui_connection(db), "solves", "INSERT"); }
+    void allow_stores() { test::gui_connection(db)->exec("DROP TRIGGER fail_solves_INSERT"); }
+    std::vector<std::int64_t> kept() const {
+        std::vector<std::int64_t> out;
+        for (const SolveData& s : logic->unsaved_solves()) out.push_back(s.time_ms);
+        return out;
+    }
+    std::vector<std::int64_t> stored_times() {
+        std::vector<std::int64_t> out;
+        for (const SolveData& s : stored()) out.push_back(s.time_ms);
+        return out;
+    }
+
+    std::vector<std::int64_t> not_stored;
+    std::vector<std::string> reasons;
+
+private:
+    QObject _context;
+};
+
+TEST_F(TavrelUnsavedTest, a_refused_solve_is_kept_announced_and_stored_first_at_the_next_solve) {
+    refuse_stores();
+    testing::internal::CaptureStdout();
+    solve(1000);
+    solve(2000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Logic Solve Error: boom"), std::string::npos) << out;
+    EXPECT_EQ(not_stored, (std::vector<std::int64_t>{1000, 2000}));
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_NE(reasons[0].find("boom"), std::string::npos);
+    EXPECT_EQ(kept(), (std::vector<std::int64_t>{1000, 2000}));
+    for (const SolveData& s : logic->unsaved_solves()) EXPECT_FALSE(s.id.has_value());
+    EXPECT_TRUE(rec->solves.empty());
+    EXPECT_TRUE(stored_times().empty());
+
+    allow_stores();
+    solve(3000);
+    EXPECT_EQ(stored_times(), (std::vector<std::int64_t>{1000, 2000, 3000}));
+    ASSERT_EQ(rec->solves.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rec->solves[i].time_ms, static_cast<std::int64_t>(1000 * (i + 1)));
+        EXPECT_TRUE(rec->solves[i].id.has_value());
+    }
+    EXPECT_TRUE(kept().empty());
+    EXPECT_EQ(not_stored.size(), 2u);
+}
+
+TEST_F(TavrelUnsavedTest, retry_stores_the_kept_solves_or_keeps_them_with_the_new_reason) {
+    refuse_stores();
+    testing::internal::CaptureStdout();
+    solve(1500);
+    EXPECT_EQ(logic->retry_unsaved_solves(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(kept(), (std::vector<std::int64_t>{1500}));
+    EXPECT_NE(logic->last_store_error().toStdString().find("boom"), std::string::npos);
+
+    allow_stores();
+    EXPECT_EQ(logic->retry_unsaved_solves(), 1);
+    EXPECT_TRUE(kept().empty());
+    EXPECT_EQ(stored_times(), (std::vector<std::int64_t>{1500}));
+    ASSERT_EQ(rec->solves.size(), 1u);
+    EXPECT_EQ(rec->solves[0].id, stored()[0].id);
+    EXPECT_EQ(logic->retry_unsaved_solves(), 0);
+}
+
 TEST(TavrelLogicDefaults, the_stackmat_input_is_the_audio_one) {
     test::TempDataDir dir;
     DatabaseManager db{dir.file("timer_solves.db"), "timer"};
