@@ -421,6 +421,7 @@ void OnlineLobbyWidget::_connect_network() {
             &OnlineLobbyWidget::_on_lobby_state_received);
     _connect_social();
     _connect_rooms();
+    _init_accounts();
 }
 
 // ---- the tab's calls
@@ -495,8 +496,7 @@ void OnlineLobbyWidget::_reset_to_logged_out() {
     _room_table->setRowCount(0);
 
     _lbl_admin_badge->hide();
-    _lbl_announcement->clear();
-    _lbl_announcement->hide();
+    _stop_marquee();
     for (QWidget* w : {_btn_stealth, _btn_change_name, _btn_change_password, _btn_delete_account}) w->hide();
 
     _txt_user_id->setEnabled(true);

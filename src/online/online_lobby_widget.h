@@ -1,7 +1,9 @@
 #pragma once
 
-#include "online/online_network_manager.h"
 #include "core/clock.h"
+#include "online/account_registration.h"
+#include "online/interval_timer.h"
+#include "online/online_network_manager.h"
 #include "online/online_payloads.h"
 #include "widgets/themes.h"
 
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -68,6 +71,11 @@ public:
     // Whether the account is logged in hidden from the other users.
     bool is_stealth() const { return _is_stealth; }
 
+    // The waits of the registration connection (tests shorten them).
+    void set_registration_timings(RegistrationTimings timings) { _registration_timings = timings; }
+    // Replaces the timer that scrolls the announcement (tests step theirs by hand).
+    void set_marquee_timer(std::unique_ptr<IntervalTimer> timer);
+
 signals:
     // A random match was found; the Online tab brings itself to the front.
     void matchmaking_force_enter();
@@ -102,6 +110,29 @@ private:
     void _on_login_ok(const OnlinePayload& payload);
     void _on_login_failed(const QString& reason);
     void _on_lobby_state_received(const OnlinePayload& payload);
+
+    // ---- Accounts, profile and announcements (online_lobby_accounts.cpp).
+    void _init_accounts();
+    void _on_register_clicked();
+    void _on_registration_answered(std::uint64_t serial, const RegistrationOutcome& outcome);
+    void _on_register_ok(const OnlinePayload& payload);
+    void _on_register_failed(const QString& reason);
+    // The look after a registration answer: logged out when the answer ends an attempt of
+    // this lobby; an answer on the main connection leaves the look alone.
+    void _end_registration();
+    void _on_stealth_clicked();
+    void _on_stealth_status(const OnlinePayload& payload);
+    void _on_change_name_clicked();
+    void _on_update_profile_ok(const OnlinePayload& payload);
+    void _on_change_password_clicked();
+    void _on_change_password_ok(const OnlinePayload& payload);
+    void _on_delete_account_clicked();
+    void _on_delete_account_ok(const OnlinePayload& payload);
+    void _on_admin_status_received(const OnlinePayload& payload);
+    void _on_announcement_received(const OnlinePayload& payload);
+    void _on_marquee_tick();
+    // Stops the scrolling and empties and hides the bar.
+    void _stop_marquee();
 
     void _on_hide_chat_toggled(bool hide);
     void _on_hide_names_toggled(bool hide);
@@ -159,6 +190,15 @@ private:
     bool _link_announced = false;
     int _login_timeout_ms = LOGIN_ANSWER_TIMEOUT_MS;
     QTimer* _login_timer = nullptr;
+
+    // Accounts and announcements.
+    RegistrationTimings _registration_timings;
+    std::unique_ptr<OnlineRegistration> _registration;
+    std::uint64_t _registration_serial = 0;
+    bool _registering = false;
+    std::unique_ptr<IntervalTimer> _marquee_timer;
+    QString _marquee_text;
+    int _marquee_offset = 0;
 
     // Connection group.
     QLineEdit* _txt_host = nullptr;

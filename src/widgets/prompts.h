@@ -27,6 +27,12 @@ public:
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question in a warning box, for a step that cannot be undone.
+    virtual Button warning_question(QWidget* parent, const QString& title, const QString& text,
+                                    Buttons buttons = Buttons(QMessageBox::Yes | QMessageBox::No),
+                                    Button default_button = QMessageBox::No) {
+        return question(parent, title, text, buttons, default_button);
+    }
 
     // A message box with buttons of the caller's own texts; the index of the chosen button,
     // or -1 when the box was closed without one.
@@ -35,6 +41,19 @@ public:
 
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
                                             const QString& label, const QString& initial = {}) = 0;
+    // Masked input for a password: one field, or one field per label in a dialog at least
+    // min_width pixels wide. Prompts that cannot mask the input answer as cancelled, so a
+    // password is never typed into a field that shows it.
+    virtual std::optional<QString> get_secret_text(QWidget* parent, const QString& title,
+                                                   const QString& label) {
+        (void)parent, (void)title, (void)label;
+        return std::nullopt;
+    }
+    virtual std::optional<QStringList> get_secret_texts(QWidget* parent, const QString& title,
+                                                        const QStringList& labels, int min_width = 0) {
+        (void)parent, (void)title, (void)labels, (void)min_width;
+        return std::nullopt;
+    }
     virtual std::optional<QString> get_multiline_text(QWidget* parent, const QString& title,
                                                       const QString& label,
                                                       const QString& initial = {}) = 0;

@@ -1,9 +1,16 @@
 #include "widgets/qt_prompts.h"
 
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <vector>
 
 namespace korvane {
 
@@ -30,6 +37,11 @@ void set_prompts(Prompts* replacement) { g_replacement = replacement; }
 Prompts::Button QtPrompts::question(QWidget* parent, const QString& title, const QString& text,
                                     Buttons buttons, Button default_button) {
     return run_box(QMessageBox::Question, parent, title, text, buttons, default_button);
+}
+
+Prompts::Button QtPrompts::warning_question(QWidget* parent, const QString& title, const QString& text,
+                                            Buttons buttons, Button default_button) {
+    return run_box(QMessageBox::Warning, parent, title, text, buttons, default_button);
 }
 
 void QtPrompts::information(QWidget* parent, const QString& title, const QString& text) {
@@ -77,6 +89,40 @@ std::optional<QString> QtPrompts::get_item(QWidget* parent, const QString& title
     QString value = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
     if (!ok) return std::nullopt;
     return value;
+}
+
+std::optional<QString> QtPrompts::get_secret_text(QWidget* parent, const QString& title,
+                                                  const QString& label) {
+    bool ok = false;
+    QString text = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<QStringList> QtPrompts::get_secret_texts(QWidget* parent, const QString& title,
+                                                       const QStringList& labels, int min_width) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    if (min_width > 0) dialog.setMinimumWidth(min_width);
+    auto* layout = new QVBoxLayout(&dialog);
+    std::vector<QLineEdit*> fields;
+    for (const QString& label : labels) {
+        auto* caption = new QLabel(label, &dialog);
+        caption->setTextFormat(Qt::PlainText);
+        auto* field = new QLineEdit(&dialog);
+        field->setEchoMode(QLineEdit::Password);
+        layout->addWidget(caption);
+        layout->addWidget(field);
+        fields.push_back(field);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList texts;
+    for (const QLineEdit* field : fields) texts << field->text();
+    return texts;
 }
 
 std::optional<int> QtPrompts::get_int(QWidget* parent, const QString& title, const QString& label,

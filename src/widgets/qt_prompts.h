@@ -12,6 +12,12 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
+    Button warning_question(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
+                            Button default_button) override;
+    std::optional<QString> get_secret_text(QWidget* parent, const QString& title,
+                                           const QString& label) override;
+    std::optional<QStringList> get_secret_texts(QWidget* parent, const QString& title,
+                                                const QStringList& labels, int min_width) override;
     int choice(QWidget* parent, const QString& title, const QString& text,
                const QStringList& button_texts) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,

@@ -31,6 +31,29 @@ Prompts::Button ScriptedPrompts::question(QWidget*, const QString& title, const 
     return v.isValid() ? static_cast<Button>(v.toInt()) : QMessageBox::NoButton;
 }
 
+Prompts::Button ScriptedPrompts::warning_question(QWidget*, const QString& title, const QString& text,
+                                                  Buttons, Button default_button) {
+    Shown shown{QStringLiteral("warning_question"), title, text, {}};
+    shown.default_button = default_button;
+    record(std::move(shown));
+    if (_answers.empty()) return QMessageBox::NoButton;
+    const QVariant v = _answers.front();
+    _answers.pop_front();
+    return v.isValid() ? static_cast<Button>(v.toInt()) : QMessageBox::NoButton;
+}
+
+std::optional<QString> ScriptedPrompts::get_secret_text(QWidget*, const QString& title, const QString& label) {
+    return next_text(QStringLiteral("secret_text"), title, label);
+}
+
+std::optional<QStringList> ScriptedPrompts::get_secret_texts(QWidget*, const QString& title,
+                                                             const QStringList& labels, int min_width) {
+    QVariant v = next(QStringLiteral("secret_texts"), title, labels.join(QLatin1Char('\n')));
+    _shown.back().min_width = min_width;
+    if (!v.isValid()) return std::nullopt;
+    return v.toStringList();
+}
+
 void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
     record({QStringLiteral("information"), title, text, {}});
 }

@@ -20,6 +20,8 @@ public:
         QString title;
         QString text;
         QString initial;  // the prefilled answer of a text input, the offered path of a file dialog
+        Prompts::Button default_button = QMessageBox::NoButton;  // of a question
+        int min_width = 0;                                     // of a dialog that asks for one
     };
 
     ScriptedPrompts();
@@ -39,6 +41,13 @@ public:
     void information(QWidget*, const QString& title, const QString& text) override;
     void warning(QWidget*, const QString& title, const QString& text) override;
     void critical(QWidget*, const QString& title, const QString& text) override;
+    // Recorded as "warning_question"; answered like question().
+    Button warning_question(QWidget*, const QString& title, const QString& text, Buttons, Button) override;
+    // Recorded as "secret_text" and "secret_texts" (the labels joined by newlines); the
+    // second takes a QStringList answer.
+    std::optional<QString> get_secret_text(QWidget*, const QString& title, const QString& label) override;
+    std::optional<QStringList> get_secret_texts(QWidget*, const QString& title, const QStringList& labels,
+                                                int min_width) override;
     int choice(QWidget*, const QString& title, const QString& text, const QStringList&) override;
     std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
                                     const QString&) override;
