@@ -29,7 +29,7 @@ class SettingsTab;
 class StatsTabPlaceholder;
 class TavrelLogic;
 class MainTimerTab;
-class VisualizerTabPlaceholder;
+class VisualizerTab;
 
 // A worker thread as shut-down sees it: asked to stop through its own flag, then waited for.
 class StoppableWorker {
@@ -110,7 +110,7 @@ public:
     QTabWidget* stats_sub_tabs = nullptr;
     StatsTabPlaceholder* tab_stats = nullptr;
     StatsTabPlaceholder* tab_graphic_stats = nullptr;
-    VisualizerTabPlaceholder* tab_visualizer = nullptr;
+    VisualizerTab* tab_visualizer = nullptr;
     AlgorithmDatabaseTab* tab_database = nullptr;
     SettingsTab* tab_settings = nullptr;
     OnlineTab* tab_online = nullptr;
@@ -139,6 +139,7 @@ private:
     std::vector<MainTabEntry> _main_tabs;
     ShutdownParts _shutdown;
     std::unique_ptr<StoppableWorker> _timer_scramble_worker;
+    std::unique_ptr<StoppableWorker> _visualizer_scramble_worker;
     bool _closed = false;
 };
 

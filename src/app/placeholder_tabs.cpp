@@ -23,8 +23,4 @@ void StatsTabPlaceholder::tab_shown() {
     if (_needs_update || (_load_on_first_show && !_initial_load_done)) reload_data();
 }
 
-VisualizerTabPlaceholder::VisualizerTabPlaceholder(QWidget* parent)
-    : PlaceholderPage(QStringLiteral("tab_visualizer"), QStringLiteral("Graphic mode: coming in the next build."),
-                      parent) {}
-
 }  // namespace korvane
