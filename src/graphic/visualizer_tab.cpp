@@ -5,6 +5,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "graphic/session_stage_stats.h"
+#include "graphic/splitter_sizes.h"
 #include "puzzle/scramble_manager.h"
 #include "storage/database_manager.h"
 #include "view3d/cube3d_canvas.h"
@@ -43,18 +44,6 @@ QString trq(const char* key) { return korvane::tr(key); }
 
 bool supported_size(int size) {
     return std::find(SUPPORTED_CUBE_SIZES.begin(), SUPPORTED_CUBE_SIZES.end(), size) != SUPPORTED_CUBE_SIZES.end();
-}
-
-// The sizes stored under key when they form a list of sane pixel sizes.
-std::vector<int> stored_sizes(const char* key) {
-    const auto& all = SettingsManager::instance().splitter_sizes;
-    if (!all.is_object() || !all.contains(key) || !all[key].is_array()) return {};
-    std::vector<int> sizes;
-    for (const auto& v : all[key]) {
-        if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 100000) return {};
-        sizes.push_back(v.get<int>());
-    }
-    return sizes;
 }
 
 QList<int> to_qlist(const std::vector<int>& sizes) { return QList<int>(sizes.begin(), sizes.end()); }
@@ -500,18 +489,16 @@ QWidget* VisualizerTab::_build_right_column() {
 // ---- splitters
 
 void VisualizerTab::_restore_splitters() {
-    const std::vector<int> main_sizes = stored_sizes(MAIN_SPLITTER_KEY);
-    if (main_sizes.size() == 3) {
-        main_splitter->setSizes(to_qlist(main_sizes));
-    } else {
-        const int width = this->width() > 0 ? this->width() : 1000;
-        main_splitter->setSizes({static_cast<int>(width * 0.2), static_cast<int>(width * 0.5),
-                                 static_cast<int>(width * 0.3)});
-    }
-    const std::vector<int> center_sizes = stored_sizes(CENTER_SPLITTER_KEY);
-    center_splitter->setSizes(center_sizes.empty() ? QList<int>{400, 180} : to_qlist(center_sizes));
-    const std::vector<int> tab_sizes = stored_sizes(TAB_SPLITTER_KEY);
-    if (!tab_sizes.empty()) splitter_visualizer->setSizes(to_qlist(tab_sizes));
+    const nlohmann::ordered_json& saved = SettingsManager::instance().splitter_sizes;
+    // The defaults are proportions (20/50/30 of the width, a taller upper centre); the
+    // splitters scale them to their real size once the tab is laid out.
+    restored_splitter_sizes.main = choose_splitter_sizes(saved, MAIN_SPLITTER_KEY, 3, {200, 500, 300});
+    restored_splitter_sizes.center = choose_splitter_sizes(saved, CENTER_SPLITTER_KEY, 2, {400, 180});
+    // Without saved sizes the Analysis and History panes keep the splitter's own share.
+    restored_splitter_sizes.tab = choose_splitter_sizes(saved, TAB_SPLITTER_KEY, 2, {});
+    main_splitter->setSizes(to_qlist(restored_splitter_sizes.main));
+    center_splitter->setSizes(to_qlist(restored_splitter_sizes.center));
+    if (!restored_splitter_sizes.tab.empty()) splitter_visualizer->setSizes(to_qlist(restored_splitter_sizes.tab));
 }
 
 void VisualizerTab::_store_splitter(QSplitter* splitter, const char* key) {

@@ -161,6 +161,12 @@ public:
     QSplitter* center_splitter = nullptr;
     QSplitter* splitter_visualizer = nullptr;
     QLabel* visualizer_status_bar = nullptr;
+    // The sizes handed to each splitter when the tab was built (empty: left to the splitter).
+    // The splitters squeeze them into whatever room they have until the tab is laid out.
+    struct RestoredSplitterSizes {
+        std::vector<int> main, center, tab;
+    };
+    RestoredSplitterSizes restored_splitter_sizes;
 
     std::unique_ptr<CubeViewTarget> cube_target;
     std::unique_ptr<SpecialViewTarget> special_target;

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,51 +89,88 @@ TEST_F(VisualizerTabTest, the_current_session_is_the_lowest_id) {
     EXPECT_EQ(tab->tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Child"));
 }
 
-TEST_F(VisualizerTabTest, stored_splitter_sizes_are_restored_when_they_fit) {
+// Which saved sizes fit is covered on choose_splitter_sizes; here each splitter must get
+// its own key, its pane count and its defaults. The splitters themselves are not laid out
+// in these tests, so their sizes() are squeezed and only their pane count is checked.
+TEST_F(VisualizerTabTest, each_splitter_is_given_its_own_saved_sizes_or_its_defaults) {
     struct Case {
         const char* name;
         nlohmann::ordered_json stored;
-        std::vector<int> main, center;
+        std::vector<int> main, center, tab;
     };
     const std::vector<Case> cases = {
-        {"nothing stored", nlohmann::ordered_json::object(), {200, 500, 300}, {400, 180}},
+        {"nothing stored", nlohmann::ordered_json::object(), {200, 500, 300}, {400, 180}, {}},
         {"all stored",
-         {{"visualizer_main", {150, 650, 200}}, {"visualizer_center", {300, 250}}},
+         {{"visualizer_main", {150, 650, 200}}, {"visualizer_center", {300, 250}}, {"visualizer_tab", {310, 190}}},
          {150, 650, 200},
-         {300, 250}},
-        {"two columns", {{"visualizer_main", {100, 900}}}, {200, 500, 300}, {400, 180}},
-        {"four columns", {{"visualizer_main", {1, 2, 3, 4}}}, {200, 500, 300}, {400, 180}},
-        {"not numbers", {{"visualizer_main", {"a", 2, 3}}, {"visualizer_center", "x"}}, {200, 500, 300}, {400, 180}},
+         {300, 250},
+         {310, 190}},
+        {"counts swapped",
+         {{"visualizer_main", {300, 250}}, {"visualizer_center", {150, 650, 200}}, {"visualizer_tab", {1, 2, 3}}},
+         {200, 500, 300},
+         {400, 180},
+         {}},
+        {"one stored", {{"visualizer_center", {300, 250}}}, {200, 500, 300}, {300, 250}, {}},
+        {"not numbers", {{"visualizer_main", {"a", 2, 3}}, {"visualizer_center", "x"}}, {200, 500, 300}, {400, 180}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings.splitter_sizes = c.stored;
         auto tab = make_tab();
-        EXPECT_EQ(sizes(tab->main_splitter), c.main);
-        EXPECT_EQ(sizes(tab->center_splitter), c.center);
+        EXPECT_EQ(tab->restored_splitter_sizes.main, c.main);
+        EXPECT_EQ(tab->restored_splitter_sizes.center, c.center);
+        EXPECT_EQ(tab->restored_splitter_sizes.tab, c.tab);
+        EXPECT_EQ(tab->main_splitter->count(), 3);
+        EXPECT_EQ(sizes(tab->main_splitter).size(), 3u);
+        EXPECT_EQ(sizes(tab->center_splitter).size(), 2u);
+        EXPECT_EQ(sizes(tab->splitter_visualizer).size(), 2u);
     }
 }
 
 TEST_F(VisualizerTabTest, splitter_moves_are_saved_at_once_and_restored) {
+    std::vector<int> main_moved, center_moved, tab_moved;
     {
         auto tab = make_tab();
+        // A handle move saves what the splitter reports right then, under its own key.
         tab->main_splitter->setSizes({120, 580, 300});
         emit tab->main_splitter->splitterMoved(120, 1);
+        main_moved = sizes(tab->main_splitter);
+        EXPECT_EQ(saved("visualizer_main"), main_moved);
+        EXPECT_TRUE(saved("visualizer_center").empty()) << "only the moved splitter is saved";
         tab->center_splitter->setSizes({350, 230});
         emit tab->center_splitter->splitterMoved(350, 1);
+        center_moved = sizes(tab->center_splitter);
         tab->splitter_visualizer->setSizes({310, 190});
         emit tab->splitter_visualizer->splitterMoved(310, 1);
-        EXPECT_EQ(saved("visualizer_main"), (std::vector<int>{120, 580, 300}));
-        EXPECT_EQ(saved("visualizer_center"), (std::vector<int>{350, 230}));
-        EXPECT_EQ(saved("visualizer_tab"), (std::vector<int>{310, 190}));
+        tab_moved = sizes(tab->splitter_visualizer);
+        EXPECT_EQ(saved("visualizer_main"), main_moved);
+        EXPECT_EQ(saved("visualizer_center"), center_moved);
+        EXPECT_EQ(saved("visualizer_tab"), tab_moved);
     }
+    ASSERT_EQ(main_moved.size(), 3u);
+    ASSERT_EQ(center_moved.size(), 2u);
+    ASSERT_EQ(tab_moved.size(), 2u);
     // From the file, by a fresh settings object.
     SettingsManager& again = SettingsManager::reset_instance_for_tests(dir.file("app_settings.json"));
     ASSERT_TRUE(again.splitter_sizes.contains("visualizer_tab"));
     auto tab = make_tab();
-    EXPECT_EQ(sizes(tab->main_splitter), (std::vector<int>{120, 580, 300}));
-    EXPECT_EQ(sizes(tab->center_splitter), (std::vector<int>{350, 230}));
-    EXPECT_EQ(sizes(tab->splitter_visualizer), (std::vector<int>{310, 190}));
+    EXPECT_EQ(tab->restored_splitter_sizes.main, main_moved);
+    EXPECT_EQ(tab->restored_splitter_sizes.center, center_moved);
+    EXPECT_EQ(tab->restored_splitter_sizes.tab, tab_moved);
+}
+
+// Laid out at a real size, the saved proportions come back and a move saves the sizes seen on screen.
+TEST_F(VisualizerTabTest, a_laid_out_tab_saves_the_sizes_on_screen) {
+    settings.splitter_sizes = {{"visualizer_tab", {200, 700}}};
+    auto tab = make_tab();
+    tab->resize(1600, 1000);
+    tab->show();
+    QCoreApplication::processEvents();
+    const std::vector<int> shown = sizes(tab->splitter_visualizer);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_LT(shown[0], shown[1]) << "the larger saved pane stays the larger";
+    emit tab->splitter_visualizer->splitterMoved(shown[0], 1);
+    EXPECT_EQ(saved("visualizer_tab"), shown);
 }
 
 TEST_F(VisualizerTabTest, the_status_bar_shows_the_angles_of_the_visible_view) {
