@@ -10,10 +10,12 @@
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "graphic/visualizer_tab.h"
 #include "online/online_tab.h"
 #include "stats/advanced_stats_widget.h"
 #include "stats/stat_calc_thread.h"
 #include "puzzle/scramble_generator.h"
+#include "puzzle/scramble_manager.h"
 #include "storage/database_cleanup.h"
 #include "storage/database_manager.h"
 #include "timer/main_timer_tab.h"
@@ -79,6 +81,23 @@ public:
 
 private:
     StatCalcThread& _thread;
+};
+
+// The 3D tab's scramble thread as shut-down sees it.
+class ScrambleManagerStopper final : public StoppableWorker {
+public:
+    explicit ScrambleManagerStopper(ScrambleManager& thread) : _thread(thread) {}
+    bool is_running() const override { return _thread.is_running(); }
+    void request_stop() override { _thread.stop(0); }
+    bool wait(int timeout_ms) override {
+        if (timeout_ms >= 0) return _thread.stop(timeout_ms);
+        while (!_thread.stop(1000)) {
+        }
+        return true;
+    }
+
+private:
+    ScrambleManager& _thread;
 };
 
 QString fixed(const char* text) { return QString::fromUtf8(text); }
@@ -158,7 +177,9 @@ void AppMainWindow::_init_tabs() {
     tab_stats_container->add_page(tab_graphic_stats, "stats_graphic_mode");
     add_main_tab(tab_stats_container, "tab_stats");
 
-    tab_visualizer = new VisualizerTabPlaceholder(tabs);
+    tab_visualizer = new VisualizerTab(*db_replay, tabs);
+    _visualizer_scramble_worker = std::make_unique<ScrambleManagerStopper>(*tab_visualizer->scramble_thread);
+    _shutdown.visualizer_scramble = _visualizer_scramble_worker.get();
     add_main_tab(tab_visualizer, "tab_3d");
 
     if (DATABASE_TAB_ENABLED) {
@@ -174,7 +195,7 @@ void AppMainWindow::_init_tabs() {
     if (ONLINE_FEATURE_ENABLED) {
         tab_online = new OnlineTab(db_replay.get(), this);
         connect(tab_online, &OnlineTab::export_completed, tab_visualizer,
-                &VisualizerTabPlaceholder::_load_sessions_to_tree);
+                &VisualizerTab::_load_sessions_to_tree);
         connect(tab_online, &OnlineTab::matchmaking_force_switch, this, &AppMainWindow::_on_matchmaking_force_switch);
         add_main_tab(tab_online, "tab_online", false);
     }
@@ -233,6 +254,7 @@ void AppMainWindow::reload_timer_tab() { tab_timer->reload_all_data(); }
 void AppMainWindow::set_shutdown_parts_for_tests(ShutdownParts parts) {
     if (!parts.timer_scramble) parts.timer_scramble = _timer_scramble_worker.get();
     if (!parts.stats_thread) parts.stats_thread = _stats_thread_worker.get();
+    if (!parts.visualizer_scramble) parts.visualizer_scramble = _visualizer_scramble_worker.get();
     _shutdown = std::move(parts);
 }
 

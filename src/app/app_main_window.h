@@ -30,7 +30,7 @@ class SettingsTab;
 class StatsTabPlaceholder;
 class TavrelLogic;
 class MainTimerTab;
-class VisualizerTabPlaceholder;
+class VisualizerTab;
 
 // A worker thread as shut-down sees it: asked to stop through its own flag, then waited for.
 class StoppableWorker {
@@ -115,7 +115,7 @@ public:
     QTabWidget* stats_sub_tabs = nullptr;
     AdvancedStatsWidget* tab_stats = nullptr;
     StatsTabPlaceholder* tab_graphic_stats = nullptr;
-    VisualizerTabPlaceholder* tab_visualizer = nullptr;
+    VisualizerTab* tab_visualizer = nullptr;
     AlgorithmDatabaseTab* tab_database = nullptr;
     SettingsTab* tab_settings = nullptr;
     OnlineTab* tab_online = nullptr;
@@ -150,6 +150,7 @@ private:
     ShutdownParts _shutdown;
     std::unique_ptr<StoppableWorker> _timer_scramble_worker;
     std::unique_ptr<StoppableWorker> _stats_thread_worker;
+    std::unique_ptr<StoppableWorker> _visualizer_scramble_worker;
     bool _closed = false;
 };
 

@@ -22,8 +22,4 @@ void StatsTabPlaceholder::tab_shown() {
     if (_needs_update) reload_data();
 }
 
-VisualizerTabPlaceholder::VisualizerTabPlaceholder(QWidget* parent)
-    : PlaceholderPage(QStringLiteral("tab_visualizer"), QStringLiteral("Graphic mode: coming in the next build."),
-                      parent) {}
-
 }  // namespace korvane

@@ -61,19 +61,4 @@ private:
     bool _initial_load_done = false;
 };
 
-// The 3D tab's surface.
-class VisualizerTabPlaceholder : public PlaceholderPage {
-    Q_OBJECT
-public:
-    explicit VisualizerTabPlaceholder(QWidget* parent = nullptr);
-    void _load_sessions_to_tree() { ++tree_reloads; }
-    void update_ui_text() { ++text_updates; }
-
-    // MainTab
-    void update_language() override { update_ui_text(); }
-
-    int tree_reloads = 0;
-    int text_updates = 0;
-};
-
 }  // namespace korvane

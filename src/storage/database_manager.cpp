@@ -369,6 +369,15 @@ bool DatabaseManager::check_duplicate_ta_log(const std::string& scramble, std::i
     return _time_attack->check_duplicate_ta_log(scramble, time_ms);
 }
 
+std::vector<std::int64_t> DatabaseManager::get_child_session_ids(std::int64_t parent_id) {
+    return _time_attack->get_child_session_ids(parent_id);
+}
+
+std::vector<TimeAttackSplitsRow> DatabaseManager::get_ta_log_splits(const std::vector<std::int64_t>& session_ids,
+                                                                    CubeSizeCode cube_size) {
+    return _time_attack->get_ta_log_splits(session_ids, cube_size);
+}
+
 int DatabaseManager::cleanup_orphan_ta_logs() {
     return reported("[Cleanup] Error: ", 0, [&] { return _time_attack->cleanup_orphan_ta_logs(); });
 }

@@ -216,6 +216,7 @@ public:
     std::optional<std::int64_t> get_session_by_name(const std::string& name,
                                                     std::optional<std::int64_t> parent_id = std::nullopt);
     std::int64_t get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id = std::nullopt);
+    std::vector<std::int64_t> get_child_session_ids(std::int64_t parent_id);
     // Logs. A save stores the log and its move list in one transaction.
     std::int64_t save_time_attack(std::int64_t session_id, double date, std::int64_t time_ms,
                                   const std::string& scramble, int penalty, const std::vector<StageSplit>& splits,
@@ -234,6 +235,8 @@ public:
     std::optional<TimeAttackLogDetails> get_ta_log_details(std::int64_t log_id);
     std::optional<TimeAttackLogDetails> get_ta_log_details_extended(std::int64_t log_id);
     void move_ta_log(std::int64_t log_id, std::int64_t target_session_id);
+    std::vector<TimeAttackSplitsRow> get_ta_log_splits(const std::vector<std::int64_t>& session_ids,
+                                                       CubeSizeCode cube_size);
     void rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name = std::nullopt,
                        const std::optional<std::string>& competition = std::nullopt);
     // Reads inside any transaction the caller holds open, and leaves it open.

@@ -31,6 +31,14 @@ struct TimeAttackSessionRow {
     friend bool operator==(const TimeAttackSessionRow&, const TimeAttackSessionRow&) = default;
 };
 
+// What a log contributes to the session's stage statistics: its splits as stored
+// (JSON text, possibly empty or damaged) and its total time.
+struct TimeAttackSplitsRow {
+    std::string splits;
+    std::int64_t time_ms = 0;
+    friend bool operator==(const TimeAttackSplitsRow&, const TimeAttackSplitsRow&) = default;
+};
+
 // One log as the session tree lists it. The basic form fills the first four
 // fields; the extended form fills all of them.
 struct TimeAttackLogRow {

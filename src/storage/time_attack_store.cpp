@@ -9,6 +9,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <string_view>
@@ -236,6 +237,45 @@ std::optional<std::int64_t> TimeAttackStore::get_session_by_name(const std::stri
         if (parent_id) q.bind(2, *parent_id);
         if (!q.executeStep()) return std::nullopt;
         return q.getColumn(0).getInt64();
+    });
+}
+
+std::vector<std::int64_t> TimeAttackStore::get_child_session_ids(std::int64_t parent_id) {
+    return rethrow_as_db_error([&] {
+        std::vector<std::int64_t> out;
+        SQLite::Statement q(_connections.get(), "SELECT id FROM ta_sessions WHERE parent_id = ? ORDER BY id");
+        q.bind(1, parent_id);
+        while (q.executeStep()) out.push_back(q.getColumn(0).getInt64());
+        return out;
+    });
+}
+
+std::vector<TimeAttackSplitsRow> TimeAttackStore::get_ta_log_splits(const std::vector<std::int64_t>& session_ids,
+                                                                    CubeSizeCode cube_size) {
+    return rethrow_as_db_error([&] {
+        std::vector<std::pair<std::int64_t, TimeAttackSplitsRow>> rows;
+        // In chunks, well below the bound-parameter limit of older SQLite builds.
+        constexpr std::size_t CHUNK = 500;
+        for (std::size_t first = 0; first < session_ids.size(); first += CHUNK) {
+            const std::size_t count = std::min(CHUNK, session_ids.size() - first);
+            std::string sql = "SELECT id, splits, time_ms FROM ta_logs WHERE cube_size = ? AND session_id IN (";
+            for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
+            sql += ")";
+            SQLite::Statement q(_connections.get(), sql);
+            q.bind(1, cube_size);
+            for (std::size_t i = 0; i < count; ++i) q.bind(static_cast<int>(i) + 2, session_ids[first + i]);
+            while (q.executeStep()) {
+                TimeAttackSplitsRow row;
+                row.splits = text_or_empty(q.getColumn(1));
+                row.time_ms = q.getColumn(2).isNull() ? 0 : q.getColumn(2).getInt64();
+                rows.emplace_back(q.getColumn(0).getInt64(), std::move(row));
+            }
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<TimeAttackSplitsRow> out;
+        out.reserve(rows.size());
+        for (auto& [id, row] : rows) out.push_back(std::move(row));
+        return out;
     });
 }
 

@@ -27,6 +27,8 @@ public:
     void move_ta_session(std::int64_t session_id, std::optional<std::int64_t> new_parent_id);
     std::optional<std::int64_t> get_session_by_name(const std::string& name, std::optional<std::int64_t> parent_id);
     std::int64_t get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id);
+    // The sessions directly below parent_id, in id order.
+    std::vector<std::int64_t> get_child_session_ids(std::int64_t parent_id);
 
     // Both store the log and its move list in one transaction. A move time
     // that does not fit the stored form fails before anything is written. The
@@ -47,6 +49,9 @@ public:
     std::optional<TimeAttackLogDetails> get_ta_log_details(std::int64_t log_id);
     std::optional<TimeAttackLogDetails> get_ta_log_details_extended(std::int64_t log_id);
     void move_ta_log(std::int64_t log_id, std::int64_t target_session_id);
+    // Splits and total of every log of one puzzle size in any of the sessions, in id order.
+    std::vector<TimeAttackSplitsRow> get_ta_log_splits(const std::vector<std::int64_t>& session_ids,
+                                                       CubeSizeCode cube_size);
     // Does nothing in a file whose logs lack the name columns.
     void rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
                        const std::optional<std::string>& competition);

@@ -762,7 +762,7 @@ TEST_F(MainWindowTest, theme_settings_language_and_showing_reach_every_tab_throu
     EXPECT_EQ(log, (std::vector<std::string>{"first:language", "second:language"}));
     EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(first)), QStringLiteral("Graphic Mode"));
     EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(second)), QStringLiteral("オンライン対戦"));
-    EXPECT_EQ(w.tab_visualizer->text_updates, 1);
+    EXPECT_EQ(w.tab_visualizer->btn_first->text(), QStringLiteral("|< Start"));
     EXPECT_EQ(w.tab_timer->lbl_status()->text(), QStringLiteral("Hold Space to Start"));
 
     log.clear();

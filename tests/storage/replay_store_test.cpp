@@ -446,5 +446,33 @@ TEST_F(ReplayStore, database_errors_reach_the_caller_as_db_error) {
     EXPECT_THROW(db.check_duplicate_ta_log("R", 1), DbError);
 }
 
+TEST_F(ReplayStore, children_and_the_splits_of_a_session_set) {
+    const std::int64_t a = root("A");
+    db.create_ta_session("A1", a);
+    db.create_ta_session("A2", a);
+    const std::int64_t b = root("B");
+    const std::int64_t a1 = *db.get_session_by_name("A1", a);
+    const std::int64_t a2 = *db.get_session_by_name("A2", a);
+    EXPECT_THAT(db.get_child_session_ids(a), ElementsAre(a1, a2));
+    EXPECT_THAT(db.get_child_session_ids(b), IsEmpty());
+
+    save(a, MAY_1_2107, 11000, "R", {}, {{"Cross", 2000}});
+    db.save_time_attack(a2, MAY_1_2107, 12000, "U", 0, {}, {}, 3);
+    db.save_time_attack(a1, MAY_1_2107, 13000, "F", 0, {{"Cross", 1000}}, {}, 4);  // another size
+    save(b, MAY_1_2107, 14000);                                                      // another session
+    sql().exec("UPDATE ta_logs SET splits = 'not json' WHERE time_ms = 12000");
+
+    // Stored texts come back as they are, damaged ones included, in log order.
+    EXPECT_THAT(db.get_ta_log_splits({a2, a, a1}, 3),
+                ElementsAre(TimeAttackSplitsRow{R"([{"stage": "Cross", "time": 2000}])", 11000},
+                            TimeAttackSplitsRow{"not json", 12000}));
+    EXPECT_THAT(db.get_ta_log_splits({a1}, 4), ElementsAre(TimeAttackSplitsRow{R"([{"stage": "Cross", "time": 1000}])", 13000}));
+    EXPECT_THAT(db.get_ta_log_splits({}, 3), IsEmpty());
+    // Far more sessions than one statement may bind.
+    std::vector<std::int64_t> many(2000, 999999);
+    many.push_back(b);
+    EXPECT_EQ(db.get_ta_log_splits(many, 3).size(), 1u);
+}
+
 }  // namespace
 }  // namespace korvane

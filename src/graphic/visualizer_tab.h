@@ -1,0 +1,204 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/codes.h"
+#include "core/constants.h"
+#include "graphic/replay_controller.h"
+#include "graphic/replay_view_adapters.h"
+#include "graphic/solve_method_analyzer.h"
+#include "puzzle/nxn_cube_model.h"
+#include "storage/move_codec.h"
+#include "storage/replay_records.h"
+#include "widgets/main_tab.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class QTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace korvane {
+
+class Cube3DCanvas;
+class DatabaseManager;
+class Puzzle3DCanvas;
+class ScrambleManager;
+class VirtualKeyboardWidget;
+
+// The Graphic Mode tab: keyboard solving of a virtual puzzle under a timer, playback
+// of stored solves, their stage times and move lists, the session tree and the cross
+// hints. This is the shell: the layout with every widget, the saved splitter sizes,
+// the status bar, the Timer Mode switch, the key-map reset and the Session Stats
+// table. The session tree and the cross-hints panel are plain stand-ins for now.
+class VisualizerTab : public MainTab {
+    Q_OBJECT
+
+public:
+    // Splitter keys of the setting splitter_sizes.
+    static constexpr const char* MAIN_SPLITTER_KEY = "visualizer_main";
+    static constexpr const char* CENTER_SPLITTER_KEY = "visualizer_center";
+    static constexpr const char* TAB_SPLITTER_KEY = "visualizer_tab";
+    static constexpr const char* DEFAULT_SESSION_NAME = "Default Session";
+    static constexpr const char* STATUS_GUIDE =
+        "Tree: F1=Move Up | F2=Move Down | F3=Move Out | D&D=Move to folder | Right-click=Menu";
+
+    // Reads the sessions of db (creating "Default Session" in an empty store), builds the
+    // widgets and starts the tab's scramble thread. Storage failures while building are
+    // printed and leave the tab empty rather than half-built.
+    explicit VisualizerTab(DatabaseManager& db, QWidget* parent = nullptr, const Clock& clock = system_clock());
+    ~VisualizerTab() override;
+
+    // MainTab
+    void apply_theme(const Theme& theme) override;
+    void refresh_from_settings() override;
+    void update_language() override { update_ui_text(); }
+    void tab_shown() override {}
+
+    void update_ui_text();
+    void _load_sessions_to_tree();
+    void _update_session_stats_table();
+    std::vector<std::int64_t> _get_all_descendant_session_ids(std::int64_t session_id);
+    // The status bar's text as it would be shown now.
+    QString status_bar_text() const;
+
+    DatabaseManager& db_manager;
+    SolveMethodAnalyzer analyzer;
+    CubeSizeCode current_cube_size = DEFAULT_CUBE_SIZE;
+    NxNCubeModel logic_model;
+    std::string current_puzzle_type = "cube";
+    TimeAttackState state = TimeAttackState::IDLE;
+    double start_time = 0.0;
+    std::string current_scramble;
+    std::int64_t current_session_id = 1;
+    std::optional<std::int64_t> active_log_id;
+    std::vector<ReplayMove> moves_log;
+    std::vector<StageSplit> splits;
+    std::set<std::string> done_stages;
+    int f2l_completed_count = 0;
+    bool is_time_edit_mode = false;
+    bool is_move_edit_mode = false;
+    bool is_history_inline_edit_mode = false;
+    std::optional<std::string> buffered_scramble;
+    std::optional<StickerState> buffered_state;
+    bool _waiting_for_immediate = false;
+    bool _tree_expanded = true;
+
+    // Left column
+    QLineEdit* input_session = nullptr;
+    QPushButton* btn_tree_toggle = nullptr;
+    QTreeWidget* tree = nullptr;
+    QPushButton* btn_import_replay = nullptr;
+    QPushButton* btn_export = nullptr;
+    // Centre column
+    QComboBox* combo_puzzle = nullptr;
+    QLineEdit* input_scramble = nullptr;
+    QPushButton* btn_apply_scramble = nullptr;
+    QCheckBox* chk_show_rev = nullptr;
+    QLabel* lbl_rev_scramble = nullptr;
+    QWidget* canvas_container = nullptr;
+    Cube3DCanvas* canvas = nullptr;
+    Puzzle3DCanvas* puzzle_canvas = nullptr;
+    QLabel* lbl_debug_status = nullptr;
+    QLabel* lbl_timer = nullptr;
+    QLabel* lbl_tps_mini = nullptr;
+    QCheckBox* chk_timer_mode = nullptr;
+    QPushButton* btn_first = nullptr;
+    QPushButton* btn_prev = nullptr;
+    QPushButton* btn_play = nullptr;
+    QPushButton* btn_next = nullptr;
+    QPushButton* btn_last = nullptr;
+    VirtualKeyboardWidget* keyboard = nullptr;
+    QPushButton* btn_reset_keymap = nullptr;
+    // Right column
+    QCheckBox* chk_wca_opt = nullptr;
+    QTabWidget* tabs_analysis = nullptr;
+    QPushButton* btn_edit_start = nullptr;
+    QPushButton* btn_edit_save = nullptr;
+    QPushButton* btn_edit_cancel = nullptr;
+    QPushButton* btn_undo = nullptr;
+    QCheckBox* chk_move_edit = nullptr;
+    QLabel* lbl_edit_info = nullptr;
+    QTableWidget* tbl_splits = nullptr;
+    QTableWidget* tbl_sess_stats = nullptr;
+    QWidget* cross_hints_widget = nullptr;
+    QCheckBox* chk_copy_datetime = nullptr;
+    QCheckBox* chk_copy_puzzle = nullptr;
+    QCheckBox* chk_copy_scramble = nullptr;
+    QCheckBox* chk_copy_time = nullptr;
+    QCheckBox* chk_copy_recon = nullptr;
+    QCheckBox* chk_copy_timestamp = nullptr;
+    QCheckBox* chk_copy_splits = nullptr;
+    QCheckBox* chk_copy_stats = nullptr;
+    QPushButton* btn_copy_clipboard = nullptr;
+    QTextEdit* txt_copy_preview = nullptr;
+    QPushButton* btn_history_edit_mode = nullptr;
+    QPushButton* btn_history_save = nullptr;
+    QPushButton* btn_history_cancel = nullptr;
+    QStackedWidget* history_stack = nullptr;
+    QListWidget* lst_moves = nullptr;
+    QTextEdit* txt_history_edit = nullptr;
+    // Splitters and status bar
+    QSplitter* main_splitter = nullptr;
+    QSplitter* center_splitter = nullptr;
+    QSplitter* splitter_visualizer = nullptr;
+    QLabel* visualizer_status_bar = nullptr;
+    // The sizes handed to each splitter when the tab was built (empty: left to the splitter).
+    // The splitters squeeze them into whatever room they have until the tab is laid out.
+    struct RestoredSplitterSizes {
+        std::vector<int> main, center, tab;
+    };
+    RestoredSplitterSizes restored_splitter_sizes;
+
+    std::unique_ptr<CubeViewTarget> cube_target;
+    std::unique_ptr<SpecialViewTarget> special_target;
+    ReplayController* controller = nullptr;
+    QTimer ui_timer;
+    ScrambleManager* scramble_thread = nullptr;
+
+public slots:
+    void _update_visualizer_status_bar();
+    void _on_main_splitter_moved();
+    void _on_center_splitter_moved();
+    void _on_splitter_moved();
+    void _reset_keymap();
+    void _on_mode_toggled(bool checked);
+    void _on_replay_time_update(const QString& text);
+    void _on_list_scroll(int row);
+    void _on_replay_finished();
+    void _on_ui_tick();
+    void _on_tree_item_clicked(QTreeWidgetItem* item, int column);
+
+private:
+    void _read_sessions();
+    void _init_ui();
+    QWidget* _build_left_column();
+    QWidget* _build_center_column();
+    QWidget* _build_right_column();
+    void _restore_splitters();
+    void _store_splitter(QSplitter* splitter, const char* key);
+    void _style_timer_label(bool dark);
+
+    const Clock& _clock;
+    bool _dark_at_build = true;
+};
+
+}  // namespace korvane
