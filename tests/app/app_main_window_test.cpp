@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "graphic/visualizer_tab.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/recording_tab.h"
