@@ -706,7 +706,9 @@ TEST_F(MainWindowTest, every_theme_styles_the_widgets_of_every_tab) {
         // Both the Timer tab and the Stats tab have a panel of that name.
         EXPECT_EQ(w.tab_timer->findChild<QWidget*>(QStringLiteral("txt_stats"))->styleSheet().toStdString(), c.stats);
         EXPECT_EQ(sheet("lbl_scramble_type"), c.dim);
-        EXPECT_EQ(sheet("lbl_rev_scramble"), c.dim);
+        // The Graphic Mode tab has a reverse-scramble label of the same name, styled its own way.
+        EXPECT_EQ(w.tab_timer->findChild<QWidget*>(QStringLiteral("lbl_rev_scramble"))->styleSheet().toStdString(),
+                  c.dim);
         EXPECT_EQ(sheet("lbl_status"), c.status);
         for (int i = 0; i < sessions->tabs->count(); ++i)
             EXPECT_EQ(sessions->tabs->widget(i)->styleSheet().toStdString(), c.session_table) << i;
