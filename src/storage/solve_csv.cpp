@@ -243,6 +243,9 @@ CsvColumns csv_columns(const std::vector<std::string>& header) {
     return cols;
 }
 
+// 12 digits of whole seconds: more than any solve, and what seconds_text_ms reads.
+constexpr std::int64_t MAX_SECONDS_TEXT_MS = 1'000'000'000'000'000;
+
 std::optional<std::int64_t> seconds_text_ms(std::string_view text) {
     std::size_t pos = 0;
     std::int64_t whole = 0;
@@ -279,7 +282,11 @@ std::optional<std::int64_t> clock_text_ms(std::string_view text) {
     }
     const auto seconds = seconds_text_ms(csv_trim(text.substr(colon + 1)));
     if (!seconds) return std::nullopt;
-    return minutes * 60000 + *seconds;
+    // The export writes whole seconds only, so minutes may not carry a time past what a
+    // seconds text can hold: such a time would be exported as a text no import reads.
+    const std::int64_t total = minutes * 60000 + *seconds;
+    if (total >= MAX_SECONDS_TEXT_MS) return std::nullopt;
+    return total;
 }
 
 std::optional<CsvTime> csv_parse_time(std::string_view raw) {

@@ -45,10 +45,21 @@ TEST(SolveCsv, time_texts) {
         {"+", std::nullopt},
         {"DNF(abc)", std::nullopt},
         {"12,34", std::nullopt},
+        {"999999999999.999", CsvTime{999999999999999, Penalty::NONE}},
+        {"999999999:59.999", CsvTime{59999999999999, Penalty::NONE}},
+        {"1:999999999999", std::nullopt},  // past twelve digits of seconds once the minute is added
+        {"20203:999999999999", std::nullopt},
+        {"DNF(1:999999999999)", std::nullopt},
     };
     for (const TimeCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(csv_parse_time(c.text), c.expected);
+        // Whatever is read must come back the same from its export text.
+        if (!c.expected) continue;
+        SolveData solve;
+        solve.time_ms = c.expected->time_ms;
+        solve.penalty = c.expected->penalty;
+        EXPECT_EQ(csv_parse_time(csv_time_text(solve)), c.expected) << csv_time_text(solve);
     }
 }
 
