@@ -351,6 +351,22 @@ void read_filters_of(SQLite::Database& db, const std::string& in, const std::vec
     while (read.executeStep()) pairs.insert({read.getColumn(0).getString(), read.getColumn(1).getInt()});
 }
 
+// Sets one column (a name from this file, never outside text) of the solves `ids`, chunk by
+// chunk, and returns the (session, size) filters those solves belonged to before.
+template <class Value>
+std::set<FilterKey> update_column(SQLite::Database& db, const std::vector<std::int64_t>& ids, const char* column,
+                                  const Value& value) {
+    std::set<FilterKey> pairs;
+    for_each_id_chunk(db, ids, 1, [&](const std::string& in, std::size_t first, std::size_t n) {
+        read_filters_of(db, in, ids, first, n, pairs);
+        SQLite::Statement q(db, std::string("UPDATE solves SET ") + column + " = ?" + in);
+        q.bind(1, value);
+        for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 2), ids[first + i]);
+        q.exec();
+    });
+    return pairs;
+}
+
 }  // namespace
 
 void SolveStore::bulk_update_penalty(const std::vector<std::int64_t>& solve_ids, Penalty penalty) {
@@ -361,15 +377,7 @@ void SolveStore::bulk_update_penalty(const std::vector<std::int64_t>& solve_ids,
         StatsCacheGuard::EditScope edit(*_cache_guard);
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
-        std::set<FilterKey> pairs;
-        for_each_id_chunk(db, ids, 1, [&](const std::string& in, std::size_t first, std::size_t n) {
-            read_filters_of(db, in, ids, first, n, pairs);
-            SQLite::Statement q(db, "UPDATE solves SET penalty = ?" + in);
-            q.bind(1, static_cast<int>(penalty));
-            for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 2), ids[first + i]);
-            q.exec();
-        });
-        remove_cache_rows_holding(db, pairs);
+        remove_cache_rows_holding(db, update_column(db, ids, "penalty", static_cast<int>(penalty)));
         tx.commit();
         _checkpointer.request();
     });
@@ -383,14 +391,7 @@ void SolveStore::bulk_update_session(const std::vector<std::int64_t>& solve_ids,
         StatsCacheGuard::EditScope edit(*_cache_guard);
         AutoCheckpointPause pause(db);
         SQLite::Transaction tx(db);
-        std::set<FilterKey> pairs;
-        for_each_id_chunk(db, ids, 1, [&](const std::string& in, std::size_t first, std::size_t n) {
-            read_filters_of(db, in, ids, first, n, pairs);
-            SQLite::Statement q(db, "UPDATE solves SET session_name = ?" + in);
-            q.bind(1, session_name);
-            for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 2), ids[first + i]);
-            q.exec();
-        });
+        const std::set<FilterKey> pairs = update_column(db, ids, "session_name", session_name);
         // The solves leave their old filters and join the new session's ones
         // with their sizes: the windows of both change.
         std::set<FilterKey> both = pairs;
