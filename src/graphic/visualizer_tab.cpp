@@ -570,6 +570,13 @@ void VisualizerTab::refresh_from_settings() {
     canvas->view_rot_y = s.cube_3d_default_rot_y;
     canvas->base_stickers = canvas->_init_geometry();
     controller->stop_all();
+    // The views go back to solved, so a solve in progress ends here unstored and the
+    // model follows the view; Space then restarts the current scramble.
+    ui_timer.stop();
+    state = TimeAttackState::IDLE;
+    _pending_check_time_ms.reset();
+    logic_model.reset();
+    analyzer.reset();
     canvas->reset();
     puzzle_canvas->reset();
     canvas->update();

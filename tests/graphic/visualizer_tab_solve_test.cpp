@@ -332,6 +332,24 @@ TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
     EXPECT_EQ(tab->logic_model.state, stickers_of(3, "L"));
 }
 
+// A settings change shows solved views: the solve in progress ends with them.
+TEST_F(VisualizerSolveTest, a_settings_change_ends_the_solve_in_progress) {
+    arm("R U");
+    key(Qt::Key_F);
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    tab->refresh_from_settings();
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(tab->canvas->model.is_solved());
+    key(Qt::Key_I);
+    key(Qt::Key_K);
+    EXPECT_TRUE(logs().empty());
+    key(Qt::Key_Space);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
+}
+
 TEST_F(VisualizerSolveTest, a_failed_save_warns_and_the_next_scramble_still_follows) {
     test::ScriptedPrompts prompts;
     arm("R");
