@@ -87,11 +87,19 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
 
     ui_timer.setInterval(15);
     connect(&ui_timer, &QTimer::timeout, this, &VisualizerTab::_on_ui_tick);
+    next_solve_timer.setSingleShot(true);
+    next_solve_timer.setInterval(500);
+    connect(&next_solve_timer, &QTimer::timeout, this, &VisualizerTab::_scramble_and_reset);
+    // Connected after the initial selection, so building the tab changes no puzzle.
+    connect(combo_puzzle, &QComboBox::currentIndexChanged, this, &VisualizerTab::_on_puzzle_changed);
+    connect(btn_apply_scramble, &QPushButton::clicked, this, &VisualizerTab::_apply_manual_scramble);
+    connect(puzzle_canvas, &Puzzle3DCanvas::animation_finished, this, &VisualizerTab::_on_puzzle_anim_finished);
 
     setFocusPolicy(Qt::StrongFocus);
     _update_session_stats_table();
 
     scramble_thread = new ScrambleManager(this);
+    connect(scramble_thread, &ScrambleManager::scramble_ready, this, &VisualizerTab::_on_async_scramble_ready);
     connect(scramble_thread, &ScrambleManager::error_occurred, this, [](const std::string& e) {
         console_line("Visualizer Scramble Error: " + e);
     });
@@ -529,8 +537,6 @@ QString VisualizerTab::status_bar_text() const {
 
 void VisualizerTab::_update_visualizer_status_bar() { visualizer_status_bar->setText(status_bar_text()); }
 
-void VisualizerTab::_on_ui_tick() { _update_visualizer_status_bar(); }
-
 void VisualizerTab::update_ui_text() {
     btn_first->setText(trq("btn_reset"));
     btn_prev->setText(trq("btn_prev"));
@@ -564,6 +570,13 @@ void VisualizerTab::refresh_from_settings() {
     canvas->view_rot_y = s.cube_3d_default_rot_y;
     canvas->base_stickers = canvas->_init_geometry();
     controller->stop_all();
+    // The views go back to solved, so a solve in progress ends here unstored and the
+    // model follows the view; Space then restarts the current scramble.
+    ui_timer.stop();
+    state = TimeAttackState::IDLE;
+    _pending_check_time_ms.reset();
+    logic_model.reset();
+    analyzer.reset();
     canvas->reset();
     puzzle_canvas->reset();
     canvas->update();
@@ -574,6 +587,12 @@ void VisualizerTab::refresh_from_settings() {
 // ---- Timer Mode and key map
 
 void VisualizerTab::_on_mode_toggled(bool checked) {
+    // Either way a solve in progress is abandoned and stores nothing: with the mode
+    // off its moves go unrecorded, and a Skewb ending solved after an animation would
+    // otherwise be stored with the time spent free-turning.
+    ui_timer.stop();
+    state = TimeAttackState::IDLE;
+    _pending_check_time_ms.reset();
     controller->stop_all();
     btn_play->setText(trq("btn_play"));
     if (checked) {
@@ -584,6 +603,10 @@ void VisualizerTab::_on_mode_toggled(bool checked) {
         lbl_timer->setText(QStringLiteral("0.00"));
         _style_timer_label(SettingsManager::instance().dark_mode);
         canvas->reset();
+        // The model follows the view, so that the status line and the next solve
+        // never judge a cube that is not shown.
+        logic_model.reset();
+        analyzer.reset();
     }
     setFocus();
 }

@@ -4,8 +4,10 @@
 #include "core/codes.h"
 #include "core/constants.h"
 #include "graphic/replay_controller.h"
+#include "graphic/graphic_key_rules.h"
 #include "graphic/replay_view_adapters.h"
 #include "graphic/solve_method_analyzer.h"
+#include "graphic/stage_split_recorder.h"
 #include "puzzle/nxn_cube_model.h"
 #include "storage/move_codec.h"
 #include "storage/replay_records.h"
@@ -32,6 +34,7 @@ class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
+class QKeyEvent;
 class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -49,6 +52,12 @@ class VirtualKeyboardWidget;
 // hints. This is the shell: the layout with every widget, the saved splitter sizes,
 // the status bar, the Timer Mode switch, the key-map reset and the Session Stats
 // table. The session tree and the cross-hints panel are plain stand-ins for now.
+//
+// The timed solve (visualizer_tab_solve.cpp): a scramble arms the puzzle, x/y/z
+// rotations are inspection, the first other move starts the clock, 3x3x3 stages are
+// lapped live, and the solving move stores the log and the graphic solve. The key
+// handling (visualizer_tab_keys.cpp) turns key events into those moves and actions
+// through graphic_key_rules.h.
 class VisualizerTab : public MainTab {
     Q_OBJECT
 
@@ -86,7 +95,9 @@ public:
     NxNCubeModel logic_model;
     std::string current_puzzle_type = "cube";
     TimeAttackState state = TimeAttackState::IDLE;
-    double start_time = 0.0;
+    // The clock start of the running solve, in milliseconds of the tab's monotonic
+    // clock: a wall-clock change during a solve must not change its time.
+    std::int64_t start_time = 0;
     std::string current_scramble;
     std::int64_t current_session_id = 1;
     std::optional<std::int64_t> active_log_id;
@@ -101,6 +112,11 @@ public:
     std::optional<StickerState> buffered_state;
     bool _waiting_for_immediate = false;
     bool _tree_expanded = true;
+    // The clock time at which the last Square-1, Skewb or Pyraminx move of a running
+    // solve was entered; its solved test waits for the end of the animation.
+    std::optional<std::int64_t> _pending_check_time_ms;
+    // The live laps of the solve; splits, done_stages and f2l_completed_count mirror it.
+    StageSplitRecorder lap_recorder;
 
     // Left column
     QLineEdit* input_session = nullptr;
@@ -172,6 +188,8 @@ public:
     std::unique_ptr<SpecialViewTarget> special_target;
     ReplayController* controller = nullptr;
     QTimer ui_timer;
+    // Single shot, 500 ms after a finish: clears the display and sets up the next solve.
+    QTimer next_solve_timer;
     ScrambleManager* scramble_thread = nullptr;
 
 public slots:
@@ -187,6 +205,36 @@ public slots:
     void _on_ui_tick();
     void _on_tree_item_clicked(QTreeWidgetItem* item, int column);
 
+    // The timed solve
+    void _on_puzzle_changed(int index);
+    void _apply_manual_scramble();
+    void _generate_scramble_auto();
+    void _on_async_scramble_ready(const std::string& scramble, const std::string& type_key,
+                                  const korvane::StickerState& sticker_state);
+    void _on_move_input(const std::string& move);
+    void _on_puzzle_anim_finished();
+    void _scramble_and_reset();
+    void _reset_to_solved();
+    void _handle_space_action();
+
+public:
+    void _generate_scramble_for_puzzle();
+    void _apply_scramble_to_puzzle(const std::string& scramble);
+    static std::vector<std::string> _parse_square1_scramble(const std::string& scramble);
+    void _update_cfop_ui_state(bool enabled);
+    void _start_new_solve_with_precomputed_data(const std::string& scramble, const StickerState& sticker_state);
+    void _start_new_solve(const std::string& scramble);
+    void _record_move(const std::string& move, std::int64_t ms);
+    void _check_status(std::int64_t ms, bool with_laps = true);
+    void _record_laps(const StageStatus& status, std::int64_t ms);
+    void _add_split_row(const std::string& name, std::int64_t ms);
+    void _finish(std::int64_t total_ms);
+
+    // The Qt key handlers (visualizer_tab_keys.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    std::string _resolve_physical_key(const QKeyEvent* event) const;
+
 private:
     void _read_sessions();
     void _init_ui();
@@ -196,6 +244,12 @@ private:
     void _restore_splitters();
     void _store_splitter(QSplitter* splitter, const char* key);
     void _style_timer_label(bool dark);
+    void _reset_solve_fields();
+    void _reset_clock_label();
+    void _add_history_row(const std::string& text);
+    bool _is_special_puzzle() const { return current_puzzle_type != "cube"; }
+    std::int64_t _elapsed_ms() const;
+    GraphicKeyBindings _key_bindings() const;
 
     const Clock& _clock;
     bool _dark_at_build = true;

@@ -1,0 +1,109 @@
+// The Graphic Mode tab's own key handling: graphic_key_rules.h decides what a key
+// means, this file carries it out on the keyboard, the session tree and the solve.
+#include "graphic/visualizer_tab.h"
+
+#include "core/console.h"
+#include "core/settings_manager.h"
+#include "view3d/virtual_keyboard_widget.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace korvane {
+
+namespace {
+
+bool text_field_has_focus() {
+    const QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<const QLineEdit*>(focus) != nullptr || qobject_cast<const QTextEdit*>(focus) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(focus) != nullptr;
+}
+
+GraphicKeyEvent facts_of(const QKeyEvent* event, bool tree_has_current_item) {
+    GraphicKeyEvent e;
+    e.key = event->key();
+    e.shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    e.auto_repeat = event->isAutoRepeat();
+    e.text_focus = text_field_has_focus();
+    e.tree_has_current_item = tree_has_current_item;
+    return e;
+}
+
+}  // namespace
+
+GraphicKeyBindings VisualizerTab::_key_bindings() const {
+    const SettingsManager& s = SettingsManager::instance();
+    GraphicKeyBindings b;
+    b.key_map = keyboard->key_map();
+    b.shift_key_map = keyboard->shift_key_map();
+    b.shift_keys = s.shift_keys;
+    b.space_action = s.space_action;
+    b.enter_action = s.enter_action;
+    b.keyboard_shift_pressed = keyboard->shift_pressed();
+    return b;
+}
+
+std::string VisualizerTab::_resolve_physical_key(const QKeyEvent* event) const {
+    return resolve_physical_key(event->key(), event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void VisualizerTab::keyPressEvent(QKeyEvent* event) {
+    try {
+        const GraphicKeyAction action =
+            resolve_key_press(facts_of(event, tree != nullptr && tree->currentItem() != nullptr), _key_bindings());
+        if (action.kind == GraphicKeyKind::PASS_ON) {
+            MainTab::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (action.lit_key) keyboard->set_active_key(*action.lit_key, true);
+        switch (action.kind) {
+        case GraphicKeyKind::IGNORED:
+        case GraphicKeyKind::PASS_ON:
+        case GraphicKeyKind::NOTHING:
+            break;
+        case GraphicKeyKind::TREE_MOVE_UP:
+        case GraphicKeyKind::TREE_MOVE_DOWN:
+        case GraphicKeyKind::TREE_MOVE_OUT:
+            // TODO: move the item once the session tree offers its moves up, down
+            // and out; the plain session list of this build has none.
+            break;
+        case GraphicKeyKind::SHIFT_ON:
+            keyboard->set_shift_state(true);
+            break;
+        case GraphicKeyKind::RESET_TO_SOLVED:
+            _reset_to_solved();
+            break;
+        case GraphicKeyKind::RETRY:
+            _handle_space_action();
+            break;
+        case GraphicKeyKind::NEXT_SCRAMBLE:
+            _generate_scramble_auto();
+            break;
+        case GraphicKeyKind::MOVE:
+            _on_move_input(action.move);
+            break;
+        }
+    } catch (const std::exception& e) {
+        console_line(std::string("[Visualizer] Key press failed: ") + e.what());
+    }
+}
+
+void VisualizerTab::keyReleaseEvent(QKeyEvent* event) {
+    try {
+        const GraphicKeyRelease release = resolve_key_release(facts_of(event, false), _key_bindings());
+        if (release.unlit_key) keyboard->set_active_key(*release.unlit_key, false);
+        if (release.shift_off) keyboard->set_shift_state(false);
+        event->accept();
+    } catch (const std::exception& e) {
+        console_line(std::string("[Visualizer] Key release failed: ") + e.what());
+    }
+}
+
+}  // namespace korvane

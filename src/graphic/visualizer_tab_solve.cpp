@@ -1,0 +1,462 @@
+// The timed solve of the Graphic Mode tab: puzzle changes, scrambles from the tab's
+// own thread (held one ahead), the move input with inspection rotations, live laps,
+// the finish that stores the solve, retry, next scramble and the reset to solved.
+#include "graphic/visualizer_tab.h"
+
+#include "core/console.h"
+#include "core/constants.h"
+#include "core/settings_manager.h"
+#include "core/translation_manager.h"
+#include "graphic/replay_move_rules.h"
+#include "graphic/timed_solve_rules.h"
+#include "puzzle/move_tokens.h"
+#include "puzzle/scramble_generator.h"
+#include "puzzle/scramble_manager.h"
+#include "storage/database_manager.h"
+#include "view3d/cube3d_canvas.h"
+#include "view3d/puzzle3d_canvas.h"
+#include "view3d/virtual_keyboard_widget.h"
+#include "widgets/main_window_lookup.h"
+#include "widgets/prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <exception>
+
+namespace korvane {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+bool blank(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> VisualizerTab::_parse_square1_scramble(const std::string& scramble) {
+    return parse_square1_scramble(scramble);
+}
+
+std::int64_t VisualizerTab::_elapsed_ms() const { return _clock.now_ms() - start_time; }
+
+void VisualizerTab::_reset_solve_fields() {
+    moves_log.clear();
+    splits.clear();
+    done_stages.clear();
+    f2l_completed_count = 0;
+    lap_recorder.reset();
+    _pending_check_time_ms.reset();
+}
+
+void VisualizerTab::_reset_clock_label() {
+    lbl_timer->setText(QStringLiteral("0.00"));
+    _style_timer_label(SettingsManager::instance().dark_mode);
+}
+
+void VisualizerTab::_add_history_row(const std::string& text) { lst_moves->addItem(qs(text)); }
+
+// ---- puzzle choice
+
+void VisualizerTab::_on_puzzle_changed(int index) {
+    try {
+        const QVariantList data = combo_puzzle->itemData(index).toList();
+        if (data.size() != 2) return;
+        const std::string type = data[0].toString().toStdString();
+        const int size = data[1].toInt();
+        // A solve of the old puzzle cannot go on: its moves and scramble would be
+        // stored with the new size, or its clock start on the fresh solved model.
+        // The new puzzle's scramble arms it again.
+        ui_timer.stop();
+        state = TimeAttackState::IDLE;
+
+        current_puzzle_type = type;
+        controller->set_puzzle_type(type);
+        SettingsManager& settings = SettingsManager::instance();
+        if (type == "cube") {
+            current_cube_size = size;
+            puzzle_canvas->hide();
+            canvas->show();
+            canvas->set_cube_size(size);
+            logic_model = NxNCubeModel(size);
+            analyzer.reset();
+            keyboard->set_puzzle_type("cube", size);
+            settings.visualizer_cube_size = size;
+            settings.save_settings();
+            _update_cfop_ui_state(size == 3);
+            buffered_scramble.reset();
+            buffered_state.reset();
+            _waiting_for_immediate = true;
+            input_scramble->setText(QStringLiteral("Generating..."));
+            lbl_timer->setText(QStringLiteral("0.00"));
+            scramble_thread->request(size);
+        } else {
+            const auto code = SPECIAL_PUZZLE_SIZES.find(type);
+            current_cube_size = code == SPECIAL_PUZZLE_SIZES.end() ? -1 : code->second;
+            canvas->hide();
+            puzzle_canvas->show();
+            puzzle_canvas->set_puzzle_type(type);
+            puzzle_canvas->reset();
+            if (type == "square1") {
+                puzzle_canvas->view_rot_x = settings.square1_3d_default_rot_x;
+                puzzle_canvas->view_rot_y = settings.square1_3d_default_rot_y;
+            } else if (type == "skewb") {
+                puzzle_canvas->view_rot_x = settings.skewb_3d_default_rot_x;
+                puzzle_canvas->view_rot_y = settings.skewb_3d_default_rot_y;
+            } else {
+                puzzle_canvas->view_rot_x = settings.pyraminx_3d_default_rot_x;
+                puzzle_canvas->view_rot_y = settings.pyraminx_3d_default_rot_y;
+            }
+            keyboard->set_puzzle_type(type);
+            _update_cfop_ui_state(false);
+            buffered_scramble.reset();
+            buffered_state.reset();
+            // A cube scramble still awaited belongs to no solve now.
+            _waiting_for_immediate = false;
+            _generate_scramble_for_puzzle();
+            state = TimeAttackState::IDLE;
+            _reset_solve_fields();
+            lbl_timer->setText(QStringLiteral("0.00"));
+            lbl_debug_status->setText(qs("Status: Ready (" + type + ")"));
+        }
+        _update_visualizer_status_bar();
+        setFocus();
+    } catch (const std::exception& e) {
+        console_line(std::string("[Visualizer] Puzzle change failed: ") + e.what());
+    }
+}
+
+void VisualizerTab::_generate_scramble_for_puzzle() {
+    const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
+    current_scramble = g.text;
+    input_scramble->setText(qs(g.text));
+    lbl_rev_scramble->setText(qs("Rev: " + ScrambleGenerator::reverse_scramble(g.text, current_puzzle_type)));
+    _apply_scramble_to_puzzle(g.text);
+}
+
+void VisualizerTab::_apply_scramble_to_puzzle(const std::string& scramble) {
+    puzzle_canvas->reset();
+    if (current_puzzle_type == "square1") {
+        for (const std::string& token : parse_square1_scramble(scramble)) puzzle_canvas->apply_move_immediate(token);
+    } else {
+        for (std::string_view token : blank_tokens(scramble))
+            puzzle_canvas->apply_move_immediate(token, std::string_view("wca"));
+    }
+}
+
+void VisualizerTab::_update_cfop_ui_state(bool enabled) {
+    const int hints = tabs_analysis->indexOf(cross_hints_widget);
+    if (enabled) {
+        if (hints < 0) tabs_analysis->addTab(cross_hints_widget, korvane::tr("cross_hints"));
+        cross_hints_widget->setEnabled(true);
+        return;
+    }
+    tbl_sess_stats->setRowCount(1);
+    const char* cells[] = {"CFOP analysis", "3x3 only", "-", "-", "-"};
+    for (int c = 0; c < 5; ++c) tbl_sess_stats->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(cells[c])));
+    if (hints >= 0) tabs_analysis->removeTab(hints);
+    cross_hints_widget->setEnabled(false);
+}
+
+// ---- scrambles
+
+void VisualizerTab::_apply_manual_scramble() {
+    const std::string text = input_scramble->text().trimmed().toStdString();
+    if (text.empty()) return;
+    _start_new_solve(text);
+    setFocus();
+}
+
+void VisualizerTab::_generate_scramble_auto() {
+    if (_is_special_puzzle()) {
+        const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
+        input_scramble->setText(qs(g.text));
+        _start_new_solve(g.text);
+        return;
+    }
+    if (buffered_scramble && buffered_state) {
+        const std::string scramble = std::move(*buffered_scramble);
+        const StickerState stickers = std::move(*buffered_state);
+        buffered_scramble.reset();
+        buffered_state.reset();
+        _waiting_for_immediate = false;
+        _start_new_solve_with_precomputed_data(scramble, stickers);
+        scramble_thread->request(current_cube_size);
+        return;
+    }
+    lbl_timer->setText(QStringLiteral("0.00"));
+    input_scramble->setText(QStringLiteral("Generating..."));
+    _waiting_for_immediate = true;
+    scramble_thread->request(current_cube_size);
+}
+
+void VisualizerTab::_on_async_scramble_ready(const std::string& scramble, const std::string&,
+                                             const StickerState& sticker_state) {
+    try {
+        if (_is_special_puzzle()) return;
+        const int n = current_cube_size;
+        if (sticker_state.size() != static_cast<std::size_t>(6 * n * n)) {
+            // Made for a size chosen before; ask for the one shown now.
+            scramble_thread->request(n);
+            return;
+        }
+        if (_waiting_for_immediate) {
+            input_scramble->setText(qs(scramble));
+            _start_new_solve_with_precomputed_data(scramble, sticker_state);
+            _waiting_for_immediate = false;
+            scramble_thread->request(n);
+            return;
+        }
+        buffered_scramble = scramble;
+        buffered_state = sticker_state;
+    } catch (const std::exception& e) {
+        console_line(std::string("[Visualizer] Scramble arrival failed: ") + e.what());
+    }
+}
+
+// ---- starting a solve
+
+void VisualizerTab::_start_new_solve_with_precomputed_data(const std::string& scramble,
+                                                           const StickerState& sticker_state) {
+    active_log_id.reset();
+    current_scramble = scramble;
+    state = TimeAttackState::SCRAMBLED;
+    ui_timer.stop();
+    _reset_solve_fields();
+    analyzer.reset();
+    _reset_clock_label();
+    lst_moves->clear();
+    _add_history_row(history_scramble_row(scramble));
+    tbl_splits->setRowCount(0);
+    lbl_debug_status->setText(QStringLiteral("Status: Ready"));
+
+    input_scramble->setText(qs(scramble));
+    lbl_rev_scramble->setText(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
+    logic_model.state = sticker_state;
+    controller->load_scramble(scramble);
+}
+
+void VisualizerTab::_start_new_solve(const std::string& scramble) {
+    if (blank(scramble)) {
+        ui_timer.stop();
+        state = TimeAttackState::IDLE;
+        lbl_debug_status->setText(QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
+        return;
+    }
+    active_log_id.reset();
+    current_scramble = scramble;
+    state = TimeAttackState::SCRAMBLED;
+    ui_timer.stop();
+    _reset_solve_fields();
+    analyzer.reset();
+    _reset_clock_label();
+    lst_moves->clear();
+    _add_history_row(history_scramble_row(scramble));
+    tbl_splits->setRowCount(0);
+    lbl_debug_status->setText(QStringLiteral("Status: Ready"));
+
+    const bool special_shown = !puzzle_canvas->isHidden();
+    if (current_puzzle_type == "square1") {
+        lbl_rev_scramble->setText(QStringLiteral("Reverse: (Square-1)"));
+        if (special_shown) {
+            puzzle_canvas->reset();
+            for (const std::string& token : parse_square1_scramble(scramble)) puzzle_canvas->apply_move_immediate(token);
+        }
+    } else if (current_puzzle_type == "skewb" || current_puzzle_type == "pyraminx") {
+        const bool skewb = current_puzzle_type == "skewb";
+        lbl_rev_scramble->setText(qs("Reverse: " + (skewb ? ScrambleGenerator::_reverse_skewb(scramble)
+                                                         : ScrambleGenerator::_reverse_pyraminx(scramble))));
+        if (special_shown) {
+            puzzle_canvas->reset();
+            for (std::string_view token : blank_tokens(scramble))
+                puzzle_canvas->apply_move_immediate(token, skewb ? RigidPuzzleModel::NotationMode("wca") : std::nullopt);
+        }
+    } else {
+        lbl_rev_scramble->setText(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
+        logic_model.reset();
+        for (std::string_view token : blank_tokens(scramble)) logic_model.apply_move(token);
+        controller->load_scramble(scramble);
+    }
+}
+
+// ---- moves
+
+void VisualizerTab::_on_move_input(const std::string& move) {
+    const bool timed = chk_timer_mode->isChecked();
+    if (!_is_special_puzzle()) {
+        logic_model.apply_move(move);
+        controller->push_singleshot_move(move);
+    } else {
+        _pending_check_time_ms.reset();
+        if (state == TimeAttackState::RUNNING && timed) _pending_check_time_ms = _elapsed_ms();
+        puzzle_canvas->apply_move(move);
+    }
+    if (!timed) {
+        _check_status(0, false);
+        return;
+    }
+    if (state == TimeAttackState::SCRAMBLED) {
+        if (is_inspection_move(move)) {
+            moves_log.push_back(ReplayMove{move, -1});
+            _add_history_row(history_inspection_row(move));
+            return;
+        }
+        state = TimeAttackState::RUNNING;
+        start_time = _clock.now_ms();
+        ui_timer.start();
+        // The first turn is entered at 0; its animation may end the solve.
+        if (_is_special_puzzle()) _pending_check_time_ms = 0;
+        _add_history_row(HISTORY_TIMER_START_ROW);
+        _record_move(move, 0);
+        _check_status(0);
+        return;
+    }
+    if (state == TimeAttackState::RUNNING) {
+        const std::int64_t ms = _elapsed_ms();
+        _record_move(move, ms);
+        _check_status(ms);
+    }
+}
+
+void VisualizerTab::_record_move(const std::string& move, std::int64_t ms) {
+    moves_log.push_back(ReplayMove{move, ms});
+    _add_history_row(history_move_row(ms, move));
+    lst_moves->scrollToBottom();
+}
+
+void VisualizerTab::_check_status(std::int64_t ms, bool timed) {
+    if (_is_special_puzzle()) {
+        lbl_debug_status->setText(qs("Status: " + current_puzzle_type + " Mode"));
+        return;
+    }
+    const int n = logic_model.size;
+    if (n == 3) {
+        const StageStatus status = analyzer.check_stage(logic_model.state, true);
+        lbl_debug_status->setText(qs(status.debug_info));
+        if (!timed) return;
+        _record_laps(status, ms);
+        const bool solved = status.method == METHOD_ROUX ? status.lse : status.pll;
+        if (solved) _finish(ms);
+        return;
+    }
+    lbl_debug_status->setText(QStringLiteral("Status: %1x%1 Mode").arg(n));
+    if (timed && logic_model.is_solved()) _finish(ms);
+}
+
+void VisualizerTab::_record_laps(const StageStatus& status, std::int64_t ms) {
+    for (const StageSplit& lap : lap_recorder.record(status, ms)) {
+        splits.push_back(lap);
+        _add_split_row(lap.stage, lap.time);
+    }
+    done_stages = lap_recorder.done_stages();
+    f2l_completed_count = lap_recorder.f2l_completed_count();
+}
+
+void VisualizerTab::_add_split_row(const std::string& name, std::int64_t ms) {
+    const int row = tbl_splits->rowCount();
+    tbl_splits->insertRow(row);
+    tbl_splits->setItem(row, 0, new QTableWidgetItem(qs(name)));
+    tbl_splits->setItem(row, 1, new QTableWidgetItem(qs(split_time_text(ms))));
+    tbl_splits->setItem(row, 2, new QTableWidgetItem(QStringLiteral("-")));
+    auto* lock = new QCheckBox(tbl_splits);
+    lock->setToolTip(QStringLiteral("Lock this stage time"));
+    lock->setFocusPolicy(Qt::NoFocus);
+    tbl_splits->setCellWidget(row, 3, lock);
+}
+
+void VisualizerTab::_on_puzzle_anim_finished() {
+    if (!_is_special_puzzle()) return;
+    if (state != TimeAttackState::RUNNING || !puzzle_canvas->is_solved()) return;
+    _finish(_pending_check_time_ms.value_or(_elapsed_ms()));
+}
+
+void VisualizerTab::_on_ui_tick() {
+    if (state == TimeAttackState::RUNNING) lbl_timer->setText(qs(replay_clock_text(_elapsed_ms())));
+    _update_visualizer_status_bar();
+}
+
+// ---- the finish
+
+void VisualizerTab::_finish(std::int64_t total_ms) {
+    state = TimeAttackState::IDLE;
+    ui_timer.stop();
+    _pending_check_time_ms.reset();
+    const SettingsManager& settings = SettingsManager::instance();
+    const std::optional<std::string> notation =
+        current_puzzle_type == "skewb" ? std::optional<std::string>(settings.skewb_notation_mode) : std::nullopt;
+    try {
+        db_manager.save_time_attack(current_session_id, _clock.wall_seconds(), total_ms, current_scramble, 0, splits,
+                                    moves_log, current_cube_size, notation);
+    } catch (const std::exception& e) {
+        // Nothing of the solve is stored (the log and its moves are one transaction,
+        // and the graphic solve is left out so the statistics never count a solve
+        // without its log). The next scramble still follows, so the tab never sits
+        // idle after a failure.
+        console_line(std::string("[Visualizer] Error saving solve: ") + e.what());
+        prompts().warning(this, QStringLiteral("Save Failed"),
+                          QStringLiteral("The solve could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
+        next_solve_timer.start();
+        return;
+    }
+    db_manager.add_graphic_solve(total_ms, current_scramble, current_cube_size, "solo", 0);
+    _load_sessions_to_tree();
+    if (MainWindowServices* services = main_window_services(this)) services->mark_graphic_stats_needs_update();
+    controller->final_display_time = total_ms;
+    next_solve_timer.start();
+}
+
+void VisualizerTab::_scramble_and_reset() {
+    try {
+        ui_timer.stop();
+        state = TimeAttackState::IDLE;
+        _reset_solve_fields();
+        active_log_id.reset();
+        _reset_clock_label();
+        lst_moves->clear();
+        tbl_splits->setRowCount(0);
+        _generate_scramble_auto();
+    } catch (const std::exception& e) {
+        console_line(std::string("[Visualizer] Next scramble failed: ") + e.what());
+    }
+}
+
+// ---- retry and reset
+
+void VisualizerTab::_handle_space_action() {
+    if (!chk_timer_mode->isChecked() || blank(current_scramble)) {
+        _generate_scramble_auto();
+        return;
+    }
+    if (state == TimeAttackState::RUNNING) {
+        ui_timer.stop();
+        state = TimeAttackState::IDLE;
+    }
+    _start_new_solve(current_scramble);
+}
+
+void VisualizerTab::_reset_to_solved() {
+    ui_timer.stop();
+    state = TimeAttackState::IDLE;
+    _reset_solve_fields();
+    active_log_id.reset();
+    current_scramble.clear();
+    logic_model.reset();
+    controller->load_scramble("");
+    if (_is_special_puzzle()) puzzle_canvas->reset();
+    else canvas->reset();
+    _reset_clock_label();
+    lst_moves->clear();
+    tbl_splits->setRowCount(0);
+    lbl_debug_status->setText(QStringLiteral("Status: Solved"));
+    lbl_rev_scramble->clear();
+    input_scramble->clear();
+}
+
+}  // namespace korvane

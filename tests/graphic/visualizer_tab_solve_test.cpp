@@ -1,0 +1,502 @@
+// The timed solve of the Graphic Mode tab, driven as a user drives it: scrambles
+// arrive as the scramble thread hands them over, keys go in as key events, and the
+// test clock stands in for the passing time.
+#include "graphic/visualizer_tab.h"
+
+#include "core/main_window_services.h"
+#include "core/settings_manager.h"
+#include "graphic/timed_solve_rules.h"
+#include "storage/database_manager.h"
+#include "storage/sql_probe.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+#include "support/test_clock.h"
+#include "view3d/cube3d_canvas.h"
+#include "view3d/puzzle3d_canvas.h"
+#include "view3d/virtual_keyboard_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace korvane {
+namespace {
+
+// The window the tab sits in: it counts the graphic statistics flags.
+class Host : public QWidget, public MainWindowServices {
+public:
+    void mark_stats_needs_update() override {}
+    void mark_graphic_stats_needs_update() override { ++graphic_marks; }
+    void reload_timer_tab() override {}
+    DatabaseManager* replay_db() override { return nullptr; }
+    DatabaseManager* timer_db() override { return nullptr; }
+    int graphic_marks = 0;
+};
+
+StickerState stickers_of(int size, const std::string& scramble) {
+    NxNCubeModel m(size);
+    m.apply_scramble(scramble);
+    return m.state;
+}
+
+class VisualizerSolveTest : public testing::Test {
+protected:
+    VisualizerSolveTest() : settings(SettingsManager::reset_instance_for_tests(dir.file("app_settings.json"))) {
+        // A key for y2, so that the worked example goes in by keys alone.
+        settings.key_maps_by_size.get(3)->insert_or_assign("U", "y2");
+        tab = std::make_unique<VisualizerTab>(db, &host, clock);
+    }
+    ~VisualizerSolveTest() override {
+        tab.reset();
+        SettingsManager::clear_instance_for_tests();
+    }
+
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier, bool repeat = false) {
+        QKeyEvent press(QEvent::KeyPress, k, mods, QString(), repeat);
+        QCoreApplication::sendEvent(tab.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods, QString(), repeat);
+        QCoreApplication::sendEvent(tab.get(), &release);
+    }
+    // The scramble thread's answer to the tab's request.
+    void deliver(const std::string& scramble, int size = 3) {
+        tab->_on_async_scramble_ready(scramble, "scramble_type", stickers_of(size, scramble));
+    }
+    void arm(const std::string& scramble) {
+        tab->_generate_scramble_auto();
+        ASSERT_TRUE(tab->_waiting_for_immediate);
+        deliver(scramble);
+        ASSERT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    }
+    std::vector<std::string> history() const {
+        std::vector<std::string> rows;
+        for (int r = 0; r < tab->lst_moves->count(); ++r) rows.push_back(tab->lst_moves->item(r)->text().toStdString());
+        return rows;
+    }
+    std::vector<std::string> split_rows() const {
+        std::vector<std::string> rows;
+        for (int r = 0; r < tab->tbl_splits->rowCount(); ++r)
+            rows.push_back(tab->tbl_splits->item(r, 0)->text().toStdString() + " " +
+                           tab->tbl_splits->item(r, 1)->text().toStdString() + " " +
+                           tab->tbl_splits->item(r, 2)->text().toStdString());
+        return rows;
+    }
+    std::vector<TimeAttackLogRow> logs() { return db.get_ta_logs_in_session(tab->current_session_id); }
+    void select_puzzle(const QString& text) { tab->combo_puzzle->setCurrentIndex(tab->combo_puzzle->findText(text)); }
+    // Runs the special view's own turns to their end, as its 16 ms timer would.
+    void drain_special_view() {
+        for (int i = 0; i < 1000 && tab->puzzle_canvas->anim_timer_active(); ++i) tab->puzzle_canvas->_on_tick();
+        ASSERT_FALSE(tab->puzzle_canvas->anim_timer_active());
+    }
+
+    test::TempDataDir dir;
+    SettingsManager& settings;
+    test::TestClock clock;
+    DatabaseManager db{dir.file("replay_data.db"), "replay"};
+    Host host;
+    std::unique_ptr<VisualizerTab> tab;
+};
+
+// After the scramble U' L': y2 (key U) is inspection, R (key I) starts the clock and
+// makes the cross with all four pairs and OLL, U (key J) 1.234 s later solves it.
+TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve) {
+    arm("U' L'");
+    EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: U' L'"}));
+    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: L U"));
+    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready"));
+
+    key(Qt::Key_U);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED) << "a rotation leaves the clock stopped";
+    EXPECT_FALSE(tab->ui_timer.isActive());
+    clock.advance(3000);
+    key(Qt::Key_I);
+    EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
+    EXPECT_TRUE(tab->ui_timer.isActive());
+    EXPECT_EQ(tab->moves_log, (std::vector<ReplayMove>{{"y2", -1}, {"R", 0}}));
+    EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: U' L'", "Insp: y2", "0.000 --- TIMER START ---",
+                                                   "0.00s: R"}));
+    EXPECT_EQ(split_rows(), (std::vector<std::string>{"XXXX Cross 0.00s -", "F2L All 0.00s -", "OLL 0.00s -"}));
+    EXPECT_EQ(tab->tbl_splits->cellWidget(0, 3)->toolTip(), QStringLiteral("Lock this stage time"));
+    EXPECT_EQ(tab->f2l_completed_count, 4);
+    EXPECT_TRUE(tab->done_stages.contains("F2L #3"));
+
+    clock.advance(1234);
+    tab->_on_ui_tick();
+    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("1.23"));
+    key(Qt::Key_J);
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("1.23")) << "the clock keeps its last tick";
+    EXPECT_EQ(host.graphic_marks, 1);
+    EXPECT_EQ(tab->controller->final_display_time, 1234);
+
+    const std::vector<TimeAttackLogRow> stored = logs();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].time_str, "1.23s");
+    EXPECT_EQ(stored[0].scramble, "U' L'");
+    const std::optional<TimeAttackLogDetails> details = db.get_ta_log_details_extended(stored[0].id);
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->total_time, 1234);
+    EXPECT_EQ(details->moves, (std::vector<ReplayMove>{{"y2", -1}, {"R", 0}, {"U", 1234}}));
+    EXPECT_EQ(details->splits, (std::vector<StageSplit>{{"XXXX Cross", 0}, {"F2L All", 0}, {"OLL", 0}, {"PLL", 1234}}));
+    EXPECT_EQ(details->source, "manual");
+    EXPECT_EQ(details->cube_size, 3);
+    EXPECT_FALSE(details->notation_mode);
+
+    const std::vector<GraphicSolveRow> graphic = db.get_graphic_solves();
+    ASSERT_EQ(graphic.size(), 1u);
+    EXPECT_EQ(graphic[0].time_ms, 1234);
+    EXPECT_EQ(graphic[0].scramble, "U' L'");
+    EXPECT_EQ(graphic[0].cube_size, 3);
+    EXPECT_EQ(graphic[0].source, "solo");
+    EXPECT_EQ(graphic[0].penalty, 0);
+    EXPECT_EQ(graphic[0].session_name, "Graphic Mode");
+
+    // 500 ms later: the display is cleared and the reserve starts the next solve.
+    ASSERT_TRUE(tab->next_solve_timer.isActive());
+    EXPECT_EQ(tab->next_solve_timer.interval(), 500);
+    tab->next_solve_timer.stop();
+    deliver("F2");  // the refill asked for when the solve started
+    EXPECT_EQ(tab->buffered_scramble, std::optional<std::string>("F2"));
+    tab->_scramble_and_reset();
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(tab->current_scramble, "F2");
+    EXPECT_FALSE(tab->buffered_scramble);
+    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_TRUE(tab->splits.empty());
+    EXPECT_EQ(tab->tbl_splits->rowCount(), 0);
+    EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: F2"}));
+    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("0.00"));
+}
+
+TEST_F(VisualizerSolveTest, held_keys_send_one_move_and_text_fields_keep_their_keys) {
+    arm("R");
+    key(Qt::Key_N, Qt::NoModifier, true);  // x', auto-repeated
+    EXPECT_TRUE(tab->moves_log.empty());
+
+    host.show();
+    QApplication::setActiveWindow(&host);
+    tab->input_scramble->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), tab->input_scramble);
+    key(Qt::Key_K);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED) << "the key went to the field";
+    EXPECT_TRUE(tab->moves_log.empty());
+    tab->setFocus();
+    key(Qt::Key_K);  // R'
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE) << "R' undid the scramble at once";
+    EXPECT_EQ(logs().size(), 1u);
+}
+
+TEST_F(VisualizerSolveTest, keys_light_the_keyboard_and_shift_follows_the_shift_key) {
+    arm("R");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.get(), &press);
+    EXPECT_TRUE(tab->keyboard->active_keys().contains("N"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.get(), &release);
+    EXPECT_FALSE(tab->keyboard->active_keys().contains("N"));
+
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(tab.get(), &shift);
+    EXPECT_TRUE(tab->keyboard->shift_pressed());
+    QKeyEvent shift_up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.get(), &shift_up);
+    EXPECT_FALSE(tab->keyboard->shift_pressed());
+
+    // Shift+I is r: a wide turn, and it starts the clock.
+    key(Qt::Key_I, Qt::ShiftModifier);
+    EXPECT_EQ(tab->moves_log, (std::vector<ReplayMove>{{"x'", -1}, {"r", 0}}));
+}
+
+TEST_F(VisualizerSolveTest, retry_restarts_the_scramble_and_stores_nothing) {
+    arm("R U");
+    key(Qt::Key_F);  // U'
+    clock.advance(400);
+    key(Qt::Key_H);  // F
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+
+    key(Qt::Key_Space);  // space_action "reset"
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_EQ(tab->current_scramble, "R U");
+    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: R U"}));
+    EXPECT_EQ(tab->tbl_splits->rowCount(), 0);
+    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
+    EXPECT_EQ(tab->canvas->model.state, tab->logic_model.state) << "the view shows the scramble again";
+    EXPECT_TRUE(logs().empty());
+
+    // The retried scramble is solved as usual.
+    key(Qt::Key_F);
+    key(Qt::Key_K);
+    EXPECT_EQ(logs().size(), 1u);
+}
+
+TEST_F(VisualizerSolveTest, next_scramble_abandons_the_solve_and_starts_the_reserve) {
+    arm("R U");
+    deliver("D2");  // the refill
+    key(Qt::Key_F);
+    key(Qt::Key_H);
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+
+    key(Qt::Key_Return);  // enter_action "scr"
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(tab->current_scramble, "D2");
+    EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("D2"));
+    EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: D2"}));
+    EXPECT_EQ(tab->tbl_splits->rowCount(), 0);
+    EXPECT_TRUE(tab->splits.empty());
+    EXPECT_TRUE(logs().empty());
+
+    // Without a reserve the tab waits for the thread.
+    key(Qt::Key_Return);
+    EXPECT_TRUE(tab->_waiting_for_immediate);
+    EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("Generating..."));
+    EXPECT_EQ(tab->current_scramble, "D2") << "still the old solve until the scramble arrives";
+    deliver("B'");
+    EXPECT_EQ(tab->current_scramble, "B'");
+    EXPECT_FALSE(tab->_waiting_for_immediate);
+}
+
+TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a_scramble) {
+    settings.space_action = "none";  // Shift+Space does not depend on it
+    arm("R U");
+    key(Qt::Key_F);
+    key(Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_TRUE(tab->current_scramble.empty());
+    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(tab->canvas->model.is_solved());
+    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Solved"));
+    EXPECT_TRUE(tab->input_scramble->text().isEmpty());
+    EXPECT_TRUE(tab->lbl_rev_scramble->text().isEmpty());
+    EXPECT_EQ(tab->lst_moves->count(), 0);
+
+    key(Qt::Key_Space);
+    EXPECT_FALSE(tab->_waiting_for_immediate) << "the Space action none does nothing";
+    settings.space_action = "reset";
+    key(Qt::Key_Space);
+    EXPECT_TRUE(tab->_waiting_for_immediate) << "no scramble to retry: a new one is asked for";
+
+    key(Qt::Key_I);
+    EXPECT_TRUE(tab->moves_log.empty()) << "moves in IDLE only turn the puzzle";
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+}
+
+TEST_F(VisualizerSolveTest, a_custom_space_move_turns_like_a_mapped_key) {
+    settings.space_action = "R2";
+    arm("R2");
+    key(Qt::Key_Space);
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    ASSERT_EQ(logs().size(), 1u);
+}
+
+// Turning Timer Mode off leaves a free-turning viewer: the running solve is dropped
+// unstored, even a Skewb that ends solved after an animation.
+TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
+    arm("R U");
+    key(Qt::Key_F);
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    tab->chk_timer_mode->setChecked(false);
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_FALSE(tab->ui_timer.isActive());
+    const int laps = tab->tbl_splits->rowCount();
+    key(Qt::Key_K);  // solves the cube, untimed
+    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(logs().empty());
+    EXPECT_TRUE(db.get_graphic_solves().empty());
+    EXPECT_EQ(tab->tbl_splits->rowCount(), laps) << "no laps while free-turning";
+    EXPECT_NE(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready")) << "the analyzer's line shows";
+
+    // Space with the mode off brings a new scramble, armed but not timed.
+    deliver("L");
+    key(Qt::Key_Space);
+    EXPECT_EQ(tab->current_scramble, "L");
+    key(Qt::Key_E);
+    EXPECT_TRUE(tab->moves_log.empty());
+
+    // Back on: the shown cube is solved and the model follows it; Space restarts the scramble.
+    tab->chk_timer_mode->setChecked(true);
+    EXPECT_TRUE(tab->logic_model.is_solved());
+    key(Qt::Key_Space);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "L"));
+}
+
+// A settings change shows solved views: the solve in progress ends with them.
+TEST_F(VisualizerSolveTest, a_settings_change_ends_the_solve_in_progress) {
+    arm("R U");
+    key(Qt::Key_F);
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    tab->refresh_from_settings();
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(tab->canvas->model.is_solved());
+    key(Qt::Key_I);
+    key(Qt::Key_K);
+    EXPECT_TRUE(logs().empty());
+    key(Qt::Key_Space);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
+}
+
+TEST_F(VisualizerSolveTest, a_failed_save_warns_and_the_next_scramble_still_follows) {
+    test::ScriptedPrompts prompts;
+    arm("R");
+    deliver("U2");
+    test::gui_connection(db)->exec("DROP TABLE ta_logs");
+    key(Qt::Key_K);
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().kind, QStringLiteral("warning"));
+    EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("The solve could not be saved:")));
+    EXPECT_TRUE(db.get_graphic_solves().empty()) << "no graphic solve without its log";
+    EXPECT_EQ(host.graphic_marks, 0);
+    ASSERT_TRUE(tab->next_solve_timer.isActive());
+    tab->next_solve_timer.stop();
+    tab->_scramble_and_reset();
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(tab->current_scramble, "U2");
+}
+
+TEST_F(VisualizerSolveTest, other_cube_sizes_finish_when_solved_and_stale_results_are_dropped) {
+    select_puzzle(QStringLiteral("5x5x5"));
+    EXPECT_EQ(settings.visualizer_cube_size, 5);
+    EXPECT_EQ(tab->current_cube_size, 5);
+    EXPECT_EQ(tab->logic_model.size, 5);
+    EXPECT_TRUE(tab->_waiting_for_immediate);
+    EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("Generating..."));
+    EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 1);
+    EXPECT_EQ(tab->tbl_sess_stats->item(0, 1)->text(), QStringLiteral("3x3 only"));
+    EXPECT_EQ(tab->tabs_analysis->indexOf(tab->cross_hints_widget), -1);
+
+    deliver("R U", 3);  // computed for the 3x3x3 before the change
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_TRUE(tab->_waiting_for_immediate);
+    EXPECT_FALSE(tab->buffered_scramble);
+
+    deliver("3Rw U", 5);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    key(Qt::Key_F);  // U'
+    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: 5x5 Mode"));
+    clock.advance(2500);
+    key(Qt::Key_Semicolon);  // 3Rw'
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    const std::vector<TimeAttackLogRow> stored = logs();
+    ASSERT_EQ(stored.size(), 1u);
+    const auto details = db.get_ta_log_details_extended(stored[0].id);
+    EXPECT_EQ(details->cube_size, 5);
+    EXPECT_EQ(details->moves, (std::vector<ReplayMove>{{"U'", 0}, {"3Rw'", 2500}}));
+    EXPECT_TRUE(details->splits.empty());
+
+    select_puzzle(QStringLiteral("3x3x3"));
+    EXPECT_EQ(tab->tabs_analysis->indexOf(tab->cross_hints_widget), tab->tabs_analysis->count() - 1)
+        << "appended as the last page";
+    EXPECT_TRUE(tab->cross_hints_widget->isEnabled());
+}
+
+TEST_F(VisualizerSolveTest, a_puzzle_change_drops_the_running_solve) {
+    arm("R U");
+    key(Qt::Key_F);
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    select_puzzle(QStringLiteral("4x4x4"));
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_FALSE(tab->ui_timer.isActive());
+    key(Qt::Key_I);
+    key(Qt::Key_K);  // back to solved on the fresh 4x4x4: nothing is stored
+    EXPECT_TRUE(logs().empty());
+}
+
+// Skewb solves are timed when the solving move is typed, not when its turn ends.
+TEST_F(VisualizerSolveTest, special_puzzles_are_timed_at_input) {
+    settings.skewb_notation_mode = "wca";
+    select_puzzle(QStringLiteral("Skewb"));
+    EXPECT_EQ(tab->current_cube_size, -2);
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE) << "scrambled but not armed";
+    EXPECT_FALSE(tab->current_scramble.empty());
+    EXPECT_EQ(tab->input_scramble->text(), QString::fromStdString(tab->current_scramble));
+    EXPECT_TRUE(tab->lbl_rev_scramble->text().startsWith(QStringLiteral("Rev: ")));
+    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready (skewb)"));
+    EXPECT_FALSE(tab->puzzle_canvas->is_solved());
+    EXPECT_TRUE(tab->puzzle_canvas->isVisibleTo(tab.get()));
+    EXPECT_FALSE(tab->canvas->isVisibleTo(tab.get()));
+    EXPECT_EQ(tab->keyboard->current_puzzle_type(), "skewb");
+    key(Qt::Key_I);
+    EXPECT_TRUE(tab->moves_log.empty()) << "IDLE: the key turns it untimed";
+    drain_special_view();
+
+    tab->input_scramble->setText(QStringLiteral("R L"));
+    tab->_apply_manual_scramble();
+    ASSERT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: L' R'"));
+    EXPECT_FALSE(tab->puzzle_canvas->is_solved());
+
+    key(Qt::Key_E);  // L'
+    drain_special_view();
+    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: skewb Mode"));
+    clock.advance(700);
+    key(Qt::Key_K);  // R': solved once its turn has run
+    EXPECT_EQ(tab->state, TimeAttackState::RUNNING) << "the solved test waits for the animation";
+    clock.advance(80);
+    drain_special_view();
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    const std::vector<TimeAttackLogRow> stored = logs();
+    ASSERT_EQ(stored.size(), 1u);
+    const auto details = db.get_ta_log_details_extended(stored[0].id);
+    EXPECT_EQ(details->total_time, 700);
+    EXPECT_EQ(details->cube_size, -2);
+    EXPECT_EQ(details->notation_mode, std::optional<std::string>("wca"));
+    EXPECT_EQ(details->moves, (std::vector<ReplayMove>{{"L'", 0}, {"R'", 700}}));
+    EXPECT_EQ(db.get_graphic_solves().at(0).cube_size, -2);
+}
+
+TEST_F(VisualizerSolveTest, a_special_puzzle_unsolved_again_before_its_turns_end_does_not_finish) {
+    settings.skewb_notation_mode = "wca";
+    select_puzzle(QStringLiteral("Pyraminx"));
+    tab->input_scramble->setText(QStringLiteral("U"));
+    tab->_apply_manual_scramble();
+    key(Qt::Key_F);  // U': solved
+    key(Qt::Key_J);  // U: unsolved, before the first turn has ended
+    drain_special_view();
+    EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
+    EXPECT_TRUE(logs().empty());
+    key(Qt::Key_F);
+    drain_special_view();
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(logs().size(), 1u);
+}
+
+TEST_F(VisualizerSolveTest, square1_scrambles_go_through_the_tokenizer) {
+    select_puzzle(QStringLiteral("Square-1"));
+    EXPECT_EQ(tab->current_cube_size, -1);
+    tab->input_scramble->setText(QStringLiteral("1,0/-3,2"));
+    tab->_apply_manual_scramble();
+    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: (Square-1)"));
+    EXPECT_FALSE(tab->puzzle_canvas->is_solved());
+    // "/" starts the clock: it is no rotation.
+    tab->_on_move_input("/");
+    EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
+}
+
+TEST_F(VisualizerSolveTest, an_empty_manual_scramble_does_nothing_and_a_blank_retry_asks_for_one) {
+    tab->input_scramble->setText(QStringLiteral("   "));
+    tab->_apply_manual_scramble();
+    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready"));
+    tab->_start_new_solve(" ");
+    EXPECT_EQ(tab->lbl_debug_status->text(),
+              QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
+}
+
+}  // namespace
+}  // namespace korvane
