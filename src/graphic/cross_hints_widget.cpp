@@ -191,8 +191,8 @@ void CrossHintsWidget::_compute_hints() {
         top->setText(1, QStringLiteral("%1 found").arg(r.solutions.size()));
         const QColor background(q(r.color_hex));
         top->setBackground(0, background);
-        // Dark text on the light colours, white on blue.
-        top->setForeground(0, background.lightness() < 100 ? QColor(Qt::white) : QColor(Qt::black));
+        // White text on the dark colours (blue, red), black on the light ones.
+        top->setForeground(0, qGray(background.rgb()) < 128 ? QColor(Qt::white) : QColor(Qt::black));
         for (const CrossHintSolution& s : r.solutions) {
             auto* row = new QTreeWidgetItem(top);
             if (s.solution == CROSS_ALREADY_SOLVED) {

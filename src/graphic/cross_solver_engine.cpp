@@ -1,7 +1,6 @@
 #include "graphic/cross_solver_engine.h"
 
 #include <algorithm>
-#include <set>
 
 namespace korvane {
 
@@ -64,22 +63,60 @@ std::string move_text(const std::vector<int>& moves) {
 }
 
 // Runs of turns on opposite faces commute, so each run is sorted by its text: two
-// solutions that differ only in such an order give the same form.
-std::string normal_form(const std::vector<int>& moves) {
-    std::vector<std::string> out;
-    std::vector<std::string> run;
-    int prev = -1;
-    for (int m : moves) {
-        if (!run.empty() && !opposite(face_of(m), prev)) {
-            std::sort(run.begin(), run.end());
-            out.insert(out.end(), run.begin(), run.end());
-            run.clear();
+// solutions that differ only in such an order get the same key. At most 10 turns of 5 bits.
+std::uint64_t normal_form(const std::vector<int>& moves) {
+    std::vector<int> sorted = moves;
+    auto by_text = [](int a, int b) { return MOVES_STR[static_cast<std::size_t>(a)] < MOVES_STR[static_cast<std::size_t>(b)]; };
+    std::size_t run_start = 0;
+    for (std::size_t i = 1; i <= sorted.size(); ++i) {
+        if (i == sorted.size() || !opposite(face_of(sorted[i]), face_of(sorted[i - 1]))) {
+            std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(run_start), sorted.begin() + static_cast<std::ptrdiff_t>(i), by_text);
+            run_start = i;
         }
-        run.emplace_back(MOVES_STR[static_cast<std::size_t>(m)]);
-        prev = face_of(m);
     }
-    std::sort(run.begin(), run.end());
-    out.insert(out.end(), run.begin(), run.end());
+    std::uint64_t key = sorted.size();
+    for (int m : sorted) key = key << 5 | static_cast<std::uint64_t>(m);
+    return key;
+}
+
+// The score of face turns by number, as seen after `times` y rotations; the same rules
+// as score_cross_moves without building any text.
+constexpr int FACE_SCORE[6] = {-4, 0, 1, -7, 10, 20};  // U D L R F B
+constexpr int Y_FACE[6] = {0, 1, 5, 4, 2, 3};          // R -> F, F -> L, L -> B, B -> R
+constexpr int FACE_U = 0, FACE_L = 2, FACE_R = 3;
+
+int rotated_face(int face, int times) {
+    for (int k = 0; k < times; ++k) face = Y_FACE[face];
+    return face;
+}
+
+int score_numbers(const std::vector<int>& moves, int times) {
+    const std::size_t n = moves.size();
+    int faces[16];
+    for (std::size_t i = 0; i < n && i < 16; ++i) faces[i] = rotated_face(face_of(moves[i]), times);
+    int score = 11 * static_cast<int>(n);
+    for (std::size_t i = 0; i < n; ++i) score += FACE_SCORE[faces[i]];
+    auto plain = [&](std::size_t i) { return moves[i] % 3 == 0; };
+    auto prime = [&](std::size_t i) { return moves[i] % 3 == 1; };
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        if ((faces[i] == FACE_R || faces[i] == FACE_L) && faces[i + 2] == faces[i] && faces[i + 1] == FACE_U &&
+            ((plain(i) && prime(i + 2)) || (prime(i) && plain(i + 2))))
+            score -= 15;
+    }
+    auto rul = [](int f) { return f == FACE_U || f == FACE_L || f == FACE_R; };
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (rul(faces[i]) && rul(faces[i + 1]) && faces[i] != faces[i + 1]) score -= 5;
+    return score;
+}
+
+std::string y_rotate_times(std::string move, int times) {
+    for (int k = 0; k < times; ++k) move = y_rotate_move(move);
+    return move;
+}
+
+std::string rotated_text(const std::vector<int>& moves, int times) {
+    std::vector<std::string> out;
+    for (int m : moves) out.push_back(y_rotate_times(std::string(MOVES_STR[static_cast<std::size_t>(m)]), times));
     return join(out);
 }
 
@@ -140,7 +177,8 @@ void CrossSolverEngine::_dfs(int id, std::vector<int>& path, int max_len, int li
     const int d = _table.dist[static_cast<std::size_t>(id)];
     if (static_cast<int>(path.size()) + d > max_len) return;
     if (d == 0) {
-        out.push_back(path);
+        // Shorter paths were recorded by an earlier, shorter round.
+        if (static_cast<int>(path.size()) == max_len) out.push_back(path);
         return;
     }
     const int prev_face = path.empty() ? -1 : face_of(path.back());
@@ -163,10 +201,14 @@ void CrossSolverEngine::_dfs(int id, std::vector<int>& path, int max_len, int li
 }
 
 std::vector<std::vector<int>> CrossSolverEngine::_search_moves(int start_id, int depth_allowance, int limit) const {
+    // One round per length, shortest first: a single depth-first pass to the greatest
+    // length meets the longer paths that open with U turns first, and the limit could then
+    // be spent before any shortest cross was found.
     std::vector<std::vector<int>> out;
     std::vector<int> path;
-    const int max_len = _table.dist[static_cast<std::size_t>(start_id)] + std::max(0, depth_allowance);
-    _dfs(start_id, path, max_len, limit, out);
+    const int shortest = _table.dist[static_cast<std::size_t>(start_id)];
+    for (int len = shortest; len <= shortest + std::max(0, depth_allowance) && static_cast<int>(out.size()) < limit; ++len)
+        _dfs(start_id, path, len, limit, out);
     return out;
 }
 
@@ -200,41 +242,38 @@ std::vector<CrossHintResult> CrossSolverEngine::solve_all_colors(const CrossHint
         }
 
         struct Ranked {
-            CrossHintSolution hint;
-            std::size_t moves;
+            std::vector<int> moves;
+            int score;
+            int rotation;
         };
         std::vector<Ranked> ranked;
-        std::set<std::string> forms;
-        std::set<std::string> taken;
-        for (const std::vector<int>& moves : _search_moves(start, extra_depth, 10 * limit_per_color)) {
-            if (!forms.insert(normal_form(moves)).second) continue;
-
-            const std::string text = move_text(moves);
-            if (!taken.insert(text).second) continue;
-            std::vector<std::string> turned;
-            for (int m : moves) turned.emplace_back(MOVES_STR[static_cast<std::size_t>(m)]);
-            CrossHintSolution best{task.setup, text, "", 0, ""};
-            bool first = true;
-            for (const YRotation& y : Y_ROTATIONS) {
-                std::vector<std::string> seen = turned;
-                for (std::string& m : seen)
-                    for (int k = 0; k < y.times; ++k) m = y_rotate_move(m);
-                const int score = score_cross_moves(seen);
-                if (first || score < best.score) {
-                    best.score = score;
-                    best.y_setup = y.name;
-                    best.converted_solution = join(seen);
-                    first = false;
+        std::vector<std::uint64_t> forms;
+        for (std::vector<int>& moves : _search_moves(start, extra_depth, 10 * limit_per_color)) {
+            const std::uint64_t form = normal_form(moves);
+            if (std::find(forms.begin(), forms.end(), form) != forms.end()) continue;
+            forms.push_back(form);
+            // The lowest score over the y rotations; the earlier rotation on a tie.
+            int best = 0;
+            int best_score = score_numbers(moves, Y_ROTATIONS[0].times);
+            for (int r = 1; r < 4; ++r) {
+                const int score = score_numbers(moves, Y_ROTATIONS[r].times);
+                if (score < best_score) {
+                    best_score = score;
+                    best = r;
                 }
             }
-            ranked.push_back({std::move(best), moves.size()});
+            ranked.push_back({std::move(moves), best_score, best});
         }
         std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-            if (a.hint.score != b.hint.score) return a.hint.score < b.hint.score;
-            return a.moves < b.moves;
+            if (a.score != b.score) return a.score < b.score;
+            return a.moves.size() < b.moves.size();
         });
-        for (std::size_t i = 0; i < ranked.size() && static_cast<int>(i) < limit_per_color; ++i)
-            result.solutions.push_back(std::move(ranked[i].hint));
+        for (std::size_t i = 0; i < ranked.size() && static_cast<int>(i) < limit_per_color; ++i) {
+            const Ranked& r = ranked[i];
+            result.solutions.push_back({task.setup, move_text(r.moves),
+                                        rotated_text(r.moves, Y_ROTATIONS[r.rotation].times), r.score,
+                                        Y_ROTATIONS[r.rotation].name});
+        }
         results.push_back(std::move(result));
     }
     return results;

@@ -49,7 +49,7 @@ public:
                                                   int extra_depth = 1) const;
 
     // Depth-first search from a signature: up to `limit` move lists no longer than its
-    // distance plus `depth_allowance`, in move order. Only "(Solved)" at the solved cross;
+    // distance plus `depth_allowance`, shortest first, each length in move order. Only "(Solved)" at the solved cross;
     // nothing for a signature the table lacks.
     std::vector<std::string> _search(const CrossSignature& start, int depth_allowance, int limit) const;
 

@@ -155,6 +155,13 @@ TEST_F(CrossSolverEngineTest, one_extra_turn_gives_longer_crosses_without_wasted
         EXPECT_EQ(cross_signature(m), SOLVED_CROSS_SIGNATURE);
     }
     EXPECT_EQ(lengths, (std::set<std::size_t>{3, 4}));
+
+    // Shortest first: with room for two more turns and a small limit, the shortest crosses
+    // are not crowded out by longer paths met earlier in move order.
+    const std::vector<std::string> few = engine()._search(*cross_signature(model), 2, 4);
+    ASSERT_FALSE(few.empty());
+    EXPECT_EQ(words(few.front()).size(), 3u);
+    for (std::size_t i = 1; i < few.size(); ++i) EXPECT_LE(words(few[i - 1]).size(), words(few[i]).size());
 }
 
 // The oracle over random scrambles: every hint, played after the colour's setup, solves
