@@ -48,16 +48,16 @@ CrossHintsWidget::CrossHintsWidget(QWidget* parent, QString cache_path)
     auto* settings = new QGroupBox(QStringLiteral("Settings"), this);
     auto* form = new QFormLayout(settings);
     spin_hints = new QSpinBox(settings);
-    spin_hints->setObjectName(QStringLiteral("spin_hints"));
+    spin_hints->setObjectName(QStringLiteral("spin_cross_hints"));
     spin_hints->setRange(1, 20);
     spin_hints->setValue(5);
     form->addRow(korvane::tr("hints_per_color"), spin_hints);
     combo_depth = new QComboBox(settings);
-    combo_depth->setObjectName(QStringLiteral("combo_depth"));
+    combo_depth->setObjectName(QStringLiteral("combo_cross_depth"));
     combo_depth->addItems({QStringLiteral("Shortest"), QStringLiteral("+1"), QStringLiteral("+2")});
     form->addRow(QStringLiteral("Depth:"), combo_depth);
     spin_speed = new QDoubleSpinBox(settings);
-    spin_speed->setObjectName(QStringLiteral("spin_speed"));
+    spin_speed->setObjectName(QStringLiteral("spin_cross_speed"));
     spin_speed->setRange(0.1, 2.0);
     spin_speed->setSingleStep(0.1);
     spin_speed->setDecimals(1);
@@ -66,16 +66,16 @@ CrossHintsWidget::CrossHintsWidget(QWidget* parent, QString cache_path)
     layout->addWidget(settings);
 
     btn_generate = new QPushButton(QStringLiteral("Generate Cross Table"), this);
-    btn_generate->setObjectName(QStringLiteral("btn_generate"));
+    btn_generate->setObjectName(QStringLiteral("btn_generate_cross_table"));
     layout->addWidget(btn_generate);
 
     progress_bar = new QProgressBar(this);
-    progress_bar->setObjectName(QStringLiteral("progress_bar"));
+    progress_bar->setObjectName(QStringLiteral("cross_progress_bar"));
     progress_bar->setRange(0, 100);
     progress_bar->setVisible(false);
     layout->addWidget(progress_bar);
     lbl_status = new QLabel(this);
-    lbl_status->setObjectName(QStringLiteral("lbl_status"));
+    lbl_status->setObjectName(QStringLiteral("lbl_cross_status"));
     lbl_status->setAlignment(Qt::AlignCenter);
     lbl_status->setTextFormat(Qt::PlainText);
     layout->addWidget(lbl_status);
@@ -89,7 +89,7 @@ CrossHintsWidget::CrossHintsWidget(QWidget* parent, QString cache_path)
     layout->addWidget(tree, 1);
 
     btn_find = new QPushButton(QStringLiteral("Find Cross Hints"), this);
-    btn_find->setObjectName(QStringLiteral("btn_find"));
+    btn_find->setObjectName(QStringLiteral("btn_find_cross_hints"));
     btn_find->setEnabled(false);
     layout->addWidget(btn_find);
 
