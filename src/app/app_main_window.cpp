@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "graphic/cross_hints_widget.h"
 #include "graphic/visualizer_tab.h"
 #include "online/online_tab.h"
 #include "stats/advanced_stats_widget.h"
@@ -100,6 +101,24 @@ private:
     ScrambleManager& _thread;
 };
 
+// The cross-hints panel's table builder as shut-down sees it: the one of the last load or
+// build, which the panel creates only when asked.
+class CrossBuilderStopper final : public StoppableWorker {
+public:
+    explicit CrossBuilderStopper(const CrossHintsWidget& panel) : _panel(panel) {}
+    bool is_running() const override { return _panel.builder && _panel.builder->isRunning(); }
+    void request_stop() override {
+        if (_panel.builder) _panel.builder->abort();
+    }
+    bool wait(int timeout_ms) override {
+        if (!_panel.builder) return true;
+        return timeout_ms >= 0 ? _panel.builder->wait(static_cast<unsigned long>(timeout_ms)) : _panel.builder->wait();
+    }
+
+private:
+    const CrossHintsWidget& _panel;
+};
+
 QString fixed(const char* text) { return QString::fromUtf8(text); }
 
 bool is_text_field(const QWidget* w) {
@@ -180,6 +199,8 @@ void AppMainWindow::_init_tabs() {
     tab_visualizer = new VisualizerTab(*db_replay, tabs);
     _visualizer_scramble_worker = std::make_unique<ScrambleManagerStopper>(*tab_visualizer->scramble_thread);
     _shutdown.visualizer_scramble = _visualizer_scramble_worker.get();
+    _cross_builder_worker = std::make_unique<CrossBuilderStopper>(*tab_visualizer->cross_hints_widget);
+    _shutdown.cross_builder = _cross_builder_worker.get();
     add_main_tab(tab_visualizer, "tab_3d");
 
     if (DATABASE_TAB_ENABLED) {
@@ -255,6 +276,7 @@ void AppMainWindow::set_shutdown_parts_for_tests(ShutdownParts parts) {
     if (!parts.timer_scramble) parts.timer_scramble = _timer_scramble_worker.get();
     if (!parts.stats_thread) parts.stats_thread = _stats_thread_worker.get();
     if (!parts.visualizer_scramble) parts.visualizer_scramble = _visualizer_scramble_worker.get();
+    if (!parts.cross_builder) parts.cross_builder = _cross_builder_worker.get();
     _shutdown = std::move(parts);
 }
 

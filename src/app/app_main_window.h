@@ -151,6 +151,7 @@ private:
     std::unique_ptr<StoppableWorker> _timer_scramble_worker;
     std::unique_ptr<StoppableWorker> _stats_thread_worker;
     std::unique_ptr<StoppableWorker> _visualizer_scramble_worker;
+    std::unique_ptr<StoppableWorker> _cross_builder_worker;
     bool _closed = false;
 };
 
