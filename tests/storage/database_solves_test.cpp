@@ -405,8 +405,12 @@ TEST_F(SolveStore, session_delete_removes_its_rows_and_the_all_sessions_rows) {
 }
 
 TEST_F(SolveStore, session_names_in_byte_order) {
-    for (const char* s : {"b", "Main", "a", "B", "Main", "_x"}) add(1, OK, s);
-    EXPECT_THAT(db.get_session_names(), ElementsAre("B", "Main", "_x", "a", "b"));
+    EXPECT_THAT(db.get_session_names(), IsEmpty());
+    // A null name is no session; an empty one is.
+    test::gui_connection(db)->exec("INSERT INTO solves (timestamp, time_ms, session_name) VALUES (5, 6, NULL)");
+    EXPECT_THAT(db.get_session_names(), IsEmpty());
+    for (const char* s : {"b", "Main", "a", "B", "Main", "_x", "", "b"}) add(1, OK, s);
+    EXPECT_THAT(db.get_session_names(), ElementsAre("", "B", "Main", "_x", "a", "b"));
 }
 
 TEST_F(SolveStore, cache_rows_save_update_and_read) {
