@@ -529,10 +529,28 @@ std::vector<SolveData> SolveStore::get_all_solves() {
     return rethrow_as_db_error([&] { return all_solves(_connections.get(), SolveFilter("", 0)); });
 }
 
-void SolveStore::for_each_solve(const std::function<void(const SolveData&)>& visit) {
+void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& visit) {
     rethrow_as_db_error([&] {
         SQLite::Statement q(_connections.get(), select_solves("", " ORDER BY id"));
-        while (q.executeStep()) visit(solve_from_row(q));
+        // The texts are read in place (a NULL one is empty), as solve_from_row
+        // reads the rest.
+        auto text = [&](int column) {
+            const SQLite::Column c = q.getColumn(column);
+            const char* data = c.getText();  // before getBytes(), which then counts the text form
+            return std::string_view(data, static_cast<std::size_t>(c.getBytes()));
+        };
+        SolveRowView row;
+        while (q.executeStep()) {
+            row.id = q.getColumn(0).getInt64();
+            row.timestamp = q.getColumn(1).getDouble();
+            row.time_ms = q.getColumn(2).getInt64();
+            row.scramble = text(3);
+            row.penalty = static_cast<int>(penalty_from_int(q.getColumn(4).getInt64()));
+            row.session_name = text(5);
+            const SQLite::Column size = q.getColumn(6);
+            row.cube_size = size.isNull() ? 3 : size.getInt();
+            visit(row);
+        }
     });
 }
 
