@@ -2,6 +2,7 @@
 // Session tabs on a 1,000,000-row timer file: one "name: value unit" line each.
 #include "core/settings_manager.h"
 #include "storage/database_manager.h"
+#include "storage/wal_checkpointer.h"
 #include "timer/session_tab_manager.h"
 #include "timer/tavrel_logic.h"
 
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         db.bulk_insert_solves(rows);
         line("insert_1m_solves", ms_since(start), "ms");
+        // As a user's file is when the program opens it: checkpointed, not a
+        // write-ahead log of a million fresh rows that every read looks up
+        // (and a background checkpoint competing with the timed steps).
+        db.wal_checkpointer().wait_idle();
     }
 
     TavrelLogic::Options options;
@@ -91,6 +96,7 @@ int main(int argc, char** argv) {
 
     const double rss_before = rss_mib();
     const auto start = std::chrono::steady_clock::now();
+    const double first_cpu_start = thread_cpu_ms();
     SessionTabManager manager(db, logic);
     manager.resize(700, 500);
     manager.show();
@@ -99,6 +105,7 @@ int main(int argc, char** argv) {
     const double first_rows_ms = ms_since(start);
     const double rss_initial = rss_mib();
     line("first_1000_rows_visible", first_rows_ms, "ms");
+    line("first_1000_rows_visible_cpu", thread_cpu_ms() - first_cpu_start, "ms");
     line("rows_in_cumulative_initial", manager.model_at(manager.cumulative_index())->rowCount(), "rows");
 
     const auto load_start = std::chrono::steady_clock::now();
