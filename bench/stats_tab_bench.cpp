@@ -21,9 +21,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -98,11 +100,19 @@ Opening open_once(DatabaseManager& db, const QString& shot = QString()) {
     // On the worker thread, as the run hands over its result.
     QObject::connect(tab->_stat_calc_thread, &StatCalcThread::_run_result, tab,
                      [&] { run_ended_ns = clock.nsecsElapsed(); }, Qt::DirectConnection);
-    QObject::connect(tab->_stat_calc_thread, &StatCalcThread::calculation_finished, tab, [&] { done = true; });
+    // The wait sleeps until the result (or the time-out): a loop of
+    // processEvents with a time limit never sleeps, and its polling took a
+    // core from the run it waits for.
+    QEventLoop wait;
+    QObject::connect(tab->_stat_calc_thread, &StatCalcThread::calculation_finished, tab, [&] {
+        done = true;
+        wait.quit();
+    });
+    QTimer::singleShot(60000, &wait, &QEventLoop::quit);
     const double cpu_start = process_cpu_ms();
     clock.start();
     host->show();
-    while (!done && clock.elapsed() < 60000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    wait.exec();
     if (!done) return out;
     // The first page is read as the log paints.
     tab->view_log->viewport()->repaint();
