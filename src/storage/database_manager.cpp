@@ -133,7 +133,7 @@ void DatabaseManager::rename_session_solves(const std::string& from, const std::
 
 std::vector<SolveData> DatabaseManager::get_all_solves() { return _solves->get_all_solves(); }
 
-void DatabaseManager::for_each_solve(const std::function<void(const SolveData&)>& visit) {
+void DatabaseManager::for_each_solve(const std::function<void(const SolveRowView&)>& visit) {
     _solves->for_each_solve(visit);
 }
 

@@ -107,7 +107,7 @@ public:
     std::vector<SolveData> get_all_solves();
     // Every solve in id order, handed to `visit` one at a time (nothing is kept).
     // Throws DbError.
-    void for_each_solve(const std::function<void(const SolveData&)>& visit);
+    void for_each_solve(const std::function<void(const SolveRowView&)>& visit);
     std::vector<SolveData> get_all_solves_lightweight(int limit = 1000);
     std::vector<SolveData> get_recent_solves_limited(int n, const std::string& session_name = "",
                                                      CubeSizeCode cube_size = 0);
