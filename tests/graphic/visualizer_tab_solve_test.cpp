@@ -498,5 +498,25 @@ TEST_F(VisualizerSolveTest, an_empty_manual_scramble_does_nothing_and_a_blank_re
               QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
 }
 
+// The cross hints follow the puzzle: a cube of another size takes the page away and
+// warns; back on the 3x3x3 the page returns and a new scramble reaches a loaded table.
+TEST_F(VisualizerSolveTest, the_cross_hints_follow_the_puzzle_and_the_scramble) {
+    select_puzzle(QStringLiteral("2x2x2"));
+    EXPECT_LT(tab->tabs_analysis->indexOf(tab->cross_hints_widget), 0);
+    EXPECT_EQ(tab->cross_hints_widget->lbl_status->text().toStdString(), "Cross Hints is available for 3x3 only");
+    EXPECT_FALSE(tab->cross_hints_widget->btn_generate->isEnabled());
+
+    select_puzzle(QStringLiteral("3x3x3"));
+    EXPECT_GE(tab->tabs_analysis->indexOf(tab->cross_hints_widget), 0);
+    EXPECT_TRUE(tab->cross_hints_widget->btn_generate->isEnabled());
+
+    // Without a table the scramble is not handed on; with one it is.
+    tab->_start_new_solve("R U");
+    EXPECT_TRUE(tab->cross_hints_widget->current_scramble.isEmpty());
+    tab->cross_hints_widget->table_loaded = true;
+    tab->_start_new_solve("F2 D'");
+    EXPECT_EQ(tab->cross_hints_widget->current_scramble.toStdString(), "F2 D'");
+}
+
 }  // namespace
 }  // namespace korvane
