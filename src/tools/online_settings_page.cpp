@@ -410,7 +410,10 @@ SettingsTab::MmStageRowWidgets SettingsTab::_create_mm_stage_row_widgets(QVBoxLa
     head->setFixedWidth(120);
     h->addWidget(head);
     if (is_final) {
-        h->addSpacing(80);
+        // A blank as wide as the until box, so the columns line up with the rows above.
+        auto* blank = new QWidget;
+        blank->setFixedWidth(80);
+        h->addWidget(blank);
     } else {
         row.until = new QSpinBox;
         row.until->setObjectName(name("until"));
