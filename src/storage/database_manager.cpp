@@ -411,6 +411,12 @@ double DatabaseManager::get_graphic_average_time(CubeSizeCode cube_size, bool ex
     return quiet(0.0, [&] { return _graphic_solves->get_graphic_average_time(cube_size, exclude_benchmark); });
 }
 
+std::optional<double> DatabaseManager::read_graphic_average_time(CubeSizeCode cube_size, bool exclude_benchmark) {
+    return quiet(std::optional<double>(), [&]() -> std::optional<double> {
+        return _graphic_solves->get_graphic_average_time(cube_size, exclude_benchmark);
+    });
+}
+
 // ---- Battle replays
 
 std::int64_t DatabaseManager::save_battle_replay(const StoredBattleReplay& replay,

@@ -259,6 +259,9 @@ public:
     bool delete_graphic_solve(std::int64_t solve_id);
     // Mean raw time of the non-DNF rows; 0.0 when there are none. Quiet: 0.0.
     double get_graphic_average_time(CubeSizeCode cube_size = 0, bool exclude_benchmark = true);
+    // The same mean, or nothing when the read fails, for a caller that tells "no solves"
+    // apart from "no answer". Quiet: nothing.
+    std::optional<double> read_graphic_average_time(CubeSizeCode cube_size = 0, bool exclude_benchmark = true);
 
     // ---- Stored online battles (battle_replay_store.h)
     // A battle with the date, room and scramble of a stored one is not stored

@@ -174,6 +174,9 @@ TEST_F(GraphicSolves, average_leaves_out_dnfs_and_benchmark_rows) {
         EXPECT_DOUBLE_EQ(db.get_graphic_average_time(c.size, c.exclude_benchmark), c.mean);
     }
     EXPECT_DOUBLE_EQ(db.get_graphic_average_time(), 14000.0);  // the benchmark is left out by default
+    // The answering form gives the same means; no rows is an answer of 0.0.
+    EXPECT_EQ(db.read_graphic_average_time(3), std::optional<double>(12000.0));
+    EXPECT_EQ(db.read_graphic_average_time(5), std::optional<double>(0.0));
 }
 
 TEST_F(GraphicSolves, failures_print_and_give_neutral_values) {
@@ -182,16 +185,19 @@ TEST_F(GraphicSolves, failures_print_and_give_neutral_values) {
     std::vector<GraphicSolveRow> list{GraphicSolveRow{}};
     bool deleted = true;
     double mean = -1.0;
+    std::optional<double> answered = 1.0;
     const std::string printed = printed_by([&] {
         id = db.add_graphic_solve(1000);
         list = db.get_graphic_solves();
         deleted = db.delete_graphic_solve(1);
         mean = db.get_graphic_average_time();
+        answered = db.read_graphic_average_time();
     });
     EXPECT_EQ(id, -1);
     EXPECT_THAT(list, IsEmpty());
     EXPECT_FALSE(deleted);
     EXPECT_EQ(mean, 0.0);
+    EXPECT_EQ(answered, std::nullopt);  // told apart from "no solves"
     EXPECT_EQ(printed,
               "Error saving graphic solve: no such table: graphic_solves\n"
               "Error loading graphic solves: no such table: graphic_solves\n"
