@@ -4,11 +4,15 @@
 #include "algdb/alg_database_tree_widget.h"
 #include "algdb/alg_phase_descriptions.h"
 #include "algdb/builtin_algorithms.h"
+#include "algdb/case_start_state.h"
 #include "algdb/move_colors.h"
 #include "core/console.h"
 #include "core/db_error.h"
 #include "core/settings_manager.h"
 #include "storage/database_manager.h"
+#include "view3d/cube3d_canvas.h"
+#include "view3d/puzzle3d_canvas.h"
+#include "view3d/view_settings.h"
 #include "widgets/prompts.h"
 
 #include <QHBoxLayout>
@@ -90,8 +94,21 @@ void AlgorithmDatabaseTab::_init_ui() {
     _lbl_phase_desc->setAlignment(Qt::AlignCenter);
     _lbl_phase_desc->setWordWrap(true);
     _lbl_phase_desc->hide();
+    const SettingsManager& settings = SettingsManager::instance();
+    canvas = new Cube3DCanvas(3, false, this);
+    canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->view_rot_x = settings.cube_3d_default_rot_x;
+    canvas->view_rot_y = settings.cube_3d_default_rot_y;
+    canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    centre->addWidget(canvas, 1);
+    puzzle_canvas = new Puzzle3DCanvas("skewb", false, this);
+    puzzle_canvas->setObjectName(QStringLiteral("puzzle_canvas"));
+    puzzle_canvas->view_rot_x = settings.skewb_3d_default_rot_x;
+    puzzle_canvas->view_rot_y = settings.skewb_3d_default_rot_y;
+    puzzle_canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    puzzle_canvas->hide();
+    centre->addWidget(puzzle_canvas, 1);
     centre->addWidget(_lbl_phase_desc);
-    centre->addStretch(1);
     layout->addLayout(centre, 3);
 
     connect(_input_search, &QLineEdit::textChanged, this, &AlgorithmDatabaseTab::_on_search_text_changed);
@@ -136,22 +153,77 @@ bool AlgorithmDatabaseTab::_filter_tree_item(QTreeWidgetItem* node, const QStrin
     return any_shown;
 }
 
-void AlgorithmDatabaseTab::_on_category_selected(const QString& size, const QString& method,
-                                                 const QString& category) {
+void AlgorithmDatabaseTab::_set_selection(const QString& size, const QString& method, const QString& category) {
     _current_size = size;
     _current_method = method;
     _current_category = category;
+}
+
+void AlgorithmDatabaseTab::_on_category_selected(const QString& size, const QString& method,
+                                                 const QString& category) {
+    _set_selection(size, method, category);
     _current_pattern.clear();
     _update_phase_description(category);
 }
 
 void AlgorithmDatabaseTab::_on_pattern_selected(const QString& size, const QString& method, const QString& category,
                                                 const QString& pattern) {
-    _current_size = size;
-    _current_method = method;
-    _current_category = category;
+    _set_selection(size, method, category);
     _current_pattern = pattern;
     _update_phase_description(category);
+}
+
+int AlgorithmDatabaseTab::_get_cube_n(const QString& size_key) {
+    if (size_key == QLatin1String("2x2")) return 2;
+    if (size_key == QLatin1String("4x4")) return 4;
+    if (size_key == QLatin1String("5x5+")) return 5;
+    return 3;
+}
+
+void AlgorithmDatabaseTab::_set_cube_to_start_state(const AlgRecord& alg) {
+    const std::string size = _current_size.toStdString();
+    if (case_start::is_special_size(size)) {
+        puzzle_canvas->set_puzzle_type(size);
+        puzzle_canvas->reset();
+        case_start::apply_special_start_state(puzzle_canvas->model(), alg.moves, size);
+        puzzle_canvas->update();
+        return;
+    }
+    canvas->reset_cube();
+    case_start::apply_cube_start_state(canvas->model, alg.moves, _current_category.toStdString(), size,
+                                       _algdb_orientation_offset, view_settings::cube_colors());
+    canvas->update();
+}
+
+void AlgorithmDatabaseTab::_apply_category_mask(NxNCubeModel& model, int n) const {
+    case_start::apply_category_mask(model, n, _current_category.toStdString(), _current_size.toStdString(),
+                                    view_settings::cube_colors());
+}
+
+void AlgorithmDatabaseTab::_apply_orientation_offset() {
+    if (case_start::is_special_size(_current_size.toStdString())) return;
+    case_start::apply_orientation_offset(canvas->model, _algdb_orientation_offset);
+}
+
+std::vector<std::string> AlgorithmDatabaseTab::_reverse_moves(const std::vector<std::string>& moves) const {
+    return case_start::reverse_moves(moves, _current_size.toStdString());
+}
+
+std::vector<std::string> AlgorithmDatabaseTab::_parse_square1_moves(const std::string& text) {
+    return case_start::parse_square1_moves(text);
+}
+
+std::vector<std::string> AlgorithmDatabaseTab::_expand_skewb_shorthand(const std::string& move) {
+    return case_start::expand_skewb_shorthand(move);
+}
+
+RigidPuzzleModel::NotationMode AlgorithmDatabaseTab::_get_algdb_notation_mode() const {
+    return case_start::notation_mode(_current_size.toStdString());
+}
+
+PuzzleView* AlgorithmDatabaseTab::_get_algdb_active_canvas() const {
+    if (case_start::is_special_size(_current_size.toStdString()) && puzzle_canvas->isVisible()) return puzzle_canvas;
+    return canvas;
 }
 
 void AlgorithmDatabaseTab::_show_top_page() { _lbl_phase_desc->hide(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "puzzle/rigid_puzzle_model.h"
 #include "storage/algorithm_records.h"
 #include "widgets/main_tab.h"
 
@@ -13,7 +14,11 @@ class QTreeWidgetItem;
 namespace korvane {
 
 class AlgDatabaseTreeWidget;
+class Cube3DCanvas;
 class DatabaseManager;
+class NxNCubeModel;
+class Puzzle3DCanvas;
+class PuzzleView;
 
 // The algorithm database tab, built only when DATABASE_TAB_ENABLED is on.
 class AlgorithmDatabaseTab : public MainTab {
@@ -56,7 +61,37 @@ public:
     // reach the caller.
     void _ensure_default_data();
 
+    // ---- Case start states ---------------------------------------------
+    // The cube order of a size key: 2 for "2x2", 4 for "4x4", 5 for "5x5+",
+    // 3 for every other key (special puzzles included).
+    static int _get_cube_n(const QString& size_key);
+    int _get_cube_n() const { return _get_cube_n(_current_size); }
+    // Shows the start state of alg (the solved puzzle, masked by the category
+    // on cubes, with the inverse of its moves applied) in the preview of the
+    // current size. Callers finish any running move animation first.
+    void _set_cube_to_start_state(const AlgRecord& alg);
+    // Masks model (of size n) as the current category asks.
+    void _apply_category_mask(NxNCubeModel& model, int n) const;
+    // Applies the orientation offset to the cube view's model while the
+    // current size is a cube; moves that fail are skipped.
+    void _apply_orientation_offset();
+    // The inverse of a move list, read as moves of the current size.
+    std::vector<std::string> _reverse_moves(const std::vector<std::string>& moves) const;
+    static std::vector<std::string> _parse_square1_moves(const std::string& text);
+    static std::vector<std::string> _expand_skewb_shorthand(const std::string& move);
+    RigidPuzzleModel::NotationMode _get_algdb_notation_mode() const;
+    // puzzle_canvas while the size is special and that view is visible (so
+    // never while the tab is hidden), canvas otherwise.
+    PuzzleView* _get_algdb_active_canvas() const;
+
+    // The selection the start state reads; the tree and the table set it.
+    void _set_selection(const QString& size, const QString& method, const QString& category);
+
     DatabaseManager* db_replay = nullptr;
+    Cube3DCanvas* canvas = nullptr;
+    Puzzle3DCanvas* puzzle_canvas = nullptr;
+    // The orientation-offset move text of the playback settings.
+    std::string _algdb_orientation_offset;
 
 private:
     void _init_ui();
