@@ -275,6 +275,8 @@ QWidget* AlgorithmDatabaseTab::_build_right_pane() {
     alg_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     alg_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     alg_table->horizontalHeader()->setStretchLastSection(true);
+    // The "#" column numbers the rows already.
+    alg_table->verticalHeader()->hide();
     alg_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     alg_table->setSelectionMode(QAbstractItemView::SingleSelection);
     alg_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
