@@ -50,7 +50,10 @@ std::string cycle_type(const std::array<std::uint8_t, 4>& perm) {
     }
     std::sort(lengths.begin(), lengths.end());
     std::string text;
-    for (int len : lengths) text += (text.empty() ? "" : "+") + std::to_string(len);
+    for (int len : lengths) {
+        if (!text.empty()) text += '+';
+        text += std::to_string(len);
+    }
     return text;
 }
 
