@@ -91,9 +91,10 @@ TEST(GraphicSolveTableModel, texts_and_sort_keys) {
 
 TEST(GraphicSolveTableModel, proxy_sorts_by_the_keys) {
     GraphicSolveTableModel model(fixture(), QColor("#FF5555"), QColor("#FFAA00"));
-    GraphicSolveSortProxy proxy;
-    proxy.setSourceModel(&model);
+    // A fresh proxy each time: equal keys then keep the list's order.
     auto order = [&](int column, Qt::SortOrder direction) {
+        GraphicSolveSortProxy proxy;
+        proxy.setSourceModel(&model);
         proxy.sort(column, direction);
         std::vector<std::int64_t> ids;
         for (int r = 0; r < proxy.rowCount(); ++r)
