@@ -6,6 +6,8 @@
 //   reload_*      reload_data(): rows read, log model and its sort, statistics, graph
 //   painted_*     the same followed by the repaint of the whole page
 //   read/stats/graph/table_*  the parts on their own, for where the time goes
+//   *_cpu_median  the GUI thread's CPU time of the same runs (the wall time on a
+//                 shared machine includes waiting for a core)
 // With "--shot FILE" it saves a picture of the loaded page (dark theme) instead.
 #include "core/constants.h"
 #include "core/settings_manager.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -69,23 +72,37 @@ std::vector<BulkGraphicSolveRow> make_rows() {
 struct Figures {
     double median = 0;
     double max = 0;
+    double cpu_median = 0;
 };
+
+// CPU time of this thread: on a machine shared with other builds the wall time
+// also counts the time spent waiting for a core.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 Figures time_runs(const std::function<void()>& body) {
     std::vector<double> ms;
+    std::vector<double> cpu;
     for (int i = 0; i < RUNS; ++i) {
         QElapsedTimer clock;
+        const double cpu_start = thread_cpu_ms();
         clock.start();
         body();
         ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        cpu.push_back(thread_cpu_ms() - cpu_start);
     }
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return {ms[ms.size() / 2], ms.back(), cpu[cpu.size() / 2]};
 }
 
 void report(const std::string& name, const Figures& f) {
     line(name + "_median", f.median, "ms");
     line(name + "_max", f.max, "ms");
+    line(name + "_cpu_median", f.cpu_median, "ms");
 }
 
 }  // namespace
