@@ -1,7 +1,6 @@
 #include "app/app_main_window.h"
 
 #include "algdb/algorithm_database_tab.h"
-#include "app/placeholder_tabs.h"
 #include "app/space_key_filter.h"
 #include "app/startup.h"
 #include "app/terms_of_service_dialog.h"
@@ -14,6 +13,7 @@
 #include "graphic/visualizer_tab.h"
 #include "online/online_tab.h"
 #include "stats/advanced_stats_widget.h"
+#include "stats/graphic_mode_stats_widget.h"
 #include "stats/stat_calc_thread.h"
 #include "puzzle/scramble_generator.h"
 #include "puzzle/scramble_manager.h"
@@ -191,7 +191,7 @@ void AppMainWindow::_init_tabs() {
     tab_stats = new AdvancedStatsWidget(*db_timer);
     _stats_thread_worker = std::make_unique<StatsThreadStopper>(*tab_stats->_stat_calc_thread);
     _shutdown.stats_thread = _stats_thread_worker.get();
-    tab_graphic_stats = new StatsTabPlaceholder(QStringLiteral("tab_graphic_stats"));
+    tab_graphic_stats = new GraphicModeStatsWidget(*db_replay);
     tab_stats_container->add_page(tab_stats, "stats_normal_mode");
     tab_stats_container->add_page(tab_graphic_stats, "stats_graphic_mode");
     add_main_tab(tab_stats_container, "tab_stats");

@@ -22,12 +22,12 @@ namespace korvane {
 class AdvancedStatsWidget;
 class AlgorithmDatabaseTab;
 class DatabaseManager;
+class GraphicModeStatsWidget;
 class MainTab;
 class MainTabGroup;
 class OnlineTab;
 class SettingsManager;
 class SettingsTab;
-class StatsTabPlaceholder;
 class TavrelLogic;
 class MainTimerTab;
 class VisualizerTab;
@@ -114,7 +114,7 @@ public:
     MainTabGroup* tab_stats_container = nullptr;
     QTabWidget* stats_sub_tabs = nullptr;
     AdvancedStatsWidget* tab_stats = nullptr;
-    StatsTabPlaceholder* tab_graphic_stats = nullptr;
+    GraphicModeStatsWidget* tab_graphic_stats = nullptr;
     VisualizerTab* tab_visualizer = nullptr;
     AlgorithmDatabaseTab* tab_database = nullptr;
     SettingsTab* tab_settings = nullptr;

@@ -407,6 +407,15 @@ bool DatabaseManager::delete_graphic_solve(std::int64_t solve_id) {
                     [&] { return _graphic_solves->delete_graphic_solve(solve_id); });
 }
 
+bool DatabaseManager::update_graphic_solves_penalty(const std::vector<std::int64_t>& solve_ids, int penalty) {
+    return reported_ok("Error updating graphic solve status: ",
+                       [&] { _graphic_solves->update_graphic_solves_penalty(solve_ids, penalty); });
+}
+
+bool DatabaseManager::delete_graphic_solves(const std::vector<std::int64_t>& solve_ids) {
+    return reported_ok("Error deleting graphic solve: ", [&] { _graphic_solves->delete_graphic_solves(solve_ids); });
+}
+
 double DatabaseManager::get_graphic_average_time(CubeSizeCode cube_size, bool exclude_benchmark) {
     return quiet(0.0, [&] { return _graphic_solves->get_graphic_average_time(cube_size, exclude_benchmark); });
 }

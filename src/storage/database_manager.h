@@ -257,6 +257,13 @@ public:
     int bulk_insert_graphic_solves(const std::vector<BulkGraphicSolveRow>& rows);
     // Whether a row was deleted. Reports: "Error deleting graphic solve: {e}", false.
     bool delete_graphic_solve(std::int64_t solve_id);
+    // Sets the GraphicPenalty code (0, 2 or -1) of every listed row, all in one
+    // transaction; true once it is committed. Reports: "Error updating graphic
+    // solve status: {e}", false; no row is changed then.
+    bool update_graphic_solves_penalty(const std::vector<std::int64_t>& solve_ids, int penalty);
+    // Deletes every listed row in one transaction; true once it is committed.
+    // Reports: "Error deleting graphic solve: {e}", false; nothing is deleted then.
+    bool delete_graphic_solves(const std::vector<std::int64_t>& solve_ids);
     // Mean raw time of the non-DNF rows; 0.0 when there are none. Quiet: 0.0.
     double get_graphic_average_time(CubeSizeCode cube_size = 0, bool exclude_benchmark = true);
     // The same mean, or nothing when the read fails, for a caller that tells "no solves"

@@ -1,11 +1,11 @@
 #include "app/app_main_window.h"
 
-#include "app/placeholder_tabs.h"
 #include "app/space_key_filter.h"
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "graphic/visualizer_tab.h"
+#include "stats/graphic_mode_stats_widget.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/recording_tab.h"
@@ -311,20 +311,27 @@ TEST_F(MainWindowTest, stats_tab_reloads_lazily) {
     w.show();
     StatCalcThread* thread = w.tab_stats->_stat_calc_thread;
     EXPECT_EQ(thread->generation(), 0u);  // nothing is loaded before the tab is shown
+    EXPECT_TRUE(w.tab_graphic_stats->_needs_update);
     w.tabs->setCurrentIndex(1);
     const std::uint64_t first = thread->generation();
     EXPECT_GT(first, 0u);  // first load
     EXPECT_TRUE(w.tab_stats->_initial_load_done);
+    // The graphic sub-tab loads with it, though the normal one is shown.
+    EXPECT_FALSE(w.tab_graphic_stats->_needs_update);
+    EXPECT_TRUE(w.tab_graphic_stats->current_solves().empty());
     w.tabs->setCurrentIndex(0);
+    w.db_replay->add_graphic_solve(12345);
     w.tabs->setCurrentIndex(1);
     EXPECT_EQ(thread->generation(), first);  // nothing flagged
+    EXPECT_TRUE(w.tab_graphic_stats->current_solves().empty());
     w.tabs->setCurrentIndex(0);
     w.mark_stats_needs_update();
     w.mark_graphic_stats_needs_update();
     w.tabs->setCurrentIndex(1);
     EXPECT_GT(thread->generation(), first);
     EXPECT_FALSE(w.tab_stats->_needs_update);
-    EXPECT_EQ(w.tab_graphic_stats->reload_count, 1);
+    EXPECT_FALSE(w.tab_graphic_stats->_needs_update);
+    EXPECT_EQ(w.tab_graphic_stats->current_solves().size(), 1u);
 }
 
 TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
