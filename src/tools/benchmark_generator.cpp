@@ -122,12 +122,16 @@ std::vector<BulkSolveRow> BenchmarkGenerator::next_batch(std::size_t max_rows) {
     return rows;
 }
 
-BenchmarkRun::BenchmarkRun(BenchmarkConfig config, std::uint64_t seed, DatabaseManager* db, std::string graphic_source)
-    : _generator(std::move(config), seed), _db(db), _graphic_source(std::move(graphic_source)) {}
+BenchmarkRun::BenchmarkRun(BenchmarkConfig config, std::uint64_t seed, DatabaseManager* db, std::string graphic_source,
+                           std::size_t batch_rows)
+    : _generator(std::move(config), seed),
+      _db(db),
+      _graphic_source(std::move(graphic_source)),
+      _batch_rows(std::max<std::size_t>(1, batch_rows)) {}
 
 bool BenchmarkRun::step() {
     if (_generator.done()) return false;
-    std::vector<BulkSolveRow> rows = _generator.next_batch(BATCH_ROWS);
+    std::vector<BulkSolveRow> rows = _generator.next_batch(_batch_rows);
     int written = 0;
     if (_db && _graphic_source.empty()) {
         written = _db->bulk_insert_solves(rows);

@@ -96,7 +96,8 @@ public:
     static constexpr std::size_t BATCH_ROWS = 1000;
 
     // graphic_source empty: the timer table of db; else the graphic table.
-    BenchmarkRun(BenchmarkConfig config, std::uint64_t seed, DatabaseManager* db, std::string graphic_source = {});
+    BenchmarkRun(BenchmarkConfig config, std::uint64_t seed, DatabaseManager* db, std::string graphic_source = {},
+                 std::size_t batch_rows = BATCH_ROWS);
 
     // Makes and stores the next batch; false once every row went through.
     bool step();
@@ -113,6 +114,7 @@ private:
     BenchmarkGenerator _generator;
     DatabaseManager* _db = nullptr;
     std::string _graphic_source;
+    std::size_t _batch_rows = BATCH_ROWS;
     std::int64_t _stored = 0;
     int _failed_batches = 0;
 };
