@@ -343,6 +343,8 @@ void BenchmarkDialog::_run_batches() {
 void BenchmarkDialog::_finish_run() {
     _batch_timer->stop();
     const std::unique_ptr<BenchmarkRun> run = std::move(_run);
+    // The last rows are committed before anything is counted or reported.
+    run->finish();
     const bool cancelled = _cancel_requested;
     _cancel_requested = false;
     btn_generate->setEnabled(true);

@@ -132,10 +132,17 @@ BenchmarkRun::BenchmarkRun(BenchmarkConfig config, std::uint64_t seed, DatabaseM
 bool BenchmarkRun::step() {
     if (_generator.done()) return false;
     std::vector<BulkSolveRow> rows = _generator.next_batch(_batch_rows);
-    int written = 0;
     if (_db && _graphic_source.empty()) {
-        written = _db->bulk_insert_solves(rows);
-    } else if (_db) {
+        // The batches go into one open transaction, a savepoint each; the
+        // counts come from what the store committed.
+        if (!_bulk) _bulk = _db->begin_bulk_solve_run();
+        ++_sent_batches;
+        _bulk->insert(rows);
+        if (_bulk->pending_rows() >= COMMIT_ROWS || _generator.done()) _bulk->commit();
+        return !_generator.done();
+    }
+    int written = 0;
+    if (_db) {
         std::vector<BulkGraphicSolveRow> graphic;
         graphic.reserve(rows.size());
         for (BulkSolveRow& r : rows)
@@ -149,6 +156,17 @@ bool BenchmarkRun::step() {
     else
         ++_failed_batches;
     return !_generator.done();
+}
+
+void BenchmarkRun::finish() {
+    if (_bulk) _bulk->commit();
+}
+
+std::int64_t BenchmarkRun::stored() const { return _stored + (_bulk ? _bulk->committed_rows() : 0); }
+
+int BenchmarkRun::failed_batches() const {
+    if (!_bulk) return _failed_batches;
+    return _failed_batches + _sent_batches - _bulk->committed_batches() - _bulk->pending_batches();
 }
 
 int BenchmarkRun::progress_percent() const {

@@ -2,9 +2,11 @@
 
 #include "core/codes.h"
 #include "storage/replay_records.h"
+#include "storage/solve_bulk_run.h"
 #include "storage/solve_records.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -94,6 +96,10 @@ private:
 class BenchmarkRun {
 public:
     static constexpr std::size_t BATCH_ROWS = 1000;
+    // Timer-table rows between two commits of the run's open transaction: a
+    // crash loses at most these, and a writer on another thread waits for
+    // about their time (a few hundred milliseconds).
+    static constexpr std::int64_t COMMIT_ROWS = 50'000;
 
     // graphic_source empty: the timer table of db; else the graphic table.
     BenchmarkRun(BenchmarkConfig config, std::uint64_t seed, DatabaseManager* db, std::string graphic_source = {},
@@ -101,12 +107,17 @@ public:
 
     // Makes and stores the next batch; false once every row went through.
     bool step();
+    // Commits what the timer table holds pending; the run ends with it. Also
+    // done on destruction, so a cancelled run keeps what went in.
+    void finish();
 
     bool finished() const { return _generator.done(); }
     std::int64_t count() const { return _generator.config().count; }
     std::int64_t attempted() const { return _generator.generated(); }
-    std::int64_t stored() const { return _stored; }
-    int failed_batches() const { return _failed_batches; }
+    // Rows committed so far (the pending ones count once finish() ran).
+    std::int64_t stored() const;
+    // Batches refused, or lost with a commit that failed.
+    int failed_batches() const;
     // Rows through the store, as a whole percentage of the run.
     int progress_percent() const;
 
@@ -115,8 +126,10 @@ private:
     DatabaseManager* _db = nullptr;
     std::string _graphic_source;
     std::size_t _batch_rows = BATCH_ROWS;
+    std::unique_ptr<SolveBulkRun> _bulk;
     std::int64_t _stored = 0;
     int _failed_batches = 0;
+    int _sent_batches = 0;
 };
 
 }  // namespace korvane
