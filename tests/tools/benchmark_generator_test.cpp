@@ -262,5 +262,24 @@ TEST_F(BenchmarkRunTest, a_refused_batch_is_counted_and_the_run_goes_on) {
     EXPECT_NE(printed.find("Bulk Insert Error: "), std::string::npos) << printed;
 }
 
+TEST_F(BenchmarkRunTest, batches_lost_with_a_rolled_back_transaction_are_counted_as_not_stored) {
+    // A failure that ends the run's whole open transaction takes the batches
+    // not yet committed with it: they are reported as refused, never as stored.
+    const BenchmarkConfig config = config_of(5000);
+    const double middle = (config.start_time + config.end_time) / 2;
+    test::thread_connection(timer).exec(
+        "CREATE TRIGGER refuse_middle BEFORE INSERT ON solves WHEN NEW.timestamp < " + std::to_string(middle) +
+        " AND (SELECT count(*) FROM solves) >= 2000 BEGIN SELECT RAISE(ROLLBACK, 'boom'); END");
+    BenchmarkRun run(config, 11, &timer);
+    const std::string printed = test::printed_by([&] {
+        while (run.step()) {
+        }
+    });
+    EXPECT_EQ(run.stored(), 2000);
+    EXPECT_EQ(run.failed_batches(), 3);
+    EXPECT_EQ(timer.get_solve_count(), 2000);
+    EXPECT_NE(printed.find("Bulk Insert Error: "), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace korvane
