@@ -21,6 +21,7 @@
 #include "storage/database_manager.h"
 #include "timer/main_timer_tab.h"
 #include "timer/tavrel_logic.h"
+#include "tools/benchmark_dialog.h"
 #include "tools/data_management_dialog.h"
 #include "tools/rotation_debug_dialog.h"
 #include "tools/settings_tab.h"
@@ -242,8 +243,7 @@ void AppMainWindow::_init_menus() {
     exit_action = file_menu->addAction(korvane::tr("menu_exit"), this, &QWidget::close);
 
     tools_menu = menuBar()->addMenu(fixed("Tools / ツール"));
-    // The benchmark dialog is not part of this build yet.
-    tools_menu->addAction(fixed("🔧 Benchmark Generator / ベンチマーク生成"))->setEnabled(false);
+    tools_menu->addAction(fixed("🔧 Benchmark Generator / ベンチマーク生成"), this, &AppMainWindow::_show_benchmark_dialog);
     tools_menu->addAction(fixed("🗂️ Data Management / データ管理"), this, &AppMainWindow::_show_data_management_dialog);
     tools_menu->addSeparator();
     tools_menu->addAction(fixed("📤 Export All to CSV / CSV出力"), this, &AppMainWindow::_export_csv);
@@ -403,6 +403,21 @@ void AppMainWindow::_import_csv() {
                           fixed("No data was imported. Please check the file format.\n"
                                 "データがインポートされませんでした。ファイル形式を確認してください。"));
     }
+}
+
+void AppMainWindow::_show_benchmark_dialog() {
+    std::optional<QString> session;
+    {
+        BenchmarkDialog dialog(db_timer.get(), this);
+        dialog.db_replay = db_replay.get();
+        dialog.exec();
+        session = dialog.generated_session_name;
+    }
+    tab_timer->reload_all_data();
+    tab_stats->reload_data();
+    tab_graphic_stats->mark_needs_update();
+    tab_graphic_stats->reload_data();
+    if (session) tab_timer->add_session_by_name(*session);
 }
 
 void AppMainWindow::_show_data_management_dialog() {

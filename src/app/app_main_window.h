@@ -99,6 +99,7 @@ public:
     // Tools > Rotation Debugger: the self-test dialog, modal, for one use.
     void _show_rotation_debug_dialog();
     // Tools > Data Management on the timer file; then the timer and statistics tabs reload.
+    void _show_benchmark_dialog();
     void _show_data_management_dialog();
     void _show_terms();
 

@@ -8,6 +8,7 @@
 #include "storage/connection_pool.h"
 #include "storage/graphic_solve_store.h"
 #include "storage/schema_ladder.h"
+#include "storage/solve_bulk_run.h"
 #include "storage/solve_csv_store.h"
 #include "storage/solve_log_store.h"
 #include "storage/solve_store.h"
@@ -125,6 +126,10 @@ bool DatabaseManager::delete_all_solves() {
 
 int DatabaseManager::bulk_insert_solves(const std::vector<BulkSolveRow>& rows) {
     return reported("Bulk Insert Error: ", 0, [&] { return _solves->bulk_insert_solves(rows); });
+}
+
+std::unique_ptr<SolveBulkRun> DatabaseManager::begin_bulk_solve_run() {
+    return std::make_unique<SolveBulkRun>(*_connections, *_checkpointer);
 }
 
 void DatabaseManager::rename_session_solves(const std::string& from, const std::string& to) {

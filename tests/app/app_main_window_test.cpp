@@ -22,6 +22,7 @@
 #include "online/online_tab.h"
 #include "stats/advanced_stats_widget.h"
 #include "stats/stat_calc_thread.h"
+#include "tools/benchmark_dialog.h"
 #include "tools/settings_tab.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
@@ -39,6 +40,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -157,8 +159,9 @@ TEST_F(MainWindowTest, tabs_and_menus_in_order_in_both_languages) {
                            QStringLiteral("🧹 Clean Replay DB / リプレイDB最適化"), QStringLiteral("-"),
                            QStringLiteral("🧪 Rotation Debugger / 回転デバッガー")}));
     EXPECT_EQ(action_texts(w.lang_menu), (QStringList{QStringLiteral("English"), QStringLiteral("日本語")}));
-    // The data management and rotation debugger entries open their dialogs modally.
+    // The three dialog entries open their dialogs modally.
     const std::pair<QAction*, QString> dialogs[] = {
+        {w.tools_menu->actions().at(0), QStringLiteral("benchmark_dialog")},
         {w.tools_menu->actions().at(1), QStringLiteral("data_management_dialog")},
         {w.tools_menu->actions().back(), QStringLiteral("rotation_debug_dialog")},
     };
@@ -385,6 +388,29 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
     prompts.answer(QString());
     w._import_csv();
     EXPECT_EQ(prompts.shown().size(), 2u);
+}
+
+TEST_F(MainWindowTest, benchmark_run_from_the_menu_reloads_the_tabs_and_opens_its_session) {
+    AppMainWindow& w = make_window();
+    ScriptedPrompts prompts;
+    const int graphic_reloads = w.tab_graphic_stats->reload_count;
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<BenchmarkDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        EXPECT_EQ(dialog->db_replay, w.db_replay.get());
+        dialog->spin_count->setValue(150);
+        dialog->edit_session->setText(QStringLiteral("Bench Run"));
+        prompts.answer(int(QMessageBox::Yes));
+        dialog->btn_generate->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->is_running(); }, 60000));
+        dialog->close();
+    });
+    w.tools_menu->actions().at(0)->trigger();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Complete"));
+    EXPECT_EQ(w.db_timer->count_session_solves("Bench Run"), 150);
+    EXPECT_EQ(w.tab_timer->session_manager()->current_tab_name(), QStringLiteral("Bench Run"));
+    EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), 150);
+    EXPECT_EQ(w.tab_graphic_stats->reload_count, graphic_reloads + 1);
 }
 
 TEST_F(MainWindowTest, solves_kept_in_memory_are_exported_and_offered_for_export_at_close) {
