@@ -5,6 +5,7 @@
 
 #include "core/main_window_services.h"
 #include "core/settings_manager.h"
+#include "graphic/cross_hints_widget.h"
 #include "graphic/timed_solve_rules.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
