@@ -255,6 +255,7 @@ private:
     void _store_splitter(QSplitter* splitter, const char* key);
     void _style_timer_label(bool dark);
     void _reset_solve_fields();
+    void _arm_solve(const std::string& scramble);
     void _reset_clock_label();
     void _add_history_row(const std::string& text);
     bool _is_special_puzzle() const { return current_puzzle_type != "cube"; }

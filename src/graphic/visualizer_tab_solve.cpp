@@ -226,8 +226,9 @@ void VisualizerTab::_on_async_scramble_ready(const std::string& scramble, const 
 
 // ---- starting a solve
 
-void VisualizerTab::_start_new_solve_with_precomputed_data(const std::string& scramble,
-                                                           const StickerState& sticker_state) {
+// What both ways of starting a solve reset: the solve's fields, the clock, the History
+// list (given the scramble row), the splits and the status line.
+void VisualizerTab::_arm_solve(const std::string& scramble) {
     active_log_id.reset();
     current_scramble = scramble;
     state = TimeAttackState::SCRAMBLED;
@@ -239,6 +240,11 @@ void VisualizerTab::_start_new_solve_with_precomputed_data(const std::string& sc
     _add_history_row(history_scramble_row(scramble));
     tbl_splits->setRowCount(0);
     lbl_debug_status->setText(QStringLiteral("Status: Ready"));
+}
+
+void VisualizerTab::_start_new_solve_with_precomputed_data(const std::string& scramble,
+                                                           const StickerState& sticker_state) {
+    _arm_solve(scramble);
 
     input_scramble->setText(qs(scramble));
     lbl_rev_scramble->setText(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
@@ -254,17 +260,7 @@ void VisualizerTab::_start_new_solve(const std::string& scramble) {
         lbl_debug_status->setText(QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
         return;
     }
-    active_log_id.reset();
-    current_scramble = scramble;
-    state = TimeAttackState::SCRAMBLED;
-    ui_timer.stop();
-    _reset_solve_fields();
-    analyzer.reset();
-    _reset_clock_label();
-    lst_moves->clear();
-    _add_history_row(history_scramble_row(scramble));
-    tbl_splits->setRowCount(0);
-    lbl_debug_status->setText(QStringLiteral("Status: Ready"));
+    _arm_solve(scramble);
 
     const bool special_shown = !puzzle_canvas->isHidden();
     if (current_puzzle_type == "square1") {
