@@ -393,7 +393,8 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
 TEST_F(MainWindowTest, benchmark_run_from_the_menu_reloads_the_tabs_and_opens_its_session) {
     AppMainWindow& w = make_window();
     ScriptedPrompts prompts;
-    const int graphic_reloads = w.tab_graphic_stats->reload_count;
+    // A graphic solve the page has not read yet: the reload after the run shows it.
+    w.db_replay->add_graphic_solve(12345);
     QTimer::singleShot(0, &w, [&] {
         auto* dialog = qobject_cast<BenchmarkDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
@@ -410,7 +411,8 @@ TEST_F(MainWindowTest, benchmark_run_from_the_menu_reloads_the_tabs_and_opens_it
     EXPECT_EQ(w.db_timer->count_session_solves("Bench Run"), 150);
     EXPECT_EQ(w.tab_timer->session_manager()->current_tab_name(), QStringLiteral("Bench Run"));
     EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), 150);
-    EXPECT_EQ(w.tab_graphic_stats->reload_count, graphic_reloads + 1);
+    EXPECT_FALSE(w.tab_graphic_stats->_needs_update);
+    EXPECT_EQ(w.tab_graphic_stats->current_solves().size(), 1u);
 }
 
 TEST_F(MainWindowTest, solves_kept_in_memory_are_exported_and_offered_for_export_at_close) {
