@@ -63,13 +63,6 @@ const QString PLAIN_LOADING = QStringLiteral("<h3>Loading...</h3>");
 
 QString recalc_text() { return QStringLiteral("🔄 ") + korvane::tr("stats_recalc_all"); }
 
-// A field of the graph options as a number; nothing for text that is not a finite one.
-std::optional<double> field_number(const QLineEdit* field) {
-    bool ok = false;
-    const double v = field->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 // Sets the latch for the lifetime of the scope: reload_data and _initial_load
 // must not start a second run while they are setting up one.
@@ -175,80 +168,7 @@ QWidget* AdvancedStatsWidget::_build_top_bar() {
 }
 
 QWidget* AdvancedStatsWidget::_build_graph_area() {
-    auto* area = new QWidget(this);
-    auto* column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
-    graph_widget = new PerformanceGraphWidget(area);
-    graph_widget->setObjectName(QStringLiteral("graph_widget"));
-    column->addWidget(graph_widget, 1);
-
-    graph_options = new QTabWidget(area);
-    graph_options->setObjectName(QStringLiteral("graph_options"));
-    graph_options->setFixedHeight(80);
-    auto range_field = [](QWidget* page, const char* name, const char* text) {
-        auto* field = new QLineEdit(QString::fromLatin1(text), page);
-        field->setObjectName(QString::fromLatin1(name));
-        field->setFixedWidth(40);
-        field->setEnabled(false);  // while Auto Range is on
-        return field;
-    };
-
-    auto* series = new QWidget(graph_options);
-    auto* series_row = new QHBoxLayout(series);
-    chk_ao5 = new QCheckBox(QStringLiteral("Ao5"), series);
-    chk_ao12 = new QCheckBox(QStringLiteral("Ao12"), series);
-    chk_mean = new QCheckBox(QStringLiteral("Mean"), series);
-    chk_auto_range = new QCheckBox(QStringLiteral("Auto Range"), series);
-    chk_auto_range->setChecked(true);
-    edit_min = range_field(series, "edit_min", "0");
-    edit_max = range_field(series, "edit_max", "30");
-    series_row->addWidget(new QLabel(QStringLiteral("Lines:"), series));
-    for (QCheckBox* c : {chk_ao5, chk_ao12, chk_mean, chk_auto_range}) series_row->addWidget(c);
-    series_row->addWidget(new QLabel(QStringLiteral("Min:"), series));
-    series_row->addWidget(edit_min);
-    series_row->addWidget(new QLabel(QStringLiteral("Max:"), series));
-    series_row->addWidget(edit_max);
-    series_row->addStretch(1);
-    graph_options->addTab(series, QStringLiteral("Time Series"));
-
-    auto* histogram = new QWidget(graph_options);
-    auto* hist_row = new QHBoxLayout(histogram);
-    chk_outlier = new QCheckBox(QStringLiteral("Excl. Outliers (σ=3)"), histogram);
-    chk_outlier->setChecked(true);
-    edit_bin_width = new QLineEdit(QStringLiteral("1.0"), histogram);
-    edit_bin_width->setObjectName(QStringLiteral("edit_bin_width"));
-    edit_bin_width->setFixedWidth(40);
-    chk_hist_auto_range = new QCheckBox(QStringLiteral("Auto Range"), histogram);
-    chk_hist_auto_range->setChecked(true);
-    edit_hist_min = range_field(histogram, "edit_hist_min", "0");
-    edit_hist_max = range_field(histogram, "edit_hist_max", "30");
-    hist_row->addWidget(chk_outlier);
-    hist_row->addWidget(new QLabel(QStringLiteral("Bin Width:"), histogram));
-    hist_row->addWidget(edit_bin_width);
-    hist_row->addWidget(chk_hist_auto_range);
-    hist_row->addWidget(new QLabel(QStringLiteral("Min:"), histogram));
-    hist_row->addWidget(edit_hist_min);
-    hist_row->addWidget(new QLabel(QStringLiteral("Max:"), histogram));
-    hist_row->addWidget(edit_hist_max);
-    hist_row->addStretch(1);
-    graph_options->addTab(histogram, QStringLiteral("Histogram"));
-
-    for (QCheckBox* c : {chk_ao5, chk_ao12, chk_mean, chk_outlier})
-        connect(c, &QCheckBox::toggled, this, &AdvancedStatsWidget::_update_graph_config);
-    for (QLineEdit* f : {edit_min, edit_max, edit_bin_width, edit_hist_min, edit_hist_max})
-        connect(f, &QLineEdit::editingFinished, this, &AdvancedStatsWidget::_update_graph_config);
-    auto follow_auto = [this](QCheckBox* check, QLineEdit* min, QLineEdit* max) {
-        connect(check, &QCheckBox::toggled, this, [this, min, max](bool automatic) {
-            min->setEnabled(!automatic);
-            max->setEnabled(!automatic);
-            _update_graph_config();
-        });
-    };
-    follow_auto(chk_auto_range, edit_min, edit_max);
-    follow_auto(chk_hist_auto_range, edit_hist_min, edit_hist_max);
-    connect(graph_options, &QTabWidget::currentChanged, this, &AdvancedStatsWidget::_update_graph_config);
-    column->addWidget(graph_options);
-    return area;
+    return build_graph_area(this, *this, [this] { _update_graph_config(); });
 }
 
 void AdvancedStatsWidget::_build_log() {
@@ -600,9 +520,9 @@ void AdvancedStatsWidget::_store_splitter_sizes() {
 
 void AdvancedStatsWidget::_update_graph_config() {
     const GraphMode mode = graph_mode_for_page(graph_options->currentIndex());
-    const std::optional<double> fields[] = {field_number(edit_min), field_number(edit_max),
-                                            field_number(edit_bin_width), field_number(edit_hist_min),
-                                            field_number(edit_hist_max)};
+    const std::optional<double> fields[] = {graph_field_number(edit_min), graph_field_number(edit_max),
+                                            graph_field_number(edit_bin_width), graph_field_number(edit_hist_min),
+                                            graph_field_number(edit_hist_max)};
     double min_val = 0.0, max_val = 30.0, bin_width = 1.0, hist_min = 0.0, hist_max = 30.0;
     if (std::all_of(std::begin(fields), std::end(fields), [](const auto& v) { return v.has_value(); })) {
         min_val = *fields[0];

@@ -8,6 +8,7 @@
 #include "core/solve_data.h"
 #include "stats/stat_calc_thread.h"
 #include "stats/stats_run.h"
+#include "stats/graph_options_area.h"
 #include "widgets/main_tab.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ class DatabaseManager;
 class PerformanceGraphWidget;
 class VirtualizedSolveTableModel;
 
-class AdvancedStatsWidget : public MainTab {
+class AdvancedStatsWidget : public MainTab, public GraphOptionControls {
     Q_OBJECT
 public:
     // After a show, the first load waits this long so that the page paints first.
@@ -114,19 +115,6 @@ public:
     QComboBox* combo_size = nullptr;
     QComboBox* combo_session = nullptr;
     QPushButton* btn_recalc = nullptr;
-    PerformanceGraphWidget* graph_widget = nullptr;
-    QTabWidget* graph_options = nullptr;
-    QCheckBox* chk_ao5 = nullptr;
-    QCheckBox* chk_ao12 = nullptr;
-    QCheckBox* chk_mean = nullptr;
-    QCheckBox* chk_auto_range = nullptr;
-    QLineEdit* edit_min = nullptr;
-    QLineEdit* edit_max = nullptr;
-    QCheckBox* chk_outlier = nullptr;
-    QLineEdit* edit_bin_width = nullptr;
-    QCheckBox* chk_hist_auto_range = nullptr;
-    QLineEdit* edit_hist_min = nullptr;
-    QLineEdit* edit_hist_max = nullptr;
     QSplitter* splitter = nullptr;
     QTextBrowser* txt_stats = nullptr;
     QTableView* view_log = nullptr;

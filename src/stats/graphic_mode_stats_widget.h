@@ -7,6 +7,7 @@
 
 #include "stats/graphic_solve_stats.h"
 #include "storage/replay_records.h"
+#include "stats/graph_options_area.h"
 #include "widgets/main_tab.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ class GraphicSolveSortProxy;
 class GraphicSolveTableModel;
 class PerformanceGraphWidget;
 
-class GraphicModeStatsWidget : public MainTab {
+class GraphicModeStatsWidget : public MainTab, public GraphOptionControls {
     Q_OBJECT
 public:
     // `db` is the replay storage handle; it outlives the page. Builds the widgets and
@@ -96,19 +97,6 @@ public:
     QComboBox* combo_source = nullptr;
     QComboBox* combo_size = nullptr;
     QPushButton* btn_recalc = nullptr;
-    PerformanceGraphWidget* graph_widget = nullptr;
-    QTabWidget* graph_options = nullptr;
-    QCheckBox* chk_ao5 = nullptr;
-    QCheckBox* chk_ao12 = nullptr;
-    QCheckBox* chk_mean = nullptr;
-    QCheckBox* chk_auto_range = nullptr;
-    QLineEdit* edit_min = nullptr;
-    QLineEdit* edit_max = nullptr;
-    QCheckBox* chk_outlier = nullptr;
-    QLineEdit* edit_bin_width = nullptr;
-    QCheckBox* chk_hist_auto_range = nullptr;
-    QLineEdit* edit_hist_min = nullptr;
-    QLineEdit* edit_hist_max = nullptr;
     QSplitter* main_splitter = nullptr;
     QSplitter* bottom_splitter = nullptr;
     QTextBrowser* txt_stats = nullptr;

@@ -1,55 +1,29 @@
 #include "stats/graphic_solve_stats.h"
 
+#include "stats/stats_texts.h"
 #include "stats/window_search.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <span>
 
 namespace korvane {
 
 namespace {
 
-// The windows and labels of the normal tab's statistics run, in the order it fills them.
+// The best windows of the normal tab's statistics run, in the order it fills them.
 struct WindowDef {
     const char* label;
     std::size_t n;
     bool mean;
-};
-constexpr WindowDef CURRENT_WINDOWS[] = {
-    {"Mo3", 3, true},    {"Mo100", 100, true}, {"Mo1000", 1000, true}, {"Ao5", 5, false},
-    {"Ao12", 12, false}, {"Ao50", 50, false},  {"Ao100", 100, false},  {"Ao1000", 1000, false},
 };
 constexpr WindowDef BEST_WINDOWS[] = {
     {"Best Mo3", 3, true},     {"Best Ao5", 5, false},    {"Best Ao12", 12, false},
     {"Best Ao50", 50, false},  {"Best Ao100", 100, false}, {"Best Ao1000", 1000, false},
 };
 
-const std::string NO_VALUE = "-";
-
-// A whole-set value as its text: "-" when absent or 0, as the normal tab shows it.
-std::string ms_text(std::optional<double> ms) {
-    if (!ms || *ms == 0.0) return NO_VALUE;
-    return StatsCalculator::format_time(static_cast<std::int64_t>(std::trunc(*ms)));
-}
-
-std::string ms_text(std::optional<std::int64_t> ms) {
-    if (!ms || *ms == 0) return NO_VALUE;
-    return StatsCalculator::format_time(*ms);
-}
-
-// The mean of a window in which every DNF spoils it.
-std::string window_mean_text(std::span<const SolveData> window) {
-    std::int64_t sum = 0;
-    for (const SolveData& s : window) {
-        const auto v = s.final_time_ms();
-        if (!v) return "DNF";
-        sum += *v;
-    }
-    return StatsCalculator::format_time(sum / static_cast<std::int64_t>(window.size()));
-}
+using stats_texts::NO_VALUE;
 
 // The newest rows the current values and the custom items look at: the largest
 // fixed window, or a longer current window that a custom item asks for.
@@ -181,17 +155,7 @@ GraphicStats calculate_graphic_stats(const std::vector<GraphicSolveRow>& rows, c
     auto& values = out.values;
     auto& highlights = out.highlights;
 
-    values["Mean"] = ms_text(whole.mean);
-    values["Median"] = ms_text(whole.median);
-    values["Best"] = ms_text(whole.best);
-    values["Worst"] = ms_text(whole.worst);
-    if (!whole.stddev || *whole.stddev == 0.0) {
-        values["StdDev"] = NO_VALUE;
-    } else {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.2f", *whole.stddev / 1000.0);
-        values["StdDev"] = buf;
-    }
+    stats_texts::put_whole_set(values, whole.mean, whole.median, whole.best, whole.worst, whole.stddev);
     auto single = [&](const char* label, std::optional<std::int64_t> ms, std::optional<std::int64_t> id) {
         if (!ms || *ms == 0 || !id) return;
         highlights[label] = std::vector<std::int64_t>{*id};
@@ -207,15 +171,9 @@ GraphicStats calculate_graphic_stats(const std::vector<GraphicSolveRow>& rows, c
     recent.reserve(recent_count);
     for (const GraphicSolveRow& r : recent_rows) recent.push_back(graphic_row_as_solve(r));
     const std::span<const SolveData> recent_span(recent);
-    for (const WindowDef& def : CURRENT_WINDOWS) {
-        if (recent.size() < def.n) {
-            values[def.label] = NO_VALUE;
-            continue;
-        }
-        const std::span<const SolveData> window = recent_span.last(def.n);
-        values[def.label] = def.mean ? window_mean_text(window)
-                                     : StatsCalculator::_calculate_ao_subset(window, static_cast<long long>(def.n));
-        highlights[def.label] = ids_of(recent_rows.last(def.n));
+    for (const stats_texts::CurrentWindow& def : stats_texts::CURRENT_WINDOWS) {
+        values[def.label] = stats_texts::current_window_text(recent_span, def);
+        if (recent.size() >= def.n) highlights[def.label] = ids_of(recent_rows.last(def.n));
     }
     for (const CustomStatsItem& item : options.custom_stats_items) {
         if (item.type == "separator") continue;

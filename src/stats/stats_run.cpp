@@ -1,11 +1,11 @@
 #include "stats/stats_run.h"
 
 #include "stats/stats_calculator.h"
+#include "stats/stats_texts.h"
 #include "storage/database_manager.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <span>
 
 namespace korvane {
@@ -26,41 +26,7 @@ constexpr BestWindowDef BEST_WINDOWS[] = {
 };
 constexpr std::size_t AO1000_INDEX = 5;
 
-// The text of a value that has too few solves. A string, not a literal: g++ 12
-// warns falsely about assigning a literal to a mapped string at -O3.
-const std::string NO_VALUE = "-";
-
-struct CurrentWindowDef {
-    const char* label;
-    std::size_t n;
-    bool mean;
-};
-constexpr CurrentWindowDef CURRENT_WINDOWS[] = {
-    {"Mo3", 3, true},    {"Mo100", 100, true}, {"Mo1000", 1000, true}, {"Ao5", 5, false},
-    {"Ao12", 12, false}, {"Ao50", 50, false},  {"Ao100", 100, false},  {"Ao1000", 1000, false},
-};
-
-// A whole-set value in ms as its text: "-" when absent or 0.
-std::string ms_text(std::optional<double> ms) {
-    if (!ms || *ms == 0.0) return "-";
-    return StatsCalculator::format_time(static_cast<std::int64_t>(std::trunc(*ms)));
-}
-
-std::string ms_text(std::optional<std::int64_t> ms) {
-    if (!ms || *ms == 0) return "-";
-    return StatsCalculator::format_time(*ms);
-}
-
-// The mean of a window in which every DNF spoils it.
-std::string window_mean_text(std::span<const SolveData> window) {
-    std::int64_t sum = 0;
-    for (const SolveData& s : window) {
-        const auto v = s.final_time_ms();
-        if (!v) return "DNF";
-        sum += *v;
-    }
-    return StatsCalculator::format_time(sum / static_cast<std::int64_t>(window.size()));
-}
+using stats_texts::NO_VALUE;
 
 }  // namespace
 
@@ -184,17 +150,7 @@ StatsRunResult StatsRun::_no_data() const {
 
 void StatsRun::_fill_whole_set(const BasicStats& basic) {
     _mean_ms = basic.mean;
-    _calculated["Mean"] = ms_text(basic.mean);
-    _calculated["Median"] = ms_text(basic.median);
-    _calculated["Best"] = ms_text(basic.best);
-    _calculated["Worst"] = ms_text(basic.worst);
-    if (!basic.stddev || *basic.stddev == 0.0) {
-        _calculated["StdDev"] = NO_VALUE;
-    } else {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.2f", *basic.stddev / 1000.0);
-        _calculated["StdDev"] = buf;
-    }
+    stats_texts::put_whole_set(_calculated, basic.mean, basic.median, basic.best, basic.worst, basic.stddev);
     // The single solve behind Best and Worst: the earliest with that final time
     // under the whole filter, period included, so that it is a row of the log.
     // The aggregates name it; a search by time would scan the table again.
@@ -233,15 +189,10 @@ std::vector<SolveData> StatsRun::_calc_current_averages_for_filtered(long long c
 
 void StatsRun::_calc_current_averages(const std::vector<SolveData>& fetched, long long count) {
     const std::span<const SolveData> all(fetched);
-    for (const CurrentWindowDef& def : CURRENT_WINDOWS) {
-        if (fetched.size() < def.n) {
-            _calculated[def.label] = NO_VALUE;
-            continue;
-        }
+    for (const stats_texts::CurrentWindow& def : stats_texts::CURRENT_WINDOWS) {
+        _calculated[def.label] = stats_texts::current_window_text(all, def);
+        if (fetched.size() < def.n) continue;
         const std::span<const SolveData> window = all.last(def.n);
-        _calculated[def.label] = def.mean ? window_mean_text(window)
-                                            : StatsCalculator::_calculate_ao_subset(
-                                                  window, static_cast<long long>(def.n));
         _highlights[def.label] = std::vector<SolveData>(window.begin(), window.end());
     }
     for (const CustomStatsItem& item : _settings.custom_stats_items) {
