@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 
 namespace korvane {
 namespace {
@@ -417,6 +418,24 @@ TEST(BattleResultDialogTest, cards_show_places_names_statuses_and_times) {
     EXPECT_EQ(card_label(own, "lbl_time")->text(), "DNF");
     EXPECT_EQ(style_color(*card_label(own, "lbl_time")), "#FF5555");
     EXPECT_EQ(card_label(own, "lbl_status")->text(), QString::fromUtf8("❌ DNF"));
+    SettingsManager::clear_instance_for_tests();
+    TranslationManager::set_language("ja");
+}
+
+// Renders the dialog of a four-player result to the PNG named by KORVANE_BATTLE_RESULT_SHOT,
+// for looking at it; skipped without it.
+TEST(BattleResultDialogTest, result_dialog_screenshot) {
+    const char* path = std::getenv("KORVANE_BATTLE_RESULT_SHOT");
+    if (!path) GTEST_SKIP() << "KORVANE_BATTLE_RESULT_SHOT not set";
+    test::TempDataDir dir;
+    TranslationManager::set_language("en");
+    SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
+    BattleResultDialog dialog({result(1, "Bo", "WIN", false, 9000, 31), result(2, ME, "LOSE", false, 12345, 40),
+                               result(3, "Cy", "LOSE", false, 15020), result(4, "Dee", "DNF", true, 0)},
+                              ME);
+    dialog.offer_replay_save([] { return true; });
+    dialog.resize(520, dialog.sizeHint().height());
+    EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(path)));
     SettingsManager::clear_instance_for_tests();
     TranslationManager::set_language("ja");
 }
