@@ -141,6 +141,15 @@ void AlgorithmDatabaseTab::_init_ui() {
         const std::vector<AlgRecord> shown = _get_current_pattern_algs();
         if (row >= 0 && row < static_cast<int>(shown.size())) _edit_colors_of(shown[static_cast<std::size_t>(row)]);
     });
+    connect(_algdb_anim_timer, &QTimer::timeout, this, &AlgorithmDatabaseTab::_on_algdb_anim_tick);
+    connect(_replay_timer, &QTimer::timeout, this, &AlgorithmDatabaseTab::_on_replay_tick);
+    connect(btn_reset, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_replay_reset);
+    connect(btn_prev, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_replay_prev);
+    connect(btn_play, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_replay_play);
+    connect(btn_next, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_replay_next);
+    connect(btn_last, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_replay_last);
+    connect(history_list, &QListWidget::itemDoubleClicked, this,
+            &AlgorithmDatabaseTab::_on_history_move_double_clicked);
     for (QSplitter* splitter : {algdb_main_splitter, algdb_outer_splitter, algdb_right_splitter})
         connect(splitter, &QSplitter::splitterMoved, this, [this](int, int) { _on_algdb_splitter_moved(); });
 
@@ -602,23 +611,261 @@ void AlgorithmDatabaseTab::_reload_current_view() {
 
 void AlgorithmDatabaseTab::_populate_history_moves(const AlgRecord& record) {
     history_list->clear();
-    _replay_moves = split_moves(record.moves);
-    _replay_index = 0;
-    for (const std::string& m : _replay_moves) history_list->addItem(QString::fromStdString(m));
+    _replay.load(playback::history_tokens(record.moves, _current_size.toStdString()));
+    for (std::size_t i = 0; i < _replay.moves().size(); ++i)
+        history_list->addItem(QString::fromStdString(playback::history_row_text(i, _replay.moves()[i])));
 }
 
 void AlgorithmDatabaseTab::_clear_history_moves() {
     history_list->clear();
-    _replay_moves.clear();
-    _replay_index = 0;
+    _replay.clear();
     _replay_current_alg.reset();
 }
 
-void AlgorithmDatabaseTab::_algdb_finish_current_animation() {
-    // Nothing animates a move yet beyond what the views draw; end that drawing.
+void AlgorithmDatabaseTab::_show_replay_start_state() {
+    // The algorithm whose moves make up the playback list, not the table's
+    // current row: after a refill that row can still point at another
+    // algorithm of the case, and its start state would not fit the moves played.
+    if (_replay_current_alg) {
+        _set_cube_to_start_state(*_replay_current_alg);
+        return;
+    }
+    PuzzleView* view = _get_algdb_active_canvas();
+    view->reset();
+    view->update();
+}
+
+void AlgorithmDatabaseTab::_set_history_row(int row) {
+    if (row >= 0 && row < history_list->count())
+        history_list->setCurrentRow(row);
+    else
+        history_list->setCurrentRow(-1);
+}
+
+void AlgorithmDatabaseTab::_stop_playback() {
+    _replay_timer->stop();
+    btn_play->setText(QStringLiteral("▶ Play"));
+}
+
+void AlgorithmDatabaseTab::_algdb_apply_move_to_model(const std::string& move) {
+    const std::string size = _current_size.toStdString();
+    if (size == "skewb") {
+        for (const std::string& part : _expand_skewb_shorthand(move))
+            puzzle_canvas->apply_move_immediate(part, _get_algdb_notation_mode());
+    } else if (case_start::is_special_size(size)) {
+        puzzle_canvas->apply_move_immediate(move);
+    } else {
+        canvas->model.apply_move(move);
+    }
+}
+
+bool AlgorithmDatabaseTab::_algdb_animating() const {
+    if (case_start::is_special_size(_current_size.toStdString()))
+        return puzzle_canvas->anim_active() || _algdb_anim.active();
+    return canvas->anim_move.has_value();
+}
+
+void AlgorithmDatabaseTab::_algdb_apply_move_animated(const std::string& move, std::function<void()> callback) {
+    const std::string size = _current_size.toStdString();
+    const auto trimmed = QString::fromStdString(move).trimmed();
+    const bool shorthand = size == "skewb" && (trimmed == QLatin1String("S") || trimmed == QLatin1String("S'") ||
+                                               trimmed == QLatin1String("H") || trimmed == QLatin1String("H'"));
+    PuzzleView* view = _get_algdb_active_canvas();
+    if (!shorthand && !view->isVisible()) {
+        try {
+            _algdb_apply_move_to_model(move);
+        } catch (const std::exception&) {
+            // A mistyped move is skipped; the rest still plays.
+        }
+        view->update();
+        if (callback) callback();
+        return;
+    }
+    _algdb_anim.start(move, size);
+    _algdb_anim_callback = std::move(callback);
+    if (case_start::is_special_size(size)) {
+        puzzle_canvas->set_animation_state(*_algdb_anim.pending_move(), 0.0, _get_algdb_notation_mode());
+    } else {
+        canvas->anim_move = *_algdb_anim.pending_move();
+        canvas->anim_progress = 0.0;
+        canvas->update();
+    }
+    _algdb_anim_timer->start();
+}
+
+void AlgorithmDatabaseTab::_on_algdb_anim_tick() {
+    const double step = playback::frame_step(_algdb_anim_speed);
+    const auto call_back = [this] {
+        if (!_algdb_anim_callback) return;
+        std::function<void()> callback = std::move(_algdb_anim_callback);
+        _algdb_anim_callback = nullptr;
+        callback();
+    };
+    if (case_start::is_special_size(_current_size.toStdString())) {
+        if (!puzzle_canvas->anim_active() && !_algdb_anim.active()) {
+            _algdb_anim_timer->stop();
+            return;
+        }
+        const std::optional<std::string> done = _algdb_anim.advance(step);
+        if (!done) {
+            // Eased, so the turn starts fast and settles into place.
+            puzzle_canvas->set_animation_state(*_algdb_anim.pending_move(),
+                                               playback::eased_progress(_algdb_anim.progress()),
+                                               _get_algdb_notation_mode());
+            return;
+        }
+        // Dropping the shown turn first keeps the view from applying it a second time.
+        puzzle_canvas->clear_animation_state();
+        try {
+            puzzle_canvas->apply_move_immediate(*done, _get_algdb_notation_mode());
+        } catch (const std::exception&) {
+            // Skipped like any failing move.
+        }
+        puzzle_canvas->update();
+        if (_algdb_anim.active()) {
+            // The next part of a Skewb shorthand, for a full move time of its own.
+            puzzle_canvas->set_animation_state(*_algdb_anim.pending_move(), 0.0, _get_algdb_notation_mode());
+            return;
+        }
+        _algdb_anim_timer->stop();
+        call_back();
+        return;
+    }
+    if (!canvas->anim_move) {
+        _algdb_anim_timer->stop();
+        return;
+    }
+    const std::optional<std::string> done = _algdb_anim.advance(step);
+    if (!done) {
+        // The cube view turns its layer by anim_progress of the move's angle: linear.
+        canvas->anim_progress = _algdb_anim.progress();
+        canvas->update();
+        return;
+    }
+    canvas->anim_move.reset();
+    canvas->anim_progress = 0.0;
     _algdb_anim_timer->stop();
+    try {
+        canvas->model.apply_move(*done);
+    } catch (const std::exception&) {
+        // Skipped like any failing move.
+    }
+    canvas->update();
+    call_back();
+}
+
+void AlgorithmDatabaseTab::_algdb_finish_current_animation() {
+    _algdb_anim_timer->stop();
+    const std::vector<std::string> rest = _algdb_anim.finish();
+    _algdb_anim_callback = nullptr;
+    const bool special = case_start::is_special_size(_current_size.toStdString());
+    if (special) {
+        puzzle_canvas->clear_animation_state();
+    } else {
+        canvas->anim_move.reset();
+        canvas->anim_progress = 0.0;
+    }
+    for (const std::string& move : rest) {
+        try {
+            if (special)
+                puzzle_canvas->apply_move_immediate(move, _get_algdb_notation_mode());
+            else
+                canvas->model.apply_move(move);
+        } catch (const std::exception&) {
+            // Skipped like any failing move.
+        }
+    }
     canvas->finish_animation();
     puzzle_canvas->finish_animation();
+    _get_algdb_active_canvas()->update();
+}
+
+void AlgorithmDatabaseTab::_on_replay_tick() {
+    if (_algdb_animating()) return;  // dropped, not queued
+    const std::optional<std::string> move = _replay.step_forward();
+    if (!move) {
+        _stop_playback();
+        return;
+    }
+    if (_replay.current_row() < history_list->count()) history_list->setCurrentRow(_replay.current_row());
+    _algdb_apply_move_animated(*move);
+}
+
+void AlgorithmDatabaseTab::_on_replay_reset() {
+    _replay_timer->stop();
+    _algdb_finish_current_animation();
+    _replay.rewind();
+    btn_play->setText(QStringLiteral("▶ Play"));
+    _show_replay_start_state();
+    if (history_list->count() > 0) history_list->setCurrentRow(-1);
+}
+
+void AlgorithmDatabaseTab::_on_replay_prev() {
+    _stop_playback();
+    _algdb_finish_current_animation();
+    const std::optional<std::string> inverse = _replay.step_back(_current_size.toStdString());
+    if (!inverse) return;
+    _algdb_apply_move_animated(*inverse);
+    _set_history_row(_replay.current_row());
+}
+
+void AlgorithmDatabaseTab::_on_replay_play() {
+    if (_replay_timer->isActive()) {
+        // Pause; the move being animated completes on its own.
+        _stop_playback();
+        return;
+    }
+    _algdb_finish_current_animation();
+    if (_replay.at_end()) {
+        _replay.rewind();
+        _show_replay_start_state();
+    }
+    _replay_timer->setInterval(playback::play_interval_ms(_algdb_anim_speed));
+    _replay_timer->start();
+    btn_play->setText(QStringLiteral("⏸ Pause"));
+}
+
+void AlgorithmDatabaseTab::_on_replay_next() {
+    _stop_playback();
+    _algdb_finish_current_animation();
+    const std::optional<std::string> move = _replay.step_forward();
+    if (!move) return;
+    _set_history_row(_replay.current_row());
+    _algdb_apply_move_animated(*move);
+}
+
+void AlgorithmDatabaseTab::_on_replay_last() {
+    _replay_timer->stop();
+    _algdb_finish_current_animation();
+    btn_play->setText(QStringLiteral("▶ Play"));
+    _show_replay_start_state();
+    for (const std::string& move : _replay.jump_to_end()) {
+        try {
+            _algdb_apply_move_to_model(move);
+        } catch (const std::exception&) {
+            // Skipped; the index still counts it as played.
+        }
+    }
+    _get_algdb_active_canvas()->update();
+    _set_history_row(history_list->count() - 1);
+}
+
+void AlgorithmDatabaseTab::_on_history_move_double_clicked(QListWidgetItem* item) {
+    if (!item) return;
+    const int row = history_list->row(item);
+    if (row < 0 || row >= static_cast<int>(_replay.moves().size())) return;
+    _stop_playback();
+    _algdb_finish_current_animation();
+    _show_replay_start_state();
+    const std::vector<std::string> moves = _replay.jump_to_row(row).value_or(std::vector<std::string>{});
+    for (const std::string& move : moves) {
+        try {
+            _algdb_apply_move_to_model(move);
+        } catch (const std::exception&) {
+            // Skipped; the index still counts it as played.
+        }
+    }
+    _get_algdb_active_canvas()->update();
 }
 
 void AlgorithmDatabaseTab::_on_algdb_splitter_moved() {
@@ -683,7 +930,7 @@ void AlgorithmDatabaseTab::_load_algdb_settings() {
         if (const auto it = stored.find("algdb_orientation_offset"); it != stored.end() && it->is_string())
             _algdb_orientation_offset = it->get<std::string>();
     }
-    _replay_timer->setInterval(std::max(50, static_cast<int>(_algdb_anim_speed * 1000)));
+    _replay_timer->setInterval(playback::settings_interval_ms(_algdb_anim_speed));
 }
 
 int AlgorithmDatabaseTab::_get_cube_n(const QString& size_key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "algdb/alg_thumbnail_geometry.h"
+#include "algdb/case_playback.h"
 #include "puzzle/rigid_puzzle_model.h"
 #include "storage/algorithm_records.h"
 #include "widgets/main_tab.h"
@@ -20,6 +21,7 @@ class QScrollArea;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -180,13 +182,45 @@ public:
     QString _current_collection = QStringLiteral("default");
     std::optional<AlgRecord> _replay_current_alg;
     double _algdb_anim_speed = 0.5;
-    // The moves of the shown record, for playback and the history list.
-    std::vector<std::string> _replay_moves;
-    int _replay_index = 0;
-    // The move being animated on the preview and what runs when it completes;
-    // the playback sets them, _algdb_finish_current_animation ends them.
-    std::optional<std::string> _algdb_anim_pending_move;
+    // The playback list (the moves of the shown record, one history row each)
+    // and how many of them the preview has received since the start state.
+    playback::MoveList _replay;
+    const std::vector<std::string>& _replay_moves() const { return _replay.moves(); }
+    int _replay_index() const { return static_cast<int>(_replay.index()); }
+    // The move being animated on the preview (with the rest of a Skewb
+    // shorthand queued behind it) and what runs once all of it is applied;
+    // _algdb_finish_current_animation applies it at once and drops the callback.
+    playback::MoveAnimation _algdb_anim;
+    const std::optional<std::string>& _algdb_anim_pending_move() const { return _algdb_anim.pending_move(); }
     std::function<void()> _algdb_anim_callback;
+
+    // ---- Playback ---------------------------------------------------------
+    // Shows a record: the label, the start state and the history.
+    void _show_record(const AlgRecord& record, const QString& label_name);
+    // Fills the history rows ("1. R") and the playback list from the record's
+    // moves, read as moves of the current size, at index 0.
+    void _populate_history_moves(const AlgRecord& record);
+    // Empties both and forgets the algorithm being played.
+    void _clear_history_moves();
+    // Applies one move at once to the model of the current size, without a
+    // redraw; a failing move throws to the caller.
+    void _algdb_apply_move_to_model(const std::string& move);
+    // Animates one move on the preview and applies it at the end, then calls
+    // callback. With the preview hidden the move is applied at once (a Skewb
+    // shorthand still animates).
+    void _algdb_apply_move_animated(const std::string& move, std::function<void()> callback = {});
+    // Ends a running animation at once with its move applied; the callback is dropped.
+    void _algdb_finish_current_animation();
+    // Whether a move is being animated now (playback ticks wait for it).
+    bool _algdb_animating() const;
+    void _on_algdb_anim_tick();
+    void _on_replay_tick();
+    void _on_replay_reset();
+    void _on_replay_prev();
+    void _on_replay_play();
+    void _on_replay_next();
+    void _on_replay_last();
+    void _on_history_move_double_clicked(QListWidgetItem* item);
 
     QSplitter* algdb_outer_splitter = nullptr;
     QSplitter* algdb_main_splitter = nullptr;
@@ -233,11 +267,11 @@ private:
     void _on_search_text_changed(const QString& text);
     // Hides the top page and shows the case view's label and buttons.
     void _show_case_view();
-    // Shows a record: the label, the start state and the history.
-    void _show_record(const AlgRecord& record, const QString& label_name);
-    void _populate_history_moves(const AlgRecord& record);
-    void _clear_history_moves();
-    void _algdb_finish_current_animation();
+    // The start state of the algorithm being played (the one the playback
+    // list was built from), or the solved preview when none is.
+    void _show_replay_start_state();
+    void _set_history_row(int row);
+    void _stop_playback();
     // Loads the category, telling the user when the store fails; false then,
     // and nothing has changed.
     bool _try_load_category_data();

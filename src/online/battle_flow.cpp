@@ -147,6 +147,7 @@ void BattleWidget::_on_battle_countdown(const OnlinePayload& payload) {
     _is_solving = false;
     _dnf_sent = false;
     _auto_leave_seat_after_result = false;
+    _battle_result_taken = false;
     _move_count = 0;
     if (_my_history_list) _my_history_list->clear();
     for (auto& [name, panel] : _competitor_panels)
@@ -569,6 +570,7 @@ void BattleWidget::_on_kicked(const OnlinePayload& payload) {
 void BattleWidget::_on_leave() {
     _network->send_leave_room();
     _stop_flow_timers();
+    _seat_leave_timer->stop();
     _phase = BattlePhase::IDLE;
     Q_EMIT leave_battle();
 }

@@ -165,6 +165,7 @@ void BattleWidget::_init_ui() {
     _lbl_announcement->hide();
     layout->addWidget(_lbl_announcement);
     set_marquee_timer(std::make_unique<QtIntervalTimer>());
+    set_seat_leave_timer(std::make_unique<QtIntervalTimer>());
 
     auto* scramble_box = new QGroupBox(korvane::tr("online_scramble_label"), this);
     scramble_box->setObjectName(QStringLiteral("battle_scramble_box"));
@@ -378,6 +379,7 @@ void BattleWidget::_connect_network() {
     connect(_network, &OnlineNetworkManager::battle_inspection, this, &BattleWidget::_on_battle_inspection);
     connect(_network, &OnlineNetworkManager::battle_start, this, &BattleWidget::_on_battle_start);
     connect(_network, &OnlineNetworkManager::battle_abort, this, &BattleWidget::_on_battle_abort);
+    connect(_network, &OnlineNetworkManager::battle_result, this, &BattleWidget::_on_battle_result);
     connect(_network, &OnlineNetworkManager::move_received, this, &BattleWidget::_on_move_received);
     connect(_network, &OnlineNetworkManager::solve_started, this, &BattleWidget::_on_solve_started);
     connect(_network, &OnlineNetworkManager::player_finished, this, &BattleWidget::_on_player_finished);
@@ -422,6 +424,9 @@ void BattleWidget::enter_room(const RoomInfo& room_info) {
     _phase = BattlePhase::IDLE;
     _stop_flow_timers();
     _is_solving = false;
+    _battle_result_taken = false;
+    // A seat leave still pending from the last room's battle is not this room's.
+    _seat_leave_timer->stop();
     _lbl_phase->setText(korvane::tr("online_room_waiting"));
     _lbl_phase->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; color: %1;").arg(WAITING_COLOR));
     _lbl_scramble->clear();

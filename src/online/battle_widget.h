@@ -86,6 +86,9 @@ public:
     // Gives the seat up when the user gave up in the battle just ended (a one-shot timer
     // calls it some time after the result).
     void _auto_leave_seat_after_dnf();
+    // Replaces the one-shot timer that gives the seat up after a result (tests step it).
+    void set_seat_leave_timer(std::unique_ptr<IntervalTimer> timer);
+    const IntervalTimer& seat_leave_timer() const { return *_seat_leave_timer; }
 
     const RoomInfo& room_info() const { return _room_info; }
     BattlePhase phase() const { return _phase; }
@@ -195,6 +198,9 @@ private:
     void _on_player_finished(const OnlinePayload& payload);
     void _on_player_dnf(const OnlinePayload& payload);
     void _on_kicked(const OnlinePayload& payload);
+    void _on_battle_result(const OnlinePayload& payload);
+    // The screen back at rest after a result.
+    void _rest_after_result();
     void _on_countdown_tick();
     void _update_solve_time();
     bool _handle_key_press(QKeyEvent* event);
@@ -231,6 +237,10 @@ private:
     std::string _current_scramble;
     std::optional<BattleReplayData> _battle_replay;
     bool _auto_leave_seat_after_result = false;
+    // A result of the current battle was handled; a repeated one stores nothing. A
+    // countdown or another room starts afresh.
+    bool _battle_result_taken = false;
+    std::unique_ptr<IntervalTimer> _seat_leave_timer;
     std::deque<std::string> _my_anim_queue;
     std::optional<std::string> _my_anim_current_move;
     std::int64_t _my_anim_start_time = 0;  // monotonic milliseconds

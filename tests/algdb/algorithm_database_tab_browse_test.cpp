@@ -92,7 +92,7 @@ TEST_F(TabBrowse, every_category_of_every_puzzle_loads_its_first_case) {
                 ASSERT_TRUE(tab._replay_current_alg.has_value());
                 EXPECT_EQ(tab._replay_current_alg->id, all.front().id);
                 EXPECT_EQ(tab.history_list->count(),
-                          static_cast<int>(split_moves(all.front().moves).size()));
+                          static_cast<int>(playback::history_tokens(all.front().moves, size.toStdString()).size()));
             }
         }
     }

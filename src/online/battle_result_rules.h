@@ -1,0 +1,77 @@
+#pragma once
+
+#include "online/battle_replay_data.h"
+#include "online/online_payloads.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// What the result of a battle shows and stores, without a widget: places, the colours of
+// the result cards, status and time texts, and the user's own solve.
+
+// The English ordinal of a place: 1st, 2nd, 3rd, 4th, 11th, 12th, 13th, 21st, 101st, 111th.
+QString ordinal_text(int n);
+// The medal of places 1, 2 and 3; empty for any other place.
+QString place_medal(int rank);
+
+// The colours of the result dialog for dark_mode on or off.
+struct ResultDialogTheme {
+    QString background;
+    QString text;  // label text and the title
+    QString button_background;
+    QString button_text;
+    QString button_border;
+    QString button_hover;
+    QString dim_text;  // other players' cards
+    QString dim_background;
+    QString dim_border;
+};
+ResultDialogTheme result_dialog_theme(bool dark);
+
+// The colours of one card: the own card by its place (gold, silver, bronze, blue),
+// the others dim.
+struct ResultCardColors {
+    QString accent;
+    QString background;
+    QString border;
+    friend bool operator==(const ResultCardColors&, const ResultCardColors&) = default;
+};
+ResultCardColors result_card_colors(int rank, bool own, bool dark);
+
+// The status line under a name, or nothing for a status it does not know.
+struct ResultStatusLine {
+    QString text;
+    QString color;
+    friend bool operator==(const ResultStatusLine&, const ResultStatusLine&) = default;
+};
+std::optional<ResultStatusLine> result_status_line(const std::string& status, bool own, bool dark);
+
+// "DNF", or the time in seconds with three decimals and "s" (12.345s).
+QString result_time_text(const BattleResult& result);
+
+// The first result of the user's name; null when the user has none.
+const BattleResult* find_own_result(const std::vector<BattleResult>& results, const std::string& my_name);
+
+// The solve the user's own result stores among the graphic-mode solves: its time when
+// above 0, penalty -1 for a DNF and 0 otherwise (a +2 is already inside the time).
+struct OwnBattleSolve {
+    std::int64_t time_ms = 0;
+    int penalty = 0;
+    friend bool operator==(const OwnBattleSolve&, const OwnBattleSolve&) = default;
+};
+std::optional<OwnBattleSolve> own_battle_solve(const std::vector<BattleResult>& results, const std::string& my_name);
+
+// The record a result stores: the server's when it sent a non-empty one, else the
+// battle's own recording. The server's record is read with the defaults of missing keys;
+// one that cannot be read (wrong types) is no record, and the own recording stands in.
+// The events come out sorted by time.
+std::optional<BattleReplayData> replay_to_store(const BattleResults& results,
+                                                const std::optional<BattleReplayData>& recording);
+
+}  // namespace korvane
