@@ -6,6 +6,7 @@
 // Median of several runs; one "name: value unit" line each.
 // With "--shot FILE [size method category]" it saves a picture of the tab instead
 // (the top page without a category).
+#include "algdb_bench_support.h"
 #include "algdb/algorithm_database_tab.h"
 #include "core/constants.h"
 #include "storage/database_manager.h"
@@ -14,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -24,11 +24,6 @@ using namespace korvane;
 namespace {
 
 constexpr int RUNS = 7;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Constructs, shows and paints one tab; the milliseconds it took.
 double open_tab(DatabaseManager& db) {
@@ -51,14 +46,9 @@ int main(int argc, char** argv) {
     set_base_dir(dir.path());
     const QStringList args = QApplication::arguments();
 
-    if (args.size() >= 3 && args[1] == "--shot") {
+    if (args.contains(QStringLiteral("--shot"))) {
         DatabaseManager db(QString(), "algdb");
-        AlgorithmDatabaseTab tab(&db);
-        tab.resize(1400, 900);
-        tab.show();
-        if (args.size() >= 6) tab._on_category_selected(args[3], args[4], args[5]);
-        QApplication::processEvents();
-        return tab.grab().save(args[2]) ? 0 : 1;
+        return bench::save_tab_shot_if_asked(db, args).value_or(1);
     }
 
     std::vector<double> first, later, select;
@@ -74,8 +64,8 @@ int main(int argc, char** argv) {
         tab._on_category_selected("3x3", "ZB", "zbll");
         select.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
-    std::printf("first_open_ms: %.1f ms\n", median(first));
-    std::printf("later_open_ms: %.1f ms\n", median(later));
-    std::printf("select_category_ms: %.1f ms\n", median(select));
+    std::printf("first_open_ms: %.1f ms\n", bench::median(first));
+    std::printf("later_open_ms: %.1f ms\n", bench::median(later));
+    std::printf("select_category_ms: %.1f ms\n", bench::median(select));
     return 0;
 }

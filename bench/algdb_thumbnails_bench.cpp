@@ -9,6 +9,7 @@
 // Median of several runs; one "name: value unit" line each.
 // With "--shot FILE [size method category]" it saves a picture of the tab.
 #include "algdb/alg_thumbnail_widget.h"
+#include "algdb_bench_support.h"
 #include "algdb/algorithm_database_tab.h"
 #include "algdb/case_start_state.h"
 #include "core/constants.h"
@@ -20,7 +21,6 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -29,11 +29,6 @@ using namespace korvane;
 namespace {
 
 constexpr int RUNS = 7;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Selects ZBLL and lets the event loop show and lay out the strip, then paints
 // the strip as the screen would; milliseconds.
@@ -57,16 +52,7 @@ int main(int argc, char** argv) {
     DatabaseManager db(QString(), "algdb");
     const QStringList args = QApplication::arguments();
 
-    if (args.size() >= 3 && args[1] == "--shot") {
-        AlgorithmDatabaseTab tab(&db);
-        tab.resize(1400, 900);
-        tab.show();
-        QApplication::processEvents();
-        if (args.size() >= 6) tab._on_category_selected(args[3], args[4], args[5]);
-        QApplication::processEvents();
-        QApplication::processEvents();
-        return tab.grab().save(args[2]) ? 0 : 1;
-    }
+    if (const auto shot = bench::save_tab_shot_if_asked(db, args)) return *shot;
 
     std::vector<double> first, cached, picture;
     for (int run = 0; run < RUNS; ++run) {
@@ -90,8 +76,8 @@ int main(int argc, char** argv) {
         }
         picture.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3 / PICTURES);
     }
-    std::printf("zbll_first_screen_ms: %.1f ms\n", median(first));
-    std::printf("zbll_cached_ms: %.1f ms\n", median(cached));
-    std::printf("cube_picture_us: %.1f us\n", median(picture));
+    std::printf("zbll_first_screen_ms: %.1f ms\n", bench::median(first));
+    std::printf("zbll_cached_ms: %.1f ms\n", bench::median(cached));
+    std::printf("cube_picture_us: %.1f us\n", bench::median(picture));
     return 0;
 }

@@ -2,13 +2,17 @@
 
 // The million-solve timer file that the storage and statistics benches read.
 
+#include "storage/database_manager.h"
 #include "storage/solve_records.h"
+#include "storage/wal_checkpointer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvane::bench {
@@ -37,6 +41,19 @@ inline std::vector<BulkSolveRow> make_mixed_solve_rows(int count) {
         r.cube_size = code;
     }
     return rows;
+}
+
+// Fills a new timer store with `count` of the rows above and waits for its checkpoint, so
+// that the timings start on a settled file; prints the core count. False, with a line, when
+// the insert failed.
+inline bool fill_timer_store(DatabaseManager& db, int count) {
+    if (db.bulk_insert_solves(make_mixed_solve_rows(count)) != count) {
+        std::printf("insert failed\n");
+        return false;
+    }
+    db.wal_checkpointer().wait_idle();
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    return true;
 }
 
 }  // namespace korvane::bench

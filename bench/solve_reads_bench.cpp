@@ -64,12 +64,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     set_base_dir(dir.path());
     DatabaseManager db(QString(), "timer");
-    if (db.bulk_insert_solves(bench::make_mixed_solve_rows(ROWS)) != ROWS) {
-        std::printf("insert failed\n");
-        return 1;
-    }
-    db.wal_checkpointer().wait_idle();
-    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    if (!bench::fill_timer_store(db, ROWS)) return 1;
 
     for (const CubeSizeCode size : {CubeSizeCode{0}, CubeSizeCode{3}}) {
         const std::string suffix = size == 0 ? "_all" : "_3x3";

@@ -110,12 +110,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     set_base_dir(dir.path());
     DatabaseManager db(QString(), "timer");
-    if (db.bulk_insert_solves(bench::make_mixed_solve_rows(ROWS)) != ROWS) {
-        std::printf("insert failed\n");
-        return 1;
-    }
-    db.wal_checkpointer().wait_idle();
-    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    if (!bench::fill_timer_store(db, ROWS)) return 1;
     const QStringList args = QApplication::arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
         SettingsManager::instance().stats_tab_cube_size = 3;
