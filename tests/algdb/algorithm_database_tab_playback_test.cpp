@@ -1,5 +1,5 @@
-// Playing an algorithm on the tab's preview. The tests stand in for both
-// timers: they call the frame and tick slots themselves and never run the
+// Playing an algorithm on the tab's preview. The tests but one stand in for
+// both timers: they call the frame and tick slots themselves and never run the
 // event loop, so the real timers (started by the buttons) never fire and
 // every step is counted exactly.
 #include "algdb/algorithm_database_tab.h"
@@ -8,6 +8,7 @@
 #include "storage/database_manager.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/wait_until.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/view_settings.h"
@@ -327,6 +328,43 @@ TEST(TabPlaybackStore, a_stale_table_row_does_not_change_the_start_state) {
     EXPECT_EQ(tab.canvas->model.state, cube_after(played, "pll", 4));
     tab._on_history_move_double_clicked(tab.history_list->item(1));
     EXPECT_EQ(tab.canvas->model.state, cube_after(played, "pll", 2));
+}
+
+// The one place the real timers run: Play with the event loop turning, each view painted
+// while a move is half done (a mistyped move and a Skewb shorthand among them), to the end.
+TEST_F(TabPlayback, play_with_the_real_timers_paints_each_turn_and_reaches_the_end) {
+    tab._algdb_anim_speed = 0.05;
+    auto play_to_end = [this](PuzzleView* view) {
+        int painted_mid_turn = 0;
+        tab.btn_play->click();
+        const bool ended = test::wait_until(
+            [&] {
+                if (tab._algdb_animating()) {
+                    view->grab();  // paints now, with the turn part done
+                    ++painted_mid_turn;
+                }
+                return !tab._replay_timer->isActive() && !tab._algdb_animating();
+            },
+            10000);
+        EXPECT_TRUE(ended);
+        EXPECT_GT(painted_mid_turn, 0);
+        EXPECT_EQ(tab.btn_play->text(), "▶ Play");
+    };
+
+    const AlgRecord typo = record("case", "R Q U");
+    show_cube_case(typo);
+    play_to_end(tab.canvas);
+    EXPECT_EQ(tab._replay_index(), 3);
+    NxNCubeModel m(3, view_settings::cube_colors());
+    case_start::apply_cube_start_state(m, typo.moves, "pll", "3x3", "", view_settings::cube_colors());
+    m.apply_move("R");
+    m.apply_move("U");
+    EXPECT_EQ(tab.canvas->model.state, m.state);
+
+    const AlgRecord skewb = record("1a", "S R");
+    show_skewb_case(skewb);
+    play_to_end(tab.puzzle_canvas);
+    EXPECT_EQ(tab.puzzle_canvas->model().orientation_state(), skewb_after(skewb, {"r'", "R", "r", "R'", "R"}));
 }
 
 }  // namespace
