@@ -73,6 +73,8 @@ public:
     // Session tree items: Qt::UserRole holds the session or log id, this role the
     // item's kind ("session", "size_group" or "log").
     static constexpr int TREE_KIND_ROLE = Qt::UserRole + 1;
+    // The size code of a size group or a log.
+    static constexpr int TREE_SIZE_ROLE = Qt::UserRole + 2;
     static constexpr const char* STATUS_GUIDE =
         "Tree: F1=Move Up | F2=Move Down | F3=Move Out | D&D=Move to folder | Right-click=Menu";
 
@@ -90,6 +92,15 @@ public:
 
     void update_ui_text();
     void _load_sessions_to_tree();
+    // Stores which sessions and size groups are expanded (nothing while the tree is empty).
+    void _save_tree_expanded_state();
+    void _toggle_tree_expand_collapse();
+    // Hides what does not match the trimmed, lower-cased text (everything shows for none).
+    void _on_search_text_changed(const QString& text);
+    // Whether any child of parent_item stays visible; matches expand their ancestors.
+    bool _filter_tree_items(QTreeWidgetItem* parent_item, const QString& search_text);
+    // A root session named by the line edit's text.
+    void _create_session();
     void _update_session_stats_table();
     std::vector<std::int64_t> _get_all_descendant_session_ids(std::int64_t session_id);
     // The status bar's text as it would be shown now.
