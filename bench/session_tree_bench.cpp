@@ -5,6 +5,7 @@
 // the Session Stats refresh. One "name: value unit" line each.
 //   rebuild_median / rebuild_max   wall time of 7 rebuilds
 //   items_log / items_size_group   what the last rebuild shows
+// With "--shot FILE" it also saves a picture of the tab after the rebuilds.
 #include "core/settings_manager.h"
 #include "graphic/visualizer_tab.h"
 #include "storage/database_manager.h"
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
             for (int i = 0; i < item->childCount(); ++i) stack.push_back(item->child(i));
         }
         std::printf("items_log: %d\nitems_size_group: %d\n", logs, groups);
+        if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--shot")) {
+            tab.resize(1500, 900);
+            tab.show();
+            QApplication::processEvents();
+            tab.grab().save(QString::fromLocal8Bit(argv[2]));
+        }
         std::printf("rebuild_median: %.1f ms\nrebuild_max: %.1f ms\n", ms[3], ms.back());
     }
     SettingsManager::clear_instance_for_tests();
