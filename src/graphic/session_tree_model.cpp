@@ -65,6 +65,16 @@ int size_choice_index(CubeSizeCode code) {
     return 1;  // "3x3"
 }
 
+std::vector<std::string> session_choice_labels(const std::vector<TimeAttackSessionRow>& sessions) {
+    std::map<std::string, int> uses;
+    for (const TimeAttackSessionRow& s : sessions) ++uses[s.name];
+    std::vector<std::string> labels;
+    labels.reserve(sessions.size());
+    for (const TimeAttackSessionRow& s : sessions)
+        labels.push_back(uses[s.name] > 1 ? s.name + " (id " + std::to_string(s.id) + ")" : s.name);
+    return labels;
+}
+
 SessionParents session_parents(const std::vector<TimeAttackSessionRow>& sessions) {
     SessionParents parents;
     for (const TimeAttackSessionRow& s : sessions) parents[s.id] = s.parent_id;

@@ -81,6 +81,11 @@ TreeExpansion read_tree_expansion(const nlohmann::ordered_json& value);
 nlohmann::ordered_json write_tree_expansion(const std::vector<std::int64_t>& sessions,
                                             const std::vector<std::string>& groups);
 
+// The entries of the "Move to Session" choice, one per session in the order given:
+// the name, and for a name that several sessions share, the name with " (id N)", so
+// every entry names one session and the chosen row is found again by its text.
+std::vector<std::string> session_choice_labels(const std::vector<TimeAttackSessionRow>& sessions);
+
 // ---- session parents
 
 using SessionParents = std::map<std::int64_t, std::optional<std::int64_t>>;

@@ -182,11 +182,11 @@ QWidget* VisualizerTab::_build_left_column() {
     row->addWidget(btn_tree_toggle);
     v->addLayout(row);
 
-    // A plain list of the sessions until the full session tree arrives.
-    tree = new QTreeWidget(column);
+    tree = new SessionTreeWidget(db_manager, column);
     tree->setObjectName(QStringLiteral("tree"));
-    tree->setHeaderHidden(true);
+    // The tab keeps the focus, so its keys drive the solve; it hands F1/F2/F3 to the tree.
     tree->setFocusPolicy(Qt::NoFocus);
+    tree->set_change_callback([this] { _load_sessions_to_tree(); });
     connect(tree, &QTreeWidget::itemClicked, this, &VisualizerTab::_on_tree_item_clicked);
     connect(tree, &QTreeWidget::itemExpanded, this, [this] { _save_tree_expanded_state(); });
     connect(tree, &QTreeWidget::itemCollapsed, this, [this] { _save_tree_expanded_state(); });
@@ -767,6 +767,17 @@ void VisualizerTab::_load_sessions_to_tree() {
     std::map<std::int64_t, std::vector<TimeAttackLogRow>> logs;
     try {
         sessions = db_manager.get_ta_sessions_all();
+        // The current session is gone when it or an ancestor was deleted: new solves and
+        // imports would belong to no session, so the lowest remaining one takes over, a
+        // new "Default Session" when none is left.
+        const auto current = [this](const TimeAttackSessionRow& s) { return s.id == current_session_id; };
+        if (std::none_of(sessions.begin(), sessions.end(), current)) {
+            if (sessions.empty()) {
+                db_manager.create_ta_session(DEFAULT_SESSION_NAME);
+                sessions = db_manager.get_ta_sessions_all();
+            }
+            if (!sessions.empty()) current_session_id = sessions.front().id;
+        }
         for (const TimeAttackSessionRow& s : sessions) logs[s.id] = db_manager.get_ta_logs_in_session_extended(s.id);
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Error loading sessions: ") + e.what());
@@ -849,6 +860,11 @@ void VisualizerTab::_create_session() {
     }
     _load_sessions_to_tree();
     input_session->clear();
+}
+
+void VisualizerTab::_focus_tree_item_by_log_id(std::optional<std::int64_t> log_id) {
+    if (!log_id) return;
+    tree->_reselect_item(SessionTreeKind::LOG, *log_id);
 }
 
 void VisualizerTab::_on_tree_item_clicked(QTreeWidgetItem* item, int) {
