@@ -71,6 +71,12 @@ SessionTreeWidget::SessionTreeWidget(DatabaseManager& db, QWidget* parent) : QTr
     connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { _log_tooltips.clear(); });
 }
 
+SessionTreeWidget::~SessionTreeWidget() {
+    // The model outlives this object's members and resets once more as the base class
+    // deletes it: by then the tooltip cache is gone.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 std::optional<TreeItemRef> SessionTreeWidget::item_ref(const QTreeWidgetItem* item) {
     if (item == nullptr) return std::nullopt;
     const std::optional<SessionTreeKind> kind =

@@ -38,6 +38,7 @@ public:
     static constexpr int SIZE_ROLE = Qt::UserRole + 2;
 
     explicit SessionTreeWidget(DatabaseManager& db, QWidget* parent = nullptr);
+    ~SessionTreeWidget() override;
 
     // Called after every action that changed the store (the tab rebuilds the tree).
     void set_change_callback(std::function<void()> callback) { data_changed = std::move(callback); }

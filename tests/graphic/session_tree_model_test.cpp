@@ -92,6 +92,10 @@ TEST(SessionTreeModel, labels_and_size_choices) {
     EXPECT_EQ(size_choice_index(12), 1);
     EXPECT_EQ(session_tree_kind_from_word("size_group"), Kind::SIZE_GROUP);
     EXPECT_EQ(session_tree_kind_from_word("other"), std::nullopt);
+    // The target choice tells sessions of one name apart, so a row names one session.
+    EXPECT_EQ(session_choice_labels({{1, "Main", std::nullopt}, {2, "Drills", 1}, {4, "Drills", std::nullopt}}),
+              (std::vector<std::string>{"Main", "Drills (id 2)", "Drills (id 4)"}));
+    EXPECT_TRUE(session_choice_labels({}).empty());
 }
 
 TEST(SessionTreeModel, the_expanded_list_is_read_and_written) {
