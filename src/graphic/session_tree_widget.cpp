@@ -198,6 +198,10 @@ void SessionTreeWidget::_reselect_item(SessionTreeKind kind, std::int64_t id) {
 // ---- drag and drop
 
 void SessionTreeWidget::dropEvent(QDropEvent* event) {
+    // What the base class would do at the end of any drop, without its moving of rows.
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
     try {
         const std::optional<TreeItemRef> dragged = item_ref(currentItem());
         const std::optional<TreeItemRef> target = item_ref(itemAt(event->position().toPoint()));
