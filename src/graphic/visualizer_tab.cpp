@@ -6,6 +6,7 @@
 #include "core/translation_manager.h"
 #include "graphic/cross_hints_widget.h"
 #include "graphic/session_stage_stats.h"
+#include "graphic/session_tree_model.h"
 #include "graphic/splitter_sizes.h"
 #include "puzzle/scramble_manager.h"
 #include "storage/database_manager.h"
@@ -20,10 +21,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -179,12 +182,17 @@ QWidget* VisualizerTab::_build_left_column() {
     row->addWidget(btn_tree_toggle);
     v->addLayout(row);
 
-    // A plain list of the sessions until the full session tree arrives.
-    tree = new QTreeWidget(column);
+    tree = new SessionTreeWidget(db_manager, column);
     tree->setObjectName(QStringLiteral("tree"));
-    tree->setHeaderHidden(true);
+    // The tab keeps the focus, so its keys drive the solve; it hands F1/F2/F3 to the tree.
     tree->setFocusPolicy(Qt::NoFocus);
+    tree->set_change_callback([this] { _load_sessions_to_tree(); });
     connect(tree, &QTreeWidget::itemClicked, this, &VisualizerTab::_on_tree_item_clicked);
+    connect(tree, &QTreeWidget::itemExpanded, this, [this] { _save_tree_expanded_state(); });
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this] { _save_tree_expanded_state(); });
+    connect(btn_tree_toggle, &QPushButton::clicked, this, &VisualizerTab::_toggle_tree_expand_collapse);
+    connect(btn_add, &QPushButton::clicked, this, &VisualizerTab::_create_session);
+    connect(input_session, &QLineEdit::textChanged, this, &VisualizerTab::_on_search_text_changed);
     v->addWidget(tree, 1);
 
     btn_import_replay = unfocused_button(trq("import_replay"), column);
@@ -721,47 +729,142 @@ void VisualizerTab::_load_cross_hint_replay(const QString& scramble, const QStri
 
 // ---- sessions
 
+namespace {
+
+QTreeWidgetItem* make_tree_item(const SessionTreeNode& node) {
+    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(node.label)});
+    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(node.id));
+    item->setData(0, VisualizerTab::TREE_KIND_ROLE, QString::fromLatin1(session_tree_kind_word(node.kind)));
+    if (node.size_code) item->setData(0, VisualizerTab::TREE_SIZE_ROLE, *node.size_code);
+    if (node.kind == SessionTreeKind::SESSION) item->setIcon(0, QIcon::fromTheme(QStringLiteral("folder")));
+    if (node.kind == SessionTreeKind::SIZE_GROUP) item->setIcon(0, QIcon::fromTheme(QStringLiteral("folder-open")));
+    for (const SessionTreeNode& child : node.children) item->addChild(make_tree_item(child));
+    return item;
+}
+
+void expand_as_stored(QTreeWidgetItem* item, const SessionTreeNode& node, const TreeExpansion& expansion) {
+    if (expansion.expands(node)) item->setExpanded(true);
+    for (int i = 0; i < item->childCount(); ++i)
+        expand_as_stored(item->child(i), node.children[static_cast<std::size_t>(i)], expansion);
+}
+
+void collect_expanded(QTreeWidgetItem* item, std::vector<std::int64_t>& sessions, std::vector<std::string>& groups) {
+    if (item->isExpanded()) {
+        const QString kind = item->data(0, VisualizerTab::TREE_KIND_ROLE).toString();
+        const std::int64_t id = item->data(0, Qt::UserRole).toLongLong();
+        if (kind == QLatin1String("session")) sessions.push_back(id);
+        if (kind == QLatin1String("size_group"))
+            groups.push_back(size_group_key(id, item->data(0, VisualizerTab::TREE_SIZE_ROLE).toInt()));
+    }
+    for (int i = 0; i < item->childCount(); ++i) collect_expanded(item->child(i), sessions, groups);
+}
+
+}  // namespace
+
 void VisualizerTab::_load_sessions_to_tree() {
-    tree->clear();
+    _save_tree_expanded_state();
     std::vector<TimeAttackSessionRow> sessions;
+    std::map<std::int64_t, std::vector<TimeAttackLogRow>> logs;
     try {
         sessions = db_manager.get_ta_sessions_all();
+        // The current session is gone when it or an ancestor was deleted: new solves and
+        // imports would belong to no session, so the lowest remaining one takes over, a
+        // new "Default Session" when none is left.
+        const auto current = [this](const TimeAttackSessionRow& s) { return s.id == current_session_id; };
+        if (std::none_of(sessions.begin(), sessions.end(), current)) {
+            if (sessions.empty()) {
+                db_manager.create_ta_session(DEFAULT_SESSION_NAME);
+                sessions = db_manager.get_ta_sessions_all();
+            }
+            if (!sessions.empty()) current_session_id = sessions.front().id;
+        }
+        for (const TimeAttackSessionRow& s : sessions) logs[s.id] = db_manager.get_ta_logs_in_session_extended(s.id);
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Error loading sessions: ") + e.what());
         return;
     }
-    std::map<std::int64_t, QTreeWidgetItem*> items;
-    for (const TimeAttackSessionRow& s : sessions) {
-        auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(s.name)});
-        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(s.id));
-        item->setData(0, TREE_KIND_ROLE, QStringLiteral("session"));
-        items[s.id] = item;
-    }
-    // Sessions whose parent is missing, or that sit on a parent cycle, show as roots:
-    // nothing of a damaged file is hidden and nothing loops.
-    std::map<std::int64_t, std::optional<std::int64_t>> parent_of;
-    for (const TimeAttackSessionRow& s : sessions) parent_of[s.id] = s.parent_id;
-    auto reaches_root = [&](std::int64_t id) {
-        std::set<std::int64_t> seen;
-        std::optional<std::int64_t> at = id;
-        while (at) {
-            if (!seen.insert(*at).second) return false;
-            auto it = parent_of.find(*at);
-            if (it == parent_of.end()) return true;
-            at = it->second;
-        }
-        return true;
-    };
-    for (const TimeAttackSessionRow& s : sessions) {
-        QTreeWidgetItem* item = items[s.id];
-        const auto parent = s.parent_id ? items.find(*s.parent_id) : items.end();
-        if (parent != items.end() && reaches_root(s.id))
-            parent->second->addChild(item);
-        else
+    const std::vector<SessionTreeNode> nodes = build_session_tree(sessions, logs);
+    const TreeExpansion expansion = read_tree_expansion(SettingsManager::instance().visualizer_tree_expanded_ids);
+    {
+        // Restoring the stored state must not store it again once per item.
+        const QSignalBlocker quiet(tree);
+        tree->clear();
+        for (const SessionTreeNode& node : nodes) {
+            QTreeWidgetItem* item = make_tree_item(node);
             tree->addTopLevelItem(item);
+            expand_as_stored(item, node, expansion);
+        }
     }
-    tree->expandAll();
     _update_session_stats_table();
+}
+
+void VisualizerTab::_save_tree_expanded_state() {
+    if (tree == nullptr || tree->topLevelItemCount() == 0) return;
+    std::vector<std::int64_t> sessions;
+    std::vector<std::string> groups;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) collect_expanded(tree->topLevelItem(i), sessions, groups);
+    try {
+        SettingsManager& s = SettingsManager::instance();
+        s.visualizer_tree_expanded_ids = write_tree_expansion(sessions, groups);
+        s.save_settings();
+    } catch (const std::exception& e) {
+        console_line(std::string("[Visualizer] Error saving the tree state: ") + e.what());
+    }
+}
+
+void VisualizerTab::_toggle_tree_expand_collapse() {
+    {
+        // One store below, not one per item.
+        const QSignalBlocker quiet(tree);
+        if (_tree_expanded)
+            tree->collapseAll();
+        else
+            tree->expandAll();
+    }
+    _tree_expanded = !_tree_expanded;
+    btn_tree_toggle->setText(QString::fromUtf8(_tree_expanded ? "▼" : "▶"));
+    _save_tree_expanded_state();
+}
+
+void VisualizerTab::_on_search_text_changed(const QString& text) {
+    _filter_tree_items(tree->invisibleRootItem(), text.trimmed().toLower());
+}
+
+bool VisualizerTab::_filter_tree_items(QTreeWidgetItem* parent_item, const QString& search_text) {
+    bool any_visible = false;
+    for (int i = 0; i < parent_item->childCount(); ++i) {
+        QTreeWidgetItem* child = parent_item->child(i);
+        const bool child_visible = child->childCount() > 0 && _filter_tree_items(child, search_text);
+        if (search_text.isEmpty()) {
+            child->setHidden(false);
+            any_visible = true;
+            continue;
+        }
+        const bool matches = child->text(0).toLower().contains(search_text);
+        child->setHidden(!matches && !child_visible);
+        if (matches)
+            for (QTreeWidgetItem* up = child->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+        any_visible = any_visible || !child->isHidden();
+    }
+    return any_visible;
+}
+
+void VisualizerTab::_create_session() {
+    const QString name = input_session->text().trimmed();
+    if (name.isEmpty()) return;
+    try {
+        db_manager.create_ta_session(name.toStdString());
+    } catch (const std::exception& e) {
+        console_line(std::string("[Visualizer] Error creating session: ") + e.what());
+        return;
+    }
+    _load_sessions_to_tree();
+    input_session->clear();
+}
+
+void VisualizerTab::_focus_tree_item_by_log_id(std::optional<std::int64_t> log_id) {
+    if (!log_id) return;
+    tree->_reselect_item(SessionTreeKind::LOG, *log_id);
 }
 
 void VisualizerTab::_on_tree_item_clicked(QTreeWidgetItem* item, int) {

@@ -7,6 +7,7 @@
 #include "graphic/replay_copy_text.h"
 #include "graphic/graphic_key_rules.h"
 #include "graphic/replay_view_adapters.h"
+#include "graphic/session_tree_widget.h"
 #include "graphic/solve_method_analyzer.h"
 #include "graphic/stage_split_recorder.h"
 #include "puzzle/nxn_cube_model.h"
@@ -37,7 +38,6 @@ class QTabWidget;
 class QTableWidget;
 class QKeyEvent;
 class QTextEdit;
-class QTreeWidget;
 class QListWidgetItem;
 class QTreeWidgetItem;
 
@@ -54,7 +54,8 @@ class VirtualKeyboardWidget;
 // of stored solves, their stage times and move lists, the session tree and the cross
 // hints. This is the shell: the layout with every widget, the saved splitter sizes,
 // the status bar, the Timer Mode switch, the key-map reset and the Session Stats
-// table, and the replay of a chosen cross hint. The session tree is a plain stand-in for now.
+// table, and the replay of a chosen cross hint. The session tree (session_tree_widget.h)
+// edits the store itself; the tab rebuilds it from the store after every change.
 //
 // The timed solve (visualizer_tab_solve.cpp): a scramble arms the puzzle, x/y/z
 // rotations are inspection, the first other move starts the clock, 3x3x3 stages are
@@ -72,7 +73,9 @@ public:
     static constexpr const char* DEFAULT_SESSION_NAME = "Default Session";
     // Session tree items: Qt::UserRole holds the session or log id, this role the
     // item's kind ("session", "size_group" or "log").
-    static constexpr int TREE_KIND_ROLE = Qt::UserRole + 1;
+    static constexpr int TREE_KIND_ROLE = SessionTreeWidget::KIND_ROLE;
+    // The size code of a size group or a log.
+    static constexpr int TREE_SIZE_ROLE = SessionTreeWidget::SIZE_ROLE;
     static constexpr const char* STATUS_GUIDE =
         "Tree: F1=Move Up | F2=Move Down | F3=Move Out | D&D=Move to folder | Right-click=Menu";
 
@@ -90,6 +93,17 @@ public:
 
     void update_ui_text();
     void _load_sessions_to_tree();
+    // Stores which sessions and size groups are expanded (nothing while the tree is empty).
+    void _save_tree_expanded_state();
+    void _toggle_tree_expand_collapse();
+    // Hides what does not match the trimmed, lower-cased text (everything shows for none).
+    void _on_search_text_changed(const QString& text);
+    // Whether any child of parent_item stays visible; matches expand their ancestors.
+    bool _filter_tree_items(QTreeWidgetItem* parent_item, const QString& search_text);
+    // A root session named by the line edit's text.
+    void _create_session();
+    // Makes the log's item current, its ancestors expanded, and scrolls to it.
+    void _focus_tree_item_by_log_id(std::optional<std::int64_t> log_id);
     void _update_session_stats_table();
     std::vector<std::int64_t> _get_all_descendant_session_ids(std::int64_t session_id);
     // The status bar's text as it would be shown now.
@@ -127,7 +141,7 @@ public:
     // Left column
     QLineEdit* input_session = nullptr;
     QPushButton* btn_tree_toggle = nullptr;
-    QTreeWidget* tree = nullptr;
+    SessionTreeWidget* tree = nullptr;
     QPushButton* btn_import_replay = nullptr;
     QPushButton* btn_export = nullptr;
     // Centre column

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QTreeWidget>
 
 #include <exception>
 
@@ -71,8 +70,7 @@ void VisualizerTab::keyPressEvent(QKeyEvent* event) {
         case GraphicKeyKind::TREE_MOVE_UP:
         case GraphicKeyKind::TREE_MOVE_DOWN:
         case GraphicKeyKind::TREE_MOVE_OUT:
-            // TODO: move the item once the session tree offers its moves up, down
-            // and out; the plain session list of this build has none.
+            tree->handle_move_key(event->key());
             break;
         case GraphicKeyKind::SHIFT_ON:
             keyboard->set_shift_state(true);

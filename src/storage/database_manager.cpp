@@ -373,6 +373,38 @@ bool DatabaseManager::update_ta_log_splits(std::int64_t log_id, const std::vecto
     return _time_attack->update_ta_log_splits(log_id, splits);
 }
 
+void DatabaseManager::swap_ta_log_dates(std::int64_t log_a, std::int64_t log_b) { _time_attack->swap_ta_log_dates(log_a, log_b); }
+
+void DatabaseManager::swap_ta_sessions(std::int64_t session_a, std::int64_t session_b) {
+    _time_attack->swap_ta_sessions(session_a, session_b);
+}
+
+void DatabaseManager::delete_ta_sessions(const std::vector<std::int64_t>& session_ids) {
+    _time_attack->delete_ta_sessions(session_ids);
+}
+
+void DatabaseManager::delete_ta_log(std::int64_t log_id) { _time_attack->delete_ta_log(log_id); }
+
+void DatabaseManager::set_ta_log_cube_size(std::int64_t log_id, CubeSizeCode cube_size) {
+    _time_attack->set_ta_log_cube_size(log_id, cube_size);
+}
+
+int DatabaseManager::count_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size) {
+    return _time_attack->count_ta_group_logs(session_id, cube_size);
+}
+
+int DatabaseManager::set_ta_group_cube_size(std::int64_t session_id, CubeSizeCode cube_size, CubeSizeCode new_size) {
+    return _time_attack->set_ta_group_cube_size(session_id, cube_size, new_size);
+}
+
+int DatabaseManager::move_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size, std::int64_t target_session_id) {
+    return _time_attack->move_ta_group_logs(session_id, cube_size, target_session_id);
+}
+
+int DatabaseManager::delete_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size) {
+    return _time_attack->delete_ta_group_logs(session_id, cube_size);
+}
+
 void DatabaseManager::rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
                                     const std::optional<std::string>& competition) {
     _time_attack->rename_ta_log(log_id, cuber_name, competition);

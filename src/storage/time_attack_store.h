@@ -57,6 +57,23 @@ public:
     // Splits and total of every log of one puzzle size in any of the sessions, in id order.
     std::vector<TimeAttackSplitsRow> get_ta_log_splits(const std::vector<std::int64_t>& session_ids,
                                                        CubeSizeCode cube_size);
+    // ---- The session tree's edits. Each runs in one transaction on the main
+    // connection and rolls back whole on a failing statement (DbError).
+    // Exchanges the dates of two logs, so they trade places in the newest-first list.
+    void swap_ta_log_dates(std::int64_t log_a, std::int64_t log_b);
+    // Exchanges everything of two sessions but their ids: names, logs and child
+    // sessions. Session -1 is the parking place during the exchange and is empty after.
+    void swap_ta_sessions(std::int64_t session_a, std::int64_t session_b);
+    // Deletes the sessions in the order given, each with its logs and their move lists.
+    void delete_ta_sessions(const std::vector<std::int64_t>& session_ids);
+    // Deletes one log and its move list.
+    void delete_ta_log(std::int64_t log_id);
+    void set_ta_log_cube_size(std::int64_t log_id, CubeSizeCode cube_size);
+    // The logs of one session with one size code (a missing code counts as 3).
+    int count_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size);
+    int set_ta_group_cube_size(std::int64_t session_id, CubeSizeCode cube_size, CubeSizeCode new_size);
+    int move_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size, std::int64_t target_session_id);
+    int delete_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size);
     // Does nothing in a file whose logs lack the name columns.
     void rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
                        const std::optional<std::string>& competition);
