@@ -66,6 +66,10 @@ void BattleReplayViewerWidget::_init_ui() {
     _main_splitter->setStretchFactor(0, 1);
     _main_splitter->setStretchFactor(1, 3);
     layout->addWidget(_main_splitter);
+    // Without stored sizes the list starts wide enough for its buttons' texts,
+    // the play panel three times as wide.
+    const int list_width = list_panel->sizeHint().width();
+    _main_splitter->setSizes({list_width, 3 * list_width});
     _restore_splitter_sizes();
     connect(_main_splitter, &QSplitter::splitterMoved, this, &BattleReplayViewerWidget::_on_splitter_moved);
     connect(_inner_splitter, &QSplitter::splitterMoved, this, &BattleReplayViewerWidget::_on_splitter_moved);
