@@ -21,6 +21,7 @@
 #include "view3d/view_settings.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 
@@ -389,6 +391,29 @@ TEST_F(BattleReplayViewerTest, a_damaged_replay_leaves_the_player_as_it_was) {
     EXPECT_EQ(prompts.last().title, "Export to Graphic Mode");
     EXPECT_EQ(prompts.last().text, "Export failed.");
     EXPECT_EQ(exported.count(), 0);
+}
+
+TEST_F(BattleReplayViewerTest, splitter_sizes_come_from_the_settings_and_are_saved_when_moved) {
+    SettingsManager& settings = SettingsManager::instance();
+    settings.online_replay_main_splitter_sizes = {300, 900};
+    settings.online_replay_splitter_sizes = {600, 200};
+    viewer = std::make_unique<BattleReplayViewerWidget>(&db, nullptr, clock);
+    viewer->resize(1240, 700);
+    viewer->show();
+    QCoreApplication::processEvents();
+    const QList<int> main_sizes = viewer->main_splitter()->sizes();
+    ASSERT_EQ(main_sizes.size(), 2);
+    EXPECT_LT(main_sizes[0] * 2, main_sizes[1]) << "the stored 1:3 split, not an even one";
+
+    viewer->inner_splitter()->setSizes({500, 300});
+    settings.online_replay_splitter_sizes.clear();
+    Q_EMIT viewer->inner_splitter()->splitterMoved(500, 1);
+    const std::vector<int> inner = {viewer->inner_splitter()->sizes()[0], viewer->inner_splitter()->sizes()[1]};
+    EXPECT_EQ(settings.online_replay_splitter_sizes, inner);
+    EXPECT_EQ(settings.online_replay_main_splitter_sizes.size(), 2u);
+    // Saved to the file at once.
+    SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
+    EXPECT_EQ(SettingsManager::instance().online_replay_splitter_sizes, inner);
 }
 
 class BattleReplayExportFlowTest : public BattleReplayViewerTest {
