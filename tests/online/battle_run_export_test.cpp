@@ -1,12 +1,17 @@
 // One competitor's battle run turned into a time-attack log, and its storage.
 #include "online/battle_run_export.h"
 
+#include "core/settings_manager.h"
+#include "graphic/replay_controller.h"
+#include "graphic/replay_copy_text.h"
+#include "graphic/replay_view_adapters.h"
 #include "graphic/stage_split_recorder.h"
 #include "online/battle_replay_fixture.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "view3d/cube3d_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +202,43 @@ TEST_F(BattleRunStoreTest, the_run_is_stored_as_a_log_of_the_online_session) {
     ASSERT_EQ(online_sessions().size(), 1u);
     EXPECT_EQ(db.get_ta_logs_in_session(sessions[0].id).size(), 2u);
     EXPECT_DOUBLE_EQ(*db.get_ta_log_date(second), 1800000000.5) << "an undated battle is dated now";
+}
+
+// The stored log is what the 3D tab plays: its replay controller, on a test
+// clock, takes the cube from the scramble to solved and ends at the total.
+TEST_F(BattleRunStoreTest, the_stored_log_plays_to_the_solved_cube_in_the_replay_controller) {
+    SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
+    const std::int64_t id = export_battle_run(db, two_move_battle(), "Ann", clock);
+    const auto details = db.get_ta_log_details(id);
+    ASSERT_TRUE(details.has_value());
+
+    Cube3DCanvas view(3, false);
+    const StickerState solved = view.model.state;
+    CubeViewTarget target(&view);
+    ReplayController controller(&target, clock);
+    controller.set_anim_duration(0.0);
+    int finished = 0;
+    QObject::connect(&controller, &ReplayController::replay_finished, [&] { ++finished; });
+    controller.final_display_time = details->total_time;
+    ReplayRowsInput in;
+    in.scramble = details->scramble;
+    in.moves = details->moves;
+    in.splits = details->splits;
+    in.total_ms = details->total_time;
+    controller.load_replay_data(details->scramble, build_replay_rows(in).events);
+    EXPECT_NE(view.model.state, solved);
+
+    ASSERT_FALSE(controller.toggle_play());  // ends the inspection
+    ASSERT_TRUE(controller.toggle_play());
+    finished = 0;  // the inspection's end counts as one too
+    for (int ms = 0; ms < 3000 && controller.play_timer_active(); ms += ReplayController::PLAY_INTERVAL_MS) {
+        clock.advance(ReplayController::PLAY_INTERVAL_MS);
+        controller._on_play_tick();
+    }
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(controller.total_replay_time, 1300);
+    EXPECT_EQ(view.model.state, solved);
+    SettingsManager::clear_instance_for_tests();
 }
 
 TEST_F(BattleRunStoreTest, a_failing_store_reaches_the_caller_and_stores_nothing) {
