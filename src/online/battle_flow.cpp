@@ -264,11 +264,15 @@ void BattleWidget::_on_battle_start(const OnlinePayload&) {
 
 void BattleWidget::_on_battle_abort(const OnlinePayload& payload) {
     const BattleAbort abort = BattleAbort::from_payload(payload);
+    _auto_leave_seat_after_result = false;
+    _return_to_idle(abort.reason.empty() ? korvane::tr("online_aborted") : qtext(abort.reason), ALERT_COLOR);
+}
+
+void BattleWidget::_return_to_idle(const QString& phase_text, const QString& phase_color) {
     _phase = BattlePhase::IDLE;
     _is_solving = false;
     _dnf_sent = false;
-    _auto_leave_seat_after_result = false;
-    _set_phase_label(abort.reason.empty() ? korvane::tr("online_aborted") : qtext(abort.reason), ALERT_COLOR);
+    _set_phase_label(phase_text, phase_color);
     _stop_flow_timers();
     {
         const QSignalBlocker block(_btn_ready);

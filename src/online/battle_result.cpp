@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 #include <utility>
 
@@ -39,21 +38,7 @@ void BattleWidget::set_seat_leave_timer(std::unique_ptr<IntervalTimer> timer) {
 }
 
 void BattleWidget::_rest_after_result() {
-    _phase = BattlePhase::IDLE;
-    _is_solving = false;
-    _dnf_sent = false;
-    _set_phase_label(korvane::tr("online_battle_result"), RESULT_PHASE_COLOR);
-    _stop_flow_timers();
-    {
-        const QSignalBlocker block(_btn_ready);
-        _btn_ready->setEnabled(true);
-        _btn_ready->setChecked(false);
-        _btn_ready->setText(korvane::tr("online_ready"));
-    }
-    _btn_seat->setEnabled(true);
-    _btn_force_start->hide();
-    _btn_dnf->hide();
-    _lbl_scramble->clear();
+    _return_to_idle(korvane::tr("online_battle_result"), RESULT_PHASE_COLOR);
     if (_spectate_blocked_label) _spectate_blocked_label->setText(korvane::tr("online_no_spectators"));
 }
 

@@ -205,6 +205,10 @@ private:
     void _update_solve_time();
     bool _handle_key_press(QKeyEvent* event);
     void _set_phase_label(const QString& text, const QString& color);
+    // Back to the idle screen after a battle ends: flags off, the flow's timers stopped, Ready
+    // offered unchecked (without its signal), the seat button enabled, Start Battle, DNF and the
+    // scramble gone.
+    void _return_to_idle(const QString& phase_text, const QString& phase_color);
     void _set_time_label(QLabel* label, const QString& text, const QString& color);
     // The user's own DNF: sent and recorded (only while seated, for the inspection's).
     void _give_dnf();

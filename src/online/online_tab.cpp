@@ -2,24 +2,15 @@
 
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "online/battle_replay_viewer_widget.h"
 #include "online/battle_widget.h"
 #include "online/online_lobby_widget.h"
 
-#include <QLabel>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace korvane {
-
-BattleReplayViewer::BattleReplayViewer(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    auto* note = new QLabel(QStringLiteral("Battle replays are not part of this build yet."), this);
-    note->setObjectName(QStringLiteral("replay_viewer_note"));
-    note->setTextFormat(Qt::PlainText);
-    note->setAlignment(Qt::AlignCenter);
-    layout->addWidget(note);
-}
 
 OnlineTab::OnlineTab(DatabaseManager* db, QWidget* parent) : MainTab(parent), _db_replay(db) {
     _network = new OnlineNetworkManager(this);
@@ -43,7 +34,8 @@ OnlineTab::OnlineTab(DatabaseManager* db, QWidget* parent) : MainTab(parent), _d
     _battle = new BattleWidget(_network, _db_replay, _stack);
     _battle->setObjectName(QStringLiteral("online_battle"));
     _stack->addWidget(_battle);
-    _replay_viewer = new BattleReplayViewer(_sub_tabs);
+    _replay_viewer = new BattleReplayViewerWidget(_db_replay, _sub_tabs);
+    _replay_viewer->setObjectName(QStringLiteral("online_replay_viewer"));
 
     _sub_tabs->addTab(battle_page, korvane::tr("online_tab_battle"));
     _sub_tabs->addTab(_replay_viewer, korvane::tr("online_tab_replays"));
@@ -53,7 +45,13 @@ OnlineTab::OnlineTab(DatabaseManager* db, QWidget* parent) : MainTab(parent), _d
     connect(_battle, &BattleWidget::leave_battle, this, &OnlineTab::_on_back_to_lobby);
     connect(_network, &OnlineNetworkManager::kicked, this, &OnlineTab::_on_back_to_lobby);
     connect(_lobby, &OnlineLobbyWidget::matchmaking_force_enter, this, &OnlineTab::_on_matchmaking_force_enter);
-    connect(_replay_viewer, &BattleReplayViewer::export_completed, this, &OnlineTab::export_completed);
+    connect(_replay_viewer, &BattleReplayViewerWidget::export_completed, this, &OnlineTab::export_completed);
+    // A battle stored at its end shows up in the list without the user asking;
+    // the short delay lets the result dialog open first.
+    _replay_refresh_timer.setSingleShot(true);
+    _replay_refresh_timer.setInterval(REPLAY_REFRESH_DELAY_MS);
+    connect(&_replay_refresh_timer, &QTimer::timeout, _replay_viewer, &BattleReplayViewerWidget::_refresh_replay_list);
+    connect(_battle, &BattleWidget::replay_saved, &_replay_refresh_timer, qOverload<>(&QTimer::start));
 }
 
 void OnlineTab::_on_matchmaking_force_enter() {

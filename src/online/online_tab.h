@@ -3,6 +3,7 @@
 #include "online/online_network_manager.h"
 #include "widgets/main_tab.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class QStackedWidget;
@@ -10,20 +11,10 @@ class QTabWidget;
 
 namespace korvane {
 
+class BattleReplayViewerWidget;
 class BattleWidget;
 class DatabaseManager;
 class OnlineLobbyWidget;
-
-// The stored battle replays.
-class BattleReplayViewer : public QWidget {
-    Q_OBJECT
-public:
-    explicit BattleReplayViewer(QWidget* parent = nullptr);
-
-signals:
-    // A player's run was exported to graphic mode and stored as a time-attack log.
-    void export_completed();
-};
 
 // The Online tab. It owns the one network client and puts the online screens together:
 // on the "Battle Mode" sub-tab a stack whose first page is the lobby (the battle screen
@@ -31,6 +22,8 @@ signals:
 class OnlineTab : public MainTab {
     Q_OBJECT
 public:
+    static constexpr int REPLAY_REFRESH_DELAY_MS = 200;
+
     explicit OnlineTab(DatabaseManager* db_replay, QWidget* parent = nullptr);
 
     // The client; it lives as long as the tab.
@@ -39,6 +32,9 @@ public:
     BattleWidget* battle() const { return _battle; }
     QTabWidget* sub_tabs() const { return _sub_tabs; }
     QStackedWidget* stack() const { return _stack; }
+    BattleReplayViewerWidget* replay_viewer() const { return _replay_viewer; }
+    // Started by each stored battle; the list reloads when it fires.
+    const QTimer& replay_refresh_timer() const { return _replay_refresh_timer; }
     DatabaseManager* db_replay() const { return _db_replay; }
 
     // Ends the connection to the battle server when there is one (shut-down).
@@ -72,7 +68,8 @@ private:
     QStackedWidget* _stack = nullptr;
     OnlineLobbyWidget* _lobby = nullptr;
     BattleWidget* _battle = nullptr;
-    BattleReplayViewer* _replay_viewer = nullptr;
+    BattleReplayViewerWidget* _replay_viewer = nullptr;
+    QTimer _replay_refresh_timer;
 };
 
 }  // namespace korvane

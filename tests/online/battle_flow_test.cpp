@@ -6,6 +6,7 @@
 
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "battle_screen_fixture.h"
 #include "online/battle_flow_rules.h"
 #include "online/loopback_battle_server.h"
 #include "online/online_codes.h"
@@ -70,53 +71,23 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
     return os << "{" << e.t << " " << e.type << " " << e.player << " " << e.val << " " << e.time << "}";
 }
 
-class BattleFlowTest : public testing::Test {
+class BattleFlowTest : public test::BattleScreenTest {
 protected:
     void SetUp() override {
-        TranslationManager::set_language("en");
-        SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
-        server.answer_login();
-        tab = std::make_unique<OnlineTab>(nullptr);
-        tab->resize(1400, 900);
-        battle().set_flow_timing(clock, timers.make(), timers.make(), timers.make());
-        OnlineNetworkManager* net = tab->network();
-        for (auto signal : {&OnlineNetworkManager::battle_countdown, &OnlineNetworkManager::battle_inspection,
-                            &OnlineNetworkManager::battle_start, &OnlineNetworkManager::battle_abort,
-                            &OnlineNetworkManager::move_received, &OnlineNetworkManager::solve_started,
-                            &OnlineNetworkManager::player_finished, &OnlineNetworkManager::player_dnf,
-                            &OnlineNetworkManager::kicked, &OnlineNetworkManager::room_updated})
-            QObject::connect(net, signal, [this](const OnlinePayload&) { ++delivered; });
-        QSignalSpy logged_in(net, &OnlineNetworkManager::login_ok);
-        net->connect_to_server(QString::fromLatin1(LoopbackBattleServer::HOST), server.port(), QString::fromLatin1(ME));
-        ASSERT_TRUE(wait_until([&] { return logged_in.count() == 1; }));
-    }
-    void TearDown() override {
-        tab.reset();
-        SettingsManager::clear_instance_for_tests();
-        TranslationManager::set_language("ja");
+        open_logged_in(ME, ROOM_ID, nullptr, [this] {
+            use_test_timing();
+            count_deliveries({&OnlineNetworkManager::battle_countdown, &OnlineNetworkManager::battle_inspection,
+                              &OnlineNetworkManager::battle_start, &OnlineNetworkManager::battle_abort,
+                              &OnlineNetworkManager::move_received, &OnlineNetworkManager::solve_started,
+                              &OnlineNetworkManager::player_finished, &OnlineNetworkManager::player_dnf,
+                              &OnlineNetworkManager::kicked, &OnlineNetworkManager::room_updated});
+        });
     }
 
-    BattleWidget& battle() const { return *tab->battle(); }
-    template <typename T>
-    T& child(const char* name) const {
-        T* found = battle().findChild<T*>(QString::fromLatin1(name));
-        if (!found) throw std::runtime_error(std::string("no widget ") + name);
-        return *found;
-    }
     QLabel& phase_label() const { return child<QLabel>("battle_phase"); }
     QLabel& own_time() const { return *battle().my_time_label(); }
     QString scramble_text() const { return child<QLabel>("battle_scramble").text(); }
 
-    // Sends a packet from the server and waits until the screen has handled it.
-    void deliver(std::string_view type, const nlohmann::ordered_json& payload = nlohmann::ordered_json::object()) {
-        const int before = delivered;
-        server.send(OnlinePacket::build(type, payload, std::optional<std::string>(ROOM_ID)));
-        ASSERT_TRUE(wait_until([&] { return delivered > before; })) << type;
-    }
-    void enter(const RoomInfo& r) {
-        deliver(OnlineMsgType::ROOM_UPDATE, r.to_payload());
-        ASSERT_EQ(tab->stack()->currentWidget(), tab->battle());
-    }
     // The server's time zero lies 40 ms before the countdown reaches the user.
     std::int64_t t0() const { return static_cast<std::int64_t>(countdown_wall * 1000.0) - 40; }
     void countdown(std::vector<std::string> players) {
@@ -179,12 +150,6 @@ protected:
         return at < 0 ? std::string() : style.mid(at + 7, style.indexOf(';', at) - at - 7).toStdString();
     }
 
-    test::TempDataDir dir;
-    LoopbackBattleServer server;
-    test::TestClock clock;
-    test::SteppedTimerGroup timers{clock};
-    std::unique_ptr<OnlineTab> tab;
-    int delivered = 0;
     double countdown_wall = 0.0;
     std::int64_t countdown_mono = clock.now_ms();
 };

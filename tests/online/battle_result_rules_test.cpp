@@ -2,6 +2,8 @@
 // texts, the user's own solve and the record a result stores.
 #include "online/battle_result_rules.h"
 
+#include "battle_screen_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,17 +12,7 @@
 namespace korvane {
 namespace {
 
-BattleResult result(int rank, const std::string& player, const std::string& status, bool dnf, std::int64_t time_ms,
-                    int move_count = 0) {
-    BattleResult r;
-    r.rank = rank;
-    r.player = player;
-    r.status = status;
-    r.dnf = dnf;
-    r.time_ms = time_ms;
-    r.move_count = move_count;
-    return r;
-}
+using test::battle_result;
 
 TEST(BattleResultRules, places_read_as_english_ordinals) {
     struct Case {
@@ -94,25 +86,25 @@ TEST(BattleResultRules, status_lines_differ_for_the_own_card) {
 }
 
 TEST(BattleResultRules, times_read_in_seconds_or_dnf) {
-    EXPECT_EQ(result_time_text(result(1, "a", "WIN", false, 12345)), "12.345s");
-    EXPECT_EQ(result_time_text(result(1, "a", "WIN", false, 0)), "0.000s");
-    EXPECT_EQ(result_time_text(result(1, "a", "WIN", false, 7)), "0.007s");
-    EXPECT_EQ(result_time_text(result(2, "a", "DNF", true, 12345)), "DNF");
+    EXPECT_EQ(result_time_text(battle_result(1, "a", "WIN", false, 12345)), "12.345s");
+    EXPECT_EQ(result_time_text(battle_result(1, "a", "WIN", false, 0)), "0.000s");
+    EXPECT_EQ(result_time_text(battle_result(1, "a", "WIN", false, 7)), "0.007s");
+    EXPECT_EQ(result_time_text(battle_result(2, "a", "DNF", true, 12345)), "DNF");
 }
 
 TEST(BattleResultRules, the_own_solve_is_the_first_result_of_the_name_with_a_time) {
-    const std::vector<BattleResult> results = {result(1, "Bo", "WIN", false, 9000),
-                                               result(2, "Ayaka", "LOSE", false, 12345, 40),
-                                               result(3, "Ayaka", "LOSE", false, 50000)};
+    const std::vector<BattleResult> results = {battle_result(1, "Bo", "WIN", false, 9000),
+                                               battle_result(2, "Ayaka", "LOSE", false, 12345, 40),
+                                               battle_result(3, "Ayaka", "LOSE", false, 50000)};
     EXPECT_EQ(find_own_result(results, "Ayaka"), &results[1]);
     EXPECT_EQ(find_own_result(results, "Cy"), nullptr);
     EXPECT_EQ(own_battle_solve(results, "Ayaka"), (OwnBattleSolve{12345, 0}));
     EXPECT_FALSE(own_battle_solve(results, "Cy"));
 
     // A DNF with a time is stored as a DNF; a DNF without one stores nothing.
-    EXPECT_EQ(own_battle_solve({result(2, "Ayaka", "DNF", true, 4321)}, "Ayaka"), (OwnBattleSolve{4321, -1}));
-    EXPECT_FALSE(own_battle_solve({result(2, "Ayaka", "DNF", true, 0)}, "Ayaka"));
-    EXPECT_FALSE(own_battle_solve({result(2, "Ayaka", "LOSE", false, -5)}, "Ayaka"));
+    EXPECT_EQ(own_battle_solve({battle_result(2, "Ayaka", "DNF", true, 4321)}, "Ayaka"), (OwnBattleSolve{4321, -1}));
+    EXPECT_FALSE(own_battle_solve({battle_result(2, "Ayaka", "DNF", true, 0)}, "Ayaka"));
+    EXPECT_FALSE(own_battle_solve({battle_result(2, "Ayaka", "LOSE", false, -5)}, "Ayaka"));
 }
 
 BattleReplayData recording() {

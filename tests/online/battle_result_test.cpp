@@ -4,6 +4,7 @@
 // record, the seat given up after a DNF, and the dialog's cards.
 #include "online/battle_widget.h"
 
+#include "battle_screen_fixture.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/battle_result_dialog.h"
@@ -33,20 +34,10 @@ namespace {
 
 using test::LoopbackBattleServer;
 
-constexpr int WAIT_MS = 5000;
 constexpr const char* ROOM_ID = "room-4";
 constexpr const char* ME = "Ayaka";
 
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms = WAIT_MS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
 RoomInfo room(std::vector<std::string> players, std::vector<std::string> seated, bool allow_spectators = true) {
     RoomInfo r;
@@ -59,17 +50,7 @@ RoomInfo room(std::vector<std::string> players, std::vector<std::string> seated,
     return r;
 }
 
-BattleResult result(int rank, const std::string& player, const std::string& status, bool dnf, std::int64_t time_ms,
-                    int move_count = 0) {
-    BattleResult r;
-    r.rank = rank;
-    r.player = player;
-    r.status = status;
-    r.dnf = dnf;
-    r.time_ms = time_ms;
-    r.move_count = move_count;
-    return r;
-}
+using test::battle_result;
 
 std::string style_color(const QWidget& widget) {
     const QString style = widget.styleSheet();
@@ -77,37 +58,17 @@ std::string style_color(const QWidget& widget) {
     return at < 0 ? std::string() : style.mid(at + 8, style.indexOf(';', at) - at - 8).toStdString();
 }
 
-class BattleResultTest : public testing::Test {
+class BattleResultTest : public test::BattleScreenTest {
 protected:
     void SetUp() override {
-        TranslationManager::set_language("en");
-        SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
-        server.answer_login();
-        tab = std::make_unique<OnlineTab>(&db);
-        tab->resize(1400, 900);
-        battle().set_flow_timing(clock, timers.make(), timers.make(), timers.make());
-        battle().set_seat_leave_timer(timers.make());
-        OnlineNetworkManager* net = tab->network();
-        for (auto signal : {&OnlineNetworkManager::battle_countdown, &OnlineNetworkManager::battle_inspection,
-                            &OnlineNetworkManager::battle_result, &OnlineNetworkManager::room_updated})
-            QObject::connect(net, signal, [this](const OnlinePayload&) { ++delivered; });
-        QSignalSpy logged_in(net, &OnlineNetworkManager::login_ok);
-        net->connect_to_server(QString::fromLatin1(LoopbackBattleServer::HOST), server.port(), QString::fromLatin1(ME));
-        ASSERT_TRUE(wait_until([&] { return logged_in.count() == 1; }));
-    }
-    void TearDown() override {
-        tab.reset();
-        SettingsManager::clear_instance_for_tests();
-        TranslationManager::set_language("ja");
+        open_logged_in(ME, ROOM_ID, &db, [this] {
+            use_test_timing();
+            battle().set_seat_leave_timer(timers.make());
+            count_deliveries({&OnlineNetworkManager::battle_countdown, &OnlineNetworkManager::battle_inspection,
+                              &OnlineNetworkManager::battle_result, &OnlineNetworkManager::room_updated});
+        });
     }
 
-    BattleWidget& battle() const { return *tab->battle(); }
-    template <typename T>
-    T& child(const char* name) const {
-        T* found = battle().findChild<T*>(QString::fromLatin1(name));
-        if (!found) throw std::runtime_error(std::string("no widget ") + name);
-        return *found;
-    }
     BattleResultDialog* open_dialog() const {
         for (auto* dialog : battle().findChildren<BattleResultDialog*>())
             if (dialog->isVisible()) return dialog;
@@ -120,15 +81,6 @@ protected:
         ASSERT_TRUE(wait_until([&] { return open_dialog() == nullptr; }));
     }
 
-    void deliver(std::string_view type, const nlohmann::ordered_json& payload = nlohmann::ordered_json::object()) {
-        const int before = delivered;
-        server.send(OnlinePacket::build(type, payload, std::optional<std::string>(ROOM_ID)));
-        ASSERT_TRUE(wait_until([&] { return delivered > before; })) << type;
-    }
-    void enter(const RoomInfo& r) {
-        deliver(OnlineMsgType::ROOM_UPDATE, r.to_payload());
-        ASSERT_EQ(tab->stack()->currentWidget(), tab->battle());
-    }
     void start_battle(const std::string& scramble, std::vector<std::string> players) {
         BattleCountdown c;
         c.t0 = static_cast<std::int64_t>(clock.wall_seconds() * 1000.0);
@@ -150,18 +102,12 @@ protected:
         return out;
     }
 
-    test::TempDataDir dir;
     DatabaseManager db{QString(), "replay"};
-    LoopbackBattleServer server;
-    test::TestClock clock;
-    test::SteppedTimerGroup timers{clock};
-    std::unique_ptr<OnlineTab> tab;
-    int delivered = 0;
 };
 
 BattleResults fixture_results() {
     BattleResults r;
-    r.results = {result(1, "Bo", "WIN", false, 9000, 31), result(2, ME, "LOSE", false, 12345, 40)};
+    r.results = {battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, ME, "LOSE", false, 12345, 40)};
     return r;
 }
 
@@ -270,7 +216,7 @@ TEST_F(BattleResultTest, a_user_who_gave_up_stores_a_dnf_and_loses_the_seat_six_
     ASSERT_TRUE(battle().auto_leave_seat_after_result());
 
     BattleResults results;
-    results.results = {result(1, "Bo", "WIN", false, 9000), result(2, ME, "DNF", true, 4321)};
+    results.results = {battle_result(1, "Bo", "WIN", false, 9000), battle_result(2, ME, "DNF", true, 4321)};
     send_result(results);
     const auto solves = online_solves();
     ASSERT_EQ(solves.size(), 1u);
@@ -305,8 +251,8 @@ TEST_F(BattleResultTest, spectators_store_no_solve_and_keep_a_closed_rooms_battl
         enter(room({"Bo", "Cy", ME}, {"Bo", "Cy"}, open));
         start_battle(open ? "R" : "U", {"Bo", "Cy"});
         BattleResults results;
-        results.results = {result(1, "Bo", "WIN", false, 9000), result(2, "Cy", "LOSE", false, 9500),
-                           result(3, ME, "LOSE", false, 1000)};  // a stray own entry: still a spectator
+        results.results = {battle_result(1, "Bo", "WIN", false, 9000), battle_result(2, "Cy", "LOSE", false, 9500),
+                           battle_result(3, ME, "LOSE", false, 1000)};  // a stray own entry: still a spectator
         send_result(results);
         EXPECT_TRUE(online_solves().empty());
         EXPECT_EQ(db.get_battle_replay_list().size(), open ? 1u : 0u);
@@ -368,8 +314,8 @@ TEST(BattleResultDialogTest, cards_show_places_names_statuses_and_times) {
         OnlinePayload partial = OnlinePayload::object();
         partial["player"] = "<b>Nameless</b>";
         const std::vector<BattleResult> results = {
-            result(1, "Bo", "WIN", false, 9000, 31), result(2, ME, "LOSE", false, 12345, 40),
-            result(3, "Cy", "DNF", true, 0), BattleResult::from_payload(partial)};
+            battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, ME, "LOSE", false, 12345, 40),
+            battle_result(3, "Cy", "DNF", true, 0), BattleResult::from_payload(partial)};
         BattleResultDialog dialog(results, ME);
         EXPECT_EQ(dialog.windowTitle(), "Battle Result");
         EXPECT_GE(dialog.minimumWidth(), 480);
@@ -409,11 +355,11 @@ TEST(BattleResultDialogTest, cards_show_places_names_statuses_and_times) {
         EXPECT_TRUE(others[2]->styleSheet().contains(QStringLiteral("border: 1px solid")));
     }
     // The own DNF in red, the winner's line.
-    BattleResultDialog dnf({result(1, ME, "WIN", false, 5000), result(2, "Bo", "DNF", true, 0)}, ME);
+    BattleResultDialog dnf({battle_result(1, ME, "WIN", false, 5000), battle_result(2, "Bo", "DNF", true, 0)}, ME);
     auto* own = dnf.findChild<QFrame*>(QStringLiteral("own_result_card"));
     EXPECT_EQ(card_label(own, "lbl_status")->text(), QString::fromUtf8("🏆 WINNER!"));
     EXPECT_EQ(card_label(own, "lbl_moves"), nullptr);  // no moves counted
-    BattleResultDialog own_dnf({result(1, "Bo", "WIN", false, 5000), result(2, ME, "DNF", true, 7000)}, ME);
+    BattleResultDialog own_dnf({battle_result(1, "Bo", "WIN", false, 5000), battle_result(2, ME, "DNF", true, 7000)}, ME);
     own = own_dnf.findChild<QFrame*>(QStringLiteral("own_result_card"));
     EXPECT_EQ(card_label(own, "lbl_time")->text(), "DNF");
     EXPECT_EQ(style_color(*card_label(own, "lbl_time")), "#FF5555");
@@ -430,8 +376,8 @@ TEST(BattleResultDialogTest, result_dialog_screenshot) {
     test::TempDataDir dir;
     TranslationManager::set_language("en");
     SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
-    BattleResultDialog dialog({result(1, "Bo", "WIN", false, 9000, 31), result(2, ME, "LOSE", false, 12345, 40),
-                               result(3, "Cy", "LOSE", false, 15020), result(4, "Dee", "DNF", true, 0)},
+    BattleResultDialog dialog({battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, ME, "LOSE", false, 12345, 40),
+                               battle_result(3, "Cy", "LOSE", false, 15020), battle_result(4, "Dee", "DNF", true, 0)},
                               ME);
     dialog.offer_replay_save([] { return true; });
     dialog.resize(520, dialog.sizeHint().height());

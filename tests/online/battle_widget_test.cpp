@@ -3,6 +3,7 @@
 // caps, hidden names, the room chat, announcements and other players' settings.
 #include "online/battle_widget.h"
 
+#include "battle_screen_fixture.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/loopback_battle_server.h"
@@ -63,34 +64,12 @@ RoomInfo room(std::vector<std::string> players, std::vector<std::string> seated,
     return r;
 }
 
-class BattleWidgetTest : public testing::Test {
+class BattleWidgetTest : public test::BattleScreenTest {
 protected:
     static constexpr const char* OWN_NAME = "Ayaka";
 
-    void SetUp() override {
-        TranslationManager::set_language("en");
-        SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
-        server.answer_login();
-        tab = std::make_unique<OnlineTab>(nullptr);
-        tab->resize(1400, 900);
-        QSignalSpy logged_in(tab->network(), &OnlineNetworkManager::login_ok);
-        tab->network()->connect_to_server(QString::fromLatin1(LoopbackBattleServer::HOST), server.port(),
-                                          QString::fromLatin1(OWN_NAME));
-        ASSERT_TRUE(wait_until([&] { return logged_in.count() == 1; }));
-    }
-    void TearDown() override {
-        tab.reset();
-        SettingsManager::clear_instance_for_tests();
-        TranslationManager::set_language("ja");
-    }
+    void SetUp() override { open_logged_in(OWN_NAME, ROOM_ID); }
 
-    BattleWidget& battle() const { return *tab->battle(); }
-    template <typename T>
-    T& child(const char* name) const {
-        T* found = battle().findChild<T*>(QString::fromLatin1(name));
-        if (!found) throw std::runtime_error(std::string("no widget ") + name);
-        return *found;
-    }
     QPushButton& button(const char* name) const { return child<QPushButton>(name); }
 
     void push(std::string_view type, const nlohmann::ordered_json& payload, const char* room_id = ROOM_ID) {
@@ -122,9 +101,6 @@ protected:
     }
     QString chat_text() const { return child<QTextBrowser>("battle_chat_display").toPlainText(); }
 
-    test::TempDataDir dir;
-    LoopbackBattleServer server;
-    std::unique_ptr<OnlineTab> tab;
 };
 
 TEST_F(BattleWidgetTest, a_rooms_life_update_seat_ready_leave) {
