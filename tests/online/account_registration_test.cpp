@@ -7,6 +7,7 @@
 #include "online/online_codes.h"
 #include "online/online_payloads.h"
 
+#include "support/wait_until.h"
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
@@ -29,16 +30,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int WAIT_MS = 5000;
 
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms = WAIT_MS) {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (SteadyClock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
 std::uint16_t unused_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -16,6 +16,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/wait_until.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/virtual_keyboard_widget.h"
@@ -41,20 +42,10 @@ namespace {
 
 using test::LoopbackBattleServer;
 
-constexpr int WAIT_MS = 5000;
 constexpr const char* ROOM_ID = "room-9";
 constexpr const char* ME = "Ayaka";
 
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms = WAIT_MS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
 RoomInfo room(std::vector<std::string> players, std::vector<std::string> seated, int cube_size = 3) {
     RoomInfo r;

@@ -12,6 +12,7 @@
 #include "online/online_payloads.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -30,18 +31,6 @@
 
 namespace korvane::test {
 
-inline constexpr int AREA_WAIT_MS = 5000;
-
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms = AREA_WAIT_MS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 inline void settle(int ms) {
     wait_until([] { return false; }, ms);

@@ -13,6 +13,7 @@
 #include "online/stepped_interval_timer.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -48,16 +49,7 @@ constexpr int REPLY_TIMEOUT_MS = 300;
 const QString HOST = QString::fromLatin1(LoopbackBattleServer::HOST);
 const std::string PASSWORD = "hunter2";
 
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms = WAIT_MS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
 void settle(int ms) {
     wait_until([] { return false; }, ms);

@@ -11,6 +11,7 @@
 #include "online/online_payloads.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,16 +59,7 @@ const QString RED_STATUS = QStringLiteral("font-weight: bold; color: #FF5555;");
 const QString ORANGE_STATUS = QStringLiteral("font-weight: bold; color: #FFAA00;");
 const QString GREEN_STATUS = QStringLiteral("font-weight: bold; color: #55FF55;");
 
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms = WAIT_MS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
 void settle(int ms) {
     wait_until([] { return false; }, ms);

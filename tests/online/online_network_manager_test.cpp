@@ -9,6 +9,7 @@
 #include "online/online_payloads.h"
 #include "online/loopback_battle_server.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -47,16 +48,7 @@ OnlineTimings fast_timings() {
 }
 
 // Spins the event loop until pred holds or the time is up.
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms = WAIT_MS) {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (SteadyClock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
 // Lets queued events arrive for a while, for checks that something does not happen.
 void settle(int ms) {

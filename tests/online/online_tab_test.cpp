@@ -7,6 +7,7 @@
 #include "online/loopback_battle_server.h"
 #include "online/online_lobby_widget.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -25,16 +26,7 @@
 namespace korvane {
 namespace {
 
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
 class OnlineTabTest : public testing::Test {
 protected:
