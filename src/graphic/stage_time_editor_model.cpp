@@ -391,14 +391,35 @@ std::vector<std::size_t> time_order_positions(const std::vector<StageSplit>& spl
 
 constexpr std::int64_t QUICK_LAP_MAX_MS = 9'999'990;
 
+// The stages a quick edit works on: the time-ordered rows without "F2L All",
+// which only follows "F2L #4" (it would otherwise pin "F2L #4" to its old time).
+struct QuickLapStages {
+    std::vector<std::size_t> positions;  // in `splits`
+    std::vector<std::size_t> rows;       // in the time-ordered table
+    std::optional<std::size_t> place;    // of the edited row among them
+};
+
+QuickLapStages quick_lap_stages(const std::vector<StageSplit>& splits, std::size_t row) {
+    QuickLapStages out;
+    const auto order = time_order_positions(splits);
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        if (splits[order[r]].stage == STAGE_F2L_ALL) continue;
+        if (r == row) out.place = out.positions.size();
+        out.positions.push_back(order[r]);
+        out.rows.push_back(r);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<QuickLapBounds> quick_lap_bounds(const std::vector<StageSplit>& splits, std::size_t row) {
-    if (row >= splits.size()) return std::nullopt;
-    const auto order = time_order_positions(splits);
+    const QuickLapStages stages = quick_lap_stages(splits, row);
+    if (!stages.place) return std::nullopt;
+    const std::size_t at = *stages.place;
     QuickLapBounds b;
-    b.min_ms = row > 0 ? splits[order[row - 1]].time : 0;
-    b.max_ms = row + 1 < order.size() ? splits[order[row + 1]].time : QUICK_LAP_MAX_MS;
+    b.min_ms = at > 0 ? splits[stages.positions[at - 1]].time : 0;
+    b.max_ms = at + 1 < stages.positions.size() ? splits[stages.positions[at + 1]].time : QUICK_LAP_MAX_MS;
     return b;
 }
 
@@ -409,8 +430,10 @@ std::optional<QuickLapResult> apply_quick_lap_edit(const std::vector<StageSplit>
     const auto bounds = quick_lap_bounds(splits, row);
     if (!bounds) return std::nullopt;
     new_ms = std::clamp(new_ms, bounds->min_ms, bounds->max_ms);
-    const auto order = time_order_positions(splits);
+    const QuickLapStages stages = quick_lap_stages(splits, row);
+    const std::vector<std::size_t>& order = stages.positions;
     const std::size_t n = order.size();
+    row = *stages.place;
 
     std::vector<std::int64_t> old_cum(n), new_cum(n);
     for (std::size_t i = 0; i < n; ++i) old_cum[i] = new_cum[i] = splits[order[i]].time;
@@ -424,7 +447,7 @@ std::optional<QuickLapResult> apply_quick_lap_edit(const std::vector<StageSplit>
         const std::int64_t d = stored_total - new_cum[n - 1];
         std::vector<std::size_t> takers;
         for (std::size_t i = row + 1; i < n; ++i)
-            if (i >= unlocked_rows.size() || unlocked_rows[i]) takers.push_back(i);
+            if (stages.rows[i] >= unlocked_rows.size() || unlocked_rows[stages.rows[i]]) takers.push_back(i);
         if (d != 0 && !takers.empty()) {
             std::vector<std::int64_t> laps(n);
             for (std::size_t i = 0; i < n; ++i) laps[i] = new_cum[i] - (i > 0 ? new_cum[i - 1] : 0);
@@ -444,6 +467,11 @@ std::optional<QuickLapResult> apply_quick_lap_edit(const std::vector<StageSplit>
     QuickLapResult result;
     result.splits = splits;
     for (std::size_t i = 0; i < n; ++i) result.splits[order[i]].time = new_cum[i];
+    const auto f2l_4 = std::find_if(result.splits.begin(), result.splits.end(),
+                                    [](const StageSplit& sp) { return sp.stage == STAGE_F2L_4; });
+    const auto f2l_all = std::find_if(result.splits.begin(), result.splits.end(),
+                                      [](const StageSplit& sp) { return sp.stage == STAGE_F2L_ALL; });
+    if (f2l_4 != result.splits.end() && f2l_all != result.splits.end()) f2l_all->time = f2l_4->time;
     result.moves = moves;
     // Each stage's moves are stretched from its old span onto its new one, so
     // every move stays in its stage and in its order.

@@ -135,6 +135,7 @@ struct QuickLapBounds {
 };
 // The dialog's range: from the split before it to the split after it in time
 // order (0 and 9999.99 s at the ends), so the edit never reorders the stages.
+// "F2L All" is no neighbour and is not edited itself (nothing): it follows "F2L #4".
 std::optional<QuickLapBounds> quick_lap_bounds(const std::vector<StageSplit>& splits, std::size_t row);
 
 struct QuickLapResult {

@@ -248,6 +248,14 @@ TEST(StageTimeEditorQuickLap, the_edit_stays_between_its_neighbours) {
     EXPECT_EQ(quick_lap_bounds(unsorted, 1)->max_ms, 8000);
     EXPECT_EQ(quick_lap_bounds(unsorted, 3)->max_ms, 9999990);
     EXPECT_FALSE(quick_lap_bounds(unsorted, 4));
+
+    // "F2L All" sits at the time of "F2L #4" but does not hold it back, and is
+    // not edited on its own.
+    const std::vector<StageSplit> derived{{"Cross", 2000}, {"F2L #4", 5000}, {"F2L All", 5000}, {"PLL", 10000}};
+    EXPECT_EQ(quick_lap_bounds(derived, 1)->max_ms, 10000);
+    EXPECT_EQ(quick_lap_bounds(derived, 3)->min_ms, 5000);
+    EXPECT_FALSE(quick_lap_bounds(derived, 2));
+    EXPECT_FALSE(apply_quick_lap_edit(derived, {}, 2, 6000, 10000, {}));
 }
 
 TEST(StageTimeEditorQuickLap, cases) {
@@ -273,6 +281,10 @@ TEST(StageTimeEditorQuickLap, cases) {
          {{"Cross", 2000}, {"F2L #1", 5000}, {"OLL", 8000}, {"PLL", 9500}}, 10000, 0, 3000,
          {true, true, false, true}, {3000, 5250, 8250, 10000},
          {-1, 750, 1500, 2250, 3000, 3750, 4500, 5250, 6250, 7250, 9416, 10000}, 10000},
+        {"F2L #4 later: F2L All follows it and no longer holds it back",
+         {{"Cross", 2000}, {"F2L #4", 5000}, {"F2L All", 5000}, {"OLL", 8000}, {"PLL", 10000}}, 10000, 1, 6000,
+         {true, true, true, true, true}, {2000, 6000, 6000, 8000, 10000},
+         {-1, 500, 1000, 1500, 2000, 3333, 4666, 6000, 6666, 7333, 9000, 10000}, 10000},
         {"rows are taken in time order", {{"PLL", 10000}, {"Cross", 2000}, {"OLL", 8000}, {"F2L #1", 5000}},
          10000, 0, 1000, {}, {10000, 1000, 8000, 5000},
          {-1, 250, 500, 750, 1000, 2333, 3666, 5000, 6000, 7000, 9000, 10000}, 10000},
