@@ -6,17 +6,20 @@
 #include "graphic/visualizer_tab.h"
 
 #include "core/console.h"
+#include "core/main_window_services.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
+#include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
 
-#include <QCheckBox>
 #include <QBrush>
+#include <QCheckBox>
 #include <QColor>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -284,6 +287,7 @@ void VisualizerTab::_on_edit_mode_save() {
         // A failed write keeps the edit mode open with everything as typed.
         if (!_save_edited_replay_to_db(log_id, result.splits, result.moves, result.final_time)) return;
         _exit_edit_mode();
+        active_log_id = log_id;
         _load_replay(log_id);
         prompts().information(this, QStringLiteral("Saved"), korvane::tr("edit_saved"));
     } catch (const std::exception& e) {
@@ -329,6 +333,8 @@ bool VisualizerTab::_save_edited_replay_to_db(std::int64_t log_id, const std::ve
         // leaves the earlier undo as it was.
         undo_backup = std::move(backup);
         btn_undo->setEnabled(true);
+        // The Stats tab's Graphic Mode figures read these totals.
+        if (MainWindowServices* services = main_window_services(this)) services->mark_graphic_stats_needs_update();
         return true;
     } catch (const std::exception& e) {
         console_line("[Edit] Failed to save log " + std::to_string(log_id) + ": " + e.what());
@@ -366,6 +372,7 @@ void VisualizerTab::_on_undo() {
         }
         undo_backup.reset();
         btn_undo->setEnabled(false);
+        if (MainWindowServices* services = main_window_services(this)) services->mark_graphic_stats_needs_update();
         if (!restored) {
             console_line("[Edit] Log " + std::to_string(log_id) + " no longer exists; nothing to undo");
             prompts().warning(this, QStringLiteral("Undo"), QStringLiteral("The log no longer exists."));
@@ -381,7 +388,9 @@ void VisualizerTab::_on_undo() {
 // ---- quick lap edit
 
 void VisualizerTab::_on_split_cell_double_clicked(int row, int col) {
-    if (is_time_edit_mode || col != 1 || row < 0) return;
+    // Not in the editor (a double click edits the cell there), and not under a running
+    // solve, whose live laps are still being written.
+    if (is_time_edit_mode || state == TimeAttackState::RUNNING || col != 1 || row < 0) return;
     try {
         const QString stage = cell_text(*tbl_splits, row, 0);
         if (stage.isEmpty() || stage == qv(STAGE_ALL_ROW)) return;
@@ -393,10 +402,13 @@ void VisualizerTab::_on_split_cell_double_clicked(int row, int col) {
         const std::optional<QuickLapBounds> bounds = quick_lap_bounds(splits, index);
         if (!bounds) return;
         const std::int64_t old_ms = ordered[index].time;
-        const std::optional<double> seconds = prompts().get_double(
-            this, QStringLiteral("Edit Lap Time"),
-            QStringLiteral("Enter new cumulative time for '%1' (seconds):").arg(stage), old_ms / 1000.0,
-            bounds->min_ms / 1000.0, bounds->max_ms / 1000.0, 3);
+        QString label = QStringLiteral("Enter new cumulative time for '%1' (seconds):").arg(stage);
+        // The dialog's label guesses the text format; a stage name from a file that
+        // looks like markup is shown as the characters it is.
+        if (Qt::mightBeRichText(label)) label = Qt::convertFromPlainText(label);
+        const std::optional<double> seconds = prompts().get_double(this, QStringLiteral("Edit Lap Time"), label,
+                                                                   old_ms / 1000.0, bounds->min_ms / 1000.0,
+                                                                   bounds->max_ms / 1000.0, 3);
         if (!seconds || std::abs(*seconds - old_ms / 1000.0) < 0.001) return;
 
         std::vector<bool> unlocked_rows;

@@ -35,10 +35,11 @@ using testing::HasSubstr;
 class Host : public QWidget, public MainWindowServices {
 public:
     void mark_stats_needs_update() override {}
-    void mark_graphic_stats_needs_update() override {}
+    void mark_graphic_stats_needs_update() override { ++graphic_stats_marks; }
     void reload_timer_tab() override {}
     DatabaseManager* replay_db() override { return nullptr; }
     DatabaseManager* timer_db() override { return nullptr; }
+    int graphic_stats_marks = 0;
 };
 
 constexpr double MAY_1 = 1714566896.0;
@@ -260,6 +261,7 @@ TEST_F(VisualizerEditTest, save_writes_the_log_and_undo_puts_the_rows_back) {
                                                             {"R'", 10000}}));
     EXPECT_EQ(db.get_ta_log_details(log_a)->total_time, 10000);
     EXPECT_EQ(stored(log_b), other);
+    EXPECT_EQ(host.graphic_stats_marks, 1);  // the Stats tab reads the stored totals
     // Closed and shown again from the store.
     EXPECT_FALSE(tab->is_time_edit_mode);
     EXPECT_TRUE(tab->btn_edit_start->isVisible());
@@ -287,6 +289,7 @@ TEST_F(VisualizerEditTest, save_writes_the_log_and_undo_puts_the_rows_back) {
     EXPECT_EQ(stored(log_a), before);  // total, splits text and the move blob's hex
     EXPECT_EQ(tab->splits, FOUR_STAGES);
     EXPECT_FALSE(tab->btn_undo->isEnabled());
+    EXPECT_EQ(host.graphic_stats_marks, 2);
 
     prompts.clear();
     click(tab->btn_undo);  // disabled: the click does nothing
@@ -459,6 +462,13 @@ TEST_F(VisualizerEditTest, quick_lap_edit_writes_the_new_time_back) {
     prompts.answer(QMessageBox::Yes);
     click(tab->btn_undo);
     EXPECT_EQ(stored(log_a), before);
+
+    // A stage name from a file that looks like markup reaches the dialog escaped.
+    open_log(db.save_time_attack(session, MAY_1, 2000, "R", 0, {{"<i>Cross</i>", 2000}}, {{"R", 2000}}, 3));
+    prompts.clear();
+    double_click(QStringLiteral("<i>Cross</i>"), 1);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_THAT(prompts.last().text.toStdString(), HasSubstr("'&lt;i&gt;Cross&lt;/i&gt;'"));
 }
 
 // A failing write-back or undo is printed and shown; nothing is half written, the
@@ -498,6 +508,13 @@ TEST_F(VisualizerEditTest, failed_write_back_and_undo_are_reported) {
     prompts.answer(QMessageBox::Yes);
     click(tab->btn_undo);
     EXPECT_EQ(stored(log_a), before);
+
+    // A stage name from a file that looks like markup reaches the dialog escaped.
+    open_log(db.save_time_attack(session, MAY_1, 2000, "R", 0, {{"<i>Cross</i>", 2000}}, {{"R", 2000}}, 3));
+    prompts.clear();
+    double_click(QStringLiteral("<i>Cross</i>"), 1);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_THAT(prompts.last().text.toStdString(), HasSubstr("'&lt;i&gt;Cross&lt;/i&gt;'"));
 }
 
 }  // namespace
