@@ -86,9 +86,9 @@ protected:
         return (table().item(row_of(stage), col)->flags() & Qt::ItemIsEditable) != 0;
     }
     QColor background(const QString& stage, int col) { return table().item(row_of(stage), col)->background().color(); }
-    // Types into a cell through its editor and commits with Return, as a user does;
-    // false when the cell offers no editor.
-    bool type_into(const QString& stage, int col, const QString& text) {
+    // Types into a cell through its editor and commits with Return (or leaves the
+    // editor open), as a user does; false when the cell offers no editor.
+    bool type_into(const QString& stage, int col, const QString& text, bool press_return = true) {
         QTableWidgetItem* item = table().item(row_of(stage), col);
         if (item == nullptr || !(item->flags() & Qt::ItemIsEditable)) return false;
         table().setCurrentItem(item);
@@ -97,6 +97,7 @@ protected:
         if (editor == nullptr) return false;
         editor->selectAll();
         QTest::keyClicks(editor, text);
+        if (!press_return) return true;
         QTest::keyClick(editor, Qt::Key_Return);
         // The delegate commits and closes the editor through a queued call.
         QCoreApplication::processEvents();
@@ -304,12 +305,26 @@ TEST_F(VisualizerEditTest, a_new_total_and_move_edit_are_saved) {
     open_log(log_a);
     click(tab->btn_edit_start);
     lock(QStringLiteral("ALL"))->click();
+    ASSERT_TRUE(type_into(QStringLiteral("ALL"), 1, QStringLiteral("1:05.4")));
+    EXPECT_EQ(cell(QStringLiteral("ALL"), 1), QStringLiteral("65.40s"));
     ASSERT_TRUE(type_into(QStringLiteral("ALL"), 1, QStringLiteral("1:05.5")));
     EXPECT_EQ(cell(QStringLiteral("ALL"), 1), QStringLiteral("65.50s"));
     click(tab->btn_edit_save);
     EXPECT_EQ(db.get_ta_log_details(log_a)->total_time, 65500);
     EXPECT_EQ(stored_splits(log_a),
               (std::vector<StageSplit>{{"Cross", 16375}, {"F2L #1", 32750}, {"OLL", 49125}, {"PLL", 65500}}));
+
+    // A value left in an open cell editor is taken by Save (the click moves the focus
+    // to the tab, and the editor commits as it loses it).
+    prompts.clear();
+    click(tab->btn_edit_start);
+    lock(QStringLiteral("ALL"))->click();
+    ASSERT_TRUE(type_into(QStringLiteral("ALL"), 1, QStringLiteral("70"), false));
+    click(tab->btn_edit_save);
+    EXPECT_EQ(shown_kinds(), (std::vector<QString>{"information:Saved"}));
+    EXPECT_EQ(db.get_ta_log_details(log_a)->total_time, 70000);
+    EXPECT_EQ(stored_splits(log_a),
+              (std::vector<StageSplit>{{"Cross", 17500}, {"F2L #1", 35000}, {"OLL", 52500}, {"PLL", 70000}}));
 
     prompts.clear();
     click(tab->btn_edit_start);
@@ -326,8 +341,8 @@ TEST_F(VisualizerEditTest, a_new_total_and_move_edit_are_saved) {
     const std::vector<ReplayMove> moves = stored_moves(log_a);
     ASSERT_EQ(moves.size(), 9u);
     EXPECT_EQ(moves[2], (ReplayMove{"U", 9000}));  // not spread again
-    EXPECT_EQ(moves.back().time, 65500);
-    EXPECT_EQ(stored_splits(log_a).back().time, 65500);
+    EXPECT_EQ(moves.back().time, 70000);
+    EXPECT_EQ(stored_splits(log_a).back().time, 70000);
 
     // Move Edit off again: the boxes come back, the stages stay locked.
     click(tab->btn_edit_start);
@@ -335,7 +350,7 @@ TEST_F(VisualizerEditTest, a_new_total_and_move_edit_are_saved) {
     tab->chk_move_edit->click();
     EXPECT_TRUE(lock(QStringLiteral("Cross"))->isEnabled());
     EXPECT_TRUE(lock(QStringLiteral("Cross"))->isChecked());
-    EXPECT_EQ(tab->lbl_edit_info->text(), QStringLiteral("Target: 65.50s | Abs: 65.50s"));
+    EXPECT_EQ(tab->lbl_edit_info->text(), QStringLiteral("Target: 70.00s | Abs: 70.00s"));
 }
 
 // A log without splits: the total alone is typed, and every solve move is scaled.
