@@ -86,6 +86,7 @@ void VisualizerTab::_on_edit_mode_start() {
         }
         // A running playback would keep moving the cube under the edit.
         controller->stop_all();
+        btn_play->setText(korvane::tr("btn_play"));
         is_time_edit_mode = true;
         is_move_edit_mode = false;
         original_splits = splits;
@@ -102,6 +103,14 @@ void VisualizerTab::_on_edit_mode_start() {
         }
         chk_move_edit->show();
         lbl_edit_info->show();
+        // The work data starts unlocked: boxes set outside the editor (where they only
+        // steer the quick lap edit) would show locks it does not hold.
+        for (int r = 0; r < tbl_splits->rowCount(); ++r) {
+            QCheckBox* box = lock_box(*tbl_splits, r);
+            if (box == nullptr || cell_text(*tbl_splits, r, 0) == qv(STAGE_ALL_ROW)) continue;
+            const QSignalBlocker quiet(box);
+            box->setChecked(false);
+        }
         // Also without splits: the "ALL" row's total becomes editable through its Lock box.
         _update_splits_table_edit_mode(true);
         _update_edit_info_label();

@@ -212,7 +212,9 @@ TEST_F(VisualizerEditTest, edit_mode_makes_stage_cells_editable_in_their_colours
 // boxes follow. A text that is not a number leaves everything as it was.
 TEST_F(VisualizerEditTest, typed_values_update_the_line_the_cells_and_the_locks) {
     open_log(log_a);
+    lock(QStringLiteral("OLL"))->click();  // set outside the editor: the work data starts unlocked
     click(tab->btn_edit_start);
+    EXPECT_FALSE(lock(QStringLiteral("OLL"))->isChecked());
 
     ASSERT_TRUE(type_into(QStringLiteral("F2L #1"), 1, QStringLiteral("+3")));
     EXPECT_EQ(tab->lbl_edit_info->text(), QStringLiteral("Target: 10.00s | Rel(1): +3.00s | Free(3): ~2.33s each"));
