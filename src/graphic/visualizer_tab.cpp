@@ -99,6 +99,8 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
     connect(btn_apply_scramble, &QPushButton::clicked, this, &VisualizerTab::_apply_manual_scramble);
     connect(puzzle_canvas, &Puzzle3DCanvas::animation_finished, this, &VisualizerTab::_on_puzzle_anim_finished);
 
+    _init_stage_time_editor();
+
     setFocusPolicy(Qt::StrongFocus);
     _update_session_stats_table();
 
@@ -390,10 +392,12 @@ QWidget* VisualizerTab::_build_right_column() {
     lbl_edit_info->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
     lbl_edit_info->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{btn_edit_start, btn_edit_save, btn_edit_cancel, btn_undo,
-                                                      chk_move_edit, lbl_edit_info})
+                                                      chk_move_edit})
         edit_row->addWidget(w);
     edit_row->addStretch(1);
     cv->addLayout(edit_row);
+    // A line of its own: beside the buttons the editor's totals would be cut off.
+    cv->addWidget(lbl_edit_info);
     tbl_splits = new QTableWidget(0, 4, current);
     tbl_splits->setObjectName(QStringLiteral("tbl_splits"));
     tbl_splits->setHorizontalHeaderLabels({QStringLiteral("Stage"), QStringLiteral("Time (Lap)"),
@@ -623,6 +627,7 @@ void VisualizerTab::_on_mode_toggled(bool checked) {
     controller->stop_all();
     btn_play->setText(trq("btn_play"));
     if (checked) {
+        if (is_time_edit_mode) _exit_edit_mode();
         input_scramble->clear();
         lbl_rev_scramble->clear();
         lst_moves->clear();

@@ -10,6 +10,7 @@
 #include "graphic/session_tree_widget.h"
 #include "graphic/solve_method_analyzer.h"
 #include "graphic/stage_split_recorder.h"
+#include "graphic/stage_time_editor_model.h"
 #include "puzzle/nxn_cube_model.h"
 #include "storage/move_codec.h"
 #include "storage/replay_records.h"
@@ -284,6 +285,35 @@ public:
     void keyReleaseEvent(QKeyEvent* event) override;
     std::string _resolve_physical_key(const QKeyEvent* event) const;
 
+    // The stage-time editor (visualizer_tab_edit.cpp): the edit mode of the splits
+    // table, the quick lap edit, the write-back into the store and its undo.
+    // The work data and the log it was built from: a save writes only into that log.
+    std::optional<StageTimeEditorModel> edit_model;
+    std::optional<std::int64_t> edit_log_id;
+    std::vector<StageSplit> original_splits;
+    std::vector<ReplayMove> original_moves_log;
+    // The last write-back's rows as they were before it; one level of undo.
+    std::optional<TimeAttackEditBackup> undo_backup;
+    void _on_edit_mode_start();
+    void _on_move_edit_toggled(bool checked);
+    void _on_edit_mode_save();
+    void _on_edit_mode_cancel();
+    void _exit_edit_mode();
+    void _on_undo();
+    void _update_splits_table_edit_mode(bool edit_mode);
+    void _on_split_cell_changed(int row, int col);
+    void _update_edit_info_label();
+    void _update_edit_table_display();
+    void _on_lock_checkbox_changed(const QString& stage_name, bool checked);
+    void _on_split_cell_double_clicked(int row, int col);
+    // Writes one log's splits, moves and total in one transaction, keeping the rows
+    // it replaces as the undo backup. Without `final_time` the total is the largest
+    // split (the shown total when there are none); the last solve move takes it.
+    // A failure is printed and shown in an error box; false then, nothing written.
+    bool _save_edited_replay_to_db(std::int64_t log_id, const std::vector<StageSplit>& new_splits,
+                                   std::vector<ReplayMove> new_moves,
+                                   std::optional<std::int64_t> final_time = std::nullopt);
+
 private:
     void _read_sessions();
     void _init_ui();
@@ -297,6 +327,8 @@ private:
     void _reset_solve_fields();
     void _arm_solve(const std::string& scramble);
     void _reset_clock_label();
+    // Connects the editor's buttons and table signals; called once while building.
+    void _init_stage_time_editor();
     void _add_history_row(const std::string& text);
     bool _is_special_puzzle() const { return current_puzzle_type != "cube"; }
     std::int64_t _elapsed_ms() const;

@@ -254,6 +254,8 @@ void VisualizerTab::_update_copy_text() {
 
 void VisualizerTab::_update_views_from_data(const std::string& scramble, const std::vector<ReplayMove>& moves,
                                             const std::vector<StageSplit>& stage_splits) {
+    // The editor's work data belongs to the solve shown until now.
+    if (is_time_edit_mode) _exit_edit_mode();
     splits = stage_splits;
     moves_log = moves;
     lst_moves->clear();
@@ -289,6 +291,8 @@ void VisualizerTab::_update_views_from_data(const std::string& scramble, const s
         } else {
             lock->setToolTip(QStringLiteral("Lock this stage time"));
         }
+        connect(lock, &QCheckBox::toggled, this,
+                [this, stage = QString::fromStdString(r.stage)](bool on) { _on_lock_checkbox_changed(stage, on); });
         tbl_splits->setCellWidget(row, 3, lock);
     }
     controller->load_replay_data(scramble, std::move(rows.events));

@@ -49,6 +49,7 @@ std::vector<std::string> VisualizerTab::_parse_square1_scramble(const std::strin
 std::int64_t VisualizerTab::_elapsed_ms() const { return _clock.now_ms() - start_time; }
 
 void VisualizerTab::_reset_solve_fields() {
+    if (is_time_edit_mode) _exit_edit_mode();
     moves_log.clear();
     splits.clear();
     done_stages.clear();

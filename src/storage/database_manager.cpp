@@ -405,6 +405,19 @@ int DatabaseManager::delete_ta_group_logs(std::int64_t session_id, CubeSizeCode 
     return _time_attack->delete_ta_group_logs(session_id, cube_size);
 }
 
+std::optional<TimeAttackEditBackup> DatabaseManager::read_ta_log_edit_backup(std::int64_t log_id) {
+    return _time_attack->read_ta_log_edit_backup(log_id);
+}
+
+bool DatabaseManager::write_ta_log_edit(std::int64_t log_id, std::int64_t time_ms,
+                                        const std::vector<StageSplit>& splits, const std::vector<ReplayMove>& moves) {
+    return _time_attack->write_ta_log_edit(log_id, time_ms, splits, moves);
+}
+
+bool DatabaseManager::restore_ta_log_edit(const TimeAttackEditBackup& backup) {
+    return _time_attack->restore_ta_log_edit(backup);
+}
+
 void DatabaseManager::rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
                                     const std::optional<std::string>& competition) {
     _time_attack->rename_ta_log(log_id, cuber_name, competition);

@@ -68,6 +68,17 @@ struct TimeAttackLogDetails {
     friend bool operator==(const TimeAttackLogDetails&, const TimeAttackLogDetails&) = default;
 };
 
+// One log's stored total, splits text and move list exactly as they stand,
+// taken before a stage-time edit replaces them so that undo can put them back.
+struct TimeAttackEditBackup {
+    std::int64_t log_id = 0;
+    std::optional<std::int64_t> time_ms;    // absent for NULL
+    std::optional<std::string> splits;      // the stored text, absent for NULL
+    bool replay_row = false;                // the log had a ta_replay_data row
+    std::optional<QByteArray> moves_compressed;  // absent for NULL or without a row
+    friend bool operator==(const TimeAttackEditBackup&, const TimeAttackEditBackup&) = default;
+};
+
 // One row of graphic_solves; penalty is a GraphicPenalty code.
 struct GraphicSolveRow {
     std::int64_t id = 0;

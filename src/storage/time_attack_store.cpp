@@ -473,6 +473,91 @@ bool TimeAttackStore::update_ta_log_splits(std::int64_t log_id, const std::vecto
     });
 }
 
+std::optional<TimeAttackEditBackup> TimeAttackStore::read_ta_log_edit_backup(std::int64_t log_id) {
+    return rethrow_as_db_error([&]() -> std::optional<TimeAttackEditBackup> {
+        SQLite::Database& db = _connections.get();
+        SQLite::Statement log(db, "SELECT time_ms, splits FROM ta_logs WHERE id = ?");
+        log.bind(1, log_id);
+        if (!log.executeStep()) return std::nullopt;
+        TimeAttackEditBackup backup;
+        backup.log_id = log_id;
+        if (!log.getColumn(0).isNull()) backup.time_ms = log.getColumn(0).getInt64();
+        backup.splits = optional_text(log.getColumn(1));
+        SQLite::Statement data(db, "SELECT moves_compressed FROM ta_replay_data WHERE log_id = ?");
+        data.bind(1, log_id);
+        if (data.executeStep()) {
+            backup.replay_row = true;
+            if (!data.getColumn(0).isNull()) backup.moves_compressed = blob_of(data.getColumn(0));
+        }
+        return backup;
+    });
+}
+
+namespace {
+
+// Rewrites the log's move-list row, adding one when the log has none.
+void put_moves_row(SQLite::Database& db, std::int64_t log_id, const std::optional<QByteArray>& stored) {
+    SQLite::Statement update(db, "UPDATE ta_replay_data SET moves_compressed = ? WHERE log_id = ?");
+    if (stored)
+        bind_blob(update, 1, *stored);
+    else
+        update.bind(1);
+    update.bind(2, log_id);
+    if (update.exec() > 0) return;
+    SQLite::Statement insert(db, "INSERT INTO ta_replay_data (log_id, moves_compressed) VALUES (?, ?)");
+    insert.bind(1, log_id);
+    if (stored)
+        bind_blob(insert, 2, *stored);
+    else
+        insert.bind(2);
+    insert.exec();
+}
+
+}  // namespace
+
+bool TimeAttackStore::write_ta_log_edit(std::int64_t log_id, std::int64_t time_ms,
+                                        const std::vector<StageSplit>& splits, const std::vector<ReplayMove>& moves) {
+    const std::string text = splits_to_text(splits);
+    return rethrow_as_db_error([&] {
+        // Encoded first: a move time that does not fit fails before anything is written.
+        const QByteArray stored = encode_moves(moves);
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        SQLite::Statement log(db, "UPDATE ta_logs SET splits = ?, time_ms = ? WHERE id = ?");
+        log.bind(1, text);
+        log.bind(2, time_ms);
+        log.bind(3, log_id);
+        if (log.exec() == 0) return false;  // rolled back with the transaction
+        put_moves_row(db, log_id, stored);
+        tx.commit();
+        return true;
+    });
+}
+
+bool TimeAttackStore::restore_ta_log_edit(const TimeAttackEditBackup& backup) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        SQLite::Statement log(db, "UPDATE ta_logs SET splits = ?, time_ms = ? WHERE id = ?");
+        if (backup.splits)
+            log.bind(1, *backup.splits);
+        else
+            log.bind(1);
+        bind_optional(log, 2, backup.time_ms);
+        log.bind(3, backup.log_id);
+        if (log.exec() == 0) return false;
+        if (backup.replay_row) {
+            put_moves_row(db, backup.log_id, backup.moves_compressed);
+        } else {
+            SQLite::Statement drop(db, "DELETE FROM ta_replay_data WHERE log_id = ?");
+            drop.bind(1, backup.log_id);
+            drop.exec();
+        }
+        tx.commit();
+        return true;
+    });
+}
+
 void TimeAttackStore::rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
                                     const std::optional<std::string>& competition) {
     if (!_facts.log_name_columns) return;

@@ -54,6 +54,15 @@ public:
     // Replaces the stored splits of one log (one JSON line, as a save stores them) and
     // commits; false when there is no such log.
     bool update_ta_log_splits(std::int64_t log_id, const std::vector<StageSplit>& splits);
+    // The log's total, splits and move list as stored; absent without the log.
+    std::optional<TimeAttackEditBackup> read_ta_log_edit_backup(std::int64_t log_id);
+    // Total, splits and move list of one log in one transaction; a log without
+    // a move-list row gets one. False (nothing written) without the log.
+    bool write_ta_log_edit(std::int64_t log_id, std::int64_t time_ms, const std::vector<StageSplit>& splits,
+                           const std::vector<ReplayMove>& moves);
+    // Puts a backup back byte for byte, in one transaction (a move-list row the
+    // edit added is removed again). False (nothing written) without the log.
+    bool restore_ta_log_edit(const TimeAttackEditBackup& backup);
     // Splits and total of every log of one puzzle size in any of the sessions, in id order.
     std::vector<TimeAttackSplitsRow> get_ta_log_splits(const std::vector<std::int64_t>& session_ids,
                                                        CubeSizeCode cube_size);

@@ -323,6 +323,65 @@ TEST_F(ReplayStore, one_logs_splits_are_rewritten_and_its_date_read) {
     EXPECT_THROW(db.get_ta_log_date(id), DbError);
 }
 
+// A stage-time edit writes the total, splits and moves of one log together, and
+// the backup taken before it puts back exactly the bytes that stood there.
+TEST_F(ReplayStore, an_edit_writes_one_log_at_once_and_its_backup_restores_the_same_bytes) {
+    const std::int64_t session = root("Main");
+    const std::int64_t id = save(session, MAY_1_2107, 9000, "R U", {{"R", 100}, {"U", 9000}}, {{"Cross", 700}});
+    const std::int64_t other = save(session, MAY_1_2107, 8000, "F", {{"F", 8000}});
+    const std::string log_row = "SELECT time_ms, splits, hex(d.moves_compressed) FROM ta_logs l "
+                                "LEFT JOIN ta_replay_data d ON d.log_id = l.id ORDER BY l.id";
+    const std::vector<std::string> before = rows(log_row);
+
+    const auto backup = db.read_ta_log_edit_backup(id);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->time_ms, 9000);
+    EXPECT_EQ(backup->splits, R"([{"stage": "Cross", "time": 700}])");
+    EXPECT_TRUE(backup->replay_row);
+    EXPECT_EQ(backup->moves_compressed, DatabaseManager::_encode_moves(std::vector<ReplayMove>{{"R", 100}, {"U", 9000}}));
+
+    ASSERT_TRUE(db.write_ta_log_edit(id, 9500, {{"Cross", 800}}, {{"R", 200}, {"U", 9500}}));
+    const auto details = db.get_ta_log_details(id);
+    EXPECT_EQ(details->total_time, 9500);
+    EXPECT_EQ(details->splits, (std::vector<StageSplit>{{"Cross", 800}}));
+    EXPECT_EQ(details->moves, (std::vector<ReplayMove>{{"R", 200}, {"U", 9500}}));
+    EXPECT_EQ(rows(log_row)[1], before[1]);  // the other log untouched
+
+    ASSERT_TRUE(db.restore_ta_log_edit(*backup));
+    EXPECT_EQ(rows(log_row), before);
+    EXPECT_FALSE(db.write_ta_log_edit(other + 1, 1, {}, {}));
+    EXPECT_FALSE(db.read_ta_log_edit_backup(other + 1));
+    EXPECT_THAT(rows("SELECT count(*) FROM ta_replay_data"), ElementsAre("2"));
+}
+
+TEST_F(ReplayStore, an_edit_of_a_log_without_moves_adds_its_row_and_undo_removes_it) {
+    const std::int64_t id = save(root("Main"), MAY_1_2107, 9000, "R U", {}, {});
+    sql().exec("UPDATE ta_logs SET splits = NULL WHERE id = " + std::to_string(id));
+    const auto backup = db.read_ta_log_edit_backup(id);
+    ASSERT_TRUE(backup);
+    EXPECT_FALSE(backup->replay_row);
+    EXPECT_EQ(backup->splits, std::nullopt);
+    ASSERT_TRUE(db.write_ta_log_edit(id, 10000, {}, {{"R", 10000}}));
+    EXPECT_EQ(db.get_ta_log_details(id)->moves, (std::vector<ReplayMove>{{"R", 10000}}));
+    ASSERT_TRUE(db.restore_ta_log_edit(*backup));
+    EXPECT_THAT(rows("SELECT count(*) FROM ta_replay_data"), ElementsAre("0"));
+    EXPECT_THAT(rows("SELECT time_ms, splits IS NULL FROM ta_logs"), ElementsAre("9000|1"));
+}
+
+TEST_F(ReplayStore, a_failed_edit_leaves_the_whole_log_as_it_was) {
+    const std::int64_t id = save(root("Main"), MAY_1_2107, 9000, "R U", {{"R", 9000}}, {{"Cross", 700}});
+    const std::string log_row = "SELECT time_ms, splits, hex(d.moves_compressed) FROM ta_logs l "
+                                "JOIN ta_replay_data d ON d.log_id = l.id";
+    const std::vector<std::string> before = rows(log_row);
+    sql().exec("CREATE TRIGGER no_moves BEFORE UPDATE ON ta_replay_data BEGIN SELECT RAISE(ABORT, 'read only'); END");
+    EXPECT_THROW(db.write_ta_log_edit(id, 9500, {{"Cross", 800}}, {{"R", 9500}}), DbError);
+    EXPECT_EQ(rows(log_row), before);  // the ta_logs update went back with it
+    // A move time the stored form cannot hold fails before anything is written.
+    sql().exec("DROP TRIGGER no_moves");
+    EXPECT_THROW(db.write_ta_log_edit(id, 9500, {}, {{"R", 5'000'000'000}}), DbError);
+    EXPECT_EQ(rows(log_row), before);
+}
+
 // A replay file written before logs had name columns, still holding the old
 // JSON move column.
 class OldReplayFile : public testing::Test {

@@ -96,9 +96,14 @@ std::optional<int> ScriptedPrompts::get_int(QWidget*, const QString& title, cons
 }
 
 std::optional<double> ScriptedPrompts::get_double(QWidget*, const QString& title,
-                                                  const QString& label, double, double, double,
-                                                  int) {
+                                                  const QString& label, double value, double min,
+                                                  double max, int decimals) {
     QVariant v = next(QStringLiteral("double"), title, label);
+    _shown.back().initial = QStringLiteral("%1 in %2..%3, %4 decimals")
+                                .arg(value, 0, 'f', decimals)
+                                .arg(min, 0, 'f', decimals)
+                                .arg(max, 0, 'f', decimals)
+                                .arg(decimals);
     if (!v.isValid()) return std::nullopt;
     return v.toDouble();
 }

@@ -19,7 +19,8 @@ public:
         QString kind;  // "question", "information", "warning", "critical", "choice", "text", ...
         QString title;
         QString text;
-        QString initial;  // the prefilled answer of a text input, the offered path of a file dialog
+        QString initial;  // the prefilled answer of a text input, the offered path of a file dialog,
+                          // "value in min..max, N decimals" of a number input
         Prompts::Button default_button = QMessageBox::NoButton;  // of a question
         int min_width = 0;                                     // of a dialog that asks for one
     };
