@@ -3,15 +3,19 @@
 // through scripted file and choice dialogs.
 #include "algdb/alg_collection_file.h"
 #include "algdb/algorithm_database_tab.h"
+#include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "widgets/qt_prompts.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -280,8 +284,8 @@ TEST_F(TabCollections, a_cancel_at_any_import_step_changes_nothing) {
 }
 
 // Renders the tab with the editing controls (a second collection listed, a row
-// selected) to the PNG named by KORVANE_ALGDB_EDIT_SHOT, for looking at it;
-// skipped without it.
+// selected) to the PNG named by KORVANE_ALGDB_EDIT_SHOT, and the record form to
+// that name with ".form.png" added, for looking at them; skipped without it.
 TEST_F(TabCollections, editing_controls_screenshot) {
     const char* path = std::getenv("KORVANE_ALGDB_EDIT_SHOT");
     if (!path) GTEST_SKIP() << "KORVANE_ALGDB_EDIT_SHOT not set";
@@ -290,8 +294,23 @@ TEST_F(TabCollections, editing_controls_screenshot) {
     tab._on_alg_clicked(1);
     tab.resize(1400, 900);
     tab.show();
-    QCoreApplication::processEvents();
+    QApplication::processEvents();
     EXPECT_TRUE(tab.grab().save(QString::fromLocal8Bit(path)));
+
+    // The record form as the Qt prompts show it, next to the tab's picture.
+    QtPrompts qt;
+    QTimer::singleShot(0, [path] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(path) + QStringLiteral(".form.png")));
+            dialog->reject();
+        }
+    });
+    EXPECT_EQ(qt.get_form_texts(&tab, korvane::tr("db_add_alg"),
+                                {{QStringLiteral("Name / 名前:"), QStringLiteral("T Perm"), QString()},
+                                 {QStringLiteral("Moves / 手順:"), QString(), QStringLiteral("e.g. R U R' U'")},
+                                 {QStringLiteral("Note / メモ:"), QString(), QString()}},
+                                400),
+              std::nullopt);
 }
 
 }  // namespace
