@@ -2,7 +2,9 @@
 
 #include "algdb/alg_color_delegate.h"
 #include "algdb/alg_color_edit_dialog.h"
+#include "algdb/alg_collection_file.h"
 #include "algdb/alg_database_tree_widget.h"
+#include "algdb/alg_list_editing.h"
 #include "algdb/alg_phase_descriptions.h"
 #include "algdb/alg_thumbnail_widget.h"
 #include "algdb/alg_top_page_guide.h"
@@ -136,11 +138,16 @@ void AlgorithmDatabaseTab::_init_ui() {
     connect(_tree, &AlgDatabaseTreeWidget::top_page_selected, this, &AlgorithmDatabaseTab::_show_top_page);
     connect(alg_table, &QTableWidget::cellClicked, this, [this](int row, int) { _on_alg_clicked(row); });
     connect(alg_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { _on_alg_double_clicked(row); });
-    connect(btn_color_alg, &QPushButton::clicked, this, [this] {
-        const int row = alg_table->currentRow();
-        const std::vector<AlgRecord> shown = _get_current_pattern_algs();
-        if (row >= 0 && row < static_cast<int>(shown.size())) _edit_colors_of(shown[static_cast<std::size_t>(row)]);
-    });
+    connect(btn_add_alg, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_add_algorithm);
+    connect(btn_edit_alg, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_edit_algorithm);
+    connect(btn_del_alg, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_delete_algorithm);
+    connect(btn_color_alg, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_edit_colors);
+    connect(btn_move_up, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_move_alg_up);
+    connect(btn_move_down, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_move_alg_down);
+    connect(combo_collection, &QComboBox::currentTextChanged, this, &AlgorithmDatabaseTab::_on_collection_changed);
+    connect(btn_export_alg, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_export_collection);
+    connect(btn_import_alg, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_import_collection);
+    connect(btn_del_collection, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_delete_collection);
     connect(_algdb_anim_timer, &QTimer::timeout, this, &AlgorithmDatabaseTab::_on_algdb_anim_tick);
     connect(_replay_timer, &QTimer::timeout, this, &AlgorithmDatabaseTab::_on_replay_tick);
     connect(btn_reset, &QPushButton::clicked, this, &AlgorithmDatabaseTab::_on_replay_reset);
@@ -1003,17 +1010,19 @@ void AlgorithmDatabaseTab::_show_top_page() {
 
 void AlgorithmDatabaseTab::_refresh_collection_combo() {
     const QSignalBlocker block(combo_collection);
-    combo_collection->clear();
-    combo_collection->addItem(QStringLiteral("default"));
+    std::vector<std::string> stored;
     if (db_replay) {
         try {
-            for (const std::string& name : db_replay->alg_get_collections())
-                if (name != "default") combo_collection->addItem(QString::fromStdString(name));
+            stored = db_replay->alg_get_collections();
         } catch (const std::exception& e) {
-            // The list keeps "default"; the records themselves still load.
+            // The list keeps "default" and the current one; the records themselves still load.
             console_line(std::string("[AlgDB] Reading the collection names failed: ") + e.what());
         }
     }
+    combo_collection->clear();
+    // A collection whose last record was deleted is no longer stored, but the
+    // table still shows it: it stays listed and selected until the user leaves it.
+    combo_collection->addItems(alg_edit::collection_list(stored, _current_collection));
     const int current = combo_collection->findText(_current_collection);
     if (current >= 0) combo_collection->setCurrentIndex(current);
 }
@@ -1287,6 +1296,284 @@ bool AlgorithmDatabaseTab::eventFilter(QObject* watched, QEvent* event) {
     if (thumbnail_scroll && watched == thumbnail_scroll->viewport() && event->type() == QEvent::Resize)
         _render_visible_thumbnails();
     return MainTab::eventFilter(watched, event);
+}
+
+// ---- Editing the list and the collections -----------------------------------
+
+bool AlgorithmDatabaseTab::_category_shown() const {
+    return !_current_category.isEmpty() && top_page_widget->isHidden();
+}
+
+std::vector<AlgRecord>& AlgorithmDatabaseTab::_cache_of_current_category() {
+    return _alg_data[_current_collection][_get_alg_key()];
+}
+
+std::optional<std::size_t> AlgorithmDatabaseTab::_selected_cache_index() const {
+    const std::vector<AlgRecord>* cached = _cached_category();
+    if (!cached) return std::nullopt;
+    const std::vector<std::size_t> shown = alg_edit::shown_indexes(*cached, _current_pattern.toStdString());
+    const int row = alg_table->currentRow();
+    if (row < 0 || row >= static_cast<int>(shown.size())) return std::nullopt;
+    return shown[static_cast<std::size_t>(row)];
+}
+
+std::optional<std::array<std::string, 3>> AlgorithmDatabaseTab::_ask_record_fields(const QString& title,
+                                                                                     const AlgRecord& start,
+                                                                                     bool add) {
+    const std::vector<PromptField> fields = {
+        {QStringLiteral("Name / 名前:"), QString::fromStdString(start.name), QString()},
+        {QStringLiteral("Moves / 手順:"), QString::fromStdString(start.moves),
+         add ? QStringLiteral("e.g. R U R' U'") : QString()},
+        {QStringLiteral("Note / メモ:"), QString::fromStdString(start.note), QString()},
+    };
+    const std::optional<QStringList> texts = prompts().get_form_texts(this, title, fields, 400);
+    if (!texts || texts->size() != 3) return std::nullopt;
+    return std::array<std::string, 3>{(*texts)[0].trimmed().toStdString(), (*texts)[1].trimmed().toStdString(),
+                                      (*texts)[2].trimmed().toStdString()};
+}
+
+void AlgorithmDatabaseTab::_report_edit_failure(const std::exception& e) {
+    console_line(std::string("[AlgDB] Saving an algorithm failed: ") + e.what());
+    if (dynamic_cast<const AlgKeyConflict*>(&e)) {
+        prompts().warning(this, QStringLiteral("Error"),
+                          QStringLiteral("This category already holds an algorithm with the same name and moves."));
+        return;
+    }
+    prompts().warning(this, QStringLiteral("Error"),
+                      QStringLiteral("Failed to save the algorithm: %1").arg(QString::fromUtf8(e.what())));
+}
+
+void AlgorithmDatabaseTab::_on_add_algorithm() {
+    if (!_category_shown()) return;
+    AlgRecord start;
+    start.name = _current_pattern.toStdString();
+    const auto fields = _ask_record_fields(korvane::tr("db_add_alg"), start, true);
+    if (!fields) return;
+    const auto& [name, moves, note] = *fields;
+    if (name.empty() || moves.empty()) return;
+    if (db_replay) {
+        try {
+            db_replay->alg_add(_current_size.toStdString(), _current_method.toStdString(),
+                               _current_category.toStdString(), name, moves, std::nullopt, note,
+                               _current_collection.toStdString());
+        } catch (const std::exception& e) {
+            _report_edit_failure(e);
+            return;
+        }
+    } else {
+        AlgRecord added;
+        added.name = name;
+        added.moves = moves;
+        added.note = note;
+        _cache_of_current_category().push_back(std::move(added));
+    }
+    _reload_current_view();
+}
+
+void AlgorithmDatabaseTab::_on_edit_algorithm() {
+    const std::optional<std::size_t> index = _selected_cache_index();
+    if (!index) return;
+    const AlgRecord record = _cache_of_current_category()[*index];
+    const auto fields = _ask_record_fields(korvane::tr("db_edit_alg"), record, false);
+    if (!fields) return;
+    const auto& [name, moves, note] = *fields;
+    if (moves.empty()) return;
+    if (db_replay && record.id) {
+        try {
+            // New moves, or only a new note: the stored colours no longer belong to them.
+            db_replay->alg_update(*record.id, name, moves, MoveColorRuns{}, note);
+        } catch (const std::exception& e) {
+            _report_edit_failure(e);
+            return;
+        }
+    } else {
+        // The cache may have been reloaded while the dialog was open.
+        std::vector<AlgRecord>& list = _cache_of_current_category();
+        if (*index >= list.size() || list[*index] != record) return;
+        AlgRecord& r = list[*index];
+        r.name = name;
+        r.moves = moves;
+        r.note = note;
+        r.colors.clear();
+    }
+    _reload_current_view();
+}
+
+void AlgorithmDatabaseTab::_on_delete_algorithm() {
+    const std::optional<std::size_t> index = _selected_cache_index();
+    if (!index) return;
+    std::vector<AlgRecord>& list = _cache_of_current_category();
+    if (db_replay && list[*index].id) {
+        try {
+            db_replay->alg_delete(*list[*index].id);
+        } catch (const std::exception& e) {
+            _report_edit_failure(e);
+            return;
+        }
+    } else {
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+    _reload_current_view();
+}
+
+void AlgorithmDatabaseTab::_on_edit_colors() {
+    const std::optional<std::size_t> index = _selected_cache_index();
+    if (!index) return;
+    _edit_colors_of(_cache_of_current_category()[*index]);
+}
+
+void AlgorithmDatabaseTab::_on_move_alg_up() {
+    const int row = alg_table->currentRow();
+    const std::optional<int> other = alg_edit::neighbour_row(row, alg_table->rowCount(), -1);
+    if (other && _swap_alg_rows(row, *other)) alg_table->setCurrentCell(*other, 0);
+}
+
+void AlgorithmDatabaseTab::_on_move_alg_down() {
+    const int row = alg_table->currentRow();
+    const std::optional<int> other = alg_edit::neighbour_row(row, alg_table->rowCount(), +1);
+    if (other && _swap_alg_rows(row, *other)) alg_table->setCurrentCell(*other, 0);
+}
+
+bool AlgorithmDatabaseTab::_swap_alg_rows(int row_a, int row_b) {
+    const std::vector<AlgRecord>* cached = _cached_category();
+    if (!cached) return false;
+    const std::vector<std::size_t> shown = alg_edit::shown_indexes(*cached, _current_pattern.toStdString());
+    const auto in_range = [&](int row) { return row >= 0 && row < static_cast<int>(shown.size()); };
+    if (!in_range(row_a) || !in_range(row_b) || row_a == row_b) return false;
+    const std::size_t a = shown[static_cast<std::size_t>(row_a)], b = shown[static_cast<std::size_t>(row_b)];
+    if (db_replay) {
+        const std::optional<std::int64_t> id_a = (*cached)[a].id, id_b = (*cached)[b].id;
+        if (!id_a || !id_b) return false;
+        try {
+            if (alg_edit::sort_orders_distinct(*cached)) {
+                db_replay->alg_swap_sort_order(*id_a, *id_b);
+            } else {
+                std::vector<std::pair<std::int64_t, std::int64_t>> orders;
+                for (const alg_edit::SortOrderChange& c : alg_edit::renumbered_with_swap(*cached, *id_a, *id_b))
+                    orders.emplace_back(c.id, c.sort_order);
+                db_replay->alg_set_sort_orders(orders);
+            }
+        } catch (const std::exception& e) {
+            _report_edit_failure(e);
+            return false;
+        }
+    } else {
+        // Without a store the cache is the list, in the order it is shown.
+        std::vector<AlgRecord>& list = _cache_of_current_category();
+        std::swap(list[a], list[b]);
+    }
+    _reload_current_view();
+    return true;
+}
+
+void AlgorithmDatabaseTab::_on_collection_changed(const QString& text) {
+    if (text.isEmpty()) return;
+    _current_collection = text;
+    if (_category_shown()) _reload_current_view();
+}
+
+void AlgorithmDatabaseTab::_on_export_collection() {
+    if (!db_replay) return;
+    const std::optional<QString> path =
+        prompts().get_save_file_name(this, QStringLiteral("Export Algorithm Collection"),
+                                     alg_edit::export_file_name(_current_collection),
+                                     QStringLiteral("JSON Files (*.json)"));
+    if (!path || path->isEmpty()) return;
+    std::vector<AlgCollectionRecord> records;
+    try {
+        records = db_replay->alg_export_collection(_current_collection.toStdString());
+    } catch (const std::exception& e) {
+        prompts().warning(this, QStringLiteral("Export Error"), QString::fromUtf8(e.what()));
+        return;
+    }
+    if (const std::optional<std::string> error =
+            write_alg_collection_file(*path, _current_collection.toStdString(), records)) {
+        prompts().warning(this, QStringLiteral("Export Error"), QString::fromStdString(*error));
+        return;
+    }
+    prompts().information(this, QStringLiteral("Export"),
+                          QStringLiteral("エクスポート完了: ") + QString::number(records.size()) +
+                              QStringLiteral("件 → ") + *path);
+}
+
+void AlgorithmDatabaseTab::_on_import_collection() {
+    if (!db_replay) return;
+    const std::optional<QString> path =
+        prompts().get_open_file_name(this, QStringLiteral("Import Algorithm Collection"), QString(),
+                                     QStringLiteral("JSON Files (*.json);;All Files (*)"));
+    if (!path || path->isEmpty()) return;
+    const AlgCollectionReadResult read = read_alg_collection_file(*path);
+    if (read.error == AlgCollectionReadError::NO_ALGORITHMS) {
+        prompts().warning(this, QStringLiteral("Import Error"), QStringLiteral("手順データが見つかりません。"));
+        return;
+    }
+    if (!read.file) {
+        prompts().warning(this, QStringLiteral("Import Error"),
+                          QStringLiteral("ファイル読み込みエラー: ") + QString::fromStdString(read.detail));
+        return;
+    }
+    const AlgCollectionFile& file = *read.file;
+    const QString source = QString::fromStdString(file.collection_name);
+    try {
+        const std::vector<std::string> stored = db_replay->alg_get_collections();
+        const QStringList items = alg_edit::import_mode_items(source, stored);
+        const std::optional<QString> chosen = prompts().get_item(
+            this, QStringLiteral("Import Mode / インポート方法"),
+            QStringLiteral("手順 ") + QString::number(file.algorithms.size()) +
+                QStringLiteral("件 をどこにインポートしますか？"),
+            items, 0);
+        if (!chosen) return;
+        // By position, so that no collection name can pass for the new-collection choice.
+        const qsizetype choice = items.indexOf(*chosen);
+        if (choice < 0) return;
+        AlgImportCounts counts;
+        if (choice == 0) {
+            const std::optional<QString> name =
+                prompts().get_text(this, QStringLiteral("Collection Name"), QStringLiteral("コレクション名:"), source);
+            if (!name || name->trimmed().isEmpty()) return;
+            counts = db_replay->alg_import_collection(file.algorithms, name->trimmed().toStdString(), std::nullopt);
+        } else {
+            counts = db_replay->alg_import_collection(file.algorithms, file.collection_name,
+                                                      stored[static_cast<std::size_t>(choice - 1)]);
+        }
+        prompts().information(this, QStringLiteral("Import Complete"),
+                              QStringLiteral("インポート完了!\n追加: %1件\nスキップ(重複): %2件")
+                                  .arg(counts.inserted)
+                                  .arg(counts.skipped));
+    } catch (const std::exception& e) {
+        console_line(std::string("[AlgDB] Importing a collection failed: ") + e.what());
+        prompts().warning(this, QStringLiteral("Import Error"), QString::fromUtf8(e.what()));
+        return;
+    }
+    _refresh_collection_combo();
+    if (_category_shown()) _reload_current_view();
+}
+
+void AlgorithmDatabaseTab::_on_delete_collection() {
+    if (_current_collection == QLatin1String("default")) {
+        prompts().warning(this, QStringLiteral("Error"), QStringLiteral("'default' コレクションは削除できません。"));
+        return;
+    }
+    const QString name = _current_collection;
+    if (prompts().question(this, QStringLiteral("Delete Collection"),
+                           QStringLiteral("コレクション '") + name +
+                               QStringLiteral("' を完全に削除しますか？\nこの操作は元に戻せません。"),
+                           Prompts::Buttons(QMessageBox::Yes | QMessageBox::No), QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (db_replay) {
+        try {
+            db_replay->alg_delete_collection(name.toStdString());
+        } catch (const std::exception& e) {
+            console_line(std::string("[AlgDB] Deleting a collection failed: ") + e.what());
+            prompts().warning(this, QStringLiteral("Error"),
+                              QStringLiteral("Failed to delete the collection: %1").arg(QString::fromUtf8(e.what())));
+            return;
+        }
+    }
+    _alg_data.erase(name);
+    _current_collection = QStringLiteral("default");
+    _refresh_collection_combo();
+    if (_category_shown()) _reload_current_view();
 }
 
 }  // namespace korvane

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QStringList>
 
+#include <array>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -81,6 +83,31 @@ public:
     // Refills the collection list ("default" first, then the store's names)
     // without emitting its change signal, and shows the current collection.
     void _refresh_collection_combo();
+    // ---- Editing the list and the collections ------------------------------
+    // The record buttons act on the current category of the current
+    // collection: through the store when there is one (then the view is
+    // reloaded), on the category cache otherwise. A store failure changes
+    // nothing and is shown in a warning.
+    void _on_add_algorithm();
+    void _on_edit_algorithm();
+    void _on_delete_algorithm();
+    void _on_edit_colors();
+    // Swap the current row with its neighbour and select that row without a
+    // click (the preview stays on the record shown before).
+    void _on_move_alg_up();
+    void _on_move_alg_down();
+    // Exchanges the places of shown rows a and b; whether they changed places.
+    // Records sharing a sort order are renumbered first, so a swap is never
+    // lost to the store's id order.
+    bool _swap_alg_rows(int row_a, int row_b);
+    void _on_collection_changed(const QString& text);
+    void _on_export_collection();
+    void _on_import_collection();
+    void _on_delete_collection();
+    // The position in the category cache of the record at the table's
+    // current row, when that row is a shown record.
+    std::optional<std::size_t> _selected_cache_index() const;
+
     void _on_algdb_splitter_moved();
     void _restore_splitter_positions();
     void _load_algdb_settings();
@@ -283,6 +310,13 @@ private:
     // when the table has nothing for it.
     void _update_phase_description(const QString& category);
     void _store_colors(const AlgRecord& record, const MoveColorRuns& runs);
+    // A category is shown (not the top page), so the record buttons have something to act on.
+    bool _category_shown() const;
+    // The name, moves and note of the record dialog, trimmed; nothing when cancelled.
+    std::optional<std::array<std::string, 3>> _ask_record_fields(const QString& title, const AlgRecord& start,
+                                                                 bool add);
+    void _report_edit_failure(const std::exception& e);
+    std::vector<AlgRecord>& _cache_of_current_category();
     QPixmap _render_mini_cube_picture(const NxNCubeModel& model, int n, bool dark) const;
     QPixmap _render_special_picture(const AlgRecord& alg, const std::string& puzzle_type, bool dark) const;
     void _draw_thumbnail_picture(AlgThumbnailWidget* thumb);

@@ -275,6 +275,23 @@ void AlgorithmStore::alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg
     });
 }
 
+void AlgorithmStore::alg_set_sort_orders(const std::vector<std::pair<std::int64_t, std::int64_t>>& orders) {
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        const double now = _clock.wall_seconds();
+        SQLite::Statement set(db, "UPDATE alg_database SET sort_order = ?, updated_at = ? WHERE id = ?");
+        for (const auto& [id, sort_order] : orders) {
+            set.bind(1, sort_order);
+            set.bind(2, now);
+            set.bind(3, id);
+            set.exec();
+            set.reset();
+        }
+        tx.commit();
+    });
+}
+
 std::vector<std::string> AlgorithmStore::alg_get_collections() {
     return rethrow_as_db_error([&] {
         SQLite::Statement q(_connections.get(),

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -46,6 +47,9 @@ public:
                            const std::string& collection_name);
     // Exchanges the two rows' sort orders; nothing when either row is missing.
     void alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg_id_b);
+    // Gives each row (id, sort order) its new sort order and update time, all
+    // in one transaction; ids that are not stored are passed over.
+    void alg_set_sort_orders(const std::vector<std::pair<std::int64_t, std::int64_t>>& orders);
     // The collection names, in byte order.
     std::vector<std::string> alg_get_collections();
     void alg_delete_collection(const std::string& collection_name);

@@ -549,6 +549,10 @@ void DatabaseManager::alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t al
     _algorithms->alg_swap_sort_order(alg_id_a, alg_id_b);
 }
 
+void DatabaseManager::alg_set_sort_orders(const std::vector<std::pair<std::int64_t, std::int64_t>>& orders) {
+    _algorithms->alg_set_sort_orders(orders);
+}
+
 std::vector<std::string> DatabaseManager::alg_get_collections() { return _algorithms->alg_get_collections(); }
 
 void DatabaseManager::alg_delete_collection(const std::string& collection_name) {

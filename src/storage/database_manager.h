@@ -345,6 +345,8 @@ public:
     std::int64_t alg_count(const std::string& cube_size = "", const std::string& method = "",
                            const std::string& category = "", const std::string& collection_name = "default");
     void alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg_id_b);
+    // (id, sort order) pairs, in one transaction; unknown ids are passed over.
+    void alg_set_sort_orders(const std::vector<std::pair<std::int64_t, std::int64_t>>& orders);
     std::vector<std::string> alg_get_collections();
     void alg_delete_collection(const std::string& collection_name);
     std::vector<AlgCollectionRecord> alg_export_collection(const std::string& collection_name = "default");

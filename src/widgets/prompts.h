@@ -6,10 +6,19 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
 namespace korvane {
+
+// One line field of a form: the caption above it, its starting text and the
+// hint it shows while empty.
+struct PromptField {
+    QString label;
+    QString initial;
+    QString placeholder;
+};
 
 // Every modal question, message, input and file dialog of the program goes
 // through this interface, so that tests answer them without a modal loop.
@@ -52,6 +61,15 @@ public:
     virtual std::optional<QStringList> get_secret_texts(QWidget* parent, const QString& title,
                                                         const QStringList& labels, int min_width = 0) {
         (void)parent, (void)title, (void)labels, (void)min_width;
+        return std::nullopt;
+    }
+    // A form of plain line fields, top to bottom, with OK and Cancel, at least min_width
+    // pixels wide; the texts as typed, one per field. Prompts that cannot show a form
+    // answer as cancelled.
+    virtual std::optional<QStringList> get_form_texts(QWidget* parent, const QString& title,
+                                                      const std::vector<PromptField>& fields,
+                                                      int min_width = 0) {
+        (void)parent, (void)title, (void)fields, (void)min_width;
         return std::nullopt;
     }
     virtual std::optional<QString> get_multiline_text(QWidget* parent, const QString& title,

@@ -125,6 +125,32 @@ std::optional<QStringList> QtPrompts::get_secret_texts(QWidget* parent, const QS
     return texts;
 }
 
+std::optional<QStringList> QtPrompts::get_form_texts(QWidget* parent, const QString& title,
+                                                     const std::vector<PromptField>& fields, int min_width) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    if (min_width > 0) dialog.setMinimumWidth(min_width);
+    auto* layout = new QVBoxLayout(&dialog);
+    std::vector<QLineEdit*> edits;
+    for (const PromptField& field : fields) {
+        auto* caption = new QLabel(field.label, &dialog);
+        caption->setTextFormat(Qt::PlainText);
+        auto* edit = new QLineEdit(field.initial, &dialog);
+        edit->setPlaceholderText(field.placeholder);
+        layout->addWidget(caption);
+        layout->addWidget(edit);
+        edits.push_back(edit);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    QStringList texts;
+    for (const QLineEdit* edit : edits) texts << edit->text();
+    return texts;
+}
+
 std::optional<int> QtPrompts::get_int(QWidget* parent, const QString& title, const QString& label,
                                       int value, int min, int max) {
     bool ok = false;

@@ -18,6 +18,8 @@ public:
                                            const QString& label) override;
     std::optional<QStringList> get_secret_texts(QWidget* parent, const QString& title,
                                                 const QStringList& labels, int min_width) override;
+    std::optional<QStringList> get_form_texts(QWidget* parent, const QString& title,
+                                              const std::vector<PromptField>& fields, int min_width) override;
     int choice(QWidget* parent, const QString& title, const QString& text,
                const QStringList& button_texts) override;
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,

@@ -256,6 +256,20 @@ TEST_F(AlgorithmStoreTest, a_swap_exchanges_sort_orders_only_when_both_rows_exis
     EXPECT_THAT(shown("OLL"), ElementsAre("B|2", "C|2", "A|3"));
 }
 
+TEST_F(AlgorithmStoreTest, new_sort_orders_are_set_together_and_unknown_ids_passed_over) {
+    const std::int64_t a = add("A", "R");
+    const std::int64_t b = add("B", "U");
+    const std::int64_t c = add("C", "F");
+    sql().exec("UPDATE alg_database SET sort_order = 1");
+    clock.advance(1000);
+    db.alg_set_sort_orders({{c, 1}, {a, 2}, {c + 100, 7}, {b, 3}});
+    EXPECT_THAT(shown("OLL"), ElementsAre("C|1", "A|2", "B|3"));
+    EXPECT_THAT(rows("SELECT name, updated_at FROM alg_database ORDER BY id"),
+                ElementsAre("A|1700000001.5", "B|1700000001.5", "C|1700000001.5"));
+    db.alg_set_sort_orders({});
+    EXPECT_THAT(shown("OLL"), ElementsAre("C|1", "A|2", "B|3"));
+}
+
 TEST_F(AlgorithmStoreTest, collections_are_listed_in_byte_order_and_deleted_whole) {
     EXPECT_THAT(db.alg_get_collections(), IsEmpty());
     int n = 0;
@@ -480,6 +494,7 @@ TEST_F(AlgorithmStoreTest, a_storage_failure_keeps_nothing_of_the_operation) {
         {"bulk insert", [&] { db.alg_bulk_insert({record("Fine"), record("Poison")}); }},
         {"add", [&] { add("Poison", "F"); }},
         {"swap", [&] { db.alg_swap_sort_order(other, kept); }},
+        {"set sort orders", [&] { db.alg_set_sort_orders({{other, 9}, {kept, 8}}); }},
         {"update", [&] { db.alg_update(kept, "Renamed"); }},
     };
     const std::vector<std::string> before = rows("SELECT * FROM alg_database ORDER BY id");
@@ -515,6 +530,7 @@ TEST_F(AlgorithmStoreTest, every_operation_hands_a_failure_on_as_db_error_withou
         {"alg_bulk_insert", [&] { db.alg_bulk_insert({}); }},
         {"alg_count", [&] { db.alg_count(); }},
         {"alg_swap_sort_order", [&] { db.alg_swap_sort_order(1, 2); }},
+        {"alg_set_sort_orders", [&] { db.alg_set_sort_orders({{1, 2}}); }},
         {"alg_get_collections", [&] { db.alg_get_collections(); }},
         {"alg_delete_collection", [&] { db.alg_delete_collection("mine"); }},
         {"alg_export_collection", [&] { db.alg_export_collection(); }},

@@ -54,6 +54,22 @@ std::optional<QStringList> ScriptedPrompts::get_secret_texts(QWidget*, const QSt
     return v.toStringList();
 }
 
+std::optional<QStringList> ScriptedPrompts::get_form_texts(QWidget*, const QString& title,
+                                                           const std::vector<PromptField>& fields, int min_width) {
+    QStringList labels, initials, placeholders;
+    for (const PromptField& f : fields) {
+        labels << f.label;
+        initials << f.initial;
+        placeholders << f.placeholder;
+    }
+    QVariant v = next(QStringLiteral("form_texts"), title, labels.join(QLatin1Char('\n')));
+    _shown.back().min_width = min_width;
+    _shown.back().initials = initials;
+    _shown.back().placeholders = placeholders;
+    if (!v.isValid()) return std::nullopt;
+    return v.toStringList();
+}
+
 void ScriptedPrompts::information(QWidget*, const QString& title, const QString& text) {
     record({QStringLiteral("information"), title, text, {}});
 }
@@ -84,8 +100,11 @@ std::optional<QString> ScriptedPrompts::get_multiline_text(QWidget*, const QStri
 }
 
 std::optional<QString> ScriptedPrompts::get_item(QWidget*, const QString& title,
-                                                 const QString& label, const QStringList&, int) {
-    return next_text(QStringLiteral("item"), title, label);
+                                                 const QString& label, const QStringList& items, int current) {
+    std::optional<QString> answer = next_text(QStringLiteral("item"), title, label);
+    _shown.back().initials = items;
+    if (current >= 0 && current < items.size()) _shown.back().initial = items[current];
+    return answer;
 }
 
 std::optional<int> ScriptedPrompts::get_int(QWidget*, const QString& title, const QString& label,
@@ -115,8 +134,10 @@ std::optional<QColor> ScriptedPrompts::get_color(QWidget*, const QColor&, const 
 }
 
 std::optional<QString> ScriptedPrompts::get_open_file_name(QWidget*, const QString& title,
-                                                           const QString&, const QString&) {
-    return next_text(QStringLiteral("open_file"), title, {});
+                                                           const QString& dir, const QString& filter) {
+    std::optional<QString> answer = next_text(QStringLiteral("open_file"), title, filter);
+    _shown.back().initial = dir;
+    return answer;
 }
 
 std::optional<QStringList> ScriptedPrompts::get_open_file_names(QWidget*, const QString& title,
@@ -127,8 +148,8 @@ std::optional<QStringList> ScriptedPrompts::get_open_file_names(QWidget*, const 
 }
 
 std::optional<QString> ScriptedPrompts::get_save_file_name(QWidget*, const QString& title,
-                                                           const QString& dir, const QString&) {
-    std::optional<QString> answer = next_text(QStringLiteral("save_file"), title, {});
+                                                           const QString& dir, const QString& filter) {
+    std::optional<QString> answer = next_text(QStringLiteral("save_file"), title, filter);
     _shown.back().initial = dir;
     return answer;
 }

@@ -18,11 +18,14 @@ public:
     struct Shown {
         QString kind;  // "question", "information", "warning", "critical", "choice", "text", ...
         QString title;
-        QString text;
+        QString text;     // the message, the label, or the filter of a file dialog
         QString initial;  // the prefilled answer of a text input, the offered path of a file dialog,
-                          // "value in min..max, N decimals" of a number input
+                          // the preselected item of a list, "value in min..max, N decimals" of a
+                          // number input
         Prompts::Button default_button = QMessageBox::NoButton;  // of a question
         int min_width = 0;                                     // of a dialog that asks for one
+        QStringList initials = {};      // the starting texts of a form's fields, the items of a list
+        QStringList placeholders = {};  // and their hints
     };
 
     ScriptedPrompts();
@@ -49,6 +52,9 @@ public:
     std::optional<QString> get_secret_text(QWidget*, const QString& title, const QString& label) override;
     std::optional<QStringList> get_secret_texts(QWidget*, const QString& title, const QStringList& labels,
                                                 int min_width) override;
+    // Recorded as "form_texts" (the labels joined by newlines); takes a QStringList answer.
+    std::optional<QStringList> get_form_texts(QWidget*, const QString& title, const std::vector<PromptField>& fields,
+                                              int min_width) override;
     int choice(QWidget*, const QString& title, const QString& text, const QStringList&) override;
     std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
                                     const QString&) override;
