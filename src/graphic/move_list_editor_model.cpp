@@ -21,9 +21,15 @@ std::string_view trimmed(std::string_view text) {
 // Seconds with three decimals from whole milliseconds: -150 gives "-0.150".
 std::string seconds_3(std::int64_t ms) {
     const std::int64_t abs_ms = ms < 0 ? -ms : ms;
-    std::string frac = std::to_string(abs_ms % 1000);
-    frac.insert(0, 3 - frac.size(), '0');
-    return (ms < 0 ? "-" : "") + std::to_string(abs_ms / 1000) + "." + frac;
+    const std::int64_t frac = abs_ms % 1000;
+    std::string out;
+    if (ms < 0) out += '-';
+    out += std::to_string(abs_ms / 1000);
+    out += '.';
+    out += static_cast<char>('0' + frac / 100);
+    out += static_cast<char>('0' + frac / 10 % 10);
+    out += static_cast<char>('0' + frac % 10);
+    return out;
 }
 
 std::optional<std::int64_t> seconds_text_to_ms(std::string_view text) {
