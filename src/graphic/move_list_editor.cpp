@@ -40,6 +40,7 @@ void MoveListEditor::_on_history_edit_mode_toggled(bool checked) {
     _tab.is_history_inline_edit_mode = checked;
     if (checked) {
         _text_log_id = _tab.active_log_id;
+        _text_moves = _tab.moves_log;
         _tab.btn_history_edit_mode->setStyleSheet(QStringLiteral("background-color: #4CAF50; color: white;"));
         _tab.btn_history_save->show();
         _tab.btn_history_cancel->show();
@@ -47,6 +48,7 @@ void MoveListEditor::_on_history_edit_mode_toggled(bool checked) {
         _tab.history_stack->setCurrentIndex(1);
     } else {
         _text_log_id.reset();
+        _text_moves.clear();
         _tab.btn_history_edit_mode->setStyleSheet(QString());
         _tab.btn_history_save->hide();
         _tab.btn_history_cancel->hide();
@@ -61,9 +63,9 @@ void MoveListEditor::_on_history_text_save() {
         if (!_tab.is_history_inline_edit_mode) return;
         const std::optional<std::vector<ReplayMove>> moves =
             moves_from_edit_text(_tab.txt_history_edit->toPlainText().toStdString());
-        // A text is only written into the solve it was taken from; loading another
-        // log drops it already, this guards the live solve that replaced a log.
-        const bool same_source = _text_log_id == _tab.active_log_id;
+        // A text is only written over the moves it was taken from. Loading another log
+        // drops it already; this guards a live solve that replaced the shown moves since.
+        const bool same_source = _text_log_id == _tab.active_log_id && _text_moves == _tab.moves_log;
         _leave_text_mode();
         if (moves && same_source) _store_edit(*moves, Rebuild::WHOLE_DISPLAY);
     } catch (const std::exception& e) {

@@ -67,8 +67,9 @@ private:
     void _leave_text_mode();
 
     VisualizerTab& _tab;
-    // The log the text was taken from (absent: live moves).
+    // The log the text was taken from (absent: live moves), and the moves it showed.
     std::optional<std::int64_t> _text_log_id;
+    std::vector<ReplayMove> _text_moves;
     std::optional<TimeAttackEditBackup> _undo_backup;
 };
 

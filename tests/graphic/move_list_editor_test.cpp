@@ -334,6 +334,14 @@ TEST_F(MoveListEditorTest, without_a_stored_log_the_edits_stay_in_memory) {
     EXPECT_THAT(history(), Contains("0.400s: U2"));
     EXPECT_THAT(history(), Contains("0.000 --- TIMER_START ---"));
 
+    // A text whose moves were replaced meanwhile (a new live solve) is not written over them.
+    tab->btn_history_edit_mode->click();
+    tab->txt_history_edit->setPlainText(QStringLiteral("0.000 D"));
+    tab->moves_log = {{"L", 0}, {"B", 700}};
+    tab->btn_history_save->click();
+    EXPECT_FALSE(tab->is_history_inline_edit_mode);
+    EXPECT_EQ(tab->moves_log, (Moves{{"L", 0}, {"B", 700}}));
+
     // An empty move list adds nothing at the end.
     tab->moves_log.clear();
     editor->_add_move_at_end();
