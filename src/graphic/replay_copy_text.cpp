@@ -161,16 +161,24 @@ int count_replay_moves(const std::vector<ReplayMove>& moves, std::int64_t start,
 
 ReplayRows build_replay_rows(const ReplayRowsInput& in) {
     ReplayRows out;
-    out.history.push_back({"--- SCRAMBLE: " + in.scramble + " ---", std::nullopt, false});
-    if (in.notation_label) out.history.push_back({"--- Notation: " + *in.notation_label + " ---", std::nullopt, true});
+    out.history.push_back({"--- SCRAMBLE: " + in.scramble + " ---", std::nullopt, false, std::nullopt});
+    if (in.notation_label) out.history.push_back({"--- Notation: " + *in.notation_label + " ---", std::nullopt, true, std::nullopt});
 
     std::vector<ReplayMove> inspection;
     std::vector<ReplayMove> solve;
-    for (const ReplayMove& m : in.moves) {
+    // Each shown move's index into in.moves, for the rows that edit it.
+    std::vector<std::size_t> inspection_at;
+    std::vector<std::size_t> solve_at;
+    for (std::size_t i = 0; i < in.moves.size(); ++i) {
+        const ReplayMove& m = in.moves[i];
         const bool inspecting = m.time < 0 || (m.time == 0 && solve.empty() && is_rotation(m.move));
         (inspecting ? inspection : solve).push_back(m);
+        (inspecting ? inspection_at : solve_at).push_back(i);
     }
-    if (solve.empty()) std::swap(solve, inspection);
+    if (solve.empty()) {
+        std::swap(solve, inspection);
+        std::swap(solve_at, inspection_at);
+    }
 
     std::set<std::int64_t> positive;
     for (const ReplayMove& m : solve) {
@@ -189,10 +197,11 @@ ReplayRows build_replay_rows(const ReplayRowsInput& in) {
         if (m.time >= 0) m.time = -(k - i);
     }
 
-    auto add_event = [&](std::string type, const std::string& data, std::int64_t time, std::string row) {
+    auto add_event = [&](std::string type, const std::string& data, std::int64_t time, std::string row,
+                         std::optional<std::size_t> move_index) {
         const int row_idx = static_cast<int>(out.history.size());
         out.events.push_back({std::move(type), data, time, row_idx});
-        out.history.push_back({std::move(row), static_cast<int>(out.events.size()) - 1, false});
+        out.history.push_back({std::move(row), static_cast<int>(out.events.size()) - 1, false, move_index});
     };
     auto last_event = [&]() -> std::optional<int> {
         if (out.events.empty()) return std::nullopt;
@@ -200,10 +209,11 @@ ReplayRows build_replay_rows(const ReplayRowsInput& in) {
     };
     const std::string opt = in.wca_opt ? " (WCA)" : "";
 
-    for (const ReplayMove& m : inspection) {
-        add_event("move", m.move, m.time, "Insp (" + replay_clock_text(m.time) + "s): " + m.move);
+    for (std::size_t i = 0; i < inspection.size(); ++i) {
+        const ReplayMove& m = inspection[i];
+        add_event("move", m.move, m.time, "Insp (" + replay_clock_text(m.time) + "s): " + m.move, inspection_at[i]);
     }
-    add_event("log", "TIMER_START", 0, "0.000 --- TIMER_START ---");
+    add_event("log", "TIMER_START", 0, "0.000 --- TIMER_START ---", std::nullopt);
 
     const std::vector<StageSplit> splits = sorted_by_time(in.splits);
     std::size_t next_split = 0;
@@ -223,15 +233,16 @@ ReplayRows build_replay_rows(const ReplayRowsInput& in) {
         const double tps = duration_ms == 0 ? 0.0 : cnt / (static_cast<double>(duration_ms) / 1000.0);
         out.history.push_back({"--- " + s.stage + " TPS: " + fixed_2(tps) + " (" + std::to_string(cnt) + " moves)" +
                                    opt + " ---",
-                               last_event(), false});
+                               last_event(), false, std::nullopt});
         out.splits_table.push_back({s.stage,
                                     replay_clock_text(s.time) + "s (+" + replay_clock_text(duration_ms) + ")",
                                     fixed_2(tps) + " (" + std::to_string(cnt) + ")", false});
         ++next_split;
     };
-    for (const ReplayMove& m : solve) {
+    for (std::size_t i = 0; i < solve.size(); ++i) {
+        const ReplayMove& m = solve[i];
         while (next_split < splits.size() && splits[next_split].time < m.time) write_split();
-        add_event("move", m.move, m.time, seconds_3(m.time) + "s: " + m.move);
+        add_event("move", m.move, m.time, seconds_3(m.time) + "s: " + m.move, solve_at[i]);
     }
     while (next_split < splits.size()) write_split();
 
@@ -240,7 +251,7 @@ ReplayRows build_replay_rows(const ReplayRowsInput& in) {
         in.total_ms == 0 ? 0.0 : total_moves / (static_cast<double>(in.total_ms) / 1000.0);
     out.history.push_back({"--- FINISH TPS: " + fixed_2(total_tps) + " (" + std::to_string(total_moves) + " moves)" +
                                opt + " ---",
-                           last_event(), false});
+                           last_event(), false, std::nullopt});
     out.splits_table.push_back({"ALL", replay_clock_text(in.total_ms) + "s",
                                 fixed_2(total_tps) + " (" + std::to_string(total_moves) + ")", true});
     return out;

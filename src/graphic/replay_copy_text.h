@@ -59,6 +59,8 @@ struct ReplayHistoryRow {
     std::optional<int> event_index;
     // The notation row, drawn in its own colour.
     bool notation = false;
+    // A move's row: the move's index into the input's moves.
+    std::optional<std::size_t> move_index;
 };
 
 struct ReplaySplitRow {

@@ -88,6 +88,7 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
     connect(controller, &ReplayController::time_updated, this, &VisualizerTab::_on_replay_time_update);
     connect(controller, &ReplayController::list_scroll_requested, this, &VisualizerTab::_on_list_scroll);
     connect(controller, &ReplayController::replay_finished, this, &VisualizerTab::_on_replay_finished);
+    _init_move_list_editor();
 
     ui_timer.setInterval(15);
     connect(&ui_timer, &QTimer::timeout, this, &VisualizerTab::_on_ui_tick);

@@ -47,6 +47,7 @@ namespace korvane {
 class CrossHintsWidget;
 class Cube3DCanvas;
 class DatabaseManager;
+class MoveListEditor;
 class Puzzle3DCanvas;
 class ScrambleManager;
 class VirtualKeyboardWidget;
@@ -193,6 +194,8 @@ public:
     QStackedWidget* history_stack = nullptr;
     QListWidget* lst_moves = nullptr;
     QTextEdit* txt_history_edit = nullptr;
+    // The text mode and context menu of the History list (visualizer_tab_moves.cpp).
+    MoveListEditor* move_list_editor = nullptr;
     // Splitters and status bar
     QSplitter* main_splitter = nullptr;
     QSplitter* center_splitter = nullptr;
@@ -279,6 +282,7 @@ public:
     void _on_first_clicked();
     void _on_last_clicked();
     void _on_history_double_clicked(QListWidgetItem* item);
+    void _init_move_list_editor();
 
     // The Qt key handlers (visualizer_tab_keys.cpp).
     void keyPressEvent(QKeyEvent* event) override;

@@ -7,6 +7,8 @@
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "graphic/move_list_editor.h"
+#include "graphic/move_list_editor_model.h"
 #include "graphic/replay_move_rules.h"
 #include "graphic/replay_stage_analysis.h"
 #include "puzzle/move_tokens.h"
@@ -73,6 +75,7 @@ void VisualizerTab::_load_replay(std::int64_t log_id) {
         }
         if (!details) return;
         TimeAttackLogDetails& d = *details;
+        if (move_list_editor) move_list_editor->_on_log_loading(log_id);
 
         // A damaged row can hold any size: neither a model nor a view is built for
         // one that no puzzle has.
@@ -274,6 +277,7 @@ void VisualizerTab::_update_views_from_data(const std::string& scramble, const s
     for (const ReplayHistoryRow& r : rows.history) {
         auto* item = new QListWidgetItem(QString::fromStdString(r.text));
         if (r.event_index) item->setData(Qt::UserRole, *r.event_index);
+        if (r.move_index) item->setData(HISTORY_MOVE_INDEX_ROLE, static_cast<qlonglong>(*r.move_index));
         if (r.notation) item->setForeground(QColor(dark ? "#AAAAFF" : "#3333AA"));
         lst_moves->addItem(item);
     }

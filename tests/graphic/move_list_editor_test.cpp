@@ -1,0 +1,353 @@
+// Move-list editing in the History group of the Graphic Mode tab: the text mode and
+// the context menu of single moves on a stored log (written back at once, with the
+// backup that undoes it), on live moves (memory only), and under the stage-time
+// editor's Move Edit.
+#include "graphic/move_list_editor.h"
+
+#include "core/main_window_services.h"
+#include "core/settings_manager.h"
+#include "graphic/move_list_editor_model.h"
+#include "graphic/replay_controller.h"
+#include "graphic/visualizer_tab.h"
+#include "storage/database_manager.h"
+#include "storage/sql_probe.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_dir.h"
+#include "support/test_clock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace korvane {
+namespace {
+
+using Moves = std::vector<ReplayMove>;
+using test::printed_by;
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+class Host : public QWidget, public MainWindowServices {
+public:
+    void mark_stats_needs_update() override {}
+    void mark_graphic_stats_needs_update() override {}
+    void reload_timer_tab() override {}
+    DatabaseManager* replay_db() override { return nullptr; }
+    DatabaseManager* timer_db() override { return nullptr; }
+};
+
+class MoveListEditorTest : public testing::Test {
+protected:
+    MoveListEditorTest() : settings(SettingsManager::reset_instance_for_tests(dir.file("app_settings.json"))) {
+        tab = std::make_unique<VisualizerTab>(db, &host, clock);
+        session = tab->current_session_id;
+        editor = tab->move_list_editor;
+    }
+    ~MoveListEditorTest() override {
+        tab.reset();
+        SettingsManager::clear_instance_for_tests();
+    }
+
+    std::int64_t save(std::int64_t total, const Moves& moves, const std::vector<StageSplit>& splits) {
+        return db.save_time_attack(session, 1714566896.0, total, "R U", 0, splits, moves, 3, std::nullopt);
+    }
+    Moves stored(std::int64_t id) { return db.get_ta_log_details(id).value().moves; }
+    void click_log(std::int64_t id) {
+        auto* item = new QTreeWidgetItem(QStringList{QStringLiteral("log")});
+        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(id));
+        item->setData(0, VisualizerTab::TREE_KIND_ROLE, QStringLiteral("log"));
+        tab->tree->addTopLevelItem(item);
+        tab->_on_tree_item_clicked(item, 0);
+    }
+    std::vector<std::string> history() const {
+        std::vector<std::string> rows;
+        for (int r = 0; r < tab->lst_moves->count(); ++r) rows.push_back(tab->lst_moves->item(r)->text().toStdString());
+        return rows;
+    }
+    QListWidgetItem* row(const std::string& text) const {
+        for (int r = 0; r < tab->lst_moves->count(); ++r)
+            if (tab->lst_moves->item(r)->text().toStdString() == text) return tab->lst_moves->item(r);
+        ADD_FAILURE() << "no row " << text;
+        return nullptr;
+    }
+    // The menu a right click on the row would open (absent: none), as its entries.
+    std::unique_ptr<QMenu> menu_on(const std::string& text) {
+        QListWidgetItem* item = row(text);
+        if (!item) return nullptr;
+        return std::unique_ptr<QMenu>(
+            editor->_build_moves_context_menu(tab->lst_moves->visualItemRect(item).center()));
+    }
+    static std::vector<std::string> entries(const QMenu& menu) {
+        std::vector<std::string> out;
+        for (QAction* a : menu.actions()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+        return out;
+    }
+    void choose(const std::string& row_text, const QString& entry) {
+        std::unique_ptr<QMenu> menu = menu_on(row_text);
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions()) {
+            if (a->text() == entry) {
+                a->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+    }
+    void show_tab() {
+        // The tab is a child of the host: the host is the window that is shown.
+        host.resize(1600, 1000);
+        tab->resize(1600, 1000);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QApplication::processEvents();
+    }
+
+    test::TempDataDir dir;
+    SettingsManager& settings;
+    test::TestClock clock;
+    DatabaseManager db{dir.file("replay_data.db"), "replay"};
+    Host host;
+    std::unique_ptr<VisualizerTab> tab;
+    MoveListEditor* editor = nullptr;
+    std::int64_t session = 1;
+    test::ScriptedPrompts prompts;
+};
+
+TEST_F(MoveListEditorTest, the_text_mode_saves_into_its_log_and_the_backup_undoes_it) {
+    const Moves original{{"y", -1000}, {"R'", 150}, {"U", 2000}};
+    const std::int64_t id = save(2000, original, {{"Cross", 2000}});
+    click_log(id);
+
+    tab->btn_history_edit_mode->click();
+    EXPECT_TRUE(tab->is_history_inline_edit_mode);
+    EXPECT_EQ(tab->history_stack->currentIndex(), 1);
+    EXPECT_TRUE(tab->btn_history_save->isVisibleTo(tab.get()));
+    EXPECT_TRUE(tab->btn_history_cancel->isVisibleTo(tab.get()));
+    EXPECT_EQ(tab->btn_history_edit_mode->styleSheet(), QStringLiteral("background-color: #4CAF50; color: white;"));
+    EXPECT_EQ(tab->txt_history_edit->toPlainText(), QStringLiteral("-1.000 y\n0.150 R'\n2.000 U"));
+
+    // Cancel drops the text.
+    tab->txt_history_edit->setPlainText(QStringLiteral("0.5 D"));
+    tab->btn_history_cancel->click();
+    EXPECT_FALSE(tab->is_history_inline_edit_mode);
+    EXPECT_EQ(tab->history_stack->currentIndex(), 0);
+    EXPECT_FALSE(tab->btn_history_save->isVisibleTo(tab.get()));
+    EXPECT_TRUE(tab->btn_history_edit_mode->styleSheet().isEmpty());
+    EXPECT_EQ(stored(id), original);
+    EXPECT_FALSE(editor->last_write_backup());
+
+    // A line with a word for a time is dropped; the rest is written back and shown.
+    tab->btn_history_edit_mode->click();
+    tab->txt_history_edit->setPlainText(QStringLiteral("-1.000 y\n0.150 R'\nabc D\n1.0004 F\n2.000 U\n"));
+    tab->btn_history_save->click();
+    EXPECT_FALSE(tab->is_history_inline_edit_mode);
+    EXPECT_FALSE(tab->btn_history_edit_mode->isChecked());
+    EXPECT_EQ(tab->history_stack->currentIndex(), 0);
+    const Moves edited{{"y", -1000}, {"R'", 150}, {"F", 1000}, {"U", 2000}};
+    EXPECT_EQ(stored(id), edited);
+    EXPECT_EQ(tab->moves_log, edited);
+    EXPECT_THAT(history(), Contains("1.000s: F"));
+
+    // A text with no readable line changes nothing and leaves the text mode.
+    tab->btn_history_edit_mode->click();
+    tab->txt_history_edit->setPlainText(QStringLiteral("nothing to read\n\n"));
+    tab->btn_history_save->click();
+    EXPECT_FALSE(tab->is_history_inline_edit_mode);
+    EXPECT_EQ(stored(id), edited);
+
+    // The backup of the write-back puts the previous moves back.
+    ASSERT_TRUE(editor->last_write_backup());
+    ASSERT_TRUE(db.restore_ta_log_edit(*editor->last_write_backup()));
+    EXPECT_EQ(stored(id), original);
+}
+
+TEST_F(MoveListEditorTest, loading_another_log_drops_the_text_and_writes_nothing) {
+    const Moves a{{"R", 0}, {"U", 1000}};
+    const Moves b{{"F", 0}, {"D", 3000}};
+    const std::int64_t log_a = save(1000, a, {});
+    const std::int64_t log_b = save(3000, b, {});
+    click_log(log_a);
+    tab->btn_history_edit_mode->click();
+    tab->txt_history_edit->setPlainText(QStringLiteral("0.000 L\n1.000 B"));
+
+    // Showing the same log again keeps the text.
+    tab->btn_first->click();
+    EXPECT_TRUE(tab->is_history_inline_edit_mode);
+
+    click_log(log_b);
+    EXPECT_FALSE(tab->is_history_inline_edit_mode);
+    EXPECT_FALSE(tab->btn_history_edit_mode->isChecked());
+    EXPECT_EQ(tab->history_stack->currentIndex(), 0);
+    tab->btn_history_save->click();  // hidden; a stray click does nothing either
+    EXPECT_EQ(stored(log_a), a);
+    EXPECT_EQ(stored(log_b), b);
+    EXPECT_EQ(tab->moves_log, b);
+}
+
+TEST_F(MoveListEditorTest, the_context_menu_edits_the_row_s_own_move_and_writes_it_back) {
+    const std::int64_t id =
+        save(2000, {{"y", -2000}, {"x", -1000}, {"R", 0}, {"U", 1234}, {"F", 1500}}, {{"Cross", 1234}, {"PLL", 2000}});
+    click_log(id);
+    show_tab();
+    ASSERT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: R U ---", "Insp (-2.00s): y", "Insp (-1.00s): x",
+                                                   "0.000 --- TIMER_START ---", "0.000s: R", "1.234s: U",
+                                                   "--- Cross TPS: 1.62 (2 moves) (WCA) ---", "1.500s: F",
+                                                   "--- PLL TPS: 1.31 (1 moves) (WCA) ---",
+                                                   "--- FINISH TPS: 1.50 (3 moves) (WCA) ---"}));
+
+    for (const char* marker : {"--- SCRAMBLE: R U ---", "0.000 --- TIMER_START ---",
+                               "--- Cross TPS: 1.62 (2 moves) (WCA) ---", "--- FINISH TPS: 1.50 (3 moves) (WCA) ---"}) {
+        SCOPED_TRACE(marker);
+        EXPECT_FALSE(menu_on(marker));
+    }
+    std::unique_ptr<QMenu> menu = menu_on("0.000s: R");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(entries(*menu), (std::vector<std::string>{"Edit Move Notation", "Edit Move Time", "-", "Insert Move Before",
+                                                        "Insert Move After", "-", "Delete Move"}));
+    const QRect last = tab->lst_moves->visualItemRect(tab->lst_moves->item(tab->lst_moves->count() - 1));
+    ASSERT_LT(last.bottom() + 10, tab->lst_moves->viewport()->height());
+    menu.reset(editor->_build_moves_context_menu(QPoint(last.center().x(), last.bottom() + 10)));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(entries(*menu), std::vector<std::string>{"Add Move at End"});
+
+    // The R row after two inspection moves offers R and changes R.
+    prompts.answer(QStringLiteral(" R2 "));
+    choose("0.000s: R", QStringLiteral("Edit Move Notation"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Edit Move Notation"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Edit move notation:"));
+    EXPECT_EQ(prompts.last().initial, QStringLiteral("R"));
+    EXPECT_EQ(stored(id), (Moves{{"y", -2000}, {"x", -1000}, {"R2", 0}, {"U", 1234}, {"F", 2000}}));
+    ASSERT_TRUE(editor->last_write_backup());
+    const TimeAttackEditBackup first_backup = *editor->last_write_backup();
+
+    // Insert before and after the U at 1.234 s, with its time.
+    prompts.answer(QStringLiteral("D"));
+    choose("1.234s: U", QStringLiteral("Insert Move Before"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Insert Move"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Enter move notation (e.g., R, U', F2):"));
+    prompts.answer(QStringLiteral("B"));
+    choose("1.234s: U", QStringLiteral("Insert Move After"));
+    EXPECT_EQ(stored(id), (Moves{{"y", -2000}, {"x", -1000}, {"R2", 0}, {"D", 1234}, {"U", 1234}, {"B", 1234},
+                                 {"F", 2000}}));
+    EXPECT_NE(*editor->last_write_backup(), first_backup);  // each write-back replaces the backup
+
+    // The time of the R2 between 0 and the D at 1.234 s.
+    prompts.answer(0.5);
+    choose("0.000s: R2", QStringLiteral("Edit Move Time"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Edit Move Time"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Edit time for 'R2'\n(Range: 0.000s - 1.234s)"));
+    EXPECT_EQ(stored(id)[2], (ReplayMove{"R2", 500}));
+
+    // Delete asks about the row's move; No keeps it, Yes removes it.
+    prompts.answer(QMessageBox::No);
+    choose("0.500s: R2", QStringLiteral("Delete Move"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Delete Move"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Delete move 'R2'?"));
+    EXPECT_EQ(stored(id).size(), 7u);
+    prompts.answer(QMessageBox::Yes);
+    choose("0.500s: R2", QStringLiteral("Delete Move"));
+    EXPECT_EQ(stored(id), (Moves{{"y", -2000}, {"x", -1000}, {"D", 1234}, {"U", 1234}, {"B", 1234}, {"F", 2000}}));
+
+    // A move added at end ends on the total; the move before it keeps its time.
+    prompts.answer(QStringLiteral("L"));
+    editor->_add_move_at_end();
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Add Move"));
+    EXPECT_EQ(stored(id).back(), (ReplayMove{"L", 2000}));
+    EXPECT_THAT(history(), Contains("2.000s: L"));
+
+    // Cancelled dialogs change nothing.
+    const Moves before_cancel = stored(id);
+    choose("1.234s: U", QStringLiteral("Edit Move Notation"));
+    choose("1.234s: U", QStringLiteral("Insert Move Before"));
+    choose("1.234s: U", QStringLiteral("Edit Move Time"));
+    choose("1.234s: U", QStringLiteral("Delete Move"));
+    EXPECT_EQ(stored(id), before_cancel);
+}
+
+TEST_F(MoveListEditorTest, a_failed_write_back_is_reported_and_keeps_the_moves) {
+    const Moves original{{"R", 0}, {"U", 1000}};
+    const std::int64_t id = save(1000, original, {});
+    click_log(id);
+    show_tab();
+    test::make_fail(*test::gui_connection(db), "ta_replay_data", "UPDATE");
+    prompts.answer(QStringLiteral("F"));
+    const std::string printed = printed_by([&] { choose("0.000s: R", QStringLiteral("Edit Move Notation")); });
+    EXPECT_THAT(printed, HasSubstr("[Edit] Error saving log"));
+    EXPECT_EQ(prompts.last().kind, QStringLiteral("critical"));
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Error"));
+    EXPECT_EQ(tab->moves_log, original);
+    EXPECT_EQ(stored(id), original);
+    EXPECT_FALSE(editor->last_write_backup());
+}
+
+TEST_F(MoveListEditorTest, under_move_edit_a_time_edit_changes_only_the_list) {
+    const Moves original{{"R", 0}, {"U", 1000}, {"F", 1500}, {"D", 2000}};
+    const std::int64_t id = save(2000, original, {{"Cross", 2000}});
+    click_log(id);
+    show_tab();
+    tab->is_time_edit_mode = true;
+    tab->is_move_edit_mode = true;
+    prompts.answer(1.2);
+    choose("1.000s: U", QStringLiteral("Edit Move Time"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Edit time for 'U'\n(Range: 0.000s - 1.500s)"));
+    EXPECT_EQ(stored(id), original);
+    EXPECT_EQ(tab->moves_log[1], (ReplayMove{"U", 1200}));
+    // The list is rebuilt from the moves in memory.
+    EXPECT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: R U ---", "0.000s: R", "1.200s: U", "1.500s: F",
+                                                   "2.000s: D"}));
+    EXPECT_FALSE(editor->last_write_backup());
+}
+
+TEST_F(MoveListEditorTest, without_a_stored_log_the_edits_stay_in_memory) {
+    show_tab();
+    tab->current_scramble = "F2";
+    tab->moves_log = {{"y", -500}, {"R", 0}, {"U", 800}};
+    editor->_refresh_history_display();
+    EXPECT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: F2 ---", "Insp (-0.50s): y", "0.000s: R", "0.800s: U"}));
+    tab->lst_moves->setCurrentRow(2);
+
+    prompts.answer(QStringLiteral("R'"));
+    choose("0.000s: R", QStringLiteral("Edit Move Notation"));
+    EXPECT_EQ(tab->moves_log, (Moves{{"y", -500}, {"R'", 0}, {"U", 800}}));
+    EXPECT_EQ(history()[2], "0.000s: R'");
+    EXPECT_EQ(tab->lst_moves->currentRow(), 2);  // the selection survives the rebuild
+    EXPECT_FALSE(editor->last_write_backup());
+
+    // The text mode rebuilds the whole display from memory.
+    tab->btn_history_edit_mode->click();
+    tab->controller->final_display_time = 800;
+    tab->txt_history_edit->setPlainText(QStringLiteral("-0.500 y\n0.000 R'\n0.400 U2\n0.800 F"));
+    tab->btn_history_save->click();
+    EXPECT_EQ(tab->moves_log, (Moves{{"y", -500}, {"R'", 0}, {"U2", 400}, {"F", 800}}));
+    EXPECT_THAT(history(), Contains("0.400s: U2"));
+    EXPECT_THAT(history(), Contains("0.000 --- TIMER_START ---"));
+
+    // A text whose moves were replaced meanwhile (a new live solve) is not written over them.
+    tab->btn_history_edit_mode->click();
+    tab->txt_history_edit->setPlainText(QStringLiteral("0.000 D"));
+    tab->moves_log = {{"L", 0}, {"B", 700}};
+    tab->btn_history_save->click();
+    EXPECT_FALSE(tab->is_history_inline_edit_mode);
+    EXPECT_EQ(tab->moves_log, (Moves{{"L", 0}, {"B", 700}}));
+
+    // An empty move list adds nothing at the end.
+    tab->moves_log.clear();
+    editor->_add_move_at_end();
+    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_THAT(prompts.shown().back().title, Not(QStringLiteral("Add Move")));
+}
+
+}  // namespace
+}  // namespace korvane
