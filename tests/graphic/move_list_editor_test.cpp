@@ -167,10 +167,14 @@ TEST_F(MoveListEditorTest, the_text_mode_saves_into_its_log_and_the_backup_undoe
     EXPECT_FALSE(tab->is_history_inline_edit_mode);
     EXPECT_EQ(stored(id), edited);
 
-    // The backup of the write-back puts the previous moves back.
+    // The tab's Undo puts the moves back as they were before the last write-back.
     ASSERT_TRUE(editor->last_write_backup());
-    ASSERT_TRUE(db.restore_ta_log_edit(*editor->last_write_backup()));
+    ASSERT_TRUE(tab->btn_undo->isEnabled());
+    prompts.answer(QMessageBox::Yes);
+    tab->btn_undo->click();
     EXPECT_EQ(stored(id), original);
+    EXPECT_EQ(tab->moves_log, stored(id)) << "the log is shown again";
+    EXPECT_FALSE(tab->btn_undo->isEnabled());
 }
 
 TEST_F(MoveListEditorTest, loading_another_log_drops_the_text_and_writes_nothing) {
