@@ -164,8 +164,9 @@ std::string export_date_text(double wall_seconds) {
     std::string out = day_of(local) + "T" + two_digits(local.tm_hour) + ":" + two_digits(local.tm_min) + ":" +
                       two_digits(local.tm_sec);
     if (micros != 0) {
-        std::string fraction = std::to_string(micros);
-        out += "." + std::string(6 - fraction.size(), '0') + fraction;
+        // Six digits, written one by one (micros is below 1,000,000).
+        out += '.';
+        for (long long unit = 100000; unit > 0; unit /= 10) out += static_cast<char>('0' + (micros / unit) % 10);
     }
     return out;
 }
