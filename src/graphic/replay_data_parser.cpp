@@ -117,7 +117,7 @@ std::string_view comment_of(std::string_view line) {
 }
 
 // Appends the moves of one line to `out`, tagged by the line's comment.
-void append_cube_moves_of_line(std::string_view line, std::string_view puzzle_type, std::vector<ParsedMove>& out) {
+void append_cube_moves_of_line(std::string_view line, std::string_view puzzle_type, std::vector<ParsedReplayMove>& out) {
     const std::string stage = ReplayDataParser::_detect_stage(comment_of(line));
     const std::vector<std::string_view> words = tokens(before_comment(line));
     // Room for one long line at once, still growing geometrically over many
@@ -129,9 +129,9 @@ void append_cube_moves_of_line(std::string_view line, std::string_view puzzle_ty
     }
 }
 
-void append_moves_of_line(std::string_view line, std::string_view puzzle_type, std::vector<ParsedMove>& out) {
+void append_moves_of_line(std::string_view line, std::string_view puzzle_type, std::vector<ParsedReplayMove>& out) {
     if (puzzle_type == "square1") {
-        std::vector<ParsedMove> moves = ReplayDataParser::_parse_move_line(line, puzzle_type);
+        std::vector<ParsedReplayMove> moves = ReplayDataParser::_parse_move_line(line, puzzle_type);
         out.insert(out.end(), std::make_move_iterator(moves.begin()), std::make_move_iterator(moves.end()));
     } else {
         append_cube_moves_of_line(line, puzzle_type, out);
@@ -141,7 +141,7 @@ void append_moves_of_line(std::string_view line, std::string_view puzzle_type, s
 // ---------------------------------------------------------------- copy text
 
 // "  0.600s: D", "-0.001s: y2" or "Insp(-0.500s): x2": the move and its time.
-std::optional<ParsedMove> timed_copy_row(std::string_view line) {
+std::optional<ParsedReplayMove> timed_copy_row(std::string_view line) {
     std::size_t pos = 0;
     if (starts_with(line, "Insp")) pos = 4;
     pos = skip_blanks(line, pos);
@@ -171,7 +171,7 @@ std::optional<ParsedMove> timed_copy_row(std::string_view line) {
     }
     const std::optional<std::int64_t> ms = seconds_to_ms(number, true);
     if (!ms) return std::nullopt;
-    return ParsedMove{std::string(token), *ms, {}};
+    return ParsedReplayMove{std::string(token), *ms, {}};
 }
 
 std::optional<std::int64_t> read_total_time(std::string_view text) {
@@ -222,7 +222,7 @@ std::optional<ParsedReplay> parse_copy_form(const std::vector<std::string_view>&
         } else if (starts_with(line, "//")) {
             continue;  // a stage marker between timed rows
         } else if (in_reconstruction && timestamps) {
-            if (std::optional<ParsedMove> m = timed_copy_row(line)) r.moves.push_back(std::move(*m));
+            if (std::optional<ParsedReplayMove> m = timed_copy_row(line)) r.moves.push_back(std::move(*m));
         } else if (!is_split_row(line)) {
             // The plain reconstruction: move lines, each with an optional
             // "// stage" comment; "// inspection" marks the inspection moves.
@@ -499,10 +499,10 @@ void set_puzzle(ParsedReplay& r, CubeSizeCode size, const std::string& type) {
     r.puzzle_type = type;
 }
 
-std::vector<std::string_view> move_texts(const std::vector<ParsedMove>& moves) {
+std::vector<std::string_view> move_texts(const std::vector<ParsedReplayMove>& moves) {
     std::vector<std::string_view> out;
     out.reserve(moves.size());
-    for (const ParsedMove& m : moves) out.push_back(m.move);
+    for (const ParsedReplayMove& m : moves) out.push_back(m.move);
     return out;
 }
 
@@ -633,9 +633,9 @@ std::optional<ParsedReplay> parse_simple_form(const std::vector<std::string_view
 
 }  // namespace
 
-std::vector<ParsedMove> ReplayDataParser::_parse_move_line(std::string_view line, std::string_view puzzle_type) {
+std::vector<ParsedReplayMove> ReplayDataParser::_parse_move_line(std::string_view line, std::string_view puzzle_type) {
     if (puzzle_type == "square1") return _parse_square1_moves(before_comment(line), _detect_stage(comment_of(line)));
-    std::vector<ParsedMove> out;
+    std::vector<ParsedReplayMove> out;
     append_cube_moves_of_line(line, puzzle_type, out);
     return out;
 }

@@ -24,7 +24,7 @@ inline constexpr const char* STAGE_TAG_INSPECTION = "inspection";
 inline constexpr const char* STAGE_TAG_SOLVE = "solve";
 
 // One move read from text.
-struct ParsedMove {
+struct ParsedReplayMove {
     std::string move;
     // Milliseconds from the timer start: 0 when the text gives no time,
     // negative for a timed inspection move.
@@ -36,7 +36,7 @@ struct ParsedMove {
     // What the import stores before the solve: a negative time or the tag
     // "inspection".
     bool is_inspection() const { return time < 0 || stage == STAGE_TAG_INSPECTION; }
-    friend bool operator==(const ParsedMove&, const ParsedMove&) = default;
+    friend bool operator==(const ParsedReplayMove&, const ParsedReplayMove&) = default;
 };
 
 // One replay read from reconstruction text, as the import stores it.
@@ -46,7 +46,7 @@ struct ParsedReplay {
     std::optional<std::string> competition;
     std::optional<std::string> date;  // YYYY-MM-DD when it came from a date
     std::optional<std::string> scramble;  // one line of blank-separated tokens
-    std::vector<ParsedMove> moves;
+    std::vector<ParsedReplayMove> moves;
     std::vector<StageSplit> splits;  // only statistics lines of free text fill it
     CubeSizeCode cube_size = 3;  // as read: may lie outside what the store takes
     std::string puzzle_type = "cube";
@@ -104,8 +104,8 @@ public:
     static bool _is_square1_scramble(std::string_view line);
     // The moves of one reconstruction line: the moves before its first "//",
     // tagged by the comment after it.
-    static std::vector<ParsedMove> _parse_move_line(std::string_view line, std::string_view puzzle_type);
-    static std::vector<ParsedMove> _parse_square1_moves(std::string_view text, std::string_view stage);
+    static std::vector<ParsedReplayMove> _parse_move_line(std::string_view line, std::string_view puzzle_type);
+    static std::vector<ParsedReplayMove> _parse_square1_moves(std::string_view text, std::string_view stage);
     // "(a,b)" from Square-1 shorthand ("-20", "3,-3", "(1,0)"), or nothing.
     static std::optional<std::string> _parse_square1_shorthand(std::string_view part);
     // "(a,b)" with both amounts non-zero as "(a,0)" and "(0,b)".

@@ -278,9 +278,9 @@ std::vector<std::string> ReplayDataParser::_split_square1_compound_move(std::str
     return {turn_text(na, nb)};
 }
 
-std::vector<ParsedMove> ReplayDataParser::_parse_square1_moves(std::string_view text, std::string_view stage) {
+std::vector<ParsedReplayMove> ReplayDataParser::_parse_square1_moves(std::string_view text, std::string_view stage) {
     static const std::set<std::string, std::less<>> ROTATIONS = {"x", "x'", "x2", "y", "y'", "y2", "z", "z'", "z2"};
-    std::vector<ParsedMove> out;
+    std::vector<ParsedReplayMove> out;
     std::size_t start = 0;
     bool first = true;
     while (true) {

@@ -202,6 +202,8 @@ QWidget* VisualizerTab::_build_left_column() {
     btn_import_replay->setObjectName(QStringLiteral("btn_import_replay"));
     btn_export = unfocused_button(QStringLiteral("Export"), column);
     btn_export->setObjectName(QStringLiteral("btn_export"));
+    connect(btn_import_replay, &QPushButton::clicked, this, &VisualizerTab::_import_replay_data);
+    connect(btn_export, &QPushButton::clicked, this, &VisualizerTab::_export_replay_data);
     v->addWidget(btn_import_replay);
     v->addWidget(btn_export);
     return column;

@@ -49,6 +49,7 @@ class Cube3DCanvas;
 class DatabaseManager;
 class MoveListEditor;
 class Puzzle3DCanvas;
+struct ReplayImportRecord;
 class ScrambleManager;
 class VirtualKeyboardWidget;
 
@@ -283,6 +284,13 @@ public:
     void _on_last_clicked();
     void _on_history_double_clicked(QListWidgetItem* item);
     void _init_move_list_editor();
+
+    // Replay import and export (visualizer_tab_io.cpp). The import stores the records
+    // in one transaction, rebuilds the tree once and shows the last stored replay;
+    // it returns that replay's log id (nothing when it was a duplicate or failed).
+    void _import_replay_data();
+    std::optional<std::int64_t> _import_replays(const std::vector<ReplayImportRecord>& records);
+    void _export_replay_data();
 
     // The Qt key handlers (visualizer_tab_keys.cpp).
     void keyPressEvent(QKeyEvent* event) override;

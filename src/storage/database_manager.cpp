@@ -345,6 +345,10 @@ std::int64_t DatabaseManager::save_time_attack_extended(
                                                    cuber_name, competition, cube_size, notation_mode);
 }
 
+std::vector<std::optional<std::int64_t>> DatabaseManager::import_ta_logs(const std::vector<TimeAttackImportRow>& rows) {
+    return _time_attack->import_ta_logs(rows);
+}
+
 std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session(std::int64_t session_id) {
     return _time_attack->get_ta_logs_in_session(session_id);
 }

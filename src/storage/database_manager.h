@@ -235,6 +235,9 @@ public:
                                            const std::optional<std::string>& competition = std::nullopt,
                                            CubeSizeCode cube_size = 3,
                                            const std::optional<std::string>& notation_mode = std::nullopt);
+    // One import in one transaction, duplicates skipped (time_attack_store.h); a
+    // failure stores nothing and reaches the caller.
+    std::vector<std::optional<std::int64_t>> import_ta_logs(const std::vector<TimeAttackImportRow>& rows);
     std::vector<TimeAttackLogRow> get_ta_logs_in_session(std::int64_t session_id);
     std::vector<TimeAttackLogRow> get_ta_logs_in_session_extended(std::int64_t session_id);
     std::optional<TimeAttackLogDetails> get_ta_log_details(std::int64_t log_id);

@@ -79,6 +79,24 @@ struct TimeAttackEditBackup {
     friend bool operator==(const TimeAttackEditBackup&, const TimeAttackEditBackup&) = default;
 };
 
+// One imported replay as the import stores it. session_names, when not empty, are
+// the sessions from a root down (each found by its exact name under the one before,
+// or created); otherwise the log goes into session_id.
+struct TimeAttackImportRow {
+    std::vector<std::string> session_names;
+    std::int64_t session_id = 0;
+    double date = 0.0;
+    std::int64_t time_ms = 0;
+    std::string scramble;
+    std::vector<StageSplit> splits;
+    std::vector<ReplayMove> moves;
+    std::string source = "imported";
+    std::optional<std::string> cuber_name;
+    std::optional<std::string> competition;
+    CubeSizeCode cube_size = 3;
+    friend bool operator==(const TimeAttackImportRow&, const TimeAttackImportRow&) = default;
+};
+
 // One row of graphic_solves; penalty is a GraphicPenalty code.
 struct GraphicSolveRow {
     std::int64_t id = 0;

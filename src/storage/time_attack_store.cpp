@@ -10,6 +10,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <ctime>
 #include <string_view>
@@ -171,6 +172,38 @@ std::vector<StageSplit> splits_from_text(const std::string& text) {
     return out;
 }
 
+// One log row and its move list, inside the caller's transaction.
+std::int64_t insert_log(SQLite::Database& db, std::int64_t session_id, double date, std::int64_t time_ms,
+                        const std::string& scramble, int penalty, const std::vector<StageSplit>& splits,
+                        const QByteArray& stored_moves, const std::string& source,
+                        const std::optional<std::string>& cuber_name, const std::optional<std::string>& competition,
+                        CubeSizeCode cube_size, const std::optional<std::string>& notation_mode) {
+    SQLite::Statement insert(db,
+                             "INSERT INTO ta_logs (session_id, date, time_ms, scramble, penalty, splits, cube_size, "
+                             "source, cuber_name, competition, notation_mode) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, session_id);
+    insert.bind(2, date);
+    insert.bind(3, time_ms);
+    insert.bind(4, scramble);
+    insert.bind(5, penalty);
+    insert.bind(6, splits_to_text(splits));
+    insert.bind(7, cube_size);
+    insert.bind(8, source);
+    bind_optional(insert, 9, cuber_name);
+    bind_optional(insert, 10, competition);
+    bind_optional(insert, 11, notation_mode);
+    insert.exec();
+    const std::int64_t log_id = db.getLastInsertRowid();
+    if (!stored_moves.isEmpty()) {
+        SQLite::Statement data(db, "INSERT INTO ta_replay_data (log_id, moves_compressed) VALUES (?, ?)");
+        data.bind(1, log_id);
+        bind_blob(data, 2, stored_moves);
+        data.exec();
+    }
+    return log_id;
+}
+
 // Logs that name a session which does not exist; a log without a session is kept.
 constexpr const char* ORPHAN_LOG_IDS =
     "SELECT id FROM ta_logs WHERE session_id IS NOT NULL AND session_id NOT IN (SELECT id FROM ta_sessions)";
@@ -313,32 +346,62 @@ std::int64_t TimeAttackStore::save_time_attack_extended(
         SQLite::Database& db = _connections.get();
         // The log and its move list are stored together or not at all.
         SQLite::Transaction tx(db);
-        SQLite::Statement insert(
-            db,
-            "INSERT INTO ta_logs (session_id, date, time_ms, scramble, penalty, splits, cube_size, "
-            "source, cuber_name, competition, notation_mode) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        insert.bind(1, session_id);
-        insert.bind(2, date);
-        insert.bind(3, time_ms);
-        insert.bind(4, scramble);
-        insert.bind(5, penalty);
-        insert.bind(6, splits_to_text(splits));
-        insert.bind(7, cube_size);
-        insert.bind(8, source);
-        bind_optional(insert, 9, cuber_name);
-        bind_optional(insert, 10, competition);
-        bind_optional(insert, 11, notation_mode);
-        insert.exec();
-        const std::int64_t log_id = db.getLastInsertRowid();
-        if (!stored_moves.isEmpty()) {
-            SQLite::Statement data(db, "INSERT INTO ta_replay_data (log_id, moves_compressed) VALUES (?, ?)");
-            data.bind(1, log_id);
-            bind_blob(data, 2, stored_moves);
-            data.exec();
-        }
+        const std::int64_t log_id = insert_log(db, session_id, date, time_ms, scramble, penalty, splits, stored_moves,
+                                               source, cuber_name, competition, cube_size, notation_mode);
         tx.commit();
         return log_id;
+    });
+}
+
+std::vector<std::optional<std::int64_t>> TimeAttackStore::import_ta_logs(const std::vector<TimeAttackImportRow>& rows) {
+    // Every move list is encoded before the transaction opens: a time that does not
+    // fit fails the whole import before anything is written.
+    std::vector<QByteArray> stored_moves;
+    stored_moves.reserve(rows.size());
+    for (const TimeAttackImportRow& row : rows) stored_moves.push_back(encode_moves(row.moves));
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SQLite::Transaction tx(db);
+        std::vector<std::optional<std::int64_t>> ids;
+        ids.reserve(rows.size());
+        // Sessions found or created by this import, by (parent, name): a file names
+        // the same folders over and over.
+        std::map<std::pair<std::optional<std::int64_t>, std::string>, std::int64_t> known;
+        SQLite::Statement duplicate(db,
+                                    "SELECT EXISTS (SELECT 1 FROM ta_logs WHERE scramble = ? AND time_ms = ? "
+                                    "AND session_id IN (SELECT id FROM ta_sessions))");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TimeAttackImportRow& row = rows[i];
+            std::int64_t session_id = row.session_id;
+            if (!row.session_names.empty()) {
+                std::optional<std::int64_t> parent;
+                for (const std::string& name : row.session_names) {
+                    const auto key = std::make_pair(parent, name);
+                    const auto found = known.find(key);
+                    std::int64_t id = 0;
+                    if (found != known.end()) {
+                        id = found->second;
+                    } else {
+                        id = get_or_create_session(name, parent);
+                        known.emplace(key, id);
+                    }
+                    parent = id;
+                }
+                session_id = *parent;
+            }
+            duplicate.reset();
+            duplicate.bind(1, row.scramble);
+            duplicate.bind(2, row.time_ms);
+            if (duplicate.executeStep() && duplicate.getColumn(0).getInt() != 0) {
+                ids.emplace_back(std::nullopt);
+                continue;
+            }
+            ids.emplace_back(insert_log(db, session_id, row.date, row.time_ms, row.scramble, 0, row.splits,
+                                        stored_moves[i], row.source, row.cuber_name, row.competition, row.cube_size,
+                                        std::nullopt));
+        }
+        tx.commit();
+        return ids;
     });
 }
 

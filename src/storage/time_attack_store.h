@@ -86,6 +86,12 @@ public:
     // Does nothing in a file whose logs lack the name columns.
     void rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
                        const std::optional<std::string>& competition);
+    // Stores the rows of one import in one transaction: a failure anywhere stores none
+    // of them (the sessions they created included). A row whose scramble and time match
+    // a log already stored in an existing session, or an earlier row of the same call,
+    // is skipped after its sessions were found or created. One entry per row: the new
+    // log id, or nothing for a skipped one.
+    std::vector<std::optional<std::int64_t>> import_ta_logs(const std::vector<TimeAttackImportRow>& rows);
     // A read only: it runs inside whatever transaction the caller holds open on
     // this thread's connection, and leaves that transaction open.
     bool check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms);

@@ -20,7 +20,7 @@ public:
 
 void check(const std::optional<korvane::ParsedReplay>& replay) {
     if (!replay) return;
-    for (const korvane::ParsedMove& m : replay->moves) {
+    for (const korvane::ParsedReplayMove& m : replay->moves) {
         if (m.move.empty()) __builtin_trap();
     }
     if (replay->moves.empty() && replay->total_time_ms <= 0) __builtin_trap();

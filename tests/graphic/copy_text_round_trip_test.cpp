@@ -45,7 +45,7 @@ TEST(CopyTextRoundTrip, plain_stage_lines_carry_their_tags) {
     const std::optional<ParsedReplay> r = ReplayDataParser::parse(cfop->text);
     ASSERT_TRUE(r);
     std::vector<std::string> tags;
-    for (const ParsedMove& m : r->moves) tags.push_back(m.stage);
+    for (const ParsedReplayMove& m : r->moves) tags.push_back(m.stage);
     EXPECT_EQ(tags, (std::vector<std::string>{"inspection", "inspection", "cross", "cross", "f2l", "f2l", "f2l",
                                               "oll", "pll"}));
 }

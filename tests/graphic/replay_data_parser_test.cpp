@@ -22,7 +22,7 @@ std::optional<ParsedReplay> parse(const std::string& text) {
 
 std::vector<std::string> move_names(const ParsedReplay& r) {
     std::vector<std::string> out;
-    for (const ParsedMove& m : r.moves) out.push_back(m.move);
+    for (const ParsedReplayMove& m : r.moves) out.push_back(m.move);
     return out;
 }
 
@@ -145,7 +145,7 @@ TEST(ReplayDataParserTokens, square1_readers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> got;
-        for (const ParsedMove& m : ReplayDataParser::_parse_square1_moves(c.text, "cross")) {
+        for (const ParsedReplayMove& m : ReplayDataParser::_parse_square1_moves(c.text, "cross")) {
             EXPECT_EQ(m.stage, "cross");
             EXPECT_EQ(m.time, 0);
             got.push_back(m.move);
@@ -163,10 +163,10 @@ TEST(ReplayDataParserTokens, square1_scramble_line) {
 }
 
 TEST(ReplayDataParserTokens, move_line_takes_moves_before_the_comment) {
-    const std::vector<ParsedMove> moves =
+    const std::vector<ParsedReplayMove> moves =
         ReplayDataParser::_parse_move_line("(R U R') [U'] y Sune // 2nd pair // U R", "cube");
     ASSERT_EQ(moves.size(), 5u);
-    EXPECT_EQ(moves[0], (ParsedMove{"R", 0, "f2l_2"}));
+    EXPECT_EQ(moves[0], (ParsedReplayMove{"R", 0, "f2l_2"}));
     EXPECT_EQ(moves[2].move, "R'");
     EXPECT_EQ(moves[3].move, "U'");
     EXPECT_EQ(moves[4].move, "y");
@@ -258,7 +258,7 @@ TEST(ReplayDataParserCopyText, timestamped_rows) {
         "  2.5: B\n"
         "  3.000s: L'");
     ASSERT_TRUE(r);
-    const std::vector<ParsedMove> expected = {
+    const std::vector<ParsedReplayMove> expected = {
         {"x2", -500, ""}, {"y", -250, ""}, {"D", 600, ""}, {"U", 1001, ""}, {"F2", 2000, ""}, {"L'", 3000, ""}};
     EXPECT_EQ(r->moves, expected);
     EXPECT_TRUE(r->moves[0].is_inspection());
@@ -309,7 +309,7 @@ TEST(ReplayDataParserSimpleForm, header_with_folder) {
     EXPECT_FALSE(r->source);
     EXPECT_EQ(move_names(*r), words("x2 y R' D' F' U R U' R' r U R' U' r' F R F' U2"));
     std::vector<std::string> tags;
-    for (const ParsedMove& m : r->moves) tags.push_back(m.stage);
+    for (const ParsedReplayMove& m : r->moves) tags.push_back(m.stage);
     EXPECT_EQ(tags, (std::vector<std::string>{"inspection", "inspection", "xcross", "xcross", "xcross", "f2l_2",
                                               "f2l_2", "f2l_2", "f2l_2", "oll", "oll", "oll", "oll", "oll", "oll",
                                               "oll", "oll", "pll"}));

@@ -1,0 +1,107 @@
+// The tab's replay import and export: the dialogs, storing an import, and showing
+// its last replay.
+#include "graphic/visualizer_tab.h"
+
+#include "core/console.h"
+#include "graphic/replay_export_dialog.h"
+#include "graphic/replay_import_dialog.h"
+#include "graphic/replay_import_file.h"
+#include "storage/database_manager.h"
+#include "widgets/prompts.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <exception>
+
+namespace korvane {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Selects the tree item of one log and shows it, opening its parents.
+void focus_log_item(QTreeWidget* tree, std::int64_t log_id) {
+    if (!tree) return;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        if (item->data(0, VisualizerTab::TREE_KIND_ROLE).toString() != QStringLiteral("log") ||
+            item->data(0, Qt::UserRole).toLongLong() != log_id) {
+            continue;
+        }
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+        tree->setCurrentItem(item);
+        tree->scrollToItem(item);
+        return;
+    }
+}
+
+}  // namespace
+
+void VisualizerTab::_import_replay_data() {
+    try {
+        ReplayImportDialog dialog(this, _clock);
+        if (dialog.exec() != QDialog::Accepted) return;
+        _import_replays(dialog.get_parsed_data_list());
+    } catch (const std::exception& e) {
+        console_line(std::string("[Import] Error: ") + e.what());
+    }
+}
+
+std::optional<std::int64_t> VisualizerTab::_import_replays(const std::vector<ReplayImportRecord>& records) {
+    if (records.empty()) return std::nullopt;
+    const double now = _clock.wall_seconds();
+    std::vector<PreparedImport> prepared;
+    prepared.reserve(records.size());
+    std::vector<TimeAttackImportRow> rows;
+    rows.reserve(records.size());
+    for (const ReplayImportRecord& r : records) {
+        prepared.push_back(prepare_import_row(r, current_session_id, now));
+        rows.push_back(prepared.back().row);
+    }
+    std::vector<std::optional<std::int64_t>> ids;
+    try {
+        // One transaction: a failure stores nothing of this import.
+        ids = db_manager.import_ta_logs(rows);
+    } catch (const std::exception& e) {
+        console_line(std::string("[Import] Error: ") + e.what());
+        prompts().warning(this, QStringLiteral("Import Error"),
+                          QStringLiteral("Failed to import: ") + QString::fromUtf8(e.what()) +
+                              QStringLiteral("\nNothing was imported."));
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i] && prepared[i].duplicate_line) console_line(*prepared[i].duplicate_line);
+    }
+
+    // Once for the whole import, not once per replay.
+    _load_sessions_to_tree();
+    const std::optional<std::int64_t> last = ids.back();
+    if (last) {
+        active_log_id = *last;
+        _load_replay(*last);
+        focus_log_item(tree, *last);
+    }
+
+    if (records.size() == 1) {
+        const ParsedReplay& r = records.front().replay;
+        prompts().information(this, QStringLiteral("Success"),
+                              QStringLiteral("Imported: ") + qs(r.cuber_name.value_or("Unknown")) +
+                                  QStringLiteral(" - ") + qs(import_seconds_text(r.total_time_ms)));
+    } else {
+        prompts().information(this, QStringLiteral("Success"),
+                              QStringLiteral("Successfully imported %1 replays").arg(records.size()));
+    }
+    return last;
+}
+
+void VisualizerTab::_export_replay_data() {
+    try {
+        ReplayExportDialog dialog(db_manager, this, _clock);
+        dialog.exec();
+    } catch (const std::exception& e) {
+        console_line(std::string("[Export] Error: ") + e.what());
+    }
+}
+
+}  // namespace korvane
