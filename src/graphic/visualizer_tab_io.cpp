@@ -9,9 +9,6 @@
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
 
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-
 #include <exception>
 
 namespace korvane {
@@ -19,22 +16,6 @@ namespace korvane {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// Selects the tree item of one log and shows it, opening its parents.
-void focus_log_item(QTreeWidget* tree, std::int64_t log_id) {
-    if (!tree) return;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        if (item->data(0, VisualizerTab::TREE_KIND_ROLE).toString() != QStringLiteral("log") ||
-            item->data(0, Qt::UserRole).toLongLong() != log_id) {
-            continue;
-        }
-        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
-        tree->setCurrentItem(item);
-        tree->scrollToItem(item);
-        return;
-    }
-}
 
 }  // namespace
 
@@ -80,7 +61,7 @@ std::optional<std::int64_t> VisualizerTab::_import_replays(const std::vector<Rep
     if (last) {
         active_log_id = *last;
         _load_replay(*last);
-        focus_log_item(tree, *last);
+        _focus_tree_item_by_log_id(*last);
     }
 
     if (records.size() == 1) {
