@@ -3,6 +3,7 @@
 #include "core/bounded_json.h"
 #include "core/constants.h"
 #include "graphic/replay_stage_analysis.h"
+#include "storage/log_name_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,16 +183,6 @@ std::string record_title(const ordered_json& record, std::size_t index) {
     return title;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 }  // namespace
 
 std::optional<ParsedReplayMove> read_import_move(const nlohmann::ordered_json& element) {
@@ -264,47 +255,9 @@ std::vector<ReplayMove> retime_import_moves(const std::vector<ParsedReplayMove>&
     return out;
 }
 
-std::string clean_import_name(std::string_view text) {
-    static constexpr std::string_view MARK = "color:";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, MARK.size(), MARK) == 0) {
-            std::size_t j = i + MARK.size();
-            while (j < text.size() && is_blank(text[j])) ++j;
-            if (j < text.size() && text[j] == '#') {
-                std::size_t digits = 0;
-                while (digits < 6 && j + 1 + digits < text.size() && is_hex(text[j + 1 + digits])) ++digits;
-                if (digits >= 3) {
-                    i = j + 1 + digits;
-                    continue;
-                }
-            }
-        }
-        out += text[i++];
-    }
-    std::string_view s = trim(out);
-    if (!s.empty() && s.back() == '-') {
-        s.remove_suffix(1);
-        s = trim(s);
-    }
-    return std::string(s);
-}
+std::string clean_import_name(std::string_view text) { return clean_log_name_part(text); }
 
-std::string import_seconds_text(std::int64_t ms) {
-    const bool negative = ms < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
-    const std::uint64_t centis = (magnitude + 5) / 10;
-    const std::uint64_t fraction = centis % 100;
-    std::string out = negative && centis != 0 ? "-" : "";
-    out += std::to_string(centis / 100);
-    out += '.';
-    out += static_cast<char>('0' + fraction / 10);
-    out += static_cast<char>('0' + fraction % 10);
-    out += 's';
-    return out;
-}
+std::string import_seconds_text(std::int64_t ms) { return log_seconds_text(ms); }
 
 std::vector<std::string> import_session_names(std::string_view session_path) {
     std::vector<std::string> names;

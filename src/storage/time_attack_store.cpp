@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/json_line.h"
 #include "storage/connection_pool.h"
+#include "storage/log_name_text.h"
 #include "storage/schema_ladder.h"
 #include "storage/sql_columns.h"
 #include "storage/sql_error.h"
@@ -53,54 +54,6 @@ std::string local_minute_text(double date) {
     return std::string(text, 16);
 }
 
-// Milliseconds as seconds with two decimals and "s", rounded half away from
-// zero on the exact decimal value (12345 ms gives 12.35s).
-std::string seconds_text(std::int64_t ms) {
-    const bool negative = ms < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
-    const std::uint64_t centis = (magnitude + 5) / 10;
-    const std::uint64_t fraction = centis % 100;
-    std::string out = negative && centis != 0 ? "-" : "";
-    out += std::to_string(centis / 100);
-    out += '.';
-    out += static_cast<char>('0' + fraction / 10);
-    out += static_cast<char>('0' + fraction % 10);
-    out += 's';
-    return out;
-}
-
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// A name part without its colour marks ("color:", optional blanks, "#" and
-// three to six hex digits), trimmed, and without one trailing "-".
-std::string clean_name_part(std::string_view text) {
-    static constexpr std::string_view MARK = "color:";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, MARK.size(), MARK) == 0) {
-            std::size_t j = i + MARK.size();
-            while (j < text.size() && is_blank(text[j])) ++j;
-            if (j < text.size() && text[j] == '#') {
-                std::size_t digits = 0;
-                while (digits < 6 && j + 1 + digits < text.size() && is_hex(text[j + 1 + digits])) ++digits;
-                if (digits >= 3) {
-                    i = j + 1 + digits;
-                    continue;
-                }
-            }
-        }
-        out += text[i++];
-    }
-    std::string_view s = trimmed(out);
-    if (!s.empty() && s.back() == '-') {
-        s.remove_suffix(1);
-        s = trimmed(s);
-    }
-    return std::string(s);
-}
-
 bool empty_or_null(const std::optional<std::string>& s) { return !s || s->empty(); }
 
 // "[text]". Appended, not built with operator+: g++ 12 warns falsely on "[" + string.
@@ -120,7 +73,7 @@ std::string log_display_name(const std::string& date_text, const std::string& ti
     std::string name;
     for (const auto& part : {cuber_name, competition}) {
         if (!part) continue;
-        const std::string cleaned = clean_name_part(*part);
+        const std::string cleaned = clean_log_name_part(*part);
         if (cleaned.empty()) continue;
         name += cleaned;
         name += " - ";
@@ -416,7 +369,7 @@ std::vector<TimeAttackLogRow> TimeAttackStore::get_ta_logs_in_session(std::int64
             TimeAttackLogRow row;
             row.id = q.getColumn(0).getInt64();
             row.date_str = local_minute_text(date_of(q.getColumn(1)));
-            row.time_str = seconds_text(q.getColumn(2).getInt64());
+            row.time_str = log_seconds_text(q.getColumn(2).getInt64());
             row.scramble = text_or_empty(q.getColumn(3));
             out.push_back(std::move(row));
         }
@@ -443,7 +396,7 @@ std::vector<TimeAttackLogRow> TimeAttackStore::get_ta_logs_in_session_extended(s
             TimeAttackLogRow& row = out.emplace_back();
             row.id = q.getColumn(0).getInt64();
             row.date_str = local_minute_text(date_of(q.getColumn(1)));
-            row.time_str = seconds_text(q.getColumn(2).getInt64());
+            row.time_str = log_seconds_text(q.getColumn(2).getInt64());
             row.scramble = text_or_empty(q.getColumn(3));
             row.cuber_name = optional_text(q.getColumn(4));
             row.competition = optional_text(q.getColumn(5));

@@ -99,34 +99,13 @@ std::optional<QString> QtPrompts::get_secret_text(QWidget* parent, const QString
     return text;
 }
 
-std::optional<QStringList> QtPrompts::get_secret_texts(QWidget* parent, const QString& title,
-                                                       const QStringList& labels, int min_width) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    if (min_width > 0) dialog.setMinimumWidth(min_width);
-    auto* layout = new QVBoxLayout(&dialog);
-    std::vector<QLineEdit*> fields;
-    for (const QString& label : labels) {
-        auto* caption = new QLabel(label, &dialog);
-        caption->setTextFormat(Qt::PlainText);
-        auto* field = new QLineEdit(&dialog);
-        field->setEchoMode(QLineEdit::Password);
-        layout->addWidget(caption);
-        layout->addWidget(field);
-        fields.push_back(field);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    QStringList texts;
-    for (const QLineEdit* field : fields) texts << field->text();
-    return texts;
-}
+namespace {
 
-std::optional<QStringList> QtPrompts::get_form_texts(QWidget* parent, const QString& title,
-                                                     const std::vector<PromptField>& fields, int min_width) {
+// A dialog of labelled one-line fields with OK and Cancel; the fields' texts, or nothing
+// when cancelled. Labels are plain text.
+std::optional<QStringList> line_fields_dialog(QWidget* parent, const QString& title,
+                                              const std::vector<PromptField>& fields, int min_width,
+                                              QLineEdit::EchoMode echo) {
     QDialog dialog(parent);
     dialog.setWindowTitle(title);
     if (min_width > 0) dialog.setMinimumWidth(min_width);
@@ -136,6 +115,7 @@ std::optional<QStringList> QtPrompts::get_form_texts(QWidget* parent, const QStr
         auto* caption = new QLabel(field.label, &dialog);
         caption->setTextFormat(Qt::PlainText);
         auto* edit = new QLineEdit(field.initial, &dialog);
+        edit->setEchoMode(echo);
         edit->setPlaceholderText(field.placeholder);
         layout->addWidget(caption);
         layout->addWidget(edit);
@@ -149,6 +129,20 @@ std::optional<QStringList> QtPrompts::get_form_texts(QWidget* parent, const QStr
     QStringList texts;
     for (const QLineEdit* edit : edits) texts << edit->text();
     return texts;
+}
+
+}  // namespace
+
+std::optional<QStringList> QtPrompts::get_secret_texts(QWidget* parent, const QString& title,
+                                                       const QStringList& labels, int min_width) {
+    std::vector<PromptField> fields;
+    for (const QString& label : labels) fields.push_back({label, QString(), QString()});
+    return line_fields_dialog(parent, title, fields, min_width, QLineEdit::Password);
+}
+
+std::optional<QStringList> QtPrompts::get_form_texts(QWidget* parent, const QString& title,
+                                                     const std::vector<PromptField>& fields, int min_width) {
+    return line_fields_dialog(parent, title, fields, min_width, QLineEdit::Normal);
 }
 
 std::optional<int> QtPrompts::get_int(QWidget* parent, const QString& title, const QString& label,

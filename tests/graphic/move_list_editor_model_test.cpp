@@ -113,7 +113,7 @@ TEST(MoveListRows, replay_rows_carry_the_index_of_their_stored_move) {
     EXPECT_EQ(move_indexes({{"y", -1000}}), (Idx{none, none, 0, none}));
 }
 
-TEST(MoveListRows, marker_rows_and_the_parts_of_a_row) {
+TEST(MoveListRows, marker_rows_and_what_a_row_holds) {
     for (const char* marker : {"--- SCRAMBLE: R U ---", "0.000 --- TIMER_START ---", "--- Cross TPS: 2.00 (4 moves) ---",
                                "--- FINISH TPS: 2.00 (8 moves) ---", "--- Notation: WCA ---", "0.000 --- TIMER START ---"}) {
         SCOPED_TRACE(marker);

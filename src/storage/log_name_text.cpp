@@ -1,0 +1,55 @@
+#include "storage/log_name_text.h"
+
+#include "storage/sql_columns.h"
+
+namespace korvane {
+
+namespace {
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+std::string log_seconds_text(std::int64_t ms) {
+    const bool negative = ms < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+    const std::uint64_t centis = (magnitude + 5) / 10;
+    const std::uint64_t fraction = centis % 100;
+    std::string out = negative && centis != 0 ? "-" : "";
+    out += std::to_string(centis / 100);
+    out += '.';
+    out += static_cast<char>('0' + fraction / 10);
+    out += static_cast<char>('0' + fraction % 10);
+    out += 's';
+    return out;
+}
+
+std::string clean_log_name_part(std::string_view text) {
+    static constexpr std::string_view MARK = "color:";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, MARK.size(), MARK) == 0) {
+            std::size_t j = i + MARK.size();
+            while (j < text.size() && is_blank(text[j])) ++j;
+            if (j < text.size() && text[j] == '#') {
+                std::size_t digits = 0;
+                while (digits < 6 && j + 1 + digits < text.size() && is_hex(text[j + 1 + digits])) ++digits;
+                if (digits >= 3) {
+                    i = j + 1 + digits;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    std::string_view s = trimmed(out);
+    if (!s.empty() && s.back() == '-') {
+        s.remove_suffix(1);
+        s = trimmed(s);
+    }
+    return std::string(s);
+}
+
+}  // namespace korvane

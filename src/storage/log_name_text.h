@@ -1,0 +1,20 @@
+#pragma once
+
+// The texts a time-attack log's name is made of, shared by the store (display names)
+// and the replay import (names of imported logs).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// Milliseconds as seconds with two decimals and "s", rounded half away from zero on the
+// exact decimal value (12345 ms gives 12.35s).
+std::string log_seconds_text(std::int64_t ms);
+
+// A name part without its colour marks ("color:", optional blanks, "#" and three to six
+// hex digits), trimmed, and without one trailing "-".
+std::string clean_log_name_part(std::string_view text);
+
+}  // namespace korvane
