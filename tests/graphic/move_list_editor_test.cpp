@@ -11,6 +11,7 @@
 #include "graphic/visualizer_tab.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
+#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -39,14 +40,7 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
-class Host : public QWidget, public MainWindowServices {
-public:
-    void mark_stats_needs_update() override {}
-    void mark_graphic_stats_needs_update() override {}
-    void reload_timer_tab() override {}
-    DatabaseManager* replay_db() override { return nullptr; }
-    DatabaseManager* timer_db() override { return nullptr; }
-};
+using Host = test::CountingMainWindow;
 
 class MoveListEditorTest : public testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
+#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -32,15 +33,7 @@ namespace {
 using test::printed_by;
 using testing::HasSubstr;
 
-class Host : public QWidget, public MainWindowServices {
-public:
-    void mark_stats_needs_update() override {}
-    void mark_graphic_stats_needs_update() override { ++graphic_stats_marks; }
-    void reload_timer_tab() override {}
-    DatabaseManager* replay_db() override { return nullptr; }
-    DatabaseManager* timer_db() override { return nullptr; }
-    int graphic_stats_marks = 0;
-};
+using Host = test::CountingMainWindow;
 
 constexpr double MAY_1 = 1714566896.0;
 

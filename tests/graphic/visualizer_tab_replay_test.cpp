@@ -7,6 +7,7 @@
 #include "core/settings_manager.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
+#include "support/counting_main_window.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "view3d/cube3d_canvas.h"
@@ -36,14 +37,7 @@ using test::printed_by;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-class Host : public QWidget, public MainWindowServices {
-public:
-    void mark_stats_needs_update() override {}
-    void mark_graphic_stats_needs_update() override {}
-    void reload_timer_tab() override {}
-    DatabaseManager* replay_db() override { return nullptr; }
-    DatabaseManager* timer_db() override { return nullptr; }
-};
+using Host = test::CountingMainWindow;
 
 // 2024-05-01 12:34:56 UTC (the tests run with TZ=UTC).
 constexpr double MAY_1 = 1714566896.0;

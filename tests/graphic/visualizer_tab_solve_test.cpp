@@ -9,6 +9,7 @@
 #include "graphic/timed_solve_rules.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
+#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -39,15 +40,7 @@ namespace korvane {
 namespace {
 
 // The window the tab sits in: it counts the graphic statistics flags.
-class Host : public QWidget, public MainWindowServices {
-public:
-    void mark_stats_needs_update() override {}
-    void mark_graphic_stats_needs_update() override { ++graphic_marks; }
-    void reload_timer_tab() override {}
-    DatabaseManager* replay_db() override { return nullptr; }
-    DatabaseManager* timer_db() override { return nullptr; }
-    int graphic_marks = 0;
-};
+using Host = test::CountingMainWindow;
 
 StickerState stickers_of(int size, const std::string& scramble) {
     NxNCubeModel m(size);
@@ -142,7 +135,7 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     EXPECT_EQ(tab->state, TimeAttackState::IDLE);
     EXPECT_FALSE(tab->ui_timer.isActive());
     EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("1.23")) << "the clock keeps its last tick";
-    EXPECT_EQ(host.graphic_marks, 1);
+    EXPECT_EQ(host.graphic_stats_marks, 1);
     EXPECT_EQ(tab->controller->final_display_time, 1234);
 
     const std::vector<TimeAttackLogRow> stored = logs();
@@ -381,7 +374,7 @@ TEST_F(VisualizerSolveTest, a_failed_save_warns_and_the_next_scramble_still_foll
     EXPECT_EQ(prompts.last().kind, QStringLiteral("warning"));
     EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("The solve could not be saved:")));
     EXPECT_TRUE(db.get_graphic_solves().empty()) << "no graphic solve without its log";
-    EXPECT_EQ(host.graphic_marks, 0);
+    EXPECT_EQ(host.graphic_stats_marks, 0);
     ASSERT_TRUE(tab->next_solve_timer.isActive());
     tab->next_solve_timer.stop();
     tab->_scramble_and_reset();

@@ -7,6 +7,7 @@
 #include "online/room_dialogs.h"
 #include "online/room_list_rows.h"
 #include "storage/database_manager.h"
+#include "support/counting_main_window.h"
 #include "support/test_clock.h"
 
 #include <QCheckBox>
@@ -56,18 +57,7 @@ TEST(RoomRows, each_entry_fills_its_cells_with_the_defaults_for_missing_keys) {
 }
 
 // A main window that offers the replay database.
-class FakeWindow : public QWidget, public MainWindowServices {
-public:
-    explicit FakeWindow(DatabaseManager* db) : _db(db) {}
-    void mark_stats_needs_update() override {}
-    void mark_graphic_stats_needs_update() override {}
-    void reload_timer_tab() override {}
-    DatabaseManager* replay_db() override { return _db; }
-    DatabaseManager* timer_db() override { return nullptr; }
-
-private:
-    DatabaseManager* _db;
-};
+using FakeWindow = test::CountingMainWindow;
 
 class LobbyRoomsTest : public LobbyAreaTest {
 protected:

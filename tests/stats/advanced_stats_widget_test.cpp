@@ -6,6 +6,7 @@
 #include "stats/performance_graph_widget.h"
 #include "stats/stats_db_fixture.h"
 #include "stats/virtualized_solve_table_model.h"
+#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 
 #include <QAction>
@@ -38,15 +39,7 @@ using test::S;
 using testing::ElementsAre;
 
 // The main window as the page sees it: counts the timer tab reloads.
-class FakeMainWindow : public QWidget, public MainWindowServices {
-public:
-    void mark_stats_needs_update() override {}
-    void mark_graphic_stats_needs_update() override {}
-    void reload_timer_tab() override { ++timer_reloads; }
-    DatabaseManager* replay_db() override { return nullptr; }
-    DatabaseManager* timer_db() override { return nullptr; }
-    int timer_reloads = 0;
-};
+using FakeMainWindow = test::CountingMainWindow;
 
 std::vector<S> times_ms(std::size_t n, std::int64_t base = 20000) {
     std::vector<S> out;

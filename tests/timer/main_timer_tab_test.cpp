@@ -7,6 +7,7 @@
 #include "puzzle/scramble_generator.h"
 #include "storage/solve_records.h"
 #include "storage/sql_probe.h"
+#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
@@ -47,15 +48,7 @@ namespace {
 using test::TavrelFixture;
 
 // The main window as the tab sees it: counts the Stats tab flags.
-class FakeMainWindow : public QWidget, public MainWindowServices {
-public:
-    void mark_stats_needs_update() override { ++stats_marks; }
-    void mark_graphic_stats_needs_update() override {}
-    void reload_timer_tab() override {}
-    DatabaseManager* replay_db() override { return nullptr; }
-    DatabaseManager* timer_db() override { return nullptr; }
-    int stats_marks = 0;
-};
+using FakeMainWindow = test::CountingMainWindow;
 
 std::string plain(const QString& html) {
     QTextDocument doc;

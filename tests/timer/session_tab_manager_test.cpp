@@ -5,6 +5,7 @@
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
+#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "timer/tavrel_fixture.h"
@@ -35,16 +36,7 @@ using test::ScriptedPrompts;
 using test::TempDataDir;
 
 // Stands in for the main window: counts what the tabs ask of it.
-class FakeWindow final : public QWidget, public MainWindowServices {
-public:
-    void mark_stats_needs_update() override { ++stats_marks; }
-    void mark_graphic_stats_needs_update() override {}
-    void reload_timer_tab() override { ++reloads; }
-    DatabaseManager* replay_db() override { return nullptr; }
-    DatabaseManager* timer_db() override { return nullptr; }
-    int stats_marks = 0;
-    int reloads = 0;
-};
+using FakeWindow = test::CountingMainWindow;
 
 // Runs the event loop until `done` holds or the time-out passes.
 template <typename Pred>
@@ -345,7 +337,7 @@ TEST_F(SessionTabManagerTest, refused_renames_change_nothing) {
         EXPECT_EQ(solves_in("A"), 3);
         EXPECT_EQ(logic->current_session_name, "A");
     }
-    EXPECT_EQ(window.reloads, 0);
+    EXPECT_EQ(window.timer_reloads, 0);
 
     // The fixed tab is never renamed; a double-click on it asks nothing.
     prompts.clear();
@@ -368,7 +360,7 @@ TEST_F(SessionTabManagerTest, rename_moves_the_solves_and_drops_both_names_cache
     EXPECT_EQ(logic->current_session_name, "C");
     for (std::uint32_t r : m.model_at(1)->records()) EXPECT_EQ(m.all_solves().session_name(r), "C");
     EXPECT_EQ(stored_settings()->open_tabs, (std::vector<std::string>{"C", "B"}));
-    EXPECT_EQ(window.reloads, 1);
+    EXPECT_EQ(window.timer_reloads, 1);
     EXPECT_EQ(window.stats_marks, 1);
 
     // A name only stored solves use is free: the sessions join.
@@ -377,7 +369,7 @@ TEST_F(SessionTabManagerTest, rename_moves_the_solves_and_drops_both_names_cache
     m.rename_session(m.find_tab("B"));
     EXPECT_EQ(solves_in("Old"), 6);
     EXPECT_EQ(logic->current_session_name, "Cumulative");  // not the renamed tab's
-    EXPECT_EQ(window.reloads, 2);
+    EXPECT_EQ(window.timer_reloads, 2);
 }
 
 TEST_F(SessionTabManagerTest, failed_file_updates_leave_tabs_and_memory_alone) {
@@ -398,7 +390,7 @@ TEST_F(SessionTabManagerTest, failed_file_updates_leave_tabs_and_memory_alone) {
 
     EXPECT_FALSE(m.set_solve_penalty(newest, Penalty::DNF));
     EXPECT_EQ(newest.value().penalty, Penalty::NONE);
-    EXPECT_EQ(window.reloads, 0);
+    EXPECT_EQ(window.timer_reloads, 0);
     EXPECT_EQ(window.stats_marks, 0);
 }
 
@@ -450,7 +442,7 @@ TEST_F(SessionTabManagerTest, refused_file_changes_keep_tabs_and_file_in_agreeme
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SessionTabManager& m = make({"A"}, 1);
-        window.reloads = window.stats_marks = 0;
+        window.timer_reloads = window.stats_marks = 0;
         prompts.clear();
         test::make_fail(sql, "solves", c.refused);
 
@@ -472,7 +464,7 @@ TEST_F(SessionTabManagerTest, refused_file_changes_keep_tabs_and_file_in_agreeme
         EXPECT_EQ(described(m.model_at(1)->solve_values()), file_a);
         EXPECT_EQ(file, (std::vector<std::string>{"1:OK:A", "2:OK:B", "3:OK:A", "4:OK:B"}));
         EXPECT_EQ(printed, c.printed);
-        EXPECT_EQ(window.reloads, 0);
+        EXPECT_EQ(window.timer_reloads, 0);
         EXPECT_EQ(window.stats_marks, 0);
     }
 }
@@ -523,7 +515,7 @@ TEST_F(SessionTabManagerTest, close_choices) {
     EXPECT_EQ(solves_in("A"), 3);
     EXPECT_EQ(tab_rows("Cumulative"), 6);
     EXPECT_TRUE(stored_settings()->open_tabs.empty());
-    EXPECT_EQ(window.reloads, 0);
+    EXPECT_EQ(window.timer_reloads, 0);
 }
 
 TEST_F(SessionTabManagerTest, merge_stores_the_solves_under_cumulative) {
@@ -537,7 +529,7 @@ TEST_F(SessionTabManagerTest, merge_stores_the_solves_under_cumulative) {
     EXPECT_EQ(cache_rows(), (std::map<std::string, int>{{"", 2}, {"B", 2}}));
     EXPECT_EQ(tab_names(), QStringList{"Cumulative"});
     EXPECT_EQ(logic->current_session_name, "Cumulative");
-    EXPECT_EQ(window.reloads, 1);
+    EXPECT_EQ(window.timer_reloads, 1);
 }
 
 TEST_F(SessionTabManagerTest, delete_all_removes_the_session_everywhere) {
@@ -553,7 +545,7 @@ TEST_F(SessionTabManagerTest, delete_all_removes_the_session_everywhere) {
     EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "B"}));
     EXPECT_EQ(m.view_at(m.cumulative_index())->columnWidth(0), 50);
     EXPECT_EQ(stored_settings()->open_tabs, (std::vector<std::string>{"B"}));
-    EXPECT_EQ(window.reloads, 1);
+    EXPECT_EQ(window.timer_reloads, 1);
     EXPECT_EQ(window.stats_marks, 1);
 }
 
