@@ -77,6 +77,23 @@ void exchange_column(SQLite::Database& db, const char* table, const char* column
     }
 }
 
+// One UPDATE of a size group's logs (?1 session, ?2 size code, ?3 the new value) in its own
+// transaction; the rows it changed.
+int update_group_logs(ConnectionPool& connections, const char* sql, std::int64_t session_id, CubeSizeCode cube_size,
+                      std::int64_t value) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = connections.get();
+        SQLite::Transaction tx(db);
+        SQLite::Statement q(db, sql);
+        q.bind(1, session_id);
+        q.bind(2, cube_size);
+        q.bind(3, value);
+        const int changed = q.exec();
+        tx.commit();
+        return changed;
+    });
+}
+
 }  // namespace
 
 void TimeAttackStore::swap_ta_log_dates(std::int64_t log_a, std::int64_t log_b) {
@@ -153,31 +170,13 @@ int TimeAttackStore::count_ta_group_logs(std::int64_t session_id, CubeSizeCode c
 }
 
 int TimeAttackStore::set_ta_group_cube_size(std::int64_t session_id, CubeSizeCode cube_size, CubeSizeCode new_size) {
-    return rethrow_as_db_error([&] {
-        SQLite::Database& db = _connections.get();
-        SQLite::Transaction tx(db);
-        SQLite::Statement q(db, "UPDATE ta_logs SET cube_size = ?3 WHERE session_id = ?1 AND COALESCE(cube_size, 3) = ?2");
-        q.bind(1, session_id);
-        q.bind(2, cube_size);
-        q.bind(3, new_size);
-        const int changed = q.exec();
-        tx.commit();
-        return changed;
-    });
+    return update_group_logs(_connections, "UPDATE ta_logs SET cube_size = ?3 WHERE session_id = ?1 AND COALESCE(cube_size, 3) = ?2",
+                             session_id, cube_size, new_size);
 }
 
 int TimeAttackStore::move_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size, std::int64_t target_session_id) {
-    return rethrow_as_db_error([&] {
-        SQLite::Database& db = _connections.get();
-        SQLite::Transaction tx(db);
-        SQLite::Statement q(db, "UPDATE ta_logs SET session_id = ?3 WHERE session_id = ?1 AND COALESCE(cube_size, 3) = ?2");
-        q.bind(1, session_id);
-        q.bind(2, cube_size);
-        q.bind(3, target_session_id);
-        const int changed = q.exec();
-        tx.commit();
-        return changed;
-    });
+    return update_group_logs(_connections, "UPDATE ta_logs SET session_id = ?3 WHERE session_id = ?1 AND COALESCE(cube_size, 3) = ?2",
+                             session_id, cube_size, target_session_id);
 }
 
 int TimeAttackStore::delete_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size) {

@@ -9,6 +9,7 @@
 // the parse of its own output to expect_copy_text_round_trip.
 
 #include "core/codes.h"
+#include "graphic/replay_copy_text.h"
 #include "graphic/replay_data_parser.h"
 #include "storage/move_codec.h"
 #include "storage/replay_records.h"
@@ -24,16 +25,7 @@
 namespace korvane::test {
 
 // The Copy sub-tab's check boxes, with their defaults.
-struct CopyTextBoxes {
-    bool date = true;
-    bool puzzle = true;
-    bool time = true;
-    bool scramble = true;
-    bool reconstruction = true;
-    bool timestamps = false;
-    bool splits = false;
-    bool stats = false;
-};
+using CopyTextBoxes = ReplayCopyBoxes;
 
 struct CopyTextCase {
     const char* name;

@@ -12,8 +12,7 @@ using test::CopyTextCase;
 
 ReplayCopyInput input_of(const CopyTextCase& c) {
     ReplayCopyInput in;
-    in.boxes = {c.boxes.date,           c.boxes.puzzle,     c.boxes.time,   c.boxes.scramble,
-                c.boxes.reconstruction, c.boxes.timestamps, c.boxes.splits, c.boxes.stats};
+    in.boxes = c.boxes;
     in.date = c.utc_epoch;
     in.puzzle_type = c.puzzle_type;
     in.cube_size = c.cube_size;
