@@ -98,7 +98,7 @@ TEST_F(FloodingServerTest, a_lobby_state_flood_keeps_the_window_turning_and_the_
     ticker.start(10);
     last_tick = steady_ms();
 
-    const bool shown = wait_until([&] { return chat_text().contains(QStringLiteral("after the flood")); }, 30000);
+    const bool shown = wait_until([&] { return chat_text().contains(QStringLiteral("after the flood")); }, 15000);
     const std::int64_t shown_at = steady_ms();
     ticker.stop();
     feeder.join();
