@@ -132,7 +132,10 @@ TEST(BattleResultRules, a_time_no_solve_can_take_stores_nothing) {
         const auto solve = own_battle_solve({battle_result(1, "Ayaka", "WIN", c.dnf, c.time_ms)}, "Ayaka");
         const std::string console = testing::internal::GetCapturedStdout();
         EXPECT_EQ(solve.has_value(), c.stored);
-        if (solve) EXPECT_EQ(solve->time_ms, c.time_ms);
+        if (solve) {
+            EXPECT_EQ(solve->time_ms, c.time_ms);
+            EXPECT_EQ(solve->penalty, c.dnf ? -1 : 0);
+        }
         // A refusal says so on the console.
         EXPECT_EQ(console.find(std::to_string(c.time_ms) + " ms is not a solve's time") != std::string::npos, !c.stored)
             << console;
