@@ -31,6 +31,12 @@ struct IncomingEvent;
 // state it updates (player_name, the current room) is changed just before the signal, so
 // a slot sees it already changed. A connection's events are dropped once a newer
 // connection was started, and its packets once its disconnected() was raised.
+//
+// What comes in waits in one bounded queue (IncomingEventQueue) and is raised in small
+// batches, one batch per turn of the event loop: a lobby state, the room list or a room
+// update still waiting is replaced by a newer one of its type, everything else keeps its
+// order, and a server that sends more than the limits allow loses its connection (one
+// console line, then disconnected()) rather than growing the memory or holding the window.
 class OnlineNetworkManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool is_connected READ is_connected)
