@@ -7,6 +7,8 @@
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "online/battle_result_rules.h"
+#include "online/move_token_rules.h"
 #include "online/remote_cube_widget.h"
 #include "online/remote_view_rules.h"
 #include "puzzle/nxn_cube_model.h"
@@ -491,6 +493,13 @@ void BattleWidget::_on_move_received(const OnlinePayload& payload) {
     // The user's own moves were shown, sent and recorded at the key press; a relayed copy
     // would list and record each of them twice.
     if (_is_own_echo(event.player_name)) return;
+    // Checked before anything turns, lists or records it: the views' models read what
+    // they can of any text, so "R99" would turn as R and then be stored and exported.
+    if (!is_puzzle_move_token(_room_info.cube_size, event.action)) {
+        console_line("[Online] Move " + console_quote(event.action) + " of " + console_quote(event.player_name) +
+                     " dropped: not a move of this puzzle");
+        return;
+    }
     const QString name = qtext(event.player_name);
     const QString action = qtext(event.action);
     const auto view = _remote_cubes.find(event.player_name);
@@ -514,6 +523,11 @@ void BattleWidget::_on_solve_started(const OnlinePayload& payload) {
 
 void BattleWidget::_on_player_finished(const OnlinePayload& payload) {
     const FinishEvent event = FinishEvent::from_payload(payload);
+    if (!is_possible_solve_time(event.time_ms)) {
+        console_line("[Online] Finish of " + console_quote(event.player_name) + " with a time of " +
+                     std::to_string(event.time_ms) + " ms dropped: not a solve's time");
+        return;
+    }
     const auto view = _remote_cubes.find(event.player_name);
     if (view != _remote_cubes.end()) {
         view->second->set_time(event.time_ms);

@@ -2,8 +2,10 @@
 
 #include "core/console.h"
 #include "online/battle_flow_rules.h"
+#include "online/move_token_rules.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace korvane {
 
@@ -78,10 +80,34 @@ const BattleResult* find_own_result(const std::vector<BattleResult>& results, co
     return nullptr;
 }
 
+namespace {
+
+// The server's record is held to what the live battle was held to: a move that is no move of
+// the puzzle is not stored (and so never exported).
+void drop_foreign_moves(BattleReplayData& replay) {
+    const auto before = replay.events.size();
+    std::erase_if(replay.events, [&](const BattleReplayEvent& e) {
+        return e.type == "MOVE" && (!e.val || !is_puzzle_move_token(replay.cube_size, *e.val));
+    });
+    const auto dropped = before - replay.events.size();
+    if (dropped > 0)
+        console_line("[Online] " + std::to_string(dropped) +
+                     " moves of the server's battle record dropped: not moves of this puzzle");
+}
+
+}  // namespace
+
+bool is_possible_solve_time(std::int64_t time_ms) { return time_ms > 0 && time_ms <= MAX_BATTLE_SOLVE_MS; }
+
 std::optional<OwnBattleSolve> own_battle_solve(const std::vector<BattleResult>& results,
                                                const std::string& my_name) {
     const BattleResult* own = find_own_result(results, my_name);
-    if (!own || own->time_ms <= 0) return std::nullopt;
+    if (!own || (own->dnf && own->time_ms == 0)) return std::nullopt;
+    if (!is_possible_solve_time(own->time_ms)) {
+        console_line("[Online] The result's time of " + std::to_string(own->time_ms) +
+                     " ms is not a solve's time; it is not stored");
+        return std::nullopt;
+    }
     return OwnBattleSolve{own->time_ms, own->dnf ? -1 : 0};
 }
 
@@ -91,6 +117,7 @@ std::optional<BattleReplayData> replay_to_store(const BattleResults& results,
     if (results.replay_data && !results.replay_data->empty()) {
         try {
             replay = BattleReplayData::from_dict(nlohmann::ordered_json(*results.replay_data));
+            drop_foreign_moves(*replay);
         } catch (const BattleReplayError& e) {
             console_line(std::string("[Online] The server's battle record cannot be read: ") + e.what());
         }

@@ -58,8 +58,15 @@ QString result_time_text(const BattleResult& result);
 // The first result of the user's name; null when the user has none.
 const BattleResult* find_own_result(const std::vector<BattleResult>& results, const std::string& my_name);
 
-// The solve the user's own result stores among the graphic-mode solves: its time when
-// above 0, penalty -1 for a DNF and 0 otherwise (a +2 is already inside the time).
+// The longest time a solve can take; the server's word alone does not make a day-long solve.
+inline constexpr std::int64_t MAX_BATTLE_SOLVE_MS = 86'400'000;
+// Above 0 and at most MAX_BATTLE_SOLVE_MS.
+bool is_possible_solve_time(std::int64_t time_ms);
+
+// The solve the user's own result stores among the graphic-mode solves: its time when it
+// is a possible solve time, penalty -1 for a DNF and 0 otherwise (a +2 is already inside
+// the time). Any other time stores nothing; a console line says so, except for the DNF
+// without a time that servers send for a player who gave up.
 struct OwnBattleSolve {
     std::int64_t time_ms = 0;
     int penalty = 0;

@@ -402,9 +402,20 @@ void OnlineConnection::_receive_main(const std::shared_ptr<State>& state) {
                 if (state->running.load()) state->fail();
                 break;
             }
+            bool refused = false;
             for (auto& line : state->reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
                 if (!state->running.load()) break;
-                if (auto packet = OnlinePacket::parse(line)) state->events->on_packet(std::move(*packet));
+                auto packet = OnlinePacket::parse(line);
+                if (packet && !state->events->on_packet(std::move(*packet), line.size())) {
+                    refused = true;
+                    break;
+                }
+            }
+            if (refused) {
+                // The receiver cannot keep up with this server: the connection goes rather
+                // than the memory.
+                state->fail();
+                break;
             }
         }
         state->reader.clear();

@@ -2,6 +2,7 @@
 
 #include "online/online_packet.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,16 @@ struct OnlineTimings {
     int logout_timeout_ms = 1000;   // the LOGOUT of a disconnect, whose failure is ignored
     int ping_interval_ms = 20000;   // keep-alive PING while connected
     int join_wait_ms = 2000;        // waiting for an earlier connection's threads to end
+
+    // What the GUI thread takes of the incoming packets in one turn of its event loop: at
+    // most this many, and no more once this much time went by, so that a flooding server
+    // never stalls the window.
+    int delivery_batch_events = 64;
+    int delivery_slice_ms = 8;
+    // Past these the waiting packets are a flood the GUI cannot catch up with, and the
+    // connection is dropped (see IncomingEventQueue).
+    std::size_t max_waiting_events = 4096;
+    std::size_t max_waiting_bytes = 16u * 1024u * 1024u;
 };
 
 // One TCP connection to the battle server with the threads that serve it: a connect
@@ -40,7 +51,9 @@ public:
         virtual ~Events() = default;
         virtual void on_connected() = 0;
         virtual void on_connect_failed(const std::string& why) = 0;
-        virtual void on_packet(ReceivedPacket packet) = 0;
+        // One parsed packet and the length of its line. False when the packet could not be
+        // taken (the receiver is full): the connection then ends by the failure path.
+        virtual bool on_packet(ReceivedPacket packet, std::size_t line_bytes) = 0;
         // The connection ended by a failure (closed or reset by the server, a failed read
         // or write). Not called when the owner ended it with close() or stop().
         virtual void on_ended() = 0;

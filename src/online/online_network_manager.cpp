@@ -2,12 +2,13 @@
 
 #include "core/console.h"
 #include "core/settings_manager.h"
+#include "online/incoming_event_queue.h"
 #include "online/online_codes.h"
 #include "online/online_payloads.h"
 
 #include <QMetaObject>
 
-#include <deque>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -23,36 +24,59 @@ QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-// The door from the connection threads into the manager's thread. An event goes into this
-// queue and one queued call per event wakes the manager, which takes exactly one event per
-// call: the order holds even when a slot runs a nested event loop (a modal dialog), and the
-// events themselves cross threads only under this mutex. Detached when the manager goes;
-// until then posting happens under the mutex, so the manager cannot be destroyed halfway
-// through a post.
+// The door from the connection threads into the manager's thread: one bounded queue
+// (IncomingEventQueue) under a mutex, and at most one queued call waiting to wake the
+// manager. The manager takes the events one at a time, in a bounded batch per wake, and
+// wakes itself again when some are left, so that a flooding server never keeps the event
+// loop from painting, timing or taking input for long. Events are taken one by one from
+// the front: the order holds even when a slot runs a nested event loop (a modal dialog)
+// which delivers the next wake. Detached when the manager goes; until then posting happens
+// under the mutex, so the manager cannot be destroyed halfway through a post.
 struct OnlineNetworkManager::Poster {
-    using Event = std::function<void(OnlineNetworkManager&)>;
-
     std::mutex mutex;
     OnlineNetworkManager* target = nullptr;
-    std::deque<Event> events;
+    IncomingEventQueue queue;
+    bool wake_pending = false;
 
-    void post(Event event) {
-        std::lock_guard lock(mutex);
-        if (!target) return;
-        events.push_back(std::move(event));
+    explicit Poster(IncomingEventQueue::Limits limits) : queue(limits) {}
+
+    // Under the mutex.
+    void wake_locked() {
+        if (!target || wake_pending || queue.empty()) return;
+        wake_pending = true;
         QMetaObject::invokeMethod(target, "_on_events_posted", Qt::QueuedConnection);
     }
-    std::optional<Event> take() {
+    void post(IncomingEvent event) {
         std::lock_guard lock(mutex);
-        if (events.empty()) return std::nullopt;
-        Event event = std::move(events.front());
-        events.pop_front();
-        return event;
+        if (!target) return;
+        queue.push_connection_event(std::move(event));
+        wake_locked();
+    }
+    // False when the queue is full: the connection is to end.
+    bool post_packet(std::uint64_t serial, ReceivedPacket packet, std::size_t line_bytes) {
+        std::lock_guard lock(mutex);
+        if (!target) return true;
+        const auto pushed = queue.push_packet(serial, std::move(packet), line_bytes);
+        wake_locked();
+        return pushed != IncomingEventQueue::Push::OVERFLOW;
+    }
+    // A wake is being served: a later post wakes again.
+    void begin_delivery() {
+        std::lock_guard lock(mutex);
+        wake_pending = false;
+    }
+    std::optional<IncomingEvent> take() {
+        std::lock_guard lock(mutex);
+        return queue.take();
+    }
+    void wake_again() {
+        std::lock_guard lock(mutex);
+        wake_locked();
     }
     void detach() {
         std::lock_guard lock(mutex);
         target = nullptr;
-        events.clear();
+        queue.clear();
     }
 };
 
@@ -61,28 +85,43 @@ class OnlineNetworkManager::Relay final : public OnlineConnection::Events {
 public:
     Relay(std::shared_ptr<Poster> poster, std::uint64_t serial) : _poster(std::move(poster)), _serial(serial) {}
 
-    void on_connected() override {
-        _poster->post([s = _serial](OnlineNetworkManager& m) { m._on_connection_connected(s); });
-    }
+    void on_connected() override { _poster->post(event(IncomingEvent::Kind::CONNECTED)); }
     void on_connect_failed(const std::string& why) override {
-        _poster->post([s = _serial, why = qtext(why)](OnlineNetworkManager& m) { m._on_connection_failed(s, why); });
+        IncomingEvent e = event(IncomingEvent::Kind::CONNECT_FAILED);
+        e.text = why;
+        _poster->post(std::move(e));
     }
-    void on_packet(ReceivedPacket packet) override {
-        _poster->post([s = _serial, p = std::move(packet)](OnlineNetworkManager& m) { m._on_connection_packet(s, p); });
+    bool on_packet(ReceivedPacket packet, std::size_t line_bytes) override {
+        if (_poster->post_packet(_serial, std::move(packet), line_bytes)) return true;
+        _overflowed = true;  // the receive thread alone calls this and on_ended after it
+        return false;
     }
     void on_ended() override {
-        _poster->post([s = _serial](OnlineNetworkManager& m) { m._on_connection_ended(s); });
+        IncomingEvent e = event(IncomingEvent::Kind::ENDED);
+        e.overflowed = _overflowed.load();
+        _poster->post(std::move(e));
     }
 
 private:
+    IncomingEvent event(IncomingEvent::Kind kind) const {
+        IncomingEvent e;
+        e.kind = kind;
+        e.serial = _serial;
+        return e;
+    }
+
     std::shared_ptr<Poster> _poster;
     std::uint64_t _serial;
+    std::atomic<bool> _overflowed{false};
 };
 
 OnlineNetworkManager::OnlineNetworkManager(QObject* parent) : OnlineNetworkManager(OnlineTimings{}, parent) {}
 
 OnlineNetworkManager::OnlineNetworkManager(OnlineTimings timings, QObject* parent)
-    : QObject(parent), _timings(timings), _poster(std::make_shared<Poster>()) {
+    : QObject(parent),
+      _timings(timings),
+      _clock(&system_clock()),
+      _poster(std::make_shared<Poster>(IncomingEventQueue::Limits{timings.max_waiting_events, timings.max_waiting_bytes})) {
     _poster->target = this;
 }
 
@@ -164,7 +203,29 @@ void OnlineNetworkManager::_reap(int wait_ms) {
 // ---- events of the connection threads, on this thread
 
 void OnlineNetworkManager::_on_events_posted() {
-    if (auto event = _poster->take()) (*event)(*this);
+    _poster->begin_delivery();
+    const std::int64_t start = _clock->now_ms();
+    for (int n = 0; n < _timings.delivery_batch_events; ++n) {
+        std::optional<IncomingEvent> event = _poster->take();
+        if (!event) return;
+        _deliver(*event);
+        if (_clock->now_ms() - start >= _timings.delivery_slice_ms) break;
+    }
+    // Left for the next turn of the event loop, after what waits there already.
+    _poster->wake_again();
+}
+
+void OnlineNetworkManager::_deliver(const IncomingEvent& event) {
+    switch (event.kind) {
+    case IncomingEvent::Kind::CONNECTED: _on_connection_connected(event.serial); break;
+    case IncomingEvent::Kind::CONNECT_FAILED: _on_connection_failed(event.serial, qtext(event.text)); break;
+    case IncomingEvent::Kind::PACKET: _on_connection_packet(event.serial, event.packet); break;
+    case IncomingEvent::Kind::ENDED:
+        if (event.overflowed && event.serial == _serial && _link == Link::OPEN)
+            console_line(std::string_view("[Online] The server sent more than the client can take in; the connection was dropped"));
+        _on_connection_ended(event.serial);
+        break;
+    }
 }
 
 void OnlineNetworkManager::_on_connection_connected(std::uint64_t serial) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/custom_stats_item.h"
 #include "online/online_connection.h"
 #include "online/online_packet.h"
@@ -17,6 +18,8 @@ Q_DECLARE_METATYPE(korvane::OnlinePayload)
 
 namespace korvane {
 
+struct IncomingEvent;
+
 // The process's one client of the battle server. One plain TCP connection at a time
 // (an OnlineConnection with its connect, receive and ping threads), no reconnect logic and
 // no queue: what is sent while no connection stands is dropped.
@@ -28,6 +31,12 @@ namespace korvane {
 // state it updates (player_name, the current room) is changed just before the signal, so
 // a slot sees it already changed. A connection's events are dropped once a newer
 // connection was started, and its packets once its disconnected() was raised.
+//
+// What comes in waits in one bounded queue (IncomingEventQueue) and is raised in small
+// batches, one batch per turn of the event loop: a lobby state, the room list or a room
+// update still waiting is replaced by a newer one of its type, everything else keeps its
+// order, and a server that sends more than the limits allow loses its connection (one
+// console line, then disconnected()) rather than growing the memory or holding the window.
 class OnlineNetworkManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool is_connected READ is_connected)
@@ -132,7 +141,7 @@ signals:
     void delete_account_ok(const korvane::OnlinePayload& payload);
 
 private Q_SLOTS:
-    // One event of a connection thread, queued to this thread.
+    // Delivers the waiting events of the connection threads, a bounded batch per call.
     void _on_events_posted();
 
 private:
@@ -146,6 +155,7 @@ private:
     std::optional<std::string> _room() const;
     void _send_room(std::string_view msg_type);
 
+    void _deliver(const IncomingEvent& event);
     void _on_connection_connected(std::uint64_t serial);
     void _on_connection_failed(std::uint64_t serial, const QString& why);
     void _on_connection_packet(std::uint64_t serial, const ReceivedPacket& packet);
@@ -159,6 +169,7 @@ private:
     void _retire_current(int wait_ms);
 
     OnlineTimings _timings;
+    const Clock* _clock;
     std::shared_ptr<Poster> _poster;
     std::unique_ptr<OnlineConnection> _connection;
     std::vector<std::unique_ptr<OnlineConnection>> _retired;

@@ -132,13 +132,6 @@ void RemoteCubeWidget::_show_notice(const QString& text) {
     if (_canvas) _canvas->hide();
 }
 
-void RemoteCubeWidget::_show_puzzle() {
-    if (!_canvas) return;
-    _notice_label->hide();
-    _notice_label->clear();
-    _canvas->show();
-}
-
 // ---- labels
 
 void RemoteCubeWidget::set_display_name(const QString& text) { _name_label->setText(text); }
@@ -171,20 +164,18 @@ void RemoteCubeWidget::show_keyboard_hint(const QString& move) {
 
 void RemoteCubeWidget::set_custom_colors(const std::map<std::string, std::string>& colors) {
     if (_is_special_puzzle || !_canvas) return;  // never drawn with them
-    auto checked = RemoteViewRules::checked_face_colors(colors);
-    if (!checked) {
-        _colors_refused = true;
-        _custom_colors.reset();
-        console_line(QStringLiteral("[Online] Colours of %1 refused: not all of the form #RRGGBB").arg(_player_name));
-        _show_notice(QStringLiteral("The colours of this player cannot be shown / このプレイヤーの配色は表示できません"));
-        return;
+    std::vector<std::string> replaced;
+    auto usable = RemoteViewRules::usable_face_colors(colors, view_settings::cube_colors(), &replaced);
+    if (!replaced.empty()) {
+        std::string faces;
+        for (const std::string& face : replaced) faces += (faces.empty() ? "" : " ") + face;
+        console_line(QStringLiteral("[Online] Colours of %1 not of the form #RRGGBB on %2; the own colours stand in")
+                         .arg(_player_name, QString::fromStdString(faces)));
     }
-    _colors_refused = false;
-    if (checked->empty())
+    if (usable.empty())
         _custom_colors.reset();
     else
-        _custom_colors = std::move(*checked);
-    _show_puzzle();
+        _custom_colors = std::move(usable);
 }
 
 void RemoteCubeWidget::_reset_model() {

@@ -30,8 +30,8 @@ class PuzzleView;
 // always agree.
 //
 // The size code and colours come from other players. A size the views cannot show
-// leaves the view without a puzzle and shows a notice in its place; a colour scheme
-// that is not made of "#RRGGBB" texts shows a notice until a usable one arrives.
+// leaves the view without a puzzle and shows a notice in its place; a face colour that
+// is not "#RRGGBB" is drawn in the user's own colour of that face.
 class RemoteCubeWidget : public QWidget {
     Q_OBJECT
 
@@ -49,8 +49,6 @@ public:
     bool is_special_puzzle() const { return _is_special_puzzle; }
     // False for a size code the views cannot show: the notice stands in its place.
     bool has_puzzle() const { return _canvas != nullptr; }
-    // The last colour scheme given was refused; the notice hides the puzzle.
-    bool colors_refused() const { return _colors_refused; }
     // The puzzle drawn; null without a puzzle. Exactly one of the typed ones is set.
     PuzzleView* canvas() const { return _canvas; }
     Cube3DCanvas* cube_canvas() const { return _cube_canvas; }
@@ -72,8 +70,8 @@ public:
     // custom colours), clears the time and the status.
     void reset_cube();
     // The face colours of the player's cube, used from the next reset or scramble;
-    // an empty map means the local colours. Special puzzles never use them. A map
-    // with a face colour that is not "#RRGGBB" is refused and shows the notice.
+    // an empty map means the local colours. Special puzzles never use them. A face
+    // colour that is not "#RRGGBB" is replaced by the local colour of that face.
     void set_custom_colors(const std::map<std::string, std::string>& colors);
     const std::optional<std::map<std::string, std::string>>& custom_colors() const { return _custom_colors; }
     // Only while the setting online_show_keyboard is on: shows the move for
@@ -104,13 +102,11 @@ private:
     void _start_next_animation();
     void _reset_model();
     void _show_notice(const QString& text);
-    void _show_puzzle();
 
     QString _player_name;
     int _cube_size = 3;
     bool _is_special_puzzle = false;
     std::optional<std::map<std::string, std::string>> _custom_colors;
-    bool _colors_refused = false;
     const Clock& _clock;
 
     PuzzleView* _canvas = nullptr;

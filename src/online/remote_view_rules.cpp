@@ -36,15 +36,22 @@ bool RemoteViewRules::is_color_text(const std::string& text) {
     });
 }
 
-std::optional<std::map<std::string, std::string>> RemoteViewRules::checked_face_colors(
-    const std::map<std::string, std::string>& colors) {
+std::map<std::string, std::string> RemoteViewRules::usable_face_colors(const std::map<std::string, std::string>& colors,
+                                                                       const std::map<std::string, std::string>& local,
+                                                                       std::vector<std::string>* replaced) {
     static constexpr std::array<std::string_view, 6> FACES = {"U", "L", "F", "R", "B", "D"};
     std::map<std::string, std::string> kept;
-    for (const std::string_view face : FACES) {
-        const auto it = colors.find(std::string(face));
+    for (const std::string_view face_view : FACES) {
+        const std::string face(face_view);
+        const auto it = colors.find(face);
         if (it == colors.end()) continue;
-        if (!is_color_text(it->second)) return std::nullopt;
-        kept.emplace(it->first, it->second);
+        if (is_color_text(it->second)) {
+            kept.emplace(face, it->second);
+            continue;
+        }
+        if (replaced) replaced->push_back(face);
+        const auto own = local.find(face);
+        if (own != local.end() && is_color_text(own->second)) kept.emplace(face, own->second);
     }
     return kept;
 }

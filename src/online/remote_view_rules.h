@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -36,10 +37,13 @@ struct RemoteViewRules {
     // "#RRGGBB" with hexadecimal digits of either case.
     static bool is_color_text(const std::string& text);
     // The face colours of another player's cube, kept only for the six faces
-    // U L F R B D (other keys are never drawn). Nothing when a kept colour is not
-    // "#RRGGBB": such a scheme cannot be drawn faithfully.
-    static std::optional<std::map<std::string, std::string>> checked_face_colors(
-        const std::map<std::string, std::string>& colors);
+    // U L F R B D (other keys are never drawn). A face whose colour is not "#RRGGBB"
+    // takes the colour that `local` (the user's own scheme) gives it, so one bad entry
+    // costs that face its colour, not the whole view; its letter is added to `replaced`.
+    // A face that neither map colours well is left out (drawn as a missing face).
+    static std::map<std::string, std::string> usable_face_colors(const std::map<std::string, std::string>& colors,
+                                                                 const std::map<std::string, std::string>& local,
+                                                                 std::vector<std::string>* replaced = nullptr);
 };
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,40 @@ TEST(BattleResultRules, the_own_solve_is_the_first_result_of_the_name_with_a_tim
     EXPECT_FALSE(own_battle_solve({battle_result(2, "Ayaka", "LOSE", false, -5)}, "Ayaka"));
 }
 
+TEST(BattleResultRules, a_time_no_solve_can_take_stores_nothing) {
+    struct Case {
+        std::int64_t time_ms;
+        bool dnf;
+        bool stored;
+    };
+    constexpr Case cases[] = {
+        {1, false, true},
+        {86'400'000, false, true},
+        {86'400'000, true, true},
+        {86'400'001, false, false},
+        {86'400'001, true, false},
+        {1'000'000'000'000'000, false, false},
+        {std::numeric_limits<std::int64_t>::max(), false, false},
+        {0, false, false},
+        {-1, true, false},
+        {std::numeric_limits<std::int64_t>::min(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time_ms);
+        testing::internal::CaptureStdout();
+        const auto solve = own_battle_solve({battle_result(1, "Ayaka", "WIN", c.dnf, c.time_ms)}, "Ayaka");
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(solve.has_value(), c.stored);
+        if (solve) {
+            EXPECT_EQ(solve->time_ms, c.time_ms);
+            EXPECT_EQ(solve->penalty, c.dnf ? -1 : 0);
+        }
+        // A refusal says so on the console.
+        EXPECT_EQ(console.find(std::to_string(c.time_ms) + " ms is not a solve's time") != std::string::npos, !c.stored)
+            << console;
+    }
+}
+
 BattleReplayData recording() {
     BattleReplayData r;
     r.scramble = "R U";
@@ -158,6 +193,18 @@ TEST(BattleResultRules, the_own_recording_stands_in_for_an_empty_missing_or_unre
     }
     EXPECT_FALSE(replay_to_store(none, std::nullopt));
     EXPECT_FALSE(replay_to_store(broken, std::nullopt));
+}
+
+TEST(BattleResultRules, the_servers_record_keeps_only_moves_of_its_puzzle) {
+    BattleResults results;
+    results.replay_data = OnlinePayload::parse(
+        R"({"scramble":"R","cube_size":3,"events":[{"t":1,"type":"MOVE","player":"Bo","val":"R"},)"
+        R"({"t":2,"type":"MOVE","player":"Bo","val":"R99"},{"t":3,"type":"MOVE","player":"Bo","val":"R'''"},)"
+        R"({"t":4,"type":"MOVE","player":"Bo","val":"3Rw9"},{"t":5,"type":"MOVE","player":"Bo"},)"
+        R"({"t":6,"type":"MOVE","player":"Bo","val":"U'"},{"t":7,"type":"FINISH","player":"Bo","time":6}]})");
+    const auto replay = replay_to_store(results, std::nullopt);
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(event_times(*replay), (std::vector<std::int64_t>{1, 6, 7}));
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ class RecordedEvents final : public OnlineConnection::Events {
 public:
     void on_connected() override { bump(connected); }
     void on_connect_failed(const std::string&) override { bump(failed); }
-    void on_packet(ReceivedPacket) override { bump(packets); }
+    bool on_packet(ReceivedPacket, std::size_t) override {
+        bump(packets);
+        return get(packets) <= take_at_most;
+    }
     void on_ended() override { bump(ended); }
 
     bool wait(const int& counter, int at_least, int timeout_ms) {
@@ -38,6 +41,7 @@ public:
     int failed = 0;
     int packets = 0;
     int ended = 0;
+    int take_at_most = 1'000'000;  // packets after these are refused, as by a full receiver
 
 private:
     void bump(int& counter) {
@@ -124,6 +128,25 @@ TEST(OnlineConnection, a_failed_write_ends_the_connection_once) {
     ASSERT_TRUE(events->wait(events->ended, 1, 5000));
     EXPECT_FALSE(connection.send(OnlinePacket::build(OnlineMsgType::PING), 1000));
     EXPECT_FALSE(connection.connected());
+    EXPECT_TRUE(connection.join(2000));
+    EXPECT_EQ(events->get(events->ended), 1);
+}
+
+TEST(OnlineConnection, a_packet_the_receiver_refuses_ends_the_connection) {
+    LoopbackBattleServer server;
+    auto events = std::make_shared<RecordedEvents>();
+    events->take_at_most = 2;
+    OnlineConnection connection(events, OnlineTimings{});
+    connection.start(LoopbackBattleServer::HOST, server.port(), OnlinePacket::build_login("Ayaka"));
+    ASSERT_TRUE(server.wait_for_packets(2, 5000));
+    std::string packets;
+    for (int i = 0; i < 10; ++i) packets += OnlinePacket::build(OnlineMsgType::PONG);
+    server.send(packets);
+    // The third is refused; nothing after it is read.
+    ASSERT_TRUE(events->wait(events->ended, 1, 5000));
+    EXPECT_EQ(events->get(events->packets), 3);
+    EXPECT_FALSE(connection.connected());
+    EXPECT_TRUE(server.wait_for_peer_close(5000));
     EXPECT_TRUE(connection.join(2000));
     EXPECT_EQ(events->get(events->ended), 1);
 }

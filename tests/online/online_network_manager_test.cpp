@@ -16,6 +16,7 @@
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -554,6 +555,41 @@ TEST_F(NetworkClientTest, room_list_passes_its_rooms_and_silent_types_raise_noth
     serve(log, OnlineMsgType::ANNOUNCEMENT, Announcement{"still here"}.to_payload());
     EXPECT_EQ(log.total(), total + 1);
     EXPECT_EQ(log.count("announcement_received"), 1);
+    EXPECT_TRUE(m.is_connected());
+}
+
+TEST_F(NetworkClientTest, a_burst_larger_than_one_delivery_arrives_whole_in_order_over_several_loop_turns) {
+    OnlineTimings t = fast_timings();
+    t.delivery_batch_events = 16;
+    OnlineNetworkManager m(t);
+    SignalLog log(m);
+    connect_and_login(m, log);
+
+    // Counts the turns of the event loop that the burst is spread over: a zero timer fires
+    // once per turn, between two deliveries.
+    int turns_seen_during_burst = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        const int got = log.count("chat_received");
+        if (got > 0 && got < 500) ++turns_seen_during_burst;
+    });
+
+    std::string burst;
+    for (int i = 0; i < 500; ++i) {
+        ChatMessage c;
+        c.message = std::to_string(i);
+        burst += OnlinePacket::build(OnlineMsgType::CHAT, c.to_payload());
+    }
+    // Everything is read before the loop turns again.
+    server.send(burst);
+    QThread::msleep(300);
+    turn.start();
+    ASSERT_TRUE(wait_until([&] { return log.count("chat_received") == 500; }));
+    turn.stop();
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(log.spy("chat_received").at(i).at(0).value<OnlinePayload>().at("message"), std::to_string(i));
+    EXPECT_GT(turns_seen_during_burst, 0);
     EXPECT_TRUE(m.is_connected());
 }
 

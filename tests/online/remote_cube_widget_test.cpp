@@ -376,34 +376,30 @@ TEST_F(RemoteCubeWidgetTest, custom_colors_take_effect_at_the_next_reset_or_scra
     EXPECT_EQ(model.state, local);
 }
 
-TEST_F(RemoteCubeWidgetTest, bad_colors_show_a_notice_until_usable_ones_arrive) {
+TEST_F(RemoteCubeWidgetTest, a_bad_color_costs_only_its_face_and_the_puzzle_stays_shown) {
     auto w = make(3);
-    w->set_custom_colors({{"U", "#123456"}});
-    w->set_custom_colors({{"U", "#123456"}, {"R", "<b>red</b>"}});
-    EXPECT_TRUE(w->colors_refused());
-    EXPECT_FALSE(w->custom_colors());
-    QLabel* notice = label(*w, "notice_label");
-    EXPECT_TRUE(notice->isVisibleTo(w.get()));
-    EXPECT_FALSE(w->canvas()->isVisibleTo(w.get()));
-    // The puzzle keeps following the moves behind the notice, in the local colours.
-    w->apply_move("R");
-    run_out(*w);
-    w->reset_cube();
-    EXPECT_EQ(w->cube_canvas()->model.state, cube_after(3, {}));
-
-    w->set_custom_colors({{"D", "#000000"}});
-    EXPECT_FALSE(w->colors_refused());
-    EXPECT_FALSE(notice->isVisibleTo(w.get()));
+    const std::map<std::string, std::string> local = view_settings::cube_colors();
+    w->set_custom_colors({{"U", "red"}, {"L", "#111111"}, {"F", "#222222"}, {"R", "<b>x</b>"},
+                          {"B", "#333333"}, {"D", "#444444"}});
+    EXPECT_FALSE(label(*w, "notice_label")->isVisibleTo(w.get()));
     EXPECT_TRUE(w->canvas()->isVisibleTo(w.get()));
     w->reset_cube();
-    EXPECT_EQ(w->cube_canvas()->model.get_sticker('D', 1, 1), "#000000");
+    auto& model = w->cube_canvas()->model;
+    EXPECT_EQ(model.get_sticker('U', 1, 1), local.at("U"));
+    EXPECT_EQ(model.get_sticker('R', 0, 2), local.at("R"));
+    EXPECT_EQ(model.get_sticker('L', 1, 1), "#111111");
+    EXPECT_EQ(model.get_sticker('D', 2, 0), "#444444");
+
+    // The puzzle keeps following the moves in the mixed scheme.
+    w->apply_move("R");
+    run_out(*w);
+    EXPECT_EQ(model.get_sticker('U', 0, 2), "#222222");  // F's colour turned up
 }
 
 TEST_F(RemoteCubeWidgetTest, a_special_view_ignores_any_color_map) {
     auto w = make(-2);
     const auto solved = w->puzzle_canvas()->model().orientation_state();
     w->set_custom_colors({{"U", "bogus"}});
-    EXPECT_FALSE(w->colors_refused());
     EXPECT_FALSE(label(*w, "notice_label")->isVisibleTo(w.get()));
     w->set_custom_colors({{"U", "#123456"}});
     w->reset_cube();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -74,16 +75,28 @@ TEST(RemoteColors, color_texts) {
     for (const Case& c : cases) EXPECT_EQ(RemoteViewRules::is_color_text(c.text), c.ok) << '"' << c.text << '"';
 }
 
-TEST(RemoteColors, keeps_the_six_faces_and_refuses_a_bad_one) {
-    const std::map<std::string, std::string> with_extra = {{"U", "#111111"}, {"F", "#222222"}, {"K", "not drawn"}};
-    const auto kept = RemoteViewRules::checked_face_colors(with_extra);
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(*kept, (std::map<std::string, std::string>{{"U", "#111111"}, {"F", "#222222"}}));
-
-    EXPECT_FALSE(RemoteViewRules::checked_face_colors({{"U", "#111111"}, {"D", "yellow"}}));
-    const auto none = RemoteViewRules::checked_face_colors({});
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->empty());
+TEST(RemoteColors, keeps_the_six_faces_and_gives_a_bad_one_the_local_colour) {
+    const std::map<std::string, std::string> local = {{"U", "#FFFFFF"}, {"D", "#FFFF00"}, {"R", "oops"}};
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> colors;
+        std::map<std::string, std::string> usable;
+        std::vector<std::string> replaced;
+    };
+    const std::vector<Case> cases = {
+        {"good and extra keys", {{"U", "#111111"}, {"F", "#222222"}, {"K", "not drawn"}},
+         {{"U", "#111111"}, {"F", "#222222"}}, {}},
+        {"one bad face", {{"U", "#111111"}, {"D", "yellow"}}, {{"U", "#111111"}, {"D", "#FFFF00"}}, {"D"}},
+        {"bad where the local scheme is bad too", {{"R", "red"}, {"F", "#222222"}}, {{"F", "#222222"}}, {"R"}},
+        {"bad where the local scheme has nothing", {{"L", ""}}, {}, {"L"}},
+        {"empty", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> replaced;
+        EXPECT_EQ(RemoteViewRules::usable_face_colors(c.colors, local, &replaced), c.usable);
+        EXPECT_EQ(replaced, c.replaced);
+    }
 }
 
 }  // namespace
