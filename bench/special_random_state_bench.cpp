@@ -53,6 +53,7 @@ void print_spread(const std::string& name, const std::vector<double>& wall, cons
     std::printf("%s_cpu_median_ms %.3f\n", name.c_str(), at(cpu, 0.5));
     std::printf("%s_p90_ms %.3f\n", name.c_str(), at(wall, 0.9));
     std::printf("%s_p99_ms %.3f\n", name.c_str(), at(wall, 0.99));
+    std::printf("%s_cpu_p99_ms %.3f\n", name.c_str(), at(cpu, 0.99));
     std::printf("%s_max_ms %.3f\n", name.c_str(), at(wall, 1.0));
 }
 
