@@ -53,6 +53,7 @@ void print_spread(const std::string& name, const std::vector<double>& wall, cons
     std::printf("%s_cpu_median_ms %.3f\n", name.c_str(), at(cpu, 0.5));
     std::printf("%s_p90_ms %.3f\n", name.c_str(), at(wall, 0.9));
     std::printf("%s_p99_ms %.3f\n", name.c_str(), at(wall, 0.99));
+    std::printf("%s_cpu_p99_ms %.3f\n", name.c_str(), at(cpu, 0.99));
     std::printf("%s_max_ms %.3f\n", name.c_str(), at(wall, 1.0));
 }
 
@@ -128,11 +129,15 @@ int main(int argc, char** argv) {
         const auto r = random_state_scramble_pyraminx(rng);
         return r ? count_of(r->scramble, " ") + 1 : -1;
     });
-    time_scrambles("square1", scrambles, [](std::mt19937_64& rng) {
+    int zero_endings = 0;
+    time_scrambles("square1", scrambles, [&](std::mt19937_64& rng) {
         SearchLimits limits;
         limits.budget_ms = 2000;  // as the generator gives each engine call
         const auto r = random_state_scramble_square1(rng, limits);
+        if (r && r->scramble.size() >= 5 && r->scramble.compare(r->scramble.size() - 5, 5, "(0,0)") == 0) ++zero_endings;
         return r ? count_of(r->scramble, "/") : -1;
     });
+    // Scrambles whose last turn of the layers does nothing.
+    std::printf("square1_zero_turn_endings %d\n", zero_endings);
     return 0;
 }

@@ -1,5 +1,6 @@
 // deps: korvane_stats
-// Best Ao5, Ao12, Ao100, Ao1000 and Mo3 of a long history through the sliding searches.
+// Best Ao5, Ao12, Ao100, Ao1000 and Mo3 of a long history through the sliding searches, all five
+// in one call that shares the history's compact values and ranking, as a statistics run asks.
 //   stats_bench FILE              one solve per line: raw time in ms, or DNF
 //   stats_bench --generate N SEED writes N solves (about 2 % DNFs) to standard output
 // Prints the five bests in ms (DNF when no window qualifies, - when there are too few solves),
@@ -87,10 +88,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
+    const korvane::BestWindowQuery queries[] = {{5, false}, {12, false}, {100, false}, {1000, false}, {3, true}};
+    const auto found = StatsCalculator::calculate_best_windows(solves, queries);
     std::vector<std::string> lines;
-    for (const long long n : {5LL, 12LL, 100LL, 1000LL})
-        lines.push_back(text_of(StatsCalculator::calculate_best_ao_sliding(solves, n), solves.size(), n));
-    lines.push_back(text_of(StatsCalculator::calculate_best_mo_sliding(solves, 3), solves.size(), 3));
+    for (std::size_t i = 0; i < std::size(queries); ++i) lines.push_back(text_of(found[i], solves.size(), queries[i].n));
     const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
     for (const auto& l : lines) std::cout << l << "\n";
     std::cout << static_cast<long long>(elapsed.count() + 0.5) << "\n";

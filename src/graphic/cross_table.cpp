@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace korvane {
@@ -14,13 +16,13 @@ constexpr int INDEX_SIZE = SLOTS * SLOTS * SLOTS * SLOTS;
 constexpr std::uint8_t MARK_D = 100;
 constexpr std::uint8_t MARK_OTHER = 101;
 
-using SlotMoves = std::array<std::array<std::uint8_t, CROSS_MOVE_COUNT>, SLOTS>;
+using TurnTable = std::array<std::array<std::uint8_t, SLOTS>, CROSS_MOVE_COUNT>;
 
 // Where each face turn takes one edge slot, traced on the sticker model so the table and
 // the model can never disagree about a turn.
-const SlotMoves& slot_moves() {
-    static const SlotMoves table = [] {
-        SlotMoves t{};
+const TurnTable& turn_table() {
+    static const TurnTable table = [] {
+        TurnTable t{};
         for (int slot = 0; slot < SLOTS; ++slot) {
             const auto& pos = CROSS_EDGE_POSITIONS[static_cast<std::size_t>(slot / 2)];
             for (int m = 0; m < CROSS_MOVE_COUNT; ++m) {
@@ -30,10 +32,11 @@ const SlotMoves& slot_moves() {
                 model.state[static_cast<std::size_t>(pos[static_cast<std::size_t>(flip)])] = MARK_D;
                 model.state[static_cast<std::size_t>(pos[static_cast<std::size_t>(1 - flip)])] = MARK_OTHER;
                 model.apply_face_move(m);
+                auto& to = t[static_cast<std::size_t>(m)][static_cast<std::size_t>(slot)];
                 for (int p = 0; p < 12; ++p) {
                     const auto& e = CROSS_EDGE_POSITIONS[static_cast<std::size_t>(p)];
-                    if (model.state[static_cast<std::size_t>(e[0])] == MARK_D) t[static_cast<std::size_t>(slot)][static_cast<std::size_t>(m)] = static_cast<std::uint8_t>(p * 2);
-                    if (model.state[static_cast<std::size_t>(e[1])] == MARK_D) t[static_cast<std::size_t>(slot)][static_cast<std::size_t>(m)] = static_cast<std::uint8_t>(p * 2 + 1);
+                    if (model.state[static_cast<std::size_t>(e[0])] == MARK_D) to = static_cast<std::uint8_t>(p * 2);
+                    if (model.state[static_cast<std::size_t>(e[1])] == MARK_D) to = static_cast<std::uint8_t>(p * 2 + 1);
                 }
             }
         }
@@ -42,9 +45,11 @@ const SlotMoves& slot_moves() {
     return table;
 }
 
-using Slots = std::array<std::uint8_t, 4>;
+using Slots = CrossTable::Slots;
 
-int slot_key(const Slots& s) { return ((s[0] * SLOTS + s[1]) * SLOTS + s[2]) * SLOTS + s[3]; }
+std::size_t slot_key(const Slots& s) {
+    return ((static_cast<std::size_t>(s[0]) * SLOTS + s[1]) * SLOTS + s[2]) * SLOTS + s[3];
+}
 
 CrossSignature signature_of(const Slots& s) {
     CrossSignature sig{};
@@ -67,12 +72,6 @@ std::optional<Slots> slots_of(const CrossSignature& sig) {
         s[t] = static_cast<std::uint8_t>(sig[2 * t] * 2 + sig[2 * t + 1]);
     }
     return s;
-}
-
-Slots turned(const Slots& s, int m) {
-    const SlotMoves& sm = slot_moves();
-    return {sm[s[0]][static_cast<std::size_t>(m)], sm[s[1]][static_cast<std::size_t>(m)],
-            sm[s[2]][static_cast<std::size_t>(m)], sm[s[3]][static_cast<std::size_t>(m)]};
 }
 
 void put_u32(QByteArray& out, std::uint32_t v) {
@@ -112,54 +111,58 @@ std::optional<CrossSignature> cross_signature(const CrossHintCubeModel& model) {
 int CrossTable::find(const CrossSignature& signature) const {
     const std::optional<Slots> s = slots_of(signature);
     if (!s || _index.size() != static_cast<std::size_t>(INDEX_SIZE)) return -1;
-    return _index[static_cast<std::size_t>(slot_key(*s))];
+    return _index[slot_key(*s)];
 }
+
+CrossSignature CrossTable::signature(int id) const { return signature_of(_slots[static_cast<std::size_t>(id)]); }
 
 std::optional<CrossTable> build_cross_table(const std::atomic<bool>& abort, const CrossBuildProgress& progress) {
     CrossTable table;
-    table.signatures.reserve(CROSS_STATE_COUNT);
-    table.move.reserve(static_cast<std::size_t>(CROSS_STATE_COUNT) * CROSS_MOVE_COUNT);
+    table._turn = turn_table();
+    table._slots.reserve(CROSS_STATE_COUNT);
     table.dist.reserve(CROSS_STATE_COUNT);
     table._index.assign(static_cast<std::size_t>(INDEX_SIZE), -1);
 
-    std::vector<Slots> queue;  // the ids in order of discovery are the queue itself
-    queue.reserve(CROSS_STATE_COUNT);
+    // The ids in order of discovery are the queue itself.
     const Slots solved = *slots_of(SOLVED_CROSS_SIGNATURE);
-    queue.push_back(solved);
-    table.signatures.push_back(SOLVED_CROSS_SIGNATURE);
+    table._slots.push_back(solved);
     table.dist.push_back(0);
-    table._index[static_cast<std::size_t>(slot_key(solved))] = 0;
+    table._index[slot_key(solved)] = 0;
 
-    for (std::size_t taken = 0; taken < queue.size(); ++taken) {
+    // Probes test a bit set of 40 KB, which stays in the nearest cache, instead of the index.
+    std::vector<std::uint64_t> seen(static_cast<std::size_t>(INDEX_SIZE) / 64 + 1, 0);
+    seen[slot_key(solved) >> 6] |= std::uint64_t{1} << (slot_key(solved) & 63);
+    const auto& turn = table._turn;
+    for (std::size_t taken = 0; taken < table._slots.size(); ++taken) {
         if (abort.load(std::memory_order_relaxed)) return std::nullopt;
         const std::size_t count = taken + 1;
         if (count % 10000 == 0 && progress) progress(static_cast<int>(count));
-        const Slots here = queue[taken];
+        // Once every state has its id, the remaining takes can meet nothing new.
+        if (table._slots.size() == static_cast<std::size_t>(CROSS_STATE_COUNT)) continue;
+        const Slots here = table._slots[taken];
         const std::uint8_t next_dist = static_cast<std::uint8_t>(table.dist[taken] + 1);
-        for (int m = 0; m < CROSS_MOVE_COUNT; ++m) {
-            const Slots there = turned(here, m);
-            std::int32_t& id = table._index[static_cast<std::size_t>(slot_key(there))];
-            if (id < 0) {
-                id = static_cast<std::int32_t>(queue.size());
-                queue.push_back(there);
-                table.signatures.push_back(signature_of(there));
-                table.dist.push_back(next_dist);
-            }
-            table.move.push_back(id);
+        for (const auto& t : turn) {
+            const Slots there = {t[here[0]], t[here[1]], t[here[2]], t[here[3]]};
+            const std::size_t key = slot_key(there);
+            const std::uint64_t bit = std::uint64_t{1} << (key & 63);
+            if (seen[key >> 6] & bit) continue;
+            seen[key >> 6] |= bit;
+            table._index[key] = static_cast<std::int32_t>(table._slots.size());
+            table._slots.push_back(there);
+            table.dist.push_back(next_dist);
         }
     }
     return table;
 }
 
 QByteArray serialize_cross_table(const CrossTable& table) {
-    const std::size_t n = table.signatures.size();
+    const std::size_t n = table._slots.size();
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(16 + n * (8 + 4 * CROSS_MOVE_COUNT + 1)));
+    out.reserve(static_cast<qsizetype>(16 + n * (4 + 1)));
     out.append(CROSS_TABLE_MAGIC, sizeof CROSS_TABLE_MAGIC);
     put_u32(out, CROSS_TABLE_FORMAT_VERSION);
     put_u32(out, static_cast<std::uint32_t>(n));
-    for (const CrossSignature& s : table.signatures) out.append(reinterpret_cast<const char*>(s.data()), 8);
-    for (std::int32_t id : table.move) put_u32(out, static_cast<std::uint32_t>(id));
+    for (const Slots& s : table._slots) out.append(reinterpret_cast<const char*>(s.data()), 4);
     out.append(reinterpret_cast<const char*>(table.dist.data()), static_cast<qsizetype>(table.dist.size()));
     return out;
 }
@@ -167,7 +170,7 @@ QByteArray serialize_cross_table(const CrossTable& table) {
 std::optional<CrossTable> parse_cross_table(const QByteArray& bytes) {
     constexpr std::size_t n = CROSS_STATE_COUNT;
     constexpr std::size_t header = sizeof CROSS_TABLE_MAGIC + 8;
-    constexpr std::size_t expected = header + n * (8 + 4 * CROSS_MOVE_COUNT + 1);
+    constexpr std::size_t expected = header + n * (4 + 1);
     if (static_cast<std::size_t>(bytes.size()) != expected) return std::nullopt;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     if (std::memcmp(p, CROSS_TABLE_MAGIC, sizeof CROSS_TABLE_MAGIC) != 0) return std::nullopt;
@@ -176,43 +179,54 @@ std::optional<CrossTable> parse_cross_table(const QByteArray& bytes) {
     p += header;
 
     CrossTable table;
-    table.signatures.resize(n);
-    std::memcpy(table.signatures.data(), p, n * 8);
-    p += n * 8;
-    table.move.resize(n * CROSS_MOVE_COUNT);
-    for (std::size_t i = 0; i < table.move.size(); ++i) table.move[i] = static_cast<std::int32_t>(qFromLittleEndian<std::uint32_t>(p + 4 * i));
-    p += 4 * table.move.size();
-    table.dist.assign(p, p + n);
-
+    table._turn = turn_table();
     // Signatures: valid, each met once, the solved cross first.
-    if (table.signatures[0] != SOLVED_CROSS_SIGNATURE) return std::nullopt;
+    table._slots.resize(n);
     table._index.assign(static_cast<std::size_t>(INDEX_SIZE), -1);
-    std::vector<Slots> state_slots(n);
+    const Slots solved = *slots_of(SOLVED_CROSS_SIGNATURE);
     for (std::size_t id = 0; id < n; ++id) {
-        const std::optional<Slots> s = slots_of(table.signatures[id]);
-        if (!s) return std::nullopt;
-        std::int32_t& at = table._index[static_cast<std::size_t>(slot_key(*s))];
+        Slots s;
+        std::memcpy(s.data(), p + 4 * id, 4);
+        if (id == 0 && s != solved) return std::nullopt;
+        // Four slots in range on four different positions.
+        if (s[0] >= SLOTS || s[1] >= SLOTS || s[2] >= SLOTS || s[3] >= SLOTS) return std::nullopt;
+        const unsigned used = (1u << (s[0] / 2)) | (1u << (s[1] / 2)) | (1u << (s[2] / 2)) | (1u << (s[3] / 2));
+        if (std::popcount(used) != 4) return std::nullopt;
+        std::int32_t& at = table._index[slot_key(s)];
         if (at >= 0) return std::nullopt;
         at = static_cast<std::int32_t>(id);
-        state_slots[id] = *s;
+        table._slots[id] = s;
     }
-    // Successors: in range and the state each turn really gives.
-    for (std::size_t id = 0; id < n; ++id) {
-        for (int m = 0; m < CROSS_MOVE_COUNT; ++m) {
-            const std::int32_t to = table.move[id * CROSS_MOVE_COUNT + static_cast<std::size_t>(m)];
-            if (to < 0 || static_cast<std::size_t>(to) >= n) return std::nullopt;
-            if (table._index[static_cast<std::size_t>(slot_key(turned(state_slots[id], m)))] != to) return std::nullopt;
-        }
-    }
+    p += n * 4;
+    table.dist.assign(p, p + n);
+
     // Distances: 0 at the solved cross only, in breadth-first order, and each one more
-    // than the nearest successor's; on a connected graph that fixes them all.
+    // than the nearest successor's; on a connected graph that fixes them all. That is: no turn
+    // changes the distance by more than one, and every other state has a successor one nearer.
+    // A counter-clockwise turn is the way back of a clockwise one, so the first test needs only
+    // the clockwise and the half turns of every state. The successors' distances are read from
+    // a copy keyed by slots (324 KB) rather than through the index.
     if (table.dist[0] != 0) return std::nullopt;
-    for (std::size_t id = 1; id < n; ++id) {
-        const std::uint8_t d = table.dist[id];
-        if (d == 0 || d > CROSS_MAX_DISTANCE || d < table.dist[id - 1]) return std::nullopt;
-        int nearest = 255;
-        for (int m = 0; m < CROSS_MOVE_COUNT; ++m) nearest = std::min<int>(nearest, table.dist[static_cast<std::size_t>(table.successor(static_cast<int>(id), m))]);
-        if (nearest + 1 != d) return std::nullopt;
+    std::vector<std::uint8_t> dist_at(static_cast<std::size_t>(INDEX_SIZE), 0);
+    for (std::size_t id = 0; id < n; ++id) dist_at[slot_key(table._slots[id])] = table.dist[id];
+    const auto& turn = table._turn;
+    auto dist_after = [&](const Slots& s, int m) {
+        const auto& t = turn[static_cast<std::size_t>(m)];
+        return static_cast<int>(dist_at[slot_key({t[s[0]], t[s[1]], t[s[2]], t[s[3]]})]);
+    };
+    for (std::size_t id = 0; id < n; ++id) {
+        const int d = table.dist[id];
+        if (id > 0 && (d == 0 || d > CROSS_MAX_DISTANCE || d < table.dist[id - 1])) return std::nullopt;
+        const Slots s = table._slots[id];
+        bool nearer = id == 0;
+        for (int m = 0; m < CROSS_MOVE_COUNT; ++m) {
+            if (m % 3 == 1) continue;  // counter-clockwise
+            const int e = dist_after(s, m);
+            if (e < d - 1 || e > d + 1) return std::nullopt;
+            nearer = nearer || e == d - 1;
+        }
+        for (int m = 1; m < CROSS_MOVE_COUNT && !nearer; m += 3) nearer = dist_after(s, m) == d - 1;
+        if (!nearer) return std::nullopt;
     }
     return table;
 }

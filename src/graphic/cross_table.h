@@ -40,20 +40,28 @@ std::optional<CrossSignature> cross_signature(const CrossHintCubeModel& model);
 
 // Every cross state with its distance to the solved cross and its successor under each of
 // the 18 face turns. Ids follow the breadth-first order from the solved cross (id 0), so
-// distances never decrease with the id.
+// distances never decrease with the id. The successors are not stored: a turn moves each of
+// the four edges by a 24-entry table and the dense index gives the id of the result, so the
+// table is 2.5 MB instead of 17 and costs little to build or read.
 struct CrossTable {
-    // id -> signature; `find` is the way back.
-    std::vector<CrossSignature> signatures;
-    // Flat successors: entry id * 18 + move number.
-    std::vector<std::int32_t> move;
+    // An edge slot is position * 2 + flip; a state is the four targets' slots.
+    using Slots = std::array<std::uint8_t, 4>;
+
     std::vector<std::uint8_t> dist;
 
-    int size() const { return static_cast<int>(signatures.size()); }
+    int size() const { return static_cast<int>(_slots.size()); }
     // The id of a signature, or -1.
     int find(const CrossSignature& signature) const;
-    int successor(int id, int move_number) const { return move[static_cast<std::size_t>(id) * CROSS_MOVE_COUNT + static_cast<std::size_t>(move_number)]; }
+    CrossSignature signature(int id) const;
+    int successor(int id, int move_number) const {
+        const Slots& s = _slots[static_cast<std::size_t>(id)];
+        const auto& turn = _turn[static_cast<std::size_t>(move_number)];
+        return _index[((static_cast<std::size_t>(turn[s[0]]) * 24 + turn[s[1]]) * 24 + turn[s[2]]) * 24 + turn[s[3]]];
+    }
 
-    std::vector<std::int32_t> _index;  // dense over 24^4 (position, flip) slots; -1 where unused
+    std::vector<Slots> _slots;         // id -> the state's edge slots
+    std::vector<std::int32_t> _index;  // dense over 24^4 slot combinations; -1 where unused
+    std::array<std::array<std::uint8_t, 24>, CROSS_MOVE_COUNT> _turn{};  // move -> slot -> slot
 };
 
 // Called every 10,000 states taken from the queue with the number taken so far.
@@ -63,16 +71,17 @@ using CrossBuildProgress = std::function<void(int taken)>;
 // was set at some take (checked at every one).
 std::optional<CrossTable> build_cross_table(const std::atomic<bool>& abort, const CrossBuildProgress& progress = {});
 
-// Our own cache form: "KVXTABLE", version, state count, then the signatures, the
-// successors (32-bit little-endian) and the distances.
+// Our own cache form: "KVXTABLE", version, state count, then each state's four edge slots
+// (position * 2 + flip of targets 0 to 3) in id order, which is the signature map, and the
+// distances. The successors follow from the slots, so the file does not repeat them.
 inline constexpr char CROSS_TABLE_MAGIC[8] = {'K', 'V', 'X', 'T', 'A', 'B', 'L', 'E'};
-inline constexpr std::uint32_t CROSS_TABLE_FORMAT_VERSION = 1;
+inline constexpr std::uint32_t CROSS_TABLE_FORMAT_VERSION = 2;
 
 QByteArray serialize_cross_table(const CrossTable& table);
 // Nothing unless the bytes are a complete, consistent table: right magic, version and
-// count, every signature a valid cross state met once with the solved cross first, every
-// successor in range and equal to the turn it names, distances 0 only at the solved cross,
-// never falling along the ids, and each state one turn further than its nearest successor.
+// count, every signature a valid cross state met once with the solved cross first,
+// distances 0 only at the solved cross, never falling along the ids, and each state one
+// turn further than its nearest successor.
 std::optional<CrossTable> parse_cross_table(const QByteArray& bytes);
 
 }  // namespace korvane

@@ -26,7 +26,7 @@ CrossTableBuilder::~CrossTableBuilder() {
 std::optional<CrossTable> CrossTableBuilder::_load() const {
     QFile file(_cache_path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    // Our table is about 15 MB unpacked; a file that unpacks to more is not ours.
+    // Our table is under 1 MB unpacked; a file that unpacks to far more is not ours.
     const std::optional<QByteArray> bytes = gzip_decompress(file.readAll(), 32u * 1024u * 1024u);
     if (!bytes) return std::nullopt;
     return parse_cross_table(*bytes);

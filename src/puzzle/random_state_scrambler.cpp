@@ -115,9 +115,9 @@ std::optional<Square1Scramble> random_state_scramble_square1(std::mt19937_64& rn
     Square1State state;
     do state = tables->draw(rng);
     while (solved_by_a_turn(state));
-    const auto solution = tables->solve(state, limits);
-    if (!solution) return std::nullopt;
-    return Square1Scramble{square1_step_text(invert_square1_steps(*solution)), state};
+    const auto steps = tables->scramble_steps(state, limits);
+    if (!steps) return std::nullopt;
+    return Square1Scramble{square1_step_text(*steps), state};
 }
 
 std::optional<std::string> random_state_333(std::mt19937_64& rng, const SearchLimits& limits) {

@@ -797,6 +797,7 @@ struct Square1Tables::Search {
     int nodes = 0;
     int try_end = INT_MAX;  // where the current try is cut short
     bool bare_join = false;  // the current start's first phase ends on a slash with no turn after it
+    bool open_with_turn = false;  // no solution may open with a bare slash
     bool stop = false;
 
     std::vector<std::array<int, 2>> first;
@@ -823,7 +824,7 @@ struct Square1Tables::Search {
             std::uint32_t both = top;
             for (int b = 0; b < LAYER_SLOTS; ++b, both = t._shape_bottom[both]) {
                 // After a slash a bare slash would only undo it.
-                if (a == 0 && b == 0 && !first.empty()) continue;
+                if (a == 0 && b == 0 && (!first.empty() || open_with_turn)) continue;
                 const std::int32_t sliced = t._shape_slash[both];
                 if (sliced < 0 || t._shape_distance[static_cast<std::size_t>(sliced)] >= depth) continue;
                 first.push_back({a, b});
@@ -960,12 +961,21 @@ struct Square1Tables::Search {
 
 std::optional<std::vector<Square1Step>> Square1Tables::solve(const Square1State& state, const SearchLimits& limits,
                                                             int effort, int patience) const {
+    return _solve(state, limits, effort, patience, false);
+}
+
+std::optional<std::vector<Square1Step>> Square1Tables::_solve(const Square1State& state, const SearchLimits& limits,
+                                                             int effort, int patience, bool open_with_turn) const {
     const std::int32_t shape = _shape_number(_shape_key(state));
     if (shape < 0) return std::nullopt;
     Search s(*this, limits, std::max(effort, 1));
+    s.open_with_turn = open_with_turn;
     // The first phases with the fewest slashes, each a start for the second phase: the starts
-    // with the lowest bound first, and equal ones once.
-    s.collect(static_cast<std::uint32_t>(shape), state, _shape_distance[static_cast<std::size_t>(shape)]);
+    // with the lowest bound first, and equal ones once. Without a bare slash to open with, the
+    // fewest may be one or two more.
+    const int fewest = _shape_distance[static_cast<std::size_t>(shape)];
+    for (int depth = fewest; depth <= fewest + (open_with_turn ? 2 : 0) && s.starts.empty() && !s.stop; ++depth)
+        s.collect(static_cast<std::uint32_t>(shape), state, depth);
     std::sort(s.starts.begin(), s.starts.end(), [](const Search::Start& a, const Search::Start& b) {
         return a.bound != b.bound ? a.bound < b.bound : a.key < b.key;
     });
@@ -992,7 +1002,9 @@ std::optional<std::vector<Square1Step>> Square1Tables::solve(const Square1State&
                 char& was_cut = cut_short[i * LEVELS + static_cast<std::size_t>(slack / 2)];
                 if (depth2 > MAX_PHASE2_SLASHES || (patient && !was_cut)) continue;
                 s.try_end = patient || s.nodes > INT_MAX - patience ? INT_MAX : s.nodes + patience;
-                s.bare_join = !start.first.empty() && start.align[0] == 0 && start.align[1] == 0;
+                // With no first phase and no turn into the alignment, a bare slash would open
+                // the solution.
+                s.bare_join = (!start.first.empty() || s.open_with_turn) && start.align[0] == 0 && start.align[1] == 0;
                 if (s.second_phase(start.alignment, start.corner, start.edge, start.split, start.middle, depth2)) {
                     s.record(start);
                     return s.best_steps;
@@ -1002,6 +1014,20 @@ std::optional<std::vector<Square1Step>> Square1Tables::solve(const Square1State&
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<Square1Step>> Square1Tables::scramble_steps(const Square1State& state,
+                                                                     const SearchLimits& limits) const {
+    std::optional<std::vector<Square1Step>> solution = solve(state, limits);
+    if (!solution) return std::nullopt;
+    const Square1Step& first = solution->front();
+    if (first.slash && notation_amount(first.top) == 0 && notation_amount(first.bottom) == 0) {
+        // Its inverse would end "/ (0,0)": search again for one that opens with a turn.
+        auto turned_first = _solve(state, limits, DEFAULT_EFFORT, DEFAULT_PATIENCE, true);
+        if (!turned_first) return std::nullopt;
+        solution = std::move(turned_first);
+    }
+    return invert_square1_steps(*solution);
 }
 
 // ---------------------------------------------------------------- texts

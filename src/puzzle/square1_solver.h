@@ -81,6 +81,11 @@ public:
     // in favour of the others (see solve).
     std::optional<std::vector<Square1Step>> solve(const Square1State& state, const SearchLimits& limits = {},
                                                   int effort = DEFAULT_EFFORT, int patience = DEFAULT_PATIENCE) const;
+    // Steps that take a solved puzzle to the state: the inverse of a solution, never ending in a
+    // slash followed by a layer turn of zeros (where the solution found opens with a bare slash,
+    // one that opens with a turn is searched). Nothing when the limits ran out first.
+    std::optional<std::vector<Square1Step>> scramble_steps(const Square1State& state,
+                                                           const SearchLimits& limits = {}) const;
     static constexpr int DEFAULT_EFFORT = 1024;
     static constexpr int DEFAULT_PATIENCE = 5000;
 
@@ -92,6 +97,10 @@ public:
 
 private:
     struct Search;
+
+    // open_with_turn: no solution that opens with a bare slash.
+    std::optional<std::vector<Square1Step>> _solve(const Square1State& state, const SearchLimits& limits, int effort,
+                                                   int patience, bool open_with_turn) const;
 
     // The second phase works on cube shapes whose slash keeps the cube: the two layers one
     // piece out of step, the top ahead or the bottom ahead. Between two slashes the layers turn

@@ -233,6 +233,34 @@ BestWindow StatsCalculator::calculate_best_mo_sliding(Solves solves, long long n
     return {best.value_ms, best.start};
 }
 
+std::vector<BestWindow> StatsCalculator::calculate_best_windows(Solves solves, std::span<const BestWindowQuery> queries,
+                                                               const AbortCheck& abort) {
+    std::vector<BestWindow> results(queries.size());
+    const window_search::Series series = window_search::Series::from_solves(solves);
+    // Only averages that trim more than one per side walk over ranks.
+    const bool ranked = std::any_of(queries.begin(), queries.end(), [&](const BestWindowQuery& q) {
+        const auto size = window_size(q.n, solves.size());
+        return size && !q.mean && trim(*size) > 1;
+    });
+    const window_search::Ranking ranking = ranked ? window_search::Ranking::of(series) : window_search::Ranking{};
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        const auto size = window_size(queries[i].n, solves.size());
+        if (!size) continue;
+        const std::size_t t = trim(*size);
+        // With a ranking at hand the searches take the value range from it instead of a pass.
+        window_search::Result best;
+        if (queries[i].mean)
+            best = ranked ? window_search::best_mean(series, ranking, *size, false, abort)
+                          : window_search::best_mean(series, *size, false, abort);
+        else
+            best = ranked ? window_search::best_trimmed_average(series, ranking, *size, t, abort)
+                          : window_search::best_trimmed_average(series, *size, t, abort);
+        if (best.aborted) return std::vector<BestWindow>(queries.size());
+        if (best.found) results[i] = {best.value_ms, best.start};
+    }
+    return results;
+}
+
 QString StatsCalculator::separator_row_html(const QString& colour) {
     return QStringLiteral("<tr><td colspan=\"2\" style=\"padding-top: 5px; padding-bottom: 5px;\">"
                           "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"

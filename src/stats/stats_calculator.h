@@ -34,6 +34,13 @@ struct BestWindow {
     friend bool operator==(const BestWindow&, const BestWindow&) = default;
 };
 
+// One best window to search for in a long history: a mean of n (only windows without a DNF
+// qualify, as calculate_best_mo_sliding) or a trimmed average of n (as calculate_best_ao_sliding).
+struct BestWindowQuery {
+    long long n = 0;
+    bool mean = false;
+};
+
 // Statistics texts of timer solves. Stateless; every operation may run on any thread.
 // Solve lists are oldest first. The value of a solve is its final time; a DNF has none.
 // "-" means too few solves (or no qualifying window).
@@ -80,6 +87,11 @@ public:
     static BestWindow calculate_best_ao_sliding(Solves solves, long long n, const AbortCheck& abort = {});
     // Only windows without a DNF qualify.
     static BestWindow calculate_best_mo_sliding(Solves solves, long long n, const AbortCheck& abort = {});
+    // Several sliding searches over one history, sharing its compact values and their ranking
+    // instead of building them per statistic. One result per query, in order; all absent when the
+    // abort check stopped any search.
+    static std::vector<BestWindow> calculate_best_windows(Solves solves, std::span<const BestWindowQuery> queries,
+                                                          const AbortCheck& abort = {});
 
     static QString generate_stats_html_from_calculated(long long count, const CalculatedStats& calculated_stats,
                                                        std::optional<Solves> solves = std::nullopt,

@@ -24,32 +24,31 @@ using Wide = __int128;
 
 // Every window sum fits in an int64 when n times the largest magnitude does; otherwise the walks
 // run with 128-bit sums so that outlandish stored times cannot overflow.
+bool fits_int64(std::uint64_t max_abs, std::size_t n) {
+    return max_abs <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / n;
+}
+
+std::uint64_t magnitude(std::int64_t v) {
+    return v < 0 ? 0ULL - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
 bool sums_fit_int64(const Series& series, std::size_t n) {
     std::uint64_t max_abs = 0;
-    for (std::size_t i = 0; i < series.size(); ++i) {
-        if (series.dnf[i]) continue;
-        const std::int64_t v = series.ms[i];
-        const std::uint64_t a = v < 0 ? 0ULL - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-        max_abs = std::max(max_abs, a);
-    }
-    return max_abs <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / n;
+    for (std::size_t i = 0; i < series.size(); ++i)
+        if (!series.dnf[i]) max_abs = std::max(max_abs, magnitude(series.ms[i]));
+    return fits_int64(max_abs, n);
 }
 
 bool poll_abort(std::size_t start, const AbortCheck& abort) {
     return start % 100 == 0 && abort && abort();
 }
 
-// Dense ranks of the finite values (0 .. distinct-1); a DNF gets the top rank, distinct.size().
-struct Ranks {
-    std::vector<std::int64_t> distinct;
-    std::vector<std::int32_t> rank;
-};
+}  // namespace
 
-// -1 marks a DNF here.
-Ranks rank_finite_values(const Series& series) {
-    Ranks r;
+Ranking Ranking::of(const Series& series) {
+    Ranking r;
     const std::size_t count = series.size();
-    r.rank.assign(count, -1);
+    r.rank.resize(count);
     bool any = false;
     std::int64_t lo = 0, hi = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -60,75 +59,74 @@ Ranks rank_finite_values(const Series& series) {
         hi = std::max(hi, v);
         any = true;
     }
-    if (!any) return r;
+    if (!any) {
+        std::fill(r.rank.begin(), r.rank.end(), 0u);  // all DNF: the top rank is 0
+        return r;
+    }
     const std::uint64_t range = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
+    auto offset = [&](std::size_t i) { return static_cast<std::uint64_t>(series.ms[i]) - static_cast<std::uint64_t>(lo); };
     if (range < 4ULL * count + 65536ULL) {
         // Times in ms span a narrow range: a direct table ranks them in linear time.
-        std::vector<std::int32_t> slot(range + 1, 0);
+        std::vector<std::uint32_t> slot(range + 1, 0);
         for (std::size_t i = 0; i < count; ++i)
-            if (!series.dnf[i]) slot[static_cast<std::uint64_t>(series.ms[i]) - static_cast<std::uint64_t>(lo)] = 1;
+            if (!series.dnf[i]) slot[offset(i)] = 1;
         for (std::uint64_t k = 0; k <= range; ++k) {
             if (!slot[k]) continue;
-            slot[k] = static_cast<std::int32_t>(r.distinct.size());
+            slot[k] = static_cast<std::uint32_t>(r.distinct.size());
             r.distinct.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + k));
         }
-        for (std::size_t i = 0; i < count; ++i)
-            if (!series.dnf[i]) r.rank[i] = slot[static_cast<std::uint64_t>(series.ms[i]) - static_cast<std::uint64_t>(lo)];
+        const auto top = r.dnf_rank();
+        for (std::size_t i = 0; i < count; ++i) r.rank[i] = series.dnf[i] ? top : slot[offset(i)];
         return r;
     }
     for (std::size_t i = 0; i < count; ++i)
         if (!series.dnf[i]) r.distinct.push_back(series.ms[i]);
     std::sort(r.distinct.begin(), r.distinct.end());
     r.distinct.erase(std::unique(r.distinct.begin(), r.distinct.end()), r.distinct.end());
+    const auto top = r.dnf_rank();
     for (std::size_t i = 0; i < count; ++i) {
-        if (series.dnf[i]) continue;
-        r.rank[i] = static_cast<std::int32_t>(
-            std::lower_bound(r.distinct.begin(), r.distinct.end(), series.ms[i]) - r.distinct.begin());
+        r.rank[i] = series.dnf[i] ? top
+                                  : static_cast<std::uint32_t>(
+                                        std::lower_bound(r.distinct.begin(), r.distinct.end(), series.ms[i]) -
+                                        r.distinct.begin());
     }
     return r;
 }
 
-Ranks rank_values(const Series& series) {
-    Ranks r = rank_finite_values(series);
-    const auto top = static_cast<std::int32_t>(r.distinct.size());
-    for (auto& k : r.rank)
-        if (k < 0) k = top;
-    return r;
+std::uint64_t Ranking::max_magnitude() const {
+    if (distinct.empty()) return 0;
+    return std::max(magnitude(distinct.front()), magnitude(distinct.back()));
 }
 
-// A set of ranks with successor and predecessor queries in O(log64 size): one bit per rank, and
-// above it one bit per non-empty word, up to a single word.
-class RankSet {
+namespace {
+
+// Counts of ranks with successor and predecessor searches in O(log64 size): above the counts,
+// one bit per rank with a count, one bit per non-empty word of those, up to a single word. The
+// window changes every step, so an update rewrites its bit on every level without a branch.
+class RankCounts {
 public:
-    explicit RankSet(std::size_t size) {
+    explicit RankCounts(std::size_t size) : _count(size, 0) {
         std::size_t words = size;
+        std::size_t total = 0;
         do {
             words = (words + 63) / 64;
-            _levels.emplace_back(words, 0);
+            _offset[_levels++] = total;
+            total += words;
         } while (words > 1);
+        _words.assign(total, 0);
     }
 
-    void insert(std::size_t x) {
-        for (auto& level : _levels) {
-            level[x >> 6] |= std::uint64_t{1} << (x & 63);
-            x >>= 6;
-        }
-    }
+    std::int32_t operator[](std::size_t x) const { return _count[x]; }
 
-    void erase(std::size_t x) {
-        for (auto& level : _levels) {
-            level[x >> 6] &= ~(std::uint64_t{1} << (x & 63));
-            if (level[x >> 6]) break;
-            x >>= 6;
-        }
-    }
+    void add(std::size_t x) { mark(x, ++_count[x] != 0); }
+    void remove(std::size_t x) { mark(x, --_count[x] != 0); }
 
-    // The smallest member above x; one must exist.
+    // The smallest rank above x with a count; one must exist.
     std::size_t next(std::size_t x) const {
         std::size_t level = 0;
         for (;; ++level) {
             const unsigned bit = x & 63;
-            const std::uint64_t above = bit == 63 ? 0 : _levels[level][x >> 6] & (~std::uint64_t{0} << (bit + 1));
+            const std::uint64_t above = bit == 63 ? 0 : word(level, x >> 6) & (~std::uint64_t{0} << (bit + 1));
             if (above) {
                 x = (x & ~std::size_t{63}) | static_cast<std::size_t>(std::countr_zero(above));
                 break;
@@ -137,16 +135,16 @@ public:
         }
         while (level > 0) {
             --level;
-            x = (x << 6) | static_cast<std::size_t>(std::countr_zero(_levels[level][x]));
+            x = (x << 6) | static_cast<std::size_t>(std::countr_zero(word(level, x)));
         }
         return x;
     }
 
-    // The largest member below x; one must exist.
+    // The largest rank below x with a count; one must exist.
     std::size_t prev(std::size_t x) const {
         std::size_t level = 0;
         for (;; ++level) {
-            const std::uint64_t below = _levels[level][x >> 6] & ((std::uint64_t{1} << (x & 63)) - 1);
+            const std::uint64_t below = word(level, x >> 6) & ((std::uint64_t{1} << (x & 63)) - 1);
             if (below) {
                 x = (x & ~std::size_t{63}) | static_cast<std::size_t>(63 - std::countl_zero(below));
                 break;
@@ -155,111 +153,153 @@ public:
         }
         while (level > 0) {
             --level;
-            x = (x << 6) | static_cast<std::size_t>(63 - std::countl_zero(_levels[level][x]));
+            x = (x << 6) | static_cast<std::size_t>(63 - std::countl_zero(word(level, x)));
         }
         return x;
     }
 
 private:
-    std::vector<std::vector<std::uint64_t>> _levels;
+    void mark(std::size_t x, bool present) {
+        for (std::size_t level = 0; level < _levels; ++level) {
+            std::uint64_t& w = _words[_offset[level] + (x >> 6)];
+            const unsigned bit = x & 63;
+            w = (w & ~(std::uint64_t{1} << bit)) | (std::uint64_t{present} << bit);
+            present = w != 0;
+            x >>= 6;
+        }
+    }
+
+    std::uint64_t word(std::size_t level, std::size_t index) const { return _words[_offset[level] + index]; }
+
+    std::vector<std::int32_t> _count;
+    std::vector<std::uint64_t> _words;
+    std::size_t _offset[11] = {};  // 64^11 exceeds any size_t
+    std::size_t _levels = 0;
 };
 
-// The window as a sorted multiset of ranks (DNF is the top rank), and for a few fixed k the k-th
-// smallest element with the sum of the k smallest. One insert or removal moves each k-th element
-// by at most one place, so a step costs O(1) plus the neighbour searches of the rank set.
+// The window as a sorted multiset of ranks (DNF is the top rank, worth 0), with the k-th smallest
+// and the k-th largest element and the sums of the k smallest and of the k largest. An insert or a
+// removal moves each end by at most one place, and only when it lands among the k at that end, so
+// a step mostly costs two counter updates; a neighbour search runs only when an end moves.
 template <typename Sum>
 class WindowOrder {
 public:
-    WindowOrder(const Ranks& ranks, std::vector<std::size_t> ks)
-        : _value(ranks.distinct), _count(ranks.distinct.size() + 1, 0), _present(ranks.distinct.size() + 1) {
-        _value.push_back(0);  // DNFs add nothing; the walk never uses a sum that holds one
-        for (const std::size_t k : ks) _bounds.push_back({k, 0, 0, 0});
+    WindowOrder(const Ranking& ranking, std::size_t k)
+        : _value(ranking.distinct), _count(ranking.distinct.size() + 1), _k(k) {
+        _value.push_back(0);  // DNFs add nothing to a sum
+        // Until place_ends, inserts must leave the ends alone: the low end sits at rank 0 and the
+        // high end at the top rank, where no insert is strictly beyond them.
+        _high.rank = ranking.distinct.size();
     }
 
-    // Call once the first window is in, before any erase. (Until then every bound sits at rank 0,
-    // where inserts leave it alone.)
-    void place_bounds() {
-        for (auto& b : _bounds) {
-            std::size_t before = 0;
-            Sum sum = 0;
-            std::size_t r = 0;
-            while (before + static_cast<std::size_t>(_count[r]) < b.k) {
-                before += static_cast<std::size_t>(_count[r]);
-                sum += static_cast<Sum>(_count[r]) * _value[r];
-                ++r;
-            }
-            b.rank = r;
-            b.copy = static_cast<std::int64_t>(b.k - before);
-            b.sum = sum + static_cast<Sum>(b.copy) * _value[r];
+    // Call once the first window is in, before any erase.
+    void place_ends() {
+        std::size_t before = 0;
+        Sum sum = 0;
+        std::size_t r = 0;
+        while (before + static_cast<std::size_t>(_count[r]) < _k) {
+            before += static_cast<std::size_t>(_count[r]);
+            sum += static_cast<Sum>(_count[r]) * _value[r];
+            ++r;
         }
+        _low = {r, static_cast<std::int32_t>(_k - before), 0};
+        _low.sum = sum + static_cast<Sum>(_low.copy) * _value[r];
+
+        before = 0;
+        sum = 0;
+        r = _value.size() - 1;
+        while (before + static_cast<std::size_t>(_count[r]) < _k) {
+            before += static_cast<std::size_t>(_count[r]);
+            sum += static_cast<Sum>(_count[r]) * _value[r];
+            --r;
+        }
+        _high = {r, static_cast<std::int32_t>(_k - before), 0};
+        _high.sum = sum + static_cast<Sum>(_high.copy) * _value[r];
     }
 
     void insert(std::size_t x) {
-        if (_count[x]++ == 0) _present.insert(x);
-        for (auto& b : _bounds) {
-            if (x >= b.rank) continue;  // an equal rank joins behind the k-th element
-            // x joins the k smallest and pushes the old k-th element out.
-            b.sum -= _value[b.rank];
-            b.sum += _value[x];
-            if (b.copy > 1) {
-                --b.copy;
+        _count.add(x);
+        // An equal rank joins behind the end element, so only a strictly further one moves an end.
+        if (x < _low.rank) {
+            _low.sum += _value[x] - _value[_low.rank];
+            if (_low.copy > 1) {
+                --_low.copy;
             } else {
-                b.rank = _present.prev(b.rank);
-                b.copy = _count[b.rank];
+                _low.rank = _count.prev(_low.rank);
+                _low.copy = _count[_low.rank];
+            }
+        }
+        if (x > _high.rank) {
+            _high.sum += _value[x] - _value[_high.rank];
+            if (_high.copy > 1) {
+                --_high.copy;
+            } else {
+                _high.rank = _count.next(_high.rank);
+                _high.copy = _count[_high.rank];
             }
         }
     }
 
-    // y must be in the window. Leaves at least max k elements.
+    // y must be in the window, which keeps more than k elements.
     void erase(std::size_t y) {
-        for (auto& b : _bounds) {
-            if (y > b.rank) continue;
-            if (y == b.rank && b.copy < _count[y]) continue;  // a copy behind the k-th one leaves
-            // The next element in order becomes the k-th.
-            b.sum -= _value[y];
-            if (y < b.rank && b.copy < _count[b.rank]) {
-                ++b.copy;
+        // A copy behind the end element leaves without moving it; otherwise the next element
+        // inward becomes the end.
+        if (y < _low.rank || (y == _low.rank && _low.copy == _count[y])) {
+            _low.sum -= _value[y];
+            if (y < _low.rank && _low.copy < _count[_low.rank]) {
+                ++_low.copy;
             } else {
-                b.rank = _present.next(b.rank);
-                b.copy = 1;
+                _low.rank = _count.next(_low.rank);
+                _low.copy = 1;
             }
-            b.sum += _value[b.rank];
+            _low.sum += _value[_low.rank];
         }
-        if (--_count[y] == 0) _present.erase(y);
+        if (y > _high.rank || (y == _high.rank && _high.copy == _count[y])) {
+            _high.sum -= _value[y];
+            if (y > _high.rank && _high.copy < _count[_high.rank]) {
+                ++_high.copy;
+            } else {
+                _high.rank = _count.prev(_high.rank);
+                _high.copy = 1;
+            }
+            _high.sum += _value[_high.rank];
+        }
+        _count.remove(y);
     }
 
-    // Sum of the k smallest for the i-th k given at construction.
-    Sum smallest(std::size_t i) const { return _bounds[i].sum; }
+    Sum smallest() const { return _low.sum; }
+    Sum largest() const { return _high.sum; }
 
 private:
-    struct Bound {
-        std::size_t k;
-        std::size_t rank;
-        std::int64_t copy;  // 1-based among the copies of rank
-        Sum sum;
+    struct End {
+        std::size_t rank = 0;
+        std::int32_t copy = 0;  // 1-based among the copies of rank, counted from this end
+        Sum sum = 0;
     };
     std::vector<std::int64_t> _value;
-    std::vector<std::int64_t> _count;
-    RankSet _present;
-    std::vector<Bound> _bounds;
+    RankCounts _count;
+    std::size_t _k;
+    End _low;
+    End _high;
 };
 
 template <typename Sum>
-Result trimmed_walk(const Series& series, std::size_t n, std::size_t t, const AbortCheck& abort) {
-    const Ranks ranks = rank_values(series);
-    const std::vector<std::int32_t>& r = ranks.rank;
-    auto rank = [&](std::size_t i) { return static_cast<std::size_t>(r[i]); };
-    const std::size_t dnf_rank = ranks.distinct.size();
-    WindowOrder<Sum> order(ranks, {t, n - t});
+Result trimmed_walk(const Series& series, const Ranking& ranking, std::size_t n, std::size_t t,
+                    const AbortCheck& abort) {
+    const std::uint32_t* r = ranking.rank.data();
+    const std::int64_t* ms = series.ms.data();
+    const std::size_t dnf_rank = ranking.dnf_rank();
+    WindowOrder<Sum> order(ranking, t);
     const auto kept = static_cast<Sum>(n - 2 * t);
 
     Result result;
     Sum best = 0;
+    Sum total = 0;  // all finite values of the window; DNFs carry 0 in the series
     std::size_t dnfs = 0;
     auto evaluate = [&](std::size_t start) {
         if (dnfs > t) return;
-        // DNFs sort last and there are at most t of them, so elements t .. n-t-1 are all times.
-        const Sum sum = order.smallest(1) - order.smallest(0);
+        // DNFs sort last and there are at most t of them, so the kept part holds times only.
+        const Sum sum = total - order.smallest() - order.largest();
         if (!result.found || sum < best) {
             best = sum;
             result.found = true;
@@ -267,25 +307,91 @@ Result trimmed_walk(const Series& series, std::size_t n, std::size_t t, const Ab
         }
     };
     for (std::size_t i = 0; i < n; ++i) {
-        dnfs += rank(i) == dnf_rank;
-        order.insert(rank(i));
+        dnfs += r[i] == dnf_rank;
+        total += ms[i];
+        order.insert(r[i]);
     }
-    order.place_bounds();
+    order.place_ends();
     evaluate(0);
-    for (std::size_t i = 1; i + n <= r.size(); ++i) {
+    const std::size_t count = series.size();
+    for (std::size_t i = 1; i + n <= count; ++i) {
         if (poll_abort(i, abort)) return Result{false, true, 0, 0};
-        const std::size_t out = rank(i - 1);
-        const std::size_t in = rank(i + n - 1);
+        const std::size_t out = r[i - 1];
+        const std::size_t in = r[i + n - 1];
         if (out != in) {
-            // Erase first: n-1 elements still hold the k-th element of both bounds (t >= 1).
+            // Erase first: n-1 elements still hold both ends (n > 2t).
             order.erase(out);
             order.insert(in);
             dnfs += (in == dnf_rank);
             dnfs -= (out == dnf_rank);
+            total += ms[i + n - 1] - ms[i - 1];
         }
         evaluate(i);
     }
     if (result.found) result.value_ms = static_cast<std::int64_t>(best / kept);
+    return result;
+}
+
+// Trimming one per side: the kept sum is the window's total less its smallest and its largest
+// element (a single DNF is the largest and adds nothing to the total). The smallest and largest
+// of every window come from block-wise running extremes (van Herk / Gil-Werman): with blocks of
+// n values, a window is a suffix of one block and a prefix of the next, so each step costs a few
+// comparisons without branches and no ranking is needed.
+template <typename Sum>
+Result trim_one_walk(const Series& series, std::size_t n, const AbortCheck& abort) {
+    constexpr std::int64_t TOP = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t* ms = series.ms.data();
+    const std::uint8_t* dnf = series.dnf.data();
+    const std::size_t count = series.size();
+    // A DNF sorts above every time; where the largest element is used, the window has no DNF.
+    auto key = [&](std::size_t i) { return dnf[i] ? TOP : ms[i]; };
+    std::vector<std::int64_t> suffix_min(n), suffix_max(n);
+
+    Result result;
+    Sum best = 0;
+    Sum total = 0;  // the window's times; DNFs carry 0 in the series
+    std::size_t dnfs = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        total += ms[i];
+        dnfs += dnf[i];
+    }
+    for (std::size_t block = 0; block + n <= count; block += n) {
+        std::int64_t lo = TOP, hi = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t j = n; j-- > 0;) {
+            const std::int64_t k = key(block + j);
+            lo = std::min(lo, k);
+            hi = std::max(hi, k);
+            suffix_min[j] = lo;
+            suffix_max[j] = hi;
+        }
+        std::int64_t prefix_min = TOP, prefix_max = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t start = block + j;
+            const std::size_t last = start + n - 1;
+            if (last >= count) break;
+            if (start > 0 && poll_abort(start, abort)) return Result{false, true, 0, 0};
+            // Window start .. last: the suffix of this block from j, and the next block's first j.
+            total += ms[last];
+            dnfs += dnf[last];
+            if (j > 0) {
+                const std::int64_t k = key(last);
+                prefix_min = std::min(prefix_min, k);
+                prefix_max = std::max(prefix_max, k);
+            }
+            if (dnfs <= 1) {
+                const std::int64_t low = std::min(suffix_min[j], prefix_min);
+                const Sum sum = total - low - (dnfs == 0 ? std::max(suffix_max[j], prefix_max) : 0);
+                if (!result.found || sum < best) {
+                    best = sum;
+                    result.found = true;
+                    result.start = start;
+                }
+            }
+            total -= ms[start];
+            dnfs -= dnf[start];
+        }
+    }
+    if (result.found) result.value_ms = static_cast<std::int64_t>(best / static_cast<Sum>(n - 2));
     return result;
 }
 
@@ -332,16 +438,38 @@ Result mean_walk(const Series& series, std::size_t n, bool exclude_dnf, const Ab
 
 Result best_trimmed_average(const Series& series, std::size_t n, std::size_t trim, const AbortCheck& abort) {
     if (n == 0 || series.size() < n || 2 * trim >= n) return {};
-    // Without trimming a single DNF spoils a window, which is the mean with DNFs counted.
     if (trim == 0) return best_mean(series, n, false, abort);
-    return sums_fit_int64(series, n) ? trimmed_walk<std::int64_t>(series, n, trim, abort)
-                                     : trimmed_walk<Wide>(series, n, trim, abort);
+    if (trim == 1) {
+        return sums_fit_int64(series, n + 2) ? trim_one_walk<std::int64_t>(series, n, abort)
+                                             : trim_one_walk<Wide>(series, n, abort);
+    }
+    return best_trimmed_average(series, Ranking::of(series), n, trim, abort);
+}
+
+Result best_trimmed_average(const Series& series, const Ranking& ranking, std::size_t n, std::size_t trim,
+                            const AbortCheck& abort) {
+    if (n == 0 || series.size() < n || 2 * trim >= n) return {};
+    // Without trimming a single DNF spoils a window, which is the mean with DNFs counted.
+    if (trim == 0) return best_mean(series, ranking, n, false, abort);
+    const bool narrow = fits_int64(ranking.max_magnitude(), n + 2);
+    if (trim == 1) return narrow ? trim_one_walk<std::int64_t>(series, n, abort) : trim_one_walk<Wide>(series, n, abort);
+    // The window's total and the trimmed ends are running sums: Sum must hold n values, and the
+    // totals difference of a step two more.
+    return narrow ? trimmed_walk<std::int64_t>(series, ranking, n, trim, abort)
+                  : trimmed_walk<Wide>(series, ranking, n, trim, abort);
 }
 
 Result best_mean(const Series& series, std::size_t n, bool exclude_dnf, const AbortCheck& abort) {
     if (n == 0 || series.size() < n) return {};
     return sums_fit_int64(series, n) ? mean_walk<std::int64_t>(series, n, exclude_dnf, abort)
                                      : mean_walk<Wide>(series, n, exclude_dnf, abort);
+}
+
+Result best_mean(const Series& series, const Ranking& ranking, std::size_t n, bool exclude_dnf,
+                 const AbortCheck& abort) {
+    if (n == 0 || series.size() < n) return {};
+    return fits_int64(ranking.max_magnitude(), n) ? mean_walk<std::int64_t>(series, n, exclude_dnf, abort)
+                                                  : mean_walk<Wide>(series, n, exclude_dnf, abort);
 }
 
 }  // namespace korvane::window_search

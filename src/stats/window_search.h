@@ -20,6 +20,19 @@ struct Series {
     std::size_t size() const { return ms.size(); }
 };
 
+// Dense ranks of a series' finite values, built once and shared by every trimmed search over the
+// same series. A DNF has the top rank, distinct.size().
+struct Ranking {
+    std::vector<std::int64_t> distinct;  // ascending
+    std::vector<std::uint32_t> rank;     // one per value of the series
+
+    // O(N) for times in a narrow ms range, O(N log N) otherwise.
+    static Ranking of(const Series& series);
+    std::uint32_t dnf_rank() const { return static_cast<std::uint32_t>(distinct.size()); }
+    // Largest magnitude of a finite value; 0 without any.
+    std::uint64_t max_magnitude() const;
+};
+
 // Returns true to stop a search. Polled every 100 windows.
 using AbortCheck = std::function<bool()>;
 
@@ -33,13 +46,19 @@ struct Result {
 // Best trimmed average of n consecutive values: each DNF counts as slower than any time, a window
 // qualifies with at most `trim` DNFs, and the mean of its sorted elements trim .. n-trim-1 is its
 // value. The oldest of equal windows wins. Sums are exact integers, so ties compare exactly.
-// O(N log N) at worst (the ranking sort; linear for times in a narrow ms range), then O(1) per
-// window step plus a rank-set neighbour search of O(log64 N).
+// The ranking, then O(1) per window step plus, when the trimmed ends change, a rank-set
+// neighbour search of O(log64 N).
 Result best_trimmed_average(const Series& series, std::size_t n, std::size_t trim,
+                            const AbortCheck& abort = {});
+// The same over a ranking of the series made by Ranking::of, so several sizes share it.
+Result best_trimmed_average(const Series& series, const Ranking& ranking, std::size_t n, std::size_t trim,
                             const AbortCheck& abort = {});
 
 // Best mean of n consecutive values. Without exclude_dnf only windows free of DNFs qualify; with
 // it a window counts by the mean of its valid values and only all-DNF windows are skipped. O(N).
 Result best_mean(const Series& series, std::size_t n, bool exclude_dnf, const AbortCheck& abort = {});
+// The same, taking the value range from the series' ranking instead of a pass of its own.
+Result best_mean(const Series& series, const Ranking& ranking, std::size_t n, bool exclude_dnf,
+                 const AbortCheck& abort = {});
 
 }  // namespace korvane::window_search

@@ -109,7 +109,7 @@ TEST_F(CrossSolverEngineTest, search_finds_only_shortest_paths_without_repeated_
         if (table.dist[static_cast<std::size_t>(id)] != 8) continue;
         ++far;
         if (far > 3) continue;
-        const std::vector<std::string> found = engine()._search(table.signatures[static_cast<std::size_t>(id)], 0, 20);
+        const std::vector<std::string> found = engine()._search(table.signature(id), 0, 20);
         ASSERT_FALSE(found.empty());
         for (const std::string& s : found) {
             SCOPED_TRACE(s);

@@ -88,8 +88,8 @@ TEST(CrossSignature, follows_the_edges_and_the_centres) {
 TEST(CrossTable, matches_an_independent_search_over_the_stickers) {
     const CrossTable& table = test::shared_cross_table();
     ASSERT_EQ(table.size(), CROSS_STATE_COUNT);
-    ASSERT_EQ(table.move.size(), static_cast<std::size_t>(CROSS_STATE_COUNT) * 18);
-    EXPECT_EQ(table.signatures[0], SOLVED_CROSS_SIGNATURE);
+    ASSERT_EQ(table.dist.size(), static_cast<std::size_t>(CROSS_STATE_COUNT));
+    EXPECT_EQ(table.signature(0), SOLVED_CROSS_SIGNATURE);
 
     std::map<CrossSignature, int> seen{{SOLVED_CROSS_SIGNATURE, 0}};
     std::deque<CrossHintCubeModel> queue{CrossHintCubeModel()};
@@ -108,7 +108,10 @@ TEST(CrossTable, matches_an_independent_search_over_the_stickers) {
             CrossHintCubeModel next = here.clone();
             next.apply_face_move(m);
             const CrossSignature to = *cross_signature(next);
-            if (table.signatures[static_cast<std::size_t>(table.successor(id, m))] != to) ++wrong_successor;
+            const int next_id = table.successor(id, m);
+            ASSERT_GE(next_id, 0);
+            ASSERT_LT(next_id, CROSS_STATE_COUNT);
+            if (table.signature(next_id) != to) ++wrong_successor;
             if (seen.emplace(to, d + 1).second) queue.push_back(next);
         }
     }
@@ -144,14 +147,14 @@ TEST(CrossTable, reads_back_what_it_wrote_and_refuses_any_damage) {
     const QByteArray good = serialize_cross_table(table);
     const std::optional<CrossTable> back = parse_cross_table(good);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->signatures, table.signatures);
-    EXPECT_EQ(back->move, table.move);
+    EXPECT_EQ(back->_slots, table._slots);
     EXPECT_EQ(back->dist, table.dist);
-    EXPECT_EQ(back->find(table.signatures[12345]), 12345);
+    EXPECT_EQ(back->find(table.signature(12345)), 12345);
+    for (int id : {0, 1, 777, 12345, CROSS_STATE_COUNT - 1})
+        for (int m = 0; m < 18; ++m) EXPECT_EQ(back->successor(id, m), table.successor(id, m));
 
     const int header = 16;
-    const int moves_at = header + CROSS_STATE_COUNT * 8;
-    const int dist_at = moves_at + CROSS_STATE_COUNT * 18 * 4;
+    const int dist_at = header + CROSS_STATE_COUNT * 4;
     struct Damage {
         const char* name;
         std::function<void(QByteArray&)> apply;
@@ -162,19 +165,20 @@ TEST(CrossTable, reads_back_what_it_wrote_and_refuses_any_damage) {
     const Damage damages[] = {
         {"empty", [](QByteArray& b) { b.clear(); }},
         {"magic", [](QByteArray& b) { b[0] = 'X'; }},
-        {"version", [&](QByteArray& b) { set_u32(b, 8, 2); }},
+        {"the older form's version", [&](QByteArray& b) { set_u32(b, 8, 1); }},
+        {"a later version", [&](QByteArray& b) { set_u32(b, 8, CROSS_TABLE_FORMAT_VERSION + 1); }},
         {"state count", [&](QByteArray& b) { set_u32(b, 12, CROSS_STATE_COUNT - 1); }},
         {"truncated", [](QByteArray& b) { b.chop(1); }},
         {"trailing bytes", [](QByteArray& b) { b.append('\0'); }},
         {"solved cross not first", [&](QByteArray& b) { b[header] = 7; }},
-        {"signature out of range", [&](QByteArray& b) { b[header + 8 * 500] = 12; }},
+        {"slot out of range", [&](QByteArray& b) { b[header + 4 * 500] = 24; }},
+        {"two targets on one position", [&](QByteArray& b) { b[header + 4 * 500 + 1] = b[header + 4 * 500] ^ 1; }},
         {"signature met twice", [&](QByteArray& b) {
-             for (int k = 0; k < 8; ++k) b[header + 8 * 600 + k] = b[header + 8 * 601 + k];
+             for (int k = 0; k < 4; ++k) b[header + 4 * 600 + k] = b[header + 4 * 601 + k];
          }},
-        {"successor out of range", [&](QByteArray& b) { set_u32(b, moves_at + 4 * 1000, CROSS_STATE_COUNT); }},
-        {"negative successor", [&](QByteArray& b) { set_u32(b, moves_at + 4 * 1000, 0xFFFFFFFFu); }},
-        {"successor of another turn", [&](QByteArray& b) {
-             set_u32(b, moves_at + 4 * 1000, static_cast<std::uint32_t>(table.successor(1000 / 18, 1000 % 18) == 0 ? 1 : 0));
+        {"two states of different distance swapped", [&](QByteArray& b) {
+             // Still every state once, but the ids no longer match the distances.
+             for (int k = 0; k < 4; ++k) std::swap(b[header + 4 * 1 + k], b[header + 4 * 100000 + k]);
          }},
         {"distance off by one", [&](QByteArray& b) { b[dist_at + CROSS_STATE_COUNT - 1] = 7; }},
         {"distance too far", [&](QByteArray& b) { b[dist_at + CROSS_STATE_COUNT - 1] = 9; }},

@@ -122,6 +122,48 @@ TEST(Square1Tables, a_spent_budget_gives_nothing) {
     EXPECT_FALSE(tables().solve(tables().draw(rng), limits));
 }
 
+TEST(Square1Tables, scramble_steps_reach_the_state_and_never_end_on_a_bare_turn) {
+    // States a few turns and slashes from solved, the last move a slash: their solutions mostly
+    // open with a bare slash, whose plain inverse would end "/ (0,0)".
+    const Square1Tables& t = tables();
+    const Square1Puzzle& p = t.puzzle();
+    std::mt19937_64 rng(17);
+    std::uniform_int_distribution<int> amount(-5, 6);
+    int opening_slashes = 0;
+    for (int round = 0; round < 60; ++round) {
+        Square1State s = p.solved();
+        const int slashes = 2 + round % 5;
+        for (int k = 0; k < slashes;) {
+            const Square1State turned = p.turn(s, amount(rng), amount(rng));
+            if (!p.can_slash(turned)) continue;
+            s = p.slash(turned);
+            ++k;
+        }
+        const auto plain = t.solve(s);
+        ASSERT_TRUE(plain);
+        const Square1Step& first = plain->front();
+        if (first.slash && first.top % 12 == 0 && first.bottom % 12 == 0) ++opening_slashes;
+
+        const auto steps = t.scramble_steps(s);
+        ASSERT_TRUE(steps);
+        const std::string text = square1_step_text(*steps);
+        SCOPED_TRACE(text);
+        Square1State reached = p.solved();
+        for (const Square1Step& step : *steps) {
+            reached = p.turn(reached, step.top, step.bottom);
+            if (!step.slash) continue;
+            ASSERT_TRUE(p.can_slash(reached));
+            reached = p.slash(reached);
+        }
+        EXPECT_EQ(reached, s);
+        ASSERT_GE(steps->size(), 2u);
+        EXPECT_FALSE(steps->back().slash);
+        EXPECT_NE(std::pair(steps->back().top % 12, steps->back().bottom % 12), std::pair(0, 0));
+    }
+    // The states above must have exercised the replaced opening.
+    EXPECT_GE(opening_slashes, 10);
+}
+
 // ---------------------------------------------------------------- texts
 
 TEST(Square1Steps, texts_and_inverses) {
@@ -187,6 +229,8 @@ TEST(Square1RandomState, scrambles_reach_the_drawn_state_on_the_held_model) {
         ASSERT_GE(slashes, 1) << r->scramble;
         ASSERT_NE(tokens.front(), "/") << r->scramble;
         ASSERT_NE(tokens.back(), "/") << r->scramble;
+        // A last turn of zeros after the last slash would do nothing.
+        ASSERT_NE(tokens.back(), "(0,0)") << r->scramble;
         longest = std::max(longest, slashes);
         Square1Model model = held_model();
         ASSERT_EQ(refused_slashes(model, r->scramble), 0) << r->scramble;

@@ -215,5 +215,62 @@ TEST(SlidingSearch, long_histories_and_huge_times) {
     }
 }
 
+TEST(SlidingSearch, one_call_for_several_sizes_matches_the_plain_search) {
+    // The shared-ranking call must give every size exactly what the plain search gives, whatever
+    // mix of means, one-per-side and wider trims it is asked for at once.
+    std::mt19937_64 rng(99);
+    for (int round = 0; round < 600; ++round) {
+        const History h = random_history(rng, round % 3);
+        const std::vector<BestWindowQuery> queries = {
+            {static_cast<long long>(h.n), false}, {3, true}, {5, false}, {12, false}, {40, false},
+            {static_cast<long long>(h.n), true}, {0, false}, {-1, true}, {41, false}};
+        SCOPED_TRACE("round " + std::to_string(round) + ", size " + std::to_string(h.list.size()));
+        const auto got = SC::calculate_best_windows(h.list, queries);
+        ASSERT_EQ(got.size(), queries.size());
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            SCOPED_TRACE("query " + std::to_string(i));
+            const long long n = queries[i].n;
+            BestWindow expected;
+            if (n >= 1) {
+                const auto size = static_cast<std::size_t>(n);
+                expected = queries[i].mean ? plain_best_mo(h.list, size, false).window : plain_best_ao(h.list, size);
+            }
+            ASSERT_EQ(got[i], expected);
+        }
+    }
+}
+
+TEST(SlidingSearch, one_call_for_several_sizes_on_a_long_history) {
+    // Long enough for the wide-trim walk to move both ends many times; 2 % DNFs and +2s.
+    std::mt19937_64 rng(5);
+    std::normal_distribution<double> time(12000.0, 2000.0);
+    std::bernoulli_distribution is_dnf(0.02), is_plus2(0.03);
+    std::vector<SolveData> list(30000);
+    for (auto& s : list) {
+        s.time_ms = std::max<std::int64_t>(3000, static_cast<std::int64_t>(time(rng)));
+        if (is_dnf(rng)) s.penalty = Penalty::DNF;
+        else if (is_plus2(rng)) s.penalty = Penalty::PLUS_2;
+    }
+    const std::vector<BestWindowQuery> queries = {{5, false}, {12, false}, {100, false}, {1000, false}, {3, true}};
+    const auto got = SC::calculate_best_windows(list, queries);
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        SCOPED_TRACE("n " + std::to_string(queries[i].n));
+        const auto n = static_cast<std::size_t>(queries[i].n);
+        EXPECT_EQ(got[i], queries[i].mean ? plain_best_mo(list, n, false).window : plain_best_ao(list, n));
+    }
+}
+
+TEST(SlidingSearch, one_call_for_several_sizes_stops_on_abort) {
+    const auto list = std::vector<SolveData>(2000, test::solve({1000}));
+    const std::vector<BestWindowQuery> queries = {{5, false}, {100, false}, {3, true}};
+    int polls = 0;
+    // The first search polls 19 times (starts 100 .. 1900); the 21st poll falls in the second.
+    const auto got = SC::calculate_best_windows(list, queries, [&] { return ++polls == 21; });
+    EXPECT_EQ(polls, 21);
+    EXPECT_EQ(got, std::vector<BestWindow>(queries.size()));
+    EXPECT_EQ(SC::calculate_best_windows(list, queries, [] { return false; }),
+              (std::vector<BestWindow>{{1000, 0}, {1000, 0}, {1000, 0}}));
+}
+
 }  // namespace
 }  // namespace korvane
