@@ -13,6 +13,7 @@
 #include "stats/stats_period.h"
 #include "stats/virtualized_solve_table_model.h"
 #include "storage/database_manager.h"
+#include "widgets/fitted_text.h"
 #include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
 #include "widgets/themes.h"
@@ -122,6 +123,8 @@ QWidget* AdvancedStatsWidget::_build_top_bar() {
     for (QLineEdit* field : {edit_start, edit_end}) {
         field->setFixedWidth(140);
         field->setPlaceholderText(QStringLiteral("YYYY/MM/DD HH:MM:SS"));
+        // The whole placeholder (and a date typed in its form) in the fixed width.
+        fit_font_to_text(*field, field->placeholderText());
     }
     btn_apply = new QPushButton(QStringLiteral("Apply"), period);
     btn_reset = new QPushButton(QStringLiteral("Reset"), period);

@@ -1,0 +1,38 @@
+#include "widgets/fitted_text.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace korvane {
+
+namespace {
+
+// QLineEdit keeps this much room on each side of its text inside the contents rectangle.
+constexpr int LINE_EDIT_SIDE_MARGIN = 2;
+
+}  // namespace
+
+int line_edit_text_width(const QLineEdit& field) {
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.rect = QRect(QPoint(0, 0), field.size());
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
+    const QMargins margins = field.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * LINE_EDIT_SIDE_MARGIN;
+}
+
+void fit_font_to_text(QLineEdit& field, const QString& text) {
+    QFont font = field.font();
+    const int room = line_edit_text_width(field);
+    // The text cursor takes a pixel past the last character.
+    while (QFontMetrics(font).horizontalAdvance(text) + 1 > room && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != field.font()) field.setFont(font);
+}
+
+}  // namespace korvane
