@@ -496,6 +496,8 @@ void AdvancedStatsWidget::_apply_column_widths() {
     const int columns = _log_model ? _log_model->columnCount() : 0;
     for (int i = 0; i < columns && i < static_cast<int>(widths.size()); ++i)
         view_log->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+    // "#" runs up to the row count.
+    if (columns > 0) widen_to_fit_number(*view_log, 0, _log_model->rowCount());
     _applying_widths = false;
 }
 

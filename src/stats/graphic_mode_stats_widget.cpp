@@ -365,6 +365,8 @@ void GraphicModeStatsWidget::_apply_column_widths() {
     _applying_widths = true;
     for (int i = 0; i < GraphicSolveTableModel::COLUMN_COUNT && i < static_cast<int>(widths.size()); ++i)
         log_table->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+    // "#" runs up to the row count.
+    if (log_table->model()) widen_to_fit_number(*log_table, 0, log_table->model()->rowCount());
     _applying_widths = false;
 }
 

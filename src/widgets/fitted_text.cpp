@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTableView>
 
 namespace korvane {
 
@@ -33,6 +34,15 @@ void fit_font_to_text(QLineEdit& field, const QString& text) {
     while (QFontMetrics(font).horizontalAdvance(text) + 1 > room && font.pointSizeF() > 6.0)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     if (font != field.font()) field.setFont(font);
+}
+
+void widen_to_fit_number(QTableView& view, int column, long long largest) {
+    if (column < 0 || largest <= 0) return;
+    // The item views keep PM_FocusFrameHMargin + 1 on each side of a cell's text, and the
+    // grid takes a pixel.
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    const int needed = view.fontMetrics().horizontalAdvance(QString::number(largest)) + 2 * margin + 2;
+    if (view.columnWidth(column) < needed) view.setColumnWidth(column, needed);
 }
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLineEdit;
+class QTableView;
 
 namespace korvane {
 
@@ -14,5 +15,9 @@ int line_edit_text_width(const QLineEdit& field);
 // placeholder, say) fits the field's text width, so that a fixed-width field shows it
 // whole. The font stays when it already fits.
 void fit_font_to_text(QLineEdit& field, const QString& text);
+
+// Widens a column of numbers that is too narrow to show `largest` whole (a "#" column of
+// a long log at its first width), so that no number is elided. A wider column stays.
+void widen_to_fit_number(QTableView& view, int column, long long largest);
 
 }  // namespace korvane

@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,40 @@ TEST(FittedText, a_fixed_width_field_shows_its_whole_placeholder) {
             bigger.setFont(f);
             bigger.setFixedWidth(c.width);
             EXPECT_FALSE(fits(bigger, c.text));
+        }
+    }
+}
+
+TEST(FittedText, a_number_column_widens_only_when_its_largest_number_would_be_elided) {
+    QStandardItemModel model(1, 2);
+    QTableView view;
+    view.setModel(&model);
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    auto shown_whole = [&](long long n) {
+        const QString text = QString::number(n);
+        return view.fontMetrics().elidedText(text, Qt::ElideRight, view.columnWidth(0) - 2 * margin) == text;
+    };
+    struct Case {
+        const char* name;
+        int width;
+        long long largest;
+        bool widens;
+    };
+    const Case cases[] = {
+        {"seven digits in 50 px", 50, 1000000, true},
+        {"six digits in 50 px", 50, 999999, true},
+        {"three digits in 50 px", 50, 999, false},
+        {"seven digits in a column the user made wide", 200, 1000000, false},
+        {"an empty table", 50, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.setColumnWidth(0, c.width);
+        ASSERT_EQ(c.largest == 0 || shown_whole(c.largest), !c.widens);
+        widen_to_fit_number(view, 0, c.largest);
+        EXPECT_EQ(view.columnWidth(0) > c.width, c.widens);
+        if (c.largest > 0) {
+            EXPECT_TRUE(shown_whole(c.largest));
         }
     }
 }
