@@ -379,6 +379,45 @@ TEST_F(MainWindowTest, unflagged_repeat_pairs_of_a_held_space_neither_start_nor_
     EXPECT_LE(solves[0].time_ms, expected + 5);
 }
 
+TEST_F(MainWindowTest, a_held_space_acts_once_on_the_graphic_mode_tab) {
+    AppMainWindow& w = make_window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    VisualizerTab* tab = w.tab_visualizer;
+    w.tabs->setCurrentWidget(tab);
+    tab->setFocus();
+    tab->_generate_scramble_auto();
+    QElapsedTimer waited;
+    waited.start();
+    while (tab->state != TimeAttackState::SCRAMBLED && waited.elapsed() < 10000) QTest::qWait(10);
+    ASSERT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    auto move = [tab] {
+        QTest::keyClick(tab, Qt::Key_I);  // R: starts the clock
+    };
+    move();
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+
+    // Space ("reset") restarts the scramble once; a move while it is still held starts the
+    // clock again, and the auto-repeat pairs of the held key, unflagged, change nothing.
+    std::uint64_t t = 700000;
+    send_space(tab, QEvent::KeyPress, t);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    move();
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    t += 660;
+    for (int i = 0; i < 3; ++i, t += 40) {
+        send_space(tab, QEvent::KeyRelease, t);
+        send_space(tab, QEvent::KeyPress, t);
+        EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
+    }
+    send_space(tab, QEvent::KeyRelease, t);
+    QTest::qWait(50);
+    // A new press is a new action.
+    send_space(tab, QEvent::KeyPress, t + 300);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    send_space(tab, QEvent::KeyRelease, t + 380);
+}
+
 TEST_F(MainWindowTest, stats_tab_reloads_lazily) {
     AppMainWindow& w = make_window();
     w.show();
