@@ -346,7 +346,9 @@ bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
     facts.is_key_release = type == QEvent::KeyRelease;
     facts.key = key_event->key();
     facts.native_virtual_key = key_event->nativeVirtualKey();
-    facts.auto_repeat = key_event->key() == Qt::Key_Space ? _space->is_auto_repeat(*key_event) : key_event->isAutoRepeat();
+    // A held Space is told apart whatever the platform flags (see SpaceKeyRelay).
+    facts.auto_repeat =
+        key_event->key() == Qt::Key_Space ? _space->is_auto_repeat(*key_event) : key_event->isAutoRepeat();
     facts.focus_is_text_field = is_text_field(QApplication::focusWidget());
     facts.timer_tab_current = tabs && tabs->currentWidget() == tab_timer;
     facts.main_window_active = !QApplication::activeModalWidget() &&
