@@ -2,6 +2,7 @@
 
 #include "algdb/algorithm_database_tab.h"
 #include "app/space_key_filter.h"
+#include "app/space_key_relay.h"
 #include "app/startup.h"
 #include "app/terms_of_service_dialog.h"
 #include "app/window_bounds.h"
@@ -145,6 +146,9 @@ AppMainWindow::AppMainWindow(QWidget* parent) : QMainWindow(parent), settings(Se
     db = std::make_unique<DatabaseManager>(DB_FILENAME_TIMER(), "all");
 
     logic = std::make_unique<TavrelLogic>(*db_timer);
+    _space = new SpaceKeyRelay(
+        logic->clock(), [this] { logic->on_key_press(); }, [this](std::int64_t at_ms) { logic->on_key_release(at_ms); },
+        this);
     _timer_scramble_worker = std::make_unique<ScrambleWorkerStopper>(logic->scramble_thread());
     _shutdown.timer_scramble = _timer_scramble_worker.get();
 
@@ -342,7 +346,9 @@ bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
     facts.is_key_release = type == QEvent::KeyRelease;
     facts.key = key_event->key();
     facts.native_virtual_key = key_event->nativeVirtualKey();
-    facts.auto_repeat = key_event->isAutoRepeat();
+    // A held Space is told apart whatever the platform flags (see SpaceKeyRelay).
+    facts.auto_repeat =
+        key_event->key() == Qt::Key_Space ? _space->is_auto_repeat(*key_event) : key_event->isAutoRepeat();
     facts.focus_is_text_field = is_text_field(QApplication::focusWidget());
     facts.timer_tab_current = tabs && tabs->currentWidget() == tab_timer;
     facts.main_window_active = !QApplication::activeModalWidget() &&
@@ -353,10 +359,10 @@ bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
     case SpaceKeyAction::SWALLOW:
         return true;
     case SpaceKeyAction::TIMER_PRESS:
-        logic->on_key_press();
+        _space->press();
         return true;
     case SpaceKeyAction::TIMER_RELEASE:
-        logic->on_key_release();
+        _space->release();
         return true;
     }
     return false;

@@ -29,6 +29,7 @@ class OnlineTab;
 class SettingsManager;
 class SettingsTab;
 class TavrelLogic;
+class SpaceKeyRelay;
 class MainTimerTab;
 class VisualizerTab;
 
@@ -157,6 +158,8 @@ private:
     std::unique_ptr<StoppableWorker> _visualizer_scramble_worker;
     std::unique_ptr<StoppableWorker> _cross_builder_worker;
     bool _closed = false;
+    // The Space key on its way from the key filter to the timer logic.
+    SpaceKeyRelay* _space = nullptr;
 };
 
 // The window of the process, for the final clean-up; set by the entry point.

@@ -40,4 +40,32 @@ SpaceKeyAction route_key_event(const KeyEventFacts& f) {
     return SpaceKeyAction::PASS;
 }
 
+bool HeldKeyGuard::press_repeats(bool flagged_auto_repeat, KeyInstant at) {
+    _taken_back = false;
+    bool repeats = flagged_auto_repeat;
+    if (!repeats && _down && at.arrival_ms - _last_press_ms <= HELD_REPEAT_GAP_MS) repeats = true;
+    if (!repeats && _last_release) {
+        const KeyInstant& up = *_last_release;
+        // The platform's times when both events carry one, else the moments we saw them.
+        const bool timed = at.timestamp_ms != 0 && up.timestamp_ms != 0;
+        const std::uint64_t apart =
+            timed ? (at.timestamp_ms > up.timestamp_ms ? at.timestamp_ms - up.timestamp_ms
+                                                       : up.timestamp_ms - at.timestamp_ms)
+                  : static_cast<std::uint64_t>(at.arrival_ms > up.arrival_ms ? at.arrival_ms - up.arrival_ms
+                                                                             : up.arrival_ms - at.arrival_ms);
+        if (apart <= static_cast<std::uint64_t>(PAIR_WINDOW_MS)) repeats = _taken_back = true;
+    }
+    _last_release.reset();
+    _down = true;
+    _last_press_ms = at.arrival_ms;
+    return repeats;
+}
+
+bool HeldKeyGuard::release_is_real(bool flagged_auto_repeat, KeyInstant at) {
+    if (flagged_auto_repeat) return false;
+    _down = false;
+    _last_release = at;
+    return true;
+}
+
 }  // namespace korvane

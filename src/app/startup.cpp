@@ -234,6 +234,21 @@ void send_space(QWidget* target, QEvent::Type type) {
     QApplication::sendEvent(target, &event);
 }
 
+// KORVANE_TEST_ANNOUNCE_SCRAMBLE: one console line when the Timer tab first shows a
+// scramble, so that a test driving the keyboard from outside knows Space will count.
+void announce_first_scramble(AppMainWindow* main_window) {
+    if (!qEnvironmentVariableIsSet("KORVANE_TEST_ANNOUNCE_SCRAMBLE")) return;
+    auto* poll = new QTimer(main_window);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, main_window, [main_window, poll] {
+        const std::string& scramble = main_window->logic->current_scramble();
+        if (scramble.empty() || scramble == TavrelLogic::PLACEHOLDER_SCRAMBLE) return;
+        poll->stop();
+        console_line(std::string_view("[Test] Scramble shown"));
+    });
+    poll->start();
+}
+
 // KORVANE_TEST_SPACE_SOLVE: one WCA-timed solve with the Space key, through the window's
 // own key filter, as soon as a scramble is shown; the run ends 1.5 s after it.
 void drive_test_solve(AppMainWindow* main_window) {
@@ -245,14 +260,17 @@ void drive_test_solve(AppMainWindow* main_window) {
         if (scramble.empty() || scramble == TavrelLogic::PLACEHOLDER_SCRAMBLE) return;
         poll->stop();
         send_space(main_window, QEvent::KeyRelease);  // starts the inspection
-        send_space(main_window, QEvent::KeyPress);    // holds
-        QTimer::singleShot(500, main_window, [main_window] {
-            send_space(main_window, QEvent::KeyRelease);  // starts the solve
-            QTimer::singleShot(300, main_window, [main_window] {
-                send_space(main_window, QEvent::KeyPress);  // stops it
-                send_space(main_window, QEvent::KeyRelease);
-                // Time for what the solve shows, then the run ends as a close would.
-                QTimer::singleShot(1500, qApp, [] { QApplication::quit(); });
+        // Apart as a hand keeps them: a press right after a release continues a held key.
+        QTimer::singleShot(100, main_window, [main_window] {
+            send_space(main_window, QEvent::KeyPress);  // holds
+            QTimer::singleShot(500, main_window, [main_window] {
+                send_space(main_window, QEvent::KeyRelease);  // starts the solve
+                QTimer::singleShot(300, main_window, [main_window] {
+                    send_space(main_window, QEvent::KeyPress);  // stops it
+                    send_space(main_window, QEvent::KeyRelease);
+                    // Time for what the solve shows, then the run ends as a close would.
+                    QTimer::singleShot(1500, qApp, [] { QApplication::quit(); });
+                });
             });
         });
     });
@@ -380,6 +398,7 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
     main_window->show();
     install_test_hooks();
     drive_test_solve(main_window.get());
+    announce_first_scramble(main_window.get());
     const int code = QApplication::exec();
     window = nullptr;
     return code;

@@ -350,6 +350,7 @@ QWidget* VisualizerTab::_build_right_column() {
 
     auto* analysis = new QGroupBox(QStringLiteral("Analysis"), splitter_visualizer);
     auto* av = new QVBoxLayout(analysis);
+    av->setContentsMargins(4, 4, 4, 4);
     chk_wca_opt = unfocused_check(QStringLiteral("WCA Opt"), true, analysis);
     chk_wca_opt->setObjectName(QStringLiteral("chk_wca_opt"));
     chk_wca_opt->setToolTip(QStringLiteral(
@@ -365,6 +366,11 @@ QWidget* VisualizerTab::_build_right_column() {
     tabs_analysis = new QTabWidget(analysis);
     tabs_analysis->setObjectName(QStringLiteral("tabs_analysis"));
     tabs_analysis->setFocusPolicy(Qt::NoFocus);
+    // Every sub-tab stays in sight with its whole title: the bar asks for the width of
+    // all four, and the splitter gives the column at least that, instead of hiding the
+    // last tabs behind scroll arrows on a narrow window.
+    tabs_analysis->setUsesScrollButtons(false);
+    tabs_analysis->setElideMode(Qt::ElideNone);
 
     // 1. Current Solve
     auto* current = new QWidget(tabs_analysis);

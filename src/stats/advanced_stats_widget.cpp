@@ -13,6 +13,7 @@
 #include "stats/stats_period.h"
 #include "stats/virtualized_solve_table_model.h"
 #include "storage/database_manager.h"
+#include "widgets/fitted_text.h"
 #include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
 #include "widgets/themes.h"
@@ -122,6 +123,8 @@ QWidget* AdvancedStatsWidget::_build_top_bar() {
     for (QLineEdit* field : {edit_start, edit_end}) {
         field->setFixedWidth(140);
         field->setPlaceholderText(QStringLiteral("YYYY/MM/DD HH:MM:SS"));
+        // The whole placeholder (and a date typed in its form) in the fixed width.
+        fit_font_to_text(*field, field->placeholderText());
     }
     btn_apply = new QPushButton(QStringLiteral("Apply"), period);
     btn_reset = new QPushButton(QStringLiteral("Reset"), period);
@@ -493,6 +496,8 @@ void AdvancedStatsWidget::_apply_column_widths() {
     const int columns = _log_model ? _log_model->columnCount() : 0;
     for (int i = 0; i < columns && i < static_cast<int>(widths.size()); ++i)
         view_log->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+    // "#" runs up to the row count.
+    if (columns > 0) widen_to_fit_number(*view_log, 0, _log_model->rowCount());
     _applying_widths = false;
 }
 

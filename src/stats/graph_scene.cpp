@@ -43,6 +43,10 @@ void add_frame(GraphScene& scene, const Mapper& map, GraphMode mode, const QStri
         const double x = map.x(t);
         if (x < plot.left() - 1.0 || x > plot.right() + 1.0) continue;
         scene.grid_x.push_back(x);
+        // Solve numbers are whole and their labels carry no decimals: a tick between two
+        // solve numbers (a series of one or a few solves) keeps its grid line, unlabelled,
+        // rather than a label that names the wrong number.
+        if (mode == GraphMode::TIME_SERIES && std::abs(t - std::round(t)) > 1e-6) continue;
         scene.labels.push_back({QRectF(x - ACROSS_LABEL_WIDTH / 2, plot.bottom() + 4.0, ACROSS_LABEL_WIDTH, LABEL_HEIGHT),
                                 graph_across_label(mode, t), Qt::AlignHCenter | Qt::AlignTop});
     }

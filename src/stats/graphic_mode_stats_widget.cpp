@@ -10,6 +10,7 @@
 #include "stats/stats_calculator.h"
 #include "stats/stats_period.h"
 #include "storage/database_manager.h"
+#include "widgets/fitted_text.h"
 #include "widgets/prompts.h"
 #include "widgets/themes.h"
 
@@ -147,6 +148,8 @@ QWidget* GraphicModeStatsWidget::_build_top_bar() {
     for (QLineEdit* field : {edit_start, edit_end}) {
         field->setFixedWidth(140);
         field->setPlaceholderText(QStringLiteral("YYYY/MM/DD HH:MM:SS"));
+        // The whole placeholder (and a date typed in its form) in the fixed width.
+        fit_font_to_text(*field, field->placeholderText());
     }
     btn_apply = new QPushButton(QStringLiteral("Apply"), period);
     btn_reset = new QPushButton(QStringLiteral("Reset"), period);
@@ -362,6 +365,8 @@ void GraphicModeStatsWidget::_apply_column_widths() {
     _applying_widths = true;
     for (int i = 0; i < GraphicSolveTableModel::COLUMN_COUNT && i < static_cast<int>(widths.size()); ++i)
         log_table->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+    // "#" runs up to the row count.
+    if (log_table->model()) widen_to_fit_number(*log_table, 0, log_table->model()->rowCount());
     _applying_widths = false;
 }
 

@@ -6,6 +6,7 @@
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "timer/tavrel_logic.h"
+#include "widgets/fitted_text.h"
 #include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
 
@@ -252,6 +253,8 @@ void SessionTabManager::_apply_column_widths(QTableView* view) {
     const int last = view->horizontalHeader()->stretchLastSection() ? columns - 1 : columns;
     for (int i = 0; i < WIDTH_COLUMNS && i < columns && i < last; ++i)
         view->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
+    // "#" runs up to the row count.
+    if (columns > 0 && view->model()) widen_to_fit_number(*view, 0, view->model()->rowCount());
     _applying_widths = false;
 }
 

@@ -92,7 +92,11 @@ void TavrelLogic::on_key_press() {
     }
 }
 
-void TavrelLogic::on_key_release() {
+void TavrelLogic::on_key_release(std::optional<std::int64_t> at_ms) {
+    const std::int64_t at = at_ms ? std::min(*at_ms, _clock.now_ms()) : _clock.now_ms();
+    // A release that reaches us late may come after a tick turned the hold READY; it
+    // counts as the hold it ended, which was too short.
+    if (_state == TimerState::READY && at - _hold_start_time < hold_duration_ms) _state = TimerState::HOLDING;
     if (_mode == TimerMode::NO_INSPECTION) {
         switch (_state) {
         case TimerState::HOLDING:
@@ -100,7 +104,7 @@ void TavrelLogic::on_key_release() {
             _set_state(TimerState::IDLE);
             _emit_time(ZERO_TEXT);
             break;
-        case TimerState::READY: _start_solve(); break;
+        case TimerState::READY: _start_solve(at); break;
         default: break;
         }
         return;
@@ -110,13 +114,13 @@ void TavrelLogic::on_key_release() {
     switch (_state) {
     case TimerState::IDLE:
         if (_current_scramble.empty()) return;
-        _inspection_start_time = _clock.now_ms();
+        _inspection_start_time = at;
         _current_penalty = Penalty::NONE;
         _set_state(TimerState::INSPECTION);
         _timer.start();
         break;
     case TimerState::HOLDING: _set_state(TimerState::INSPECTION); break;
-    case TimerState::READY: _start_solve(); break;
+    case TimerState::READY: _start_solve(at); break;
     default: break;
     }
 }
@@ -146,8 +150,8 @@ void TavrelLogic::_countdown_step(std::int64_t now) {
     }
 }
 
-void TavrelLogic::_start_solve() {
-    const std::int64_t now = _clock.now_ms();
+void TavrelLogic::_start_solve(std::optional<std::int64_t> at_ms) {
+    const std::int64_t now = at_ms ? *at_ms : _clock.now_ms();
     // The last tick may lie up to 10 ms back: a start just past 15 s or 17 s
     // must still get its penalty.
     if (_mode == TimerMode::WCA_INSPECTION) _current_penalty = inspection_penalty(now - _inspection_start_time);

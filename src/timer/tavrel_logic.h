@@ -49,9 +49,12 @@ public:
     TavrelLogic(DatabaseManager& db, Options options, QObject* parent = nullptr);
     ~TavrelLogic() override;
 
-    // The timer key went down or up (Space only, never auto-repeats).
+    // The timer key went down or up (Space only, never auto-repeats). `at_ms` is the
+    // instant of a release on the logic's clock when it reaches the logic late: the key
+    // filter holds a release back for a few milliseconds to tell it from an auto-repeat.
     void on_key_press();
-    void on_key_release();
+    void on_key_release(std::optional<std::int64_t> at_ms = std::nullopt);
+    const Clock& clock() const { return _clock; }
 
     void set_mode(TimerMode mode);
     // Sizes outside 2..7 are ignored.
@@ -118,7 +121,7 @@ private:
     void _set_state(TimerState state);
     void _emit_time(const std::string& text);
     void _countdown_step(std::int64_t now);
-    void _start_solve();
+    void _start_solve(std::optional<std::int64_t> at_ms = std::nullopt);
     // `stored_ms` replaces the measured time (Stackmat: the timer's own time).
     void _finish_solve(std::optional<std::int64_t> stored_ms = std::nullopt);
     CubeSizeCode _stored_size() const;

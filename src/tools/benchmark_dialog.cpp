@@ -176,11 +176,17 @@ BenchmarkDialog::BenchmarkDialog(DatabaseManager* database, QWidget* parent) : Q
     progress_bar->setObjectName(QStringLiteral("progress_bar"));
     progress_bar->setRange(0, 100);
     progress_bar->setValue(0);
-    layout->addWidget(progress_bar);
+    // Progress, status and the buttons stay in sight below the scrolled options: at the
+    // dialog's first size the options alone are taller than the window.
+    auto* footer = new QVBoxLayout;
+    footer->setSpacing(8);
+    footer->setContentsMargins(15, 8, 15, 15);
+    outer->addLayout(footer);
+    footer->addWidget(progress_bar);
     lbl_status = plain_label(QStringLiteral("Ready"));
     lbl_status->setObjectName(QStringLiteral("lbl_status"));
     lbl_status->setAlignment(Qt::AlignCenter);
-    layout->addWidget(lbl_status);
+    footer->addWidget(lbl_status);
 
     auto* buttons = new QHBoxLayout;
     btn_generate = new QPushButton(QStringLiteral("Generate Data"));
@@ -194,7 +200,7 @@ BenchmarkDialog::BenchmarkDialog(DatabaseManager* database, QWidget* parent) : Q
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    layout->addLayout(buttons);
+    footer->addLayout(buttons);
     layout->addStretch(1);
 
     _batch_timer = new QTimer(this);

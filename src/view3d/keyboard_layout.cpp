@@ -54,4 +54,13 @@ KeyFill key_fill(std::string_view name, bool active, bool shift_key) {
     return KeyFill::PLAIN;
 }
 
+SpecialKeyText place_special_key_text(const QRect& inner, const QSize& name_text, const QSize& action_text) {
+    const QRect action(inner.right() + 1 - action_text.width(), inner.bottom() + 1 - action_text.height(),
+                       action_text.width(), action_text.height());
+    const QRect centred(inner.center().x() + 1 - name_text.width() / 2, inner.center().y() + 1 - name_text.height() / 2,
+                        name_text.width(), name_text.height());
+    if (action_text.isEmpty() || !centred.intersects(action)) return {inner, action};
+    return {QRect(inner.left(), inner.top(), inner.width(), std::max(0, action.top() - inner.top())), action};
+}
+
 }  // namespace korvane

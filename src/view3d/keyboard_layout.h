@@ -48,6 +48,16 @@ KeyboardLayout layout_keyboard(const QSize& size);
 // The name of the first key whose rectangle holds pos.
 std::optional<std::string> key_at(const std::vector<KeyRect>& keys, const QPoint& pos);
 
+// Where SPACE and ENTER draw their name and their action inside the key's inner box.
+struct SpecialKeyText {
+    QRect name;    // the name is drawn centred in it
+    QRect action;  // the action, bottom-right
+};
+// The action takes the bottom-right corner at its text size. The name is centred on the
+// whole box, unless its text would run into the action there: then it is centred in the
+// band above the action, so that neither covers the other on a low key.
+SpecialKeyText place_special_key_text(const QRect& inner, const QSize& name_text, const QSize& action_text);
+
 // How a key is filled, in this order of precedence.
 enum class KeyFill { ACTIVE, SHIFT, SPECIAL, PLAIN };
 // ACTIVE for a pressed key; SHIFT for SHIFT and every key that acts as Shift; SPECIAL

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <exception>
@@ -149,18 +150,32 @@ void VirtualKeyboardWidget::paintEvent(QPaintEvent*) {
         painter.setBrush(fill);
         painter.drawRoundedRect(r, 4, 4);
 
-        painter.setFont(name_font);
-        painter.setPen(active ? QColor(Qt::white) : colors.name);
-        painter.drawText(r, Qt::AlignCenter, qs(name));
-
         const KeyCaptions captions = key_captions(name, keys, shifted, s.shift_keys, s.space_action, s.enter_action);
         const QRect inner = r.adjusted(3, 2, -4, -2);
+        const QColor name_colour = active ? QColor(Qt::white) : colors.name;
         if (!captions.action.empty()) {
+            const QString name_text = qs(name);
+            const QString action_text = qs(captions.action);
+            const QFontMetrics name_metrics(name_font);
+            const QFontMetrics action_metrics(action_font);
+            const SpecialKeyText place = place_special_key_text(
+                inner, QSize(name_metrics.horizontalAdvance(name_text), name_metrics.height()),
+                QSize(action_metrics.horizontalAdvance(action_text), action_metrics.height()));
+            painter.setFont(name_font);
+            painter.setPen(name_colour);
+            // Centred on the key when there is room, else in the band above the action
+            // (from the key's own top edge, for the pixels the inner box leaves out).
+            const QRect name_box =
+                place.name == inner ? r : QRect(r.left(), r.top(), r.width(), place.name.bottom() + 1 - r.top());
+            painter.drawText(name_box, Qt::AlignCenter, name_text);
             painter.setFont(action_font);
             painter.setPen(colors.sub_text);
-            painter.drawText(inner, Qt::AlignRight | Qt::AlignBottom, qs(captions.action));
+            painter.drawText(inner, Qt::AlignRight | Qt::AlignBottom, action_text);
             continue;
         }
+        painter.setFont(name_font);
+        painter.setPen(name_colour);
+        painter.drawText(r, Qt::AlignCenter, qs(name));
         const QRect upper(inner.left(), inner.top(), inner.width(), inner.height() / 2);
         const QRect lower(inner.left(), inner.top() + inner.height() / 2, inner.width(),
                           inner.height() - inner.height() / 2);

@@ -254,6 +254,21 @@ TEST(SpaceKeyRouting, rules_in_order) {
     }
 }
 
+// The key filter hands a release on a few milliseconds late, once it knows that no
+// auto-repeated press belongs to it.
+bool wait_for_state(const AppMainWindow& w, TimerState state) {
+    QElapsedTimer waited;
+    waited.start();
+    while (w.logic->state() != state && waited.elapsed() < 2000) QTest::qWait(5);
+    return w.logic->state() == state;
+}
+
+void send_space(QWidget* target, QEvent::Type type, std::uint64_t timestamp_ms) {
+    QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    event.setTimestamp(timestamp_ms);
+    QApplication::sendEvent(target, &event);
+}
+
 TEST_F(MainWindowTest, space_drives_the_timer_only_on_the_timer_tab) {
     AppMainWindow& w = make_window();
     w.show();
@@ -279,9 +294,10 @@ TEST_F(MainWindowTest, space_drives_the_timer_only_on_the_timer_tab) {
     EXPECT_EQ(field->text(), QStringLiteral(" "));
 
     w.tabs->setFocus();
+    QTest::qWait(30);  // a press right after a release would continue a held key
     QTest::keyPress(w.tabs, Qt::Key_Space);
     QTest::keyRelease(w.tabs, Qt::Key_Space);
-    EXPECT_EQ(w.logic->state(), TimerState::INSPECTION);
+    EXPECT_TRUE(wait_for_state(w, TimerState::INSPECTION));
 }
 
 TEST_F(MainWindowTest, a_timed_solve_through_the_key_filter_is_stored_and_listed) {
@@ -302,7 +318,7 @@ TEST_F(MainWindowTest, a_timed_solve_through_the_key_filter_is_stored_and_listed
     QTest::qWait(600);  // past the 0.3 s hold, the tick turns the state to ready
     EXPECT_EQ(w.logic->state(), TimerState::READY);
     QTest::keyRelease(w.tabs, Qt::Key_Space);
-    EXPECT_EQ(w.logic->state(), TimerState::RUNNING);
+    EXPECT_TRUE(wait_for_state(w, TimerState::RUNNING));
     QTest::qWait(30);
     QTest::keyPress(w.tabs, Qt::Key_Space);
     EXPECT_EQ(w.logic->state(), TimerState::FINISHED);
@@ -315,6 +331,91 @@ TEST_F(MainWindowTest, a_timed_solve_through_the_key_filter_is_stored_and_listed
     EXPECT_GE(solves[0].time_ms, 20);
     EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), rows_before + 1);
     EXPECT_TRUE(w.tab_stats->_needs_update);
+}
+
+TEST_F(MainWindowTest, unflagged_repeat_pairs_of_a_held_space_neither_start_nor_stop_the_solve) {
+    AppMainWindow& w = make_window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.logic->set_mode(TimerMode::WCA_INSPECTION);
+    QElapsedTimer waited;
+    waited.start();
+    while (w.logic->current_scramble().empty() && waited.elapsed() < 10000) QTest::qWait(10);
+    ASSERT_FALSE(w.logic->current_scramble().empty());
+    w.tabs->setFocus();
+
+    // X event times in ms, as the server stamps them; an auto-repeat pair shares one.
+    std::uint64_t t = 500000;
+    send_space(w.tabs, QEvent::KeyPress, t);
+    send_space(w.tabs, QEvent::KeyRelease, t += 80);
+    ASSERT_TRUE(wait_for_state(w, TimerState::INSPECTION));
+    QTest::qWait(50);
+    send_space(w.tabs, QEvent::KeyPress, t += 1000);
+    EXPECT_EQ(w.logic->state(), TimerState::HOLDING);
+    QTest::qWait(450);
+    ASSERT_EQ(w.logic->state(), TimerState::READY);
+    // Still held: pairs 40 ms apart, none flagged as auto-repeat.
+    for (int i = 0; i < 5; ++i) {
+        t += 40;
+        send_space(w.tabs, QEvent::KeyRelease, t);
+        send_space(w.tabs, QEvent::KeyPress, t);
+        QTest::qWait(40);
+        EXPECT_EQ(w.logic->state(), TimerState::READY);
+    }
+    // The real release starts the solve, counted from the moment it came.
+    QElapsedTimer held;
+    held.start();
+    send_space(w.tabs, QEvent::KeyRelease, t += 40);
+    EXPECT_TRUE(wait_for_state(w, TimerState::RUNNING));
+    QTest::qWait(300);
+    const std::int64_t expected = held.elapsed();
+    send_space(w.tabs, QEvent::KeyPress, t += 300);
+    EXPECT_EQ(w.logic->state(), TimerState::FINISHED);
+    send_space(w.tabs, QEvent::KeyRelease, t += 60);
+
+    const auto solves = w.db_timer->get_all_solves();
+    ASSERT_EQ(solves.size(), 1u);
+    EXPECT_GE(solves[0].time_ms, expected - 5);
+    EXPECT_LE(solves[0].time_ms, expected + 5);
+}
+
+TEST_F(MainWindowTest, a_held_space_acts_once_on_the_graphic_mode_tab) {
+    AppMainWindow& w = make_window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    VisualizerTab* tab = w.tab_visualizer;
+    w.tabs->setCurrentWidget(tab);
+    tab->setFocus();
+    tab->_generate_scramble_auto();
+    QElapsedTimer waited;
+    waited.start();
+    while (tab->state != TimeAttackState::SCRAMBLED && waited.elapsed() < 10000) QTest::qWait(10);
+    ASSERT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    auto move = [tab] {
+        QTest::keyClick(tab, Qt::Key_I);  // R: starts the clock
+    };
+    move();
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+
+    // Space ("reset") restarts the scramble once; a move while it is still held starts the
+    // clock again, and the auto-repeat pairs of the held key, unflagged, change nothing.
+    std::uint64_t t = 700000;
+    send_space(tab, QEvent::KeyPress, t);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    move();
+    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    t += 660;
+    for (int i = 0; i < 3; ++i, t += 40) {
+        send_space(tab, QEvent::KeyRelease, t);
+        send_space(tab, QEvent::KeyPress, t);
+        EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
+    }
+    send_space(tab, QEvent::KeyRelease, t);
+    QTest::qWait(50);
+    // A new press is a new action.
+    send_space(tab, QEvent::KeyPress, t + 300);
+    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    send_space(tab, QEvent::KeyRelease, t + 380);
 }
 
 TEST_F(MainWindowTest, stats_tab_reloads_lazily) {

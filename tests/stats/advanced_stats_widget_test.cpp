@@ -1,4 +1,5 @@
 #include "stats/advanced_stats_widget.h"
+#include "widgets/fitted_text.h"
 
 #include "core/main_window_services.h"
 #include "core/settings_manager.h"
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <gmock/gmock.h>
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -222,6 +225,12 @@ TEST_F(StatsTabTest, choices_are_stored_and_a_saved_size_outside_the_list_gives_
 
     tab->combo_session->setCurrentIndex(tab->combo_session->findData(QStringLiteral("A")));
     EXPECT_EQ(settings().stats_tab_session, "A");
+    // The 140-pixel fields show their whole placeholder.
+    for (const QLineEdit* field : {tab->edit_start, tab->edit_end}) {
+        EXPECT_EQ(field->width(), 140);
+        EXPECT_LT(QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()),
+                  line_edit_text_width(*field));
+    }
     tab->edit_start->setText(QStringLiteral("1970/01/01"));
     tab->btn_reset->click();
     EXPECT_TRUE(tab->edit_start->text().isEmpty());

@@ -159,6 +159,35 @@ TEST(GraphSceneTimeSeries, across_axis_runs_to_the_solve_count) {
     EXPECT_DOUBLE_EQ(one.across.max, 1.0);
 }
 
+TEST(GraphSceneTimeSeries, ticks_between_solve_numbers_keep_their_grid_line_but_no_label) {
+    struct Case {
+        const char* name;
+        std::vector<GraphRow> rows;
+        std::vector<std::string> labels;
+        std::size_t grid_lines;
+    };
+    const Case cases[] = {
+        // Axis 0..1 in steps of 0.1: every label would read 0 or 1.
+        {"one solve", graph_rows({{10000}}), {"0", "1"}, 11},
+        // Axis 0..3 in steps of 0.2.
+        {"three solves", graph_rows({{10000}, {11000}, {12000}}), {"0", "1", "2", "3"}, 16},
+        // Steps of 1 and more are labelled as before.
+        {"twelve solves", test::cycled_rows(12, {11000, 12500}),
+         {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto scene = build_graph_scene(series(c.rows), SIZE, true);
+        EXPECT_EQ(across_labels(scene), c.labels);
+        EXPECT_EQ(scene.grid_x.size(), c.grid_lines);
+    }
+    // The histogram's seconds keep their decimal labels.
+    GraphModel histogram;
+    histogram.set_lightweight_data(graph_rows({{10000}, {10400}}), GraphMode::HISTOGRAM);
+    for (const std::string& label : across_labels(build_graph_scene(histogram, SIZE, true)))
+        EXPECT_NE(label.find('.'), std::string::npos) << label;
+}
+
 TEST(GraphSceneTimeSeries, lines_in_draw_order_and_only_while_switched_on) {
     GraphModel m;
     m.set_graph_settings({.show_ao5 = true, .show_ao12 = true, .show_mean = true});

@@ -1,6 +1,7 @@
 // The graphic-mode statistics page on a real replay file: filters, the log, the
 // panel's links, status changes and deletes through the store, and its settings.
 #include "stats/graphic_mode_stats_widget.h"
+#include "widgets/fitted_text.h"
 
 #include "core/settings_manager.h"
 #include "stats/graphic_solve_table_model.h"
@@ -27,6 +28,8 @@
 #include <QTextBrowser>
 
 #include <gmock/gmock.h>
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -192,6 +195,12 @@ TEST_F(GraphicStatsPage, period_fields_and_enter_from_a_selection) {
     add(12000, OK, "solo", "Graphic Mode", 3, DAY0 + 2 * 86400 + 45.75);  // 3: 2024-01-03 00:00:45
     add(13000, OK, "solo", "Graphic Mode", 3, DAY0 + 3 * 86400);        // 4: 2024-01-04 00:00:00
     shown_page();
+    // The 140-pixel fields show their whole placeholder.
+    for (const QLineEdit* field : {page->edit_start, page->edit_end}) {
+        EXPECT_EQ(field->width(), 140);
+        EXPECT_LT(QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()),
+                  line_edit_text_width(*field));
+    }
 
     page->edit_start->setText(QStringLiteral("2024/01/02"));
     page->edit_end->setText(QStringLiteral("2024/01/03"));  // the whole day

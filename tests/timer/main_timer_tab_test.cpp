@@ -206,6 +206,24 @@ TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("F2 D"));  // the buffered next one
 }
 
+// The finish shows the measured time whatever the penalty: the big clock reads the raw
+// seconds of a solve started after 17 s of inspection, while its row reads DNF.
+TEST_F(MainTimerTabTest, a_dnf_solve_shows_its_raw_time_on_the_clock_and_dnf_in_the_table) {
+    make_tab();
+    deliver_first("R U R' U'");
+    wca_solve(17500, 1730);
+    EXPECT_EQ(tab->lbl_time()->text(), QStringLiteral("1.73"));
+    const auto stored = db.get_all_solves();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].penalty, Penalty::DNF);
+    ASSERT_EQ(cumulative_model()->rowCount(), 1);
+    const QModelIndex row = cumulative_model()->index(0, 0);
+    QStringList cells;
+    for (int c = 0; c < cumulative_model()->columnCount(); ++c)
+        cells << cumulative_model()->data(row.siblingAtColumn(c)).toString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("DNF"))) << cells.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(MainTimerTabTest, a_solve_that_cannot_be_saved_shows_why_keeps_the_time_and_the_solve) {
     test::ScriptedPrompts prompts;
     make_tab();

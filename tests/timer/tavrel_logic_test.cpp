@@ -253,6 +253,44 @@ TEST_F(TavrelLogicTest, hold_shorter_than_the_hold_time_goes_back) {
     EXPECT_TRUE(stored().empty());
 }
 
+TEST_F(TavrelLogicTest, a_release_handed_on_late_counts_at_the_instant_it_came) {
+    ready_scramble();
+    // WCA: the inspection starts when the key came up, not when the release arrived.
+    logic->on_key_press();
+    const std::int64_t up = clock.now_ms();
+    clock.advance(20);
+    logic->on_key_release(up);
+    ASSERT_EQ(logic->state(), TimerState::INSPECTION);
+    rec->take();
+    EXPECT_EQ(tick_at(up, 1000), (Events{"time:14", "warn:0"}));
+
+    // A hold of 290 ms whose release arrives after the tick that armed the timer: the hold
+    // was too short, so the inspection goes on and no solve starts.
+    logic->on_key_press();
+    const std::int64_t down = clock.now_ms();
+    tick_at(down, 300);
+    ASSERT_EQ(logic->state(), TimerState::READY);
+    move_to(down, 310);
+    rec->take();
+    logic->on_key_release(down + 290);
+    EXPECT_EQ(rec->take(), (Events{"state:INSPECTION"}));
+
+    // A real hold; the solve counts from the release, 20 ms before it arrived.
+    logic->on_key_press();
+    const std::int64_t held = clock.now_ms();
+    tick_at(held, 400);
+    ASSERT_EQ(logic->state(), TimerState::READY);
+    move_to(held, 520);
+    logic->on_key_release(held + 500);
+    ASSERT_EQ(logic->state(), TimerState::RUNNING);
+    move_to(held, 500 + 2345);
+    logic->on_key_press();
+    const std::vector<SolveData> rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].time_ms, 2345);
+    EXPECT_EQ(rows[0].penalty, Penalty::NONE);
+}
+
 TEST_F(TavrelLogicTest, mode_change_during_a_solve_returns_to_idle_and_stores_nothing) {
     ready_scramble();
     struct Case {

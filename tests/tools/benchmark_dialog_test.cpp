@@ -125,6 +125,23 @@ TEST_F(BenchmarkDialogTest, controls_start_as_described_and_follow_each_other) {
     EXPECT_EQ(dialog.radio_graphic->toolTip(), QStringLiteral("Graphic mode benchmark generation is disabled"));
 }
 
+TEST_F(BenchmarkDialogTest, at_its_first_size_the_buttons_and_the_progress_are_in_sight) {
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.size(), QSize(500, 600));
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog.btn_generate, dialog.btn_close, dialog.progress_bar,
+                                                      dialog.lbl_status}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        // Not clipped by the scrolled options: the whole widget is drawn.
+        EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect());
+        EXPECT_TRUE(dialog.rect().contains(QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size())));
+    }
+    // The options still scroll: the last group sits below the visible part.
+    auto* scroll = dialog.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+}
+
 TEST_F(BenchmarkDialogTest, bad_input_warns_and_leaves_everything_as_it_was) {
     struct Case {
         double mean, min, max;

@@ -109,6 +109,37 @@ TEST(KeyboardLayout, hit_testing_finds_the_key_under_a_point_and_none_in_the_gap
     }
 }
 
+TEST(SpecialKeyText, the_name_moves_above_the_action_only_where_they_would_meet) {
+    const struct {
+        const char* name;
+        QRect inner;
+        QSize name_text;
+        QSize action_text;
+        QRect name_box;
+    } cases[] = {
+        // A wide SPACE key: the name in the middle never reaches the action in the corner.
+        {"wide key", QRect(0, 0, 200, 26), QSize(50, 14), QSize(36, 12), QRect(0, 0, 200, 26)},
+        // A low ENTER key: centred, "ENTER" would run into "Scramble".
+        {"low narrow key", QRect(0, 0, 76, 26), QSize(46, 14), QSize(52, 12), QRect(0, 0, 76, 14)},
+        // A tall key leaves room below the centred name.
+        {"tall narrow key", QRect(0, 0, 76, 60), QSize(46, 14), QSize(52, 12), QRect(0, 0, 76, 60)},
+        {"no action", QRect(0, 0, 76, 26), QSize(46, 14), QSize(), QRect(0, 0, 76, 26)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpecialKeyText place = place_special_key_text(c.inner, c.name_text, c.action_text);
+        EXPECT_EQ(place.name, c.name_box);
+        if (c.action_text.isEmpty()) continue;
+        EXPECT_EQ(place.action.bottomRight(), c.inner.bottomRight());
+        EXPECT_EQ(place.action.size(), c.action_text);
+        // The name's text, centred in its box, stays clear of the action.
+        const QRect text(place.name.center().x() + 1 - c.name_text.width() / 2,
+                         place.name.center().y() + 1 - c.name_text.height() / 2, c.name_text.width(),
+                         c.name_text.height());
+        EXPECT_FALSE(text.intersects(place.action));
+    }
+}
+
 TEST(KeyFill, active_wins_over_shift_over_special_over_plain) {
     const struct {
         const char* name;

@@ -1,0 +1,48 @@
+#include "widgets/fitted_text.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTableView>
+
+namespace korvane {
+
+namespace {
+
+// QLineEdit keeps this much room on each side of its text inside the contents rectangle.
+constexpr int LINE_EDIT_SIDE_MARGIN = 2;
+
+}  // namespace
+
+int line_edit_text_width(const QLineEdit& field) {
+    QStyleOptionFrame option;
+    option.initFrom(&field);
+    option.rect = QRect(QPoint(0, 0), field.size());
+    option.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field);
+    const QMargins margins = field.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * LINE_EDIT_SIDE_MARGIN;
+}
+
+void fit_font_to_text(QLineEdit& field, const QString& text) {
+    QFont font = field.font();
+    const int room = line_edit_text_width(field);
+    // The text cursor takes a pixel past the last character.
+    while (QFontMetrics(font).horizontalAdvance(text) + 1 > room && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != field.font()) field.setFont(font);
+}
+
+void widen_to_fit_number(QTableView& view, int column, long long largest) {
+    if (column < 0 || largest <= 0) return;
+    // The item views keep PM_FocusFrameHMargin + 1 on each side of a cell's text, and the
+    // grid takes a pixel.
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    const int needed = view.fontMetrics().horizontalAdvance(QString::number(largest)) + 2 * margin + 2;
+    if (view.columnWidth(column) < needed) view.setColumnWidth(column, needed);
+}
+
+}  // namespace korvane

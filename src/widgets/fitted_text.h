@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QTableView;
+
+namespace korvane {
+
+// The width in pixels in which a line edit of its present size draws its text: the
+// frame, the style's contents margins and the edit's own text margins taken off.
+int line_edit_text_width(const QLineEdit& field);
+
+// Makes the field's font smaller, in half points down to 6 pt, until `text` (its
+// placeholder, say) fits the field's text width, so that a fixed-width field shows it
+// whole. The font stays when it already fits.
+void fit_font_to_text(QLineEdit& field, const QString& text);
+
+// Widens a column of numbers that is too narrow to show `largest` whole (a "#" column of
+// a long log at its first width), so that no number is elided. A wider column stays.
+void widen_to_fit_number(QTableView& view, int column, long long largest);
+
+}  // namespace korvane
