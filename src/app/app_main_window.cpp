@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -332,8 +333,36 @@ void AppMainWindow::_apply_theme() {
     QApplication::setPalette(theme_palette(settings.theme_name));
 }
 
+void AppMainWindow::run_after_first_frame(std::function<void()> work) {
+    if (!work) return;
+    if (_first_frame_done) {
+        QTimer::singleShot(0, this, std::move(work));
+        return;
+    }
+    _after_first_frame.push_back(std::move(work));
+}
+
+void AppMainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!_first_frame_done) QTimer::singleShot(FIRST_FRAME_FALLBACK_MS, this, &AppMainWindow::_on_first_frame);
+}
+
+void AppMainWindow::_on_first_frame() {
+    if (_first_frame_done) return;
+    _first_frame_done = true;
+    std::vector<std::function<void()>> work;
+    work.swap(_after_first_frame);
+    for (const auto& step : work) step();
+}
+
 bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Paint && watched == this && !_first_paint_seen) {
+        // Queued: the children paint after the window itself, and the frame is flushed after
+        // them; the work starts once that whole frame is out.
+        _first_paint_seen = true;
+        QTimer::singleShot(0, this, &AppMainWindow::_on_first_frame);
+    }
     KeyEventFacts facts;
     if (type == QEvent::InputMethod || type == QEvent::InputMethodQuery) return false;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QMainWindow::eventFilter(watched, event);

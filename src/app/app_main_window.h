@@ -83,6 +83,15 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Runs `work` once on the GUI thread right after the window's first frame has been painted:
+    // work that the first frame does not need (table builds, scans) starts then, so it never
+    // holds up the window. Work handed over after that moment runs from the event loop at
+    // once. Should no frame come (a window started minimized), the moment is
+    // FIRST_FRAME_FALLBACK_MS after the window was shown.
+    void run_after_first_frame(std::function<void()> work);
+    bool first_frame_done() const { return _first_frame_done; }
+    static constexpr int FIRST_FRAME_FALLBACK_MS = 2000;
+
     void _change_language(const std::string& lang_code);
     void _on_tab_changed(int index);
     void _on_settings_changed();
@@ -132,6 +141,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _init_tabs();
@@ -144,6 +154,7 @@ private:
     void _refresh_texts();
     void _stop_worker(StoppableWorker* worker, int wait_ms);
     void _trace(const std::string& step) const;
+    void _on_first_frame();
 
     struct MainTabEntry {
         MainTab* tab;
@@ -157,6 +168,9 @@ private:
     std::unique_ptr<StoppableWorker> _visualizer_scramble_worker;
     std::unique_ptr<StoppableWorker> _cross_builder_worker;
     bool _closed = false;
+    bool _first_paint_seen = false;
+    bool _first_frame_done = false;
+    std::vector<std::function<void()>> _after_first_frame;
 };
 
 // The window of the process, for the final clean-up; set by the entry point.

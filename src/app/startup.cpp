@@ -414,6 +414,7 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
         return fail_start(QStringLiteral("Korvane could not open its data: %1").arg(QString::fromUtf8(e.what())));
     }
     window = main_window.get();
+    if (probes.start_table_builds) main_window->run_after_first_frame(probes.start_table_builds);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { _final_cleanup(); });
     if (qEnvironmentVariableIsSet("KORVANE_TEST_FIRST_PAINT_STAMP")) new FirstPaintStamp(main_window.get());
     show_tab_for_tests(main_window.get());
