@@ -9,6 +9,8 @@
 // the Timer tab and then after the Stats tab was shown. One "name: value unit" line each.
 //   startup_bench [--rounds N] [--korvane PATH] [--bare PATH] [--no-million]
 //   [--settle-ms MS]
+//   startup_bench --prepare DIR   only writes the million-solve data folder into DIR/data
+//                                 (for a profiler's runs) and ends
 #include "mixed_solve_rows.h"
 #include "storage/database_manager.h"
 
@@ -205,6 +207,18 @@ int main(int argc, char** argv) {
             std::printf("not found: %s\n", program.toUtf8().constData());
             return 1;
         }
+    }
+
+    const QString prepare = option("--prepare", QString());
+    if (!prepare.isEmpty()) {
+        if (!QDir(prepare).mkpath(QStringLiteral("data"))) return 1;
+        QFile settings(prepare + QStringLiteral("/data/app_settings.json"));
+        if (!settings.open(QIODevice::WriteOnly)) return 1;
+        settings.write(R"({"terms_accepted": true, "terms_accepted_version": "1.0",)"
+                       R"( "open_tabs": ["Session 3", "Session 7"], "last_active_tab_index": 2})");
+        settings.close();
+        DatabaseManager db(prepare + QStringLiteral("/data/timer_solves.db"), "timer");
+        return bench::fill_timer_store(db, ROWS) ? 0 : 1;
     }
 
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
