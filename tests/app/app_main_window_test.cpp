@@ -12,6 +12,7 @@
 #include "support/recording_tab.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "timer/main_timer_tab.h"
 #include "timer/session_tab_manager.h"
 #include "timer/solve_table_model.h"
@@ -1000,6 +1001,43 @@ TEST_F(MainWindowTest, every_main_tab_is_in_the_tab_loop) {
     for (int i = 0; i < w.tabs->count(); ++i) EXPECT_EQ(w.tabs->widget(i), loop[i]) << i;
     // The statistics pages take part through their group.
     EXPECT_EQ(w.tab_stats_container->pages(), (std::vector<MainTab*>{w.tab_stats, w.tab_graphic_stats}));
+}
+
+// Records the first paint that a widget receives, before the widget itself handles it.
+class FirstPaintWatch final : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+TEST_F(MainWindowTest, work_for_after_the_first_frame_runs_once_in_order_after_the_window_painted) {
+    AppMainWindow& w = make_window();
+    FirstPaintWatch watch(&w);
+    std::vector<std::string> log;
+    w.run_after_first_frame([&] { log.push_back(watch.painted ? "builds after paint" : "builds before paint"); });
+    w.run_after_first_frame([&] { log.push_back("scan"); });
+    // Built but not shown: nothing runs, however long the loop turns.
+    test::wait_until([] { return false; }, 100);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(w.first_frame_done());
+
+    w.show();
+    ASSERT_TRUE(test::wait_until([&] { return log.size() == 2; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"builds after paint", "scan"}));
+    EXPECT_TRUE(w.first_frame_done());
+
+    // Handed over after that moment: from the event loop, not inside the call.
+    w.run_after_first_frame([&] { log.push_back("late"); });
+    EXPECT_EQ(log.size(), 2u);
+    ASSERT_TRUE(test::wait_until([&] { return log.size() == 3; }));
+    // Later frames run nothing again.
+    w.update();
+    test::wait_until([] { return false; }, 100);
+    EXPECT_EQ(log, (std::vector<std::string>{"builds after paint", "scan", "late"}));
 }
 
 // Two recording tabs join the loop beside the real ones: a settings change, a language
