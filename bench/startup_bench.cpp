@@ -270,14 +270,15 @@ int main(int argc, char** argv) {
 
     // Memory: the RSS half a second after the first paint, when the start has settled, and
     // its peak over that time.
-    const RunResult idle = run_program(empty.exe, screen_config, settle_ms + 500, settle_ms);
+    // The program quits well after the watch ends, so that no sample falls into its shut-down.
+    const RunResult idle = run_program(empty.exe, screen_config, settle_ms + 3000, settle_ms);
     line("idle_rss_at_500ms", rss_at(idle, 500), "MiB");
     line("idle_rss_settled", rss_at(idle, settle_ms), "MiB");
     line("idle_rss_peak", idle.peak_rss, "MiB");
 
     if (million) {
         // Timer tab for settle_ms, then the Stats tab for as long again.
-        const RunResult r = run_program(full.exe, screen_config, 2 * settle_ms + 500, 2 * settle_ms,
+        const RunResult r = run_program(full.exe, screen_config, 2 * settle_ms + 3000, 2 * settle_ms,
                                         {{QStringLiteral("KORVANE_TEST_SHOW_TAB"),
                                           QStringLiteral("1@%1").arg(settle_ms)}});
         line("rss_1m_timer_tab_at_500ms", rss_at(r, 500), "MiB");
