@@ -62,7 +62,15 @@ public:
         std::function<void(const std::string&)> trace;
     };
 
+    // When the tabs other than the Timer tab are built. AFTER_FIRST_FRAME (the program's own
+    // start) paints the window first with the Timer tab and an empty page under each other
+    // title, then builds the other tabs in their order right after that first frame and puts
+    // each in its page's place; until then their fields are null, and every window operation
+    // that needs them builds them first.
+    enum class TabBuild { AT_ONCE, AFTER_FIRST_FRAME };
+
     AppMainWindow(QWidget* parent = nullptr);
+    explicit AppMainWindow(TabBuild build, QWidget* parent = nullptr);
     ~AppMainWindow() override;
 
     // MainWindowServices
@@ -144,7 +152,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void _init_tabs();
+    void _init_tabs(TabBuild build);
+    // Every tab after the Timer tab, in order; once (later calls do nothing), never after close.
+    void _build_other_tabs();
     void _init_menus();
     // One console line per data file that cannot be written, and one box naming them all.
     void _report_unwritable_data();
@@ -168,6 +178,10 @@ private:
     std::unique_ptr<StoppableWorker> _visualizer_scramble_worker;
     std::unique_ptr<StoppableWorker> _cross_builder_worker;
     bool _closed = false;
+    bool _other_tabs_built = false;
+    bool _constructed = false;
+    // The empty pages that stand in for the tabs not built yet, in tab order.
+    std::vector<QWidget*> _placeholders;
     bool _first_paint_seen = false;
     bool _first_frame_done = false;
     std::vector<std::function<void()>> _after_first_frame;

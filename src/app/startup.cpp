@@ -409,7 +409,8 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
 
     std::unique_ptr<AppMainWindow> main_window;
     try {
-        main_window = std::make_unique<AppMainWindow>();
+        // The first frame comes before the tabs it does not show.
+        main_window = std::make_unique<AppMainWindow>(AppMainWindow::TabBuild::AFTER_FIRST_FRAME);
     } catch (const std::exception& e) {
         return fail_start(QStringLiteral("Korvane could not open its data: %1").arg(QString::fromUtf8(e.what())));
     }
