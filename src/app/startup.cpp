@@ -237,11 +237,11 @@ private:
 // KORVANE_TEST_SHOW_TAB=<index>@<ms>: makes main tab <index> current <ms> after the window was
 // shown, as a click on its title would.
 void show_tab_for_tests(AppMainWindow* main_window) {
-    const QString spec = qEnvironmentVariable("KORVANE_TEST_SHOW_TAB");
-    const qsizetype at = spec.indexOf(QLatin1Char('@'));
+    const QString value = qEnvironmentVariable("KORVANE_TEST_SHOW_TAB");
+    const qsizetype at = value.indexOf(QLatin1Char('@'));
     if (at < 0) return;
-    const int index = spec.left(at).toInt();
-    const int delay_ms = spec.mid(at + 1).toInt();
+    const int index = value.left(at).toInt();
+    const int delay_ms = value.mid(at + 1).toInt();
     QTimer::singleShot(delay_ms, main_window, [main_window, index] {
         if (main_window->tabs) main_window->tabs->setCurrentIndex(index);
     });
