@@ -41,9 +41,13 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace korvane {
 
@@ -130,7 +134,10 @@ bool is_text_field(const QWidget* w) {
 
 }  // namespace
 
-AppMainWindow::AppMainWindow(QWidget* parent) : QMainWindow(parent), settings(SettingsManager::instance()) {
+AppMainWindow::AppMainWindow(QWidget* parent) : AppMainWindow(TabBuild::AT_ONCE, parent) {}
+
+AppMainWindow::AppMainWindow(TabBuild build, QWidget* parent)
+    : QMainWindow(parent), settings(SettingsManager::instance()) {
     ScrambleGenerator::set_library(settings.scramble_library);
     const QSize minimum(800, 500);
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -152,11 +159,12 @@ AppMainWindow::AppMainWindow(QWidget* parent) : QMainWindow(parent), settings(Se
     _timer_scramble_worker = std::make_unique<ScrambleWorkerStopper>(logic->scramble_thread());
     _shutdown.timer_scramble = _timer_scramble_worker.get();
 
-    _init_tabs();
+    _init_tabs(build);
     _init_menus();
     _apply_theme();
     qApp->installEventFilter(this);
     _report_unwritable_data();
+    _constructed = true;
 }
 
 void AppMainWindow::_report_unwritable_data() {
@@ -182,13 +190,35 @@ AppMainWindow::~AppMainWindow() {
     if (korvane::window == this) korvane::window = nullptr;
 }
 
-void AppMainWindow::_init_tabs() {
+void AppMainWindow::_init_tabs(TabBuild build) {
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("tabs"));
     setCentralWidget(tabs);
 
     tab_timer = new MainTimerTab(*db_timer, *logic, tabs);
     add_main_tab(tab_timer, "tab_timer");
+
+    if (build == TabBuild::AFTER_FIRST_FRAME) {
+        std::vector<const char*> titles = {"tab_stats", "tab_3d"};
+        if (DATABASE_TAB_ENABLED) titles.push_back("tab_database");
+        titles.push_back("settings");
+        if (ONLINE_FEATURE_ENABLED) titles.push_back("tab_online");
+        for (const char* title : titles) {
+            auto* page = new QWidget(tabs);
+            tabs->addTab(page, korvane::tr(title));
+            _placeholders.push_back(page);
+        }
+        run_after_first_frame([this] { _build_other_tabs(); });
+    } else {
+        _build_other_tabs();
+    }
+
+    connect(tabs, &QTabWidget::currentChanged, this, &AppMainWindow::_on_tab_changed);
+}
+
+void AppMainWindow::_build_other_tabs() {
+    if (_other_tabs_built || _closed) return;
+    _other_tabs_built = true;
 
     tab_stats_container =
         new MainTabGroup(QStringLiteral("tab_stats_container"), QStringLiteral("stats_sub_tabs"), tabs);
@@ -226,11 +256,25 @@ void AppMainWindow::_init_tabs() {
         add_main_tab(tab_online, "tab_online", false);
     }
 
-    connect(tabs, &QTabWidget::currentChanged, this, &AppMainWindow::_on_tab_changed);
+    // Built after the window: the theme reaches the new tabs as it reached the first.
+    if (_constructed) _apply_theme();
 }
 
 void AppMainWindow::add_main_tab(MainTab* tab, const std::string& title_key, bool title_follows_language) {
-    tabs->addTab(tab, korvane::tr(title_key));
+    if (_placeholders.empty()) {
+        tabs->addTab(tab, korvane::tr(title_key));
+    } else {
+        // The tab takes its stand-in's place; the current tab stays, so no tab change is handled.
+        QWidget* page = _placeholders.front();
+        _placeholders.erase(_placeholders.begin());
+        const int index = tabs->indexOf(page);
+        const bool was_current = tabs->currentIndex() == index;
+        const QSignalBlocker blocker(tabs);
+        tabs->removeTab(index);
+        tabs->insertTab(index, tab, korvane::tr(title_key));
+        if (was_current) tabs->setCurrentIndex(index);
+        delete page;
+    }
     _main_tabs.push_back({tab, title_key, title_follows_language});
 }
 
@@ -272,8 +316,14 @@ void AppMainWindow::_init_menus() {
     }
 }
 
-void AppMainWindow::mark_stats_needs_update() { tab_stats->mark_needs_update(); }
-void AppMainWindow::mark_graphic_stats_needs_update() { tab_graphic_stats->mark_needs_update(); }
+void AppMainWindow::mark_stats_needs_update() {
+    _build_other_tabs();
+    if (tab_stats) tab_stats->mark_needs_update();
+}
+void AppMainWindow::mark_graphic_stats_needs_update() {
+    _build_other_tabs();
+    if (tab_graphic_stats) tab_graphic_stats->mark_needs_update();
+}
 void AppMainWindow::reload_timer_tab() { tab_timer->reload_all_data(); }
 
 void AppMainWindow::set_shutdown_parts_for_tests(ShutdownParts parts) {
@@ -306,6 +356,9 @@ void AppMainWindow::_refresh_texts() {
 }
 
 void AppMainWindow::_on_tab_changed(int index) {
+    // A stand-in chosen before the first frame was followed: the real tab is built now.
+    if (std::find(_placeholders.begin(), _placeholders.end(), tabs->widget(index)) != _placeholders.end())
+        _build_other_tabs();
     for (const MainTabEntry& entry : _main_tabs)
         if (tabs->indexOf(entry.tab) == index) entry.tab->tab_shown();
 }
@@ -316,6 +369,7 @@ void AppMainWindow::_on_settings_changed() {
 }
 
 void AppMainWindow::_on_matchmaking_force_switch() {
+    _build_other_tabs();
     if (!ONLINE_FEATURE_ENABLED || !tab_online) return;
     const int index = tabs->indexOf(tab_online);
     if (index < 0) return;
@@ -336,8 +390,37 @@ void AppMainWindow::_apply_theme() {
     QApplication::setPalette(theme_palette(settings.theme_name));
 }
 
+void AppMainWindow::run_after_first_frame(std::function<void()> work) {
+    if (!work) return;
+    if (_first_frame_done) {
+        QTimer::singleShot(0, this, std::move(work));
+        return;
+    }
+    _after_first_frame.push_back(std::move(work));
+}
+
+void AppMainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!_first_frame_done) QTimer::singleShot(FIRST_FRAME_FALLBACK_MS, this, &AppMainWindow::_on_first_frame);
+}
+
+void AppMainWindow::_on_first_frame() {
+    if (_first_frame_done) return;
+    _first_frame_done = true;
+    // Each step queued on its own, so that whatever else the first frame left queued runs first.
+    std::vector<std::function<void()>> work;
+    work.swap(_after_first_frame);
+    for (auto& step : work) QTimer::singleShot(0, this, std::move(step));
+}
+
 bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Paint && watched == this && !_first_paint_seen) {
+        // Queued: the children paint after the window itself, and the frame is flushed after
+        // them; the work starts once that whole frame is out.
+        _first_paint_seen = true;
+        QTimer::singleShot(0, this, &AppMainWindow::_on_first_frame);
+    }
     KeyEventFacts facts;
     if (type == QEvent::InputMethod || type == QEvent::InputMethodQuery) return false;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QMainWindow::eventFilter(watched, event);
@@ -388,6 +471,7 @@ void AppMainWindow::_export_csv() {
 }
 
 void AppMainWindow::_import_csv() {
+    _build_other_tabs();
     const auto file = prompts().get_open_file_name(
         this, QStringLiteral("Import CSV"), QDir::currentPath(),
         QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)"));
@@ -415,6 +499,7 @@ void AppMainWindow::_import_csv() {
 }
 
 void AppMainWindow::_show_benchmark_dialog() {
+    _build_other_tabs();
     std::optional<QString> session;
     {
         BenchmarkDialog dialog(db_timer.get(), this);
@@ -430,6 +515,7 @@ void AppMainWindow::_show_benchmark_dialog() {
 }
 
 void AppMainWindow::_show_data_management_dialog() {
+    _build_other_tabs();
     {
         DataManagementDialog dialog(db_timer.get(), this);
         dialog.exec();
@@ -444,6 +530,7 @@ void AppMainWindow::_show_rotation_debug_dialog() {
 }
 
 void AppMainWindow::_clean_database(bool timer_file) {
+    _build_other_tabs();
     const QString path = timer_file ? DB_FILENAME_TIMER() : DB_FILENAME_REPLAY();
     if (!QFileInfo::exists(path)) {
         prompts().warning(this, QStringLiteral("Error"),

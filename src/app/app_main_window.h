@@ -63,7 +63,15 @@ public:
         std::function<void(const std::string&)> trace;
     };
 
+    // When the tabs other than the Timer tab are built. AFTER_FIRST_FRAME (the program's own
+    // start) paints the window first with the Timer tab and an empty page under each other
+    // title, then builds the other tabs in their order right after that first frame and puts
+    // each in its page's place; until then their fields are null, and every window operation
+    // that needs them builds them first.
+    enum class TabBuild { AT_ONCE, AFTER_FIRST_FRAME };
+
     AppMainWindow(QWidget* parent = nullptr);
+    explicit AppMainWindow(TabBuild build, QWidget* parent = nullptr);
     ~AppMainWindow() override;
 
     // MainWindowServices
@@ -83,6 +91,15 @@ public:
     std::vector<MainTab*> main_tabs() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Runs `work` once on the GUI thread right after the window's first frame has been painted:
+    // work that the first frame does not need (table builds, scans) starts then, so it never
+    // holds up the window. Work handed over after that moment runs from the event loop at
+    // once. Should no frame come (a window started minimized), the moment is
+    // FIRST_FRAME_FALLBACK_MS after the window was shown.
+    void run_after_first_frame(std::function<void()> work);
+    bool first_frame_done() const { return _first_frame_done; }
+    static constexpr int FIRST_FRAME_FALLBACK_MS = 2000;
 
     void _change_language(const std::string& lang_code);
     void _on_tab_changed(int index);
@@ -133,9 +150,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void _init_tabs();
+    void _init_tabs(TabBuild build);
+    // Every tab after the Timer tab, in order; once (later calls do nothing), never after close.
+    void _build_other_tabs();
     void _init_menus();
     // One console line per data file that cannot be written, and one box naming them all.
     void _report_unwritable_data();
@@ -145,6 +165,7 @@ private:
     void _refresh_texts();
     void _stop_worker(StoppableWorker* worker, int wait_ms);
     void _trace(const std::string& step) const;
+    void _on_first_frame();
 
     struct MainTabEntry {
         MainTab* tab;
@@ -160,6 +181,13 @@ private:
     bool _closed = false;
     // The Space key on its way from the key filter to the timer logic.
     SpaceKeyRelay* _space = nullptr;
+    bool _other_tabs_built = false;
+    bool _constructed = false;
+    // The empty pages that stand in for the tabs not built yet, in tab order.
+    std::vector<QWidget*> _placeholders;
+    bool _first_paint_seen = false;
+    bool _first_frame_done = false;
+    std::vector<std::function<void()>> _after_first_frame;
 };
 
 // The window of the process, for the final clean-up; set by the entry point.

@@ -21,8 +21,10 @@
 #include <QProcess>
 #include <QStyleFactory>
 #include <QSysInfo>
+#include <QTabWidget>
 #include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -209,6 +211,42 @@ void probe_components(const ComponentProbes& probes, bool packaged) {
 
 namespace {
 
+// Prints the steady-clock time of the window's first finished frame, for the start-up bench,
+// which compares it with the moment it started the process. The line is written once the
+// paint that the first expose caused has returned, so the whole first frame is in it.
+class FirstPaintStamp final : public QObject {
+public:
+    explicit FirstPaintStamp(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !_seen) {
+            _seen = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                console_line(QStringLiteral("[Startup] First paint at %1 ns")
+                                 .arg(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            });
+        }
+        return false;
+    }
+
+private:
+    bool _seen = false;
+};
+
+// KORVANE_TEST_SHOW_TAB=<index>@<ms>: makes main tab <index> current <ms> after the window was
+// shown, as a click on its title would.
+void show_tab_for_tests(AppMainWindow* main_window) {
+    const QString value = qEnvironmentVariable("KORVANE_TEST_SHOW_TAB");
+    const qsizetype at = value.indexOf(QLatin1Char('@'));
+    if (at < 0) return;
+    const int index = value.left(at).toInt();
+    const int delay_ms = value.mid(at + 1).toInt();
+    QTimer::singleShot(delay_ms, main_window, [main_window, index] {
+        if (main_window->tabs) main_window->tabs->setCurrentIndex(index);
+    });
+}
+
 // Test hooks for the process tests: they answer the terms dialog and end the event loop,
 // since an offscreen run has nobody to click.
 void install_test_hooks() {
@@ -389,12 +427,16 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
 
     std::unique_ptr<AppMainWindow> main_window;
     try {
-        main_window = std::make_unique<AppMainWindow>();
+        // The first frame comes before the tabs it does not show.
+        main_window = std::make_unique<AppMainWindow>(AppMainWindow::TabBuild::AFTER_FIRST_FRAME);
     } catch (const std::exception& e) {
         return fail_start(QStringLiteral("Korvane could not open its data: %1").arg(QString::fromUtf8(e.what())));
     }
     window = main_window.get();
+    if (probes.start_table_builds) main_window->run_after_first_frame(probes.start_table_builds);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { _final_cleanup(); });
+    if (qEnvironmentVariableIsSet("KORVANE_TEST_FIRST_PAINT_STAMP")) new FirstPaintStamp(main_window.get());
+    show_tab_for_tests(main_window.get());
     main_window->show();
     install_test_hooks();
     drive_test_solve(main_window.get());

@@ -45,10 +45,12 @@ QStringList setup_packaged_form(const QString& resource_dir, const QString& exec
 inline constexpr const char* SCRIPT_RUNTIME_KIND_ENV = "KORVANE_SCRIPT_RUNTIME";
 inline constexpr const char* SCRIPT_RUNTIME_PATH_ENV = "KORVANE_SCRIPT_RUNTIME_PATH";
 
-// Loads the optional engines and records whether each can be used.
+// Loads the optional engines and records whether each can be used. `start_table_builds`, when
+// set, starts the engines' table builds; the window calls it once its first frame is painted.
 struct ComponentProbes {
     std::function<bool(QString* error)> two_phase;
     std::function<bool(QString* error)> random_state;
+    std::function<void()> start_table_builds;
 };
 void probe_components(const ComponentProbes& probes, bool packaged);
 

@@ -76,6 +76,7 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
     current_cube_size = supported_size(settings.visualizer_cube_size) ? settings.visualizer_cube_size : DEFAULT_CUBE_SIZE;
     logic_model = NxNCubeModel(current_cube_size);
     _dark_at_build = settings.dark_mode;
+    engine_wait = new ScrambleEngineWait(this);
 
     _read_sessions();
     _init_ui();

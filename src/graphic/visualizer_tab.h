@@ -12,6 +12,7 @@
 #include "graphic/stage_split_recorder.h"
 #include "graphic/stage_time_editor_model.h"
 #include "puzzle/nxn_cube_model.h"
+#include "puzzle/scramble_engine_wait.h"
 #include "storage/move_codec.h"
 #include "storage/replay_records.h"
 #include "widgets/main_tab.h"
@@ -216,6 +217,9 @@ public:
     // Single shot, 500 ms after a finish: clears the display and sets up the next solve.
     QTimer next_solve_timer;
     ScrambleManager* scramble_thread = nullptr;
+    // A special-puzzle scramble asked for before its engine was ready waits here, with
+    // "Generating..." in the scramble field.
+    ScrambleEngineWait* engine_wait = nullptr;
 
 public slots:
     void _update_visualizer_status_bar();

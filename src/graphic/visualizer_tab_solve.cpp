@@ -80,6 +80,7 @@ void VisualizerTab::_on_puzzle_changed(int index) {
         state = TimeAttackState::IDLE;
 
         current_puzzle_type = type;
+        engine_wait->cancel();
         controller->set_puzzle_type(type);
         SettingsManager& settings = SettingsManager::instance();
         if (type == "cube") {
@@ -136,6 +137,14 @@ void VisualizerTab::_on_puzzle_changed(int index) {
 }
 
 void VisualizerTab::_generate_scramble_for_puzzle() {
+    // The puzzle's own engine is worth the wait: the field says so until its tables are built.
+    if (!engine_wait->ready_or_wait(current_puzzle_type, 3, [this] { _generate_scramble_for_puzzle(); })) {
+        current_scramble.clear();
+        input_scramble->setText(QStringLiteral("Generating..."));
+        lbl_rev_scramble->clear();
+        puzzle_canvas->reset();
+        return;
+    }
     const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
     current_scramble = g.text;
     input_scramble->setText(qs(g.text));
@@ -180,6 +189,11 @@ void VisualizerTab::_apply_manual_scramble() {
 
 void VisualizerTab::_generate_scramble_auto() {
     if (_is_special_puzzle()) {
+        if (!engine_wait->ready_or_wait(current_puzzle_type, 3, [this] { _generate_scramble_auto(); })) {
+            lbl_timer->setText(QStringLiteral("0.00"));
+            input_scramble->setText(QStringLiteral("Generating..."));
+            return;
+        }
         const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
         input_scramble->setText(qs(g.text));
         _start_new_solve(g.text);

@@ -7,7 +7,11 @@
 #include "puzzle/square1_solver.h"
 #include "puzzle/two_phase_solver.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace korvane {
 
@@ -71,12 +75,85 @@ std::optional<TableStatus> table_status(CubeSizeCode puzzle) {
     }
 }
 
+// The builds wait for the program's start (its first frame) unless something opened the gate
+// earlier; a request made meanwhile on a scramble thread waits at the gate.
+class BuildGate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(_mutex);
+            _open = true;
+        }
+        _changed.notify_all();
+    }
+    bool is_open() const {
+        std::lock_guard lock(_mutex);
+        return _open;
+    }
+    // False when the abort flag was set first.
+    bool wait(const std::atomic<bool>* abort) {
+        std::unique_lock lock(_mutex);
+        while (!_open) {
+            if (abort && abort->load()) return false;
+            _changed.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _open = false;
+};
+
+BuildGate& build_gate() {
+    static BuildGate gate;
+    return gate;
+}
+
+void start_all_builds() {
+    TwoPhaseEngine::instance().start_building();
+    PocketCubeEngine::instance().start_building();
+    SlotSolverEngine::skewb().start_building();
+    SlotSolverEngine::pyraminx().start_building();
+    Square1Engine::instance().start_building();
+}
+
+// Waits for a puzzle's tables however long they take: the search budget is for the search,
+// and a scramble of the puzzle's own engine is worth the wait (the caller shows its waiting
+// text meanwhile). False only when the abort flag was set first.
+bool wait_for_tables(CubeSizeCode puzzle, const std::atomic<bool>* abort) {
+    if (!build_gate().wait(abort)) return false;
+    SearchLimits unlimited;
+    unlimited.abort = abort;
+    switch (puzzle) {
+    case 2: PocketCubeEngine::instance().tables(unlimited); break;
+    case 3: TwoPhaseEngine::instance().tables(unlimited); break;
+    case -1: Square1Engine::instance().tables(unlimited); break;
+    case -2: SlotSolverEngine::skewb().tables(unlimited); break;
+    case -3: SlotSolverEngine::pyraminx().tables(unlimited); break;
+    default: break;
+    }
+    return !(abort && abort->load());
+}
+
 }  // namespace
 
 bool BuiltinRandomStateSource::available() const { return builtin_random_state_available(); }
 
+bool BuiltinRandomStateSource::ready(CubeSizeCode puzzle) const {
+    const std::optional<TableStatus> status = table_status(puzzle);
+    return !status || status->ready || status->failed;
+}
+
 SourceReply BuiltinRandomStateSource::scramble(CubeSizeCode puzzle, const EngineLimits& limits) {
     if (!table_status(puzzle)) return SourceReply::nothing();
+    if (!on_gui_thread()) {
+        if (!wait_for_tables(puzzle, limits.abort)) return SourceReply::failure("aborted");
+    } else if (!build_gate().is_open()) {
+        // Asking now would start a build before the window is up.
+        return SourceReply::failure(table_status(puzzle)->name + " are still being built");
+    }
     auto text = random_state_scramble_text(puzzle, ScrambleGenerator::thread_rng(), search_limits(limits, _clock));
     if (text) return SourceReply::of(std::move(*text));
     const TableStatus status = *table_status(puzzle);
@@ -88,7 +165,16 @@ SourceReply BuiltinRandomStateSource::scramble(CubeSizeCode puzzle, const Engine
 
 bool BuiltinTwoPhaseSource::available() const { return builtin_two_phase_available(); }
 
+bool BuiltinTwoPhaseSource::ready() const {
+    return TwoPhaseEngine::instance().is_ready() || TwoPhaseEngine::instance().build_failed();
+}
+
 SourceReply BuiltinTwoPhaseSource::solve(const std::string& facelets, const EngineLimits& limits) {
+    if (!on_gui_thread()) {
+        if (!wait_for_tables(3, limits.abort)) return SourceReply::failure("aborted");
+    } else if (!build_gate().is_open()) {
+        return SourceReply::failure("the two-phase tables are still being built");
+    }
     SolveResult r = TwoPhaseEngine::instance().solve(facelets, TWO_PHASE_MAX_LENGTH, search_limits(limits, _clock));
     switch (r.status) {
     case SolveStatus::OK: return SourceReply::of(std::move(r.solution));
@@ -101,14 +187,23 @@ SourceReply BuiltinTwoPhaseSource::solve(const std::string& facelets, const Engi
     }
 }
 
-void install_builtin_scramble_engines() {
-    TwoPhaseEngine::instance().start_building();
-    PocketCubeEngine::instance().start_building();
-    SlotSolverEngine::skewb().start_building();
-    SlotSolverEngine::pyraminx().start_building();
-    Square1Engine::instance().start_building();
+void install_builtin_scramble_sources() {
     ScrambleGenerator::set_sources(std::make_shared<BuiltinRandomStateSource>(),
                                    std::make_shared<BuiltinTwoPhaseSource>());
+}
+
+void start_scramble_table_builds() {
+    set_table_builds_in_background(true);
+    start_all_builds();
+    build_gate().open();
+}
+
+bool scramble_table_builds_started() { return build_gate().is_open(); }
+
+void install_builtin_scramble_engines() {
+    start_all_builds();
+    build_gate().open();
+    install_builtin_scramble_sources();
 }
 
 bool builtin_two_phase_available(QString* error) {

@@ -28,6 +28,14 @@ struct SearchLimits {
 SearchLimits table_wait_limits(const SearchLimits& limits);
 bool on_gui_thread();
 
+// Whether table builds started from now on run below normal priority: the program sets it once
+// its window is up, so that the builds never compete with the window's own work. Threads that a
+// build starts inherit the lowered priority.
+void set_table_builds_in_background(bool background);
+bool table_builds_in_background();
+// Lowers the priority of the calling thread (and of the threads it starts from now on).
+void lower_this_thread_priority();
+
 // A running check of SearchLimits, cheap enough for a search loop.
 class SearchDeadline {
 public:
@@ -59,7 +67,8 @@ public:
         std::lock_guard lock(_mutex);
         if (_started) return;
         _started = true;
-        _thread = std::thread([this] {
+        _thread = std::thread([this, background = table_builds_in_background()] {
+            if (background) lower_this_thread_priority();
             std::unique_ptr<const T> built;
             try {
                 built = _build();

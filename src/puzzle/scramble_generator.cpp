@@ -205,6 +205,20 @@ void ScrambleGenerator::set_sources(std::shared_ptr<RandomStateSource> random_st
     s.two_phase = two_phase ? std::move(two_phase) : std::make_shared<MissingTwoPhaseSource>();
 }
 
+bool ScrambleGenerator::engine_ready(std::string_view puzzle_type, int cube_size) {
+    const Library lib = library();
+    if (lib == Library::RANDOM) return true;
+    const Sources sources = current_sources();
+    CubeSizeCode code = cube_size;
+    if (puzzle_type == "square1") code = -1;
+    else if (puzzle_type == "skewb") code = -2;
+    else if (puzzle_type == "pyraminx") code = -3;
+    else if (!is_wca_cube(cube_size)) return true;
+    if (sources.random_state->available() && !sources.random_state->ready(code)) return false;
+    if (code == 3 && sources.two_phase->available() && !sources.two_phase->ready()) return false;
+    return true;
+}
+
 int ScrambleGenerator::wca_length(int cube_size) {
     switch (cube_size) {
     case 2: return 9;

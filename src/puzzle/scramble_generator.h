@@ -55,6 +55,11 @@ public:
                                                 const ColorMap& colors = {},
                                                 const std::atomic<bool>* abort = nullptr);
 
+    // False while an engine that would serve this scramble is still building its tables: a
+    // scramble asked for now on the GUI thread would fall back to random moves, so callers
+    // there show their waiting text and ask once it holds (ScrambleEngineWait).
+    static bool engine_ready(std::string_view puzzle_type, int cube_size = 3);
+
     // Random moves for a cube, drawn from this thread's generator.
     static std::string _generate_random_moves(int length, int cube_size);
     // The random-move length of a cube size: 9, 21, 40, 60, 80, 100; 21 otherwise.

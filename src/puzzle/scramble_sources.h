@@ -37,6 +37,9 @@ public:
     virtual bool available() const = 0;
     // One scramble of a puzzle: cube sizes 2..7, -1 Square-1, -2 Skewb, -3 Pyraminx.
     virtual SourceReply scramble(CubeSizeCode puzzle, const EngineLimits& limits) = 0;
+    // False while the generator is still getting ready to serve that puzzle (building its
+    // tables): a call now would wait for it, or fail at once on the GUI thread.
+    virtual bool ready(CubeSizeCode /*puzzle*/) const { return true; }
 };
 
 // The two-phase 3x3x3 solver. Implementations are called from several threads at once.
@@ -47,6 +50,8 @@ public:
     // A blank-separated solution of a 54-letter facelet text (faces U, R, F, D,
     // L, B); a failure for a text that describes no cube.
     virtual SourceReply solve(const std::string& facelets, const EngineLimits& limits) = 0;
+    // False while the solver is still building its tables.
+    virtual bool ready() const { return true; }
 };
 
 // Stand-ins until a real engine is wired in: they report that they are missing.

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -43,7 +44,12 @@ QSize ScrambleArea::minimumSizeHint() const { return {0, _fitted_height}; }
 
 void ScrambleArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    if (event->size().width() != _fitted_width) _fit();
+    if (event->size().width() != _fitted_width || _fit_pending) _fit();
+}
+
+void ScrambleArea::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (_fit_pending) _fit();
 }
 
 int ScrambleArea::_text_height(int point_size, int width) const {
@@ -62,7 +68,12 @@ void ScrambleArea::_fit() {
     _fitted_width = width + 2 * _label->margin();
     int size = FULL_POINT_SIZE;
     int height = _text_height(size, width);
-    while (height > _max_height && size > SMALLEST_POINT_SIZE) height = _text_height(--size, width);
+    // Hidden, the width is a guess (a narrow one before the first layout, which would step
+    // through every size, each a font of its own to load): one measurement gives the layout
+    // its height, and the search waits until the area is shown.
+    _fit_pending = !isVisible();
+    if (!_fit_pending)
+        while (height > _max_height && size > SMALLEST_POINT_SIZE) height = _text_height(--size, width);
     if (_label->font().pointSize() != size) {
         QFont font = _label->font();
         font.setPointSize(size);

@@ -34,6 +34,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Height of the label's text at point_size, wrapped at width.
@@ -44,6 +45,9 @@ private:
     int _max_height = DEFAULT_MAX_HEIGHT;
     int _fitted_height = 0;
     int _fitted_width = -1;
+    // Set while the area is hidden: its width is then a guess, so the text was measured at the
+    // full size only, and the search runs once the area is shown at its real width.
+    bool _fit_pending = false;
 };
 
 }  // namespace korvane

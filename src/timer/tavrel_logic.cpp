@@ -299,6 +299,12 @@ void TavrelLogic::_clear_buffer() {
 }
 
 void TavrelLogic::_special_from_scratch() {
+    // The puzzle's own engine is worth the wait: the placeholder stays until its tables are
+    // built, rather than a random-move scramble standing in for it.
+    if (!_engine_wait.ready_or_wait(_current_puzzle_type, _cube_size, [this] { _special_from_scratch(); })) {
+        _show_placeholder();
+        return;
+    }
     GeneratedScramble first = ScrambleGenerator::generate_with_type(std::nullopt, _cube_size, _current_puzzle_type);
     _show(std::move(first.text), std::move(first.type_key), {});
     _waiting_for_immediate = false;
@@ -317,7 +323,13 @@ void TavrelLogic::generate_new_scramble() {
             _special_from_scratch();
             return;
         }
-        _show(std::move(*_buffered_scramble), std::move(_buffered_type), {});
+        std::string scramble = std::move(*_buffered_scramble);
+        std::string type_key = std::move(_buffered_type);
+        _clear_buffer();
+        _show(std::move(scramble), std::move(type_key), {});
+        // An engine chosen since the buffer was filled may still be building: the next press
+        // then waits for it from scratch.
+        if (!ScrambleGenerator::engine_ready(_current_puzzle_type, _cube_size)) return;
         GeneratedScramble next =
             ScrambleGenerator::generate_with_type(std::nullopt, _cube_size, _current_puzzle_type);
         _buffered_scramble = std::move(next.text);
@@ -342,6 +354,7 @@ void TavrelLogic::generate_new_scramble() {
 
 void TavrelLogic::set_cube_size(int size) {
     if (!is_supported_size(size)) return;
+    _engine_wait.cancel();
     _cube_size = size;
     _current_puzzle_type = "cube";
     _clear_buffer();
@@ -352,6 +365,7 @@ void TavrelLogic::set_cube_size(int size) {
 
 void TavrelLogic::set_puzzle_type(const std::string& puzzle_type) {
     if (puzzle_type != "cube" && !is_special_puzzle(puzzle_type)) return;
+    _engine_wait.cancel();
     _current_puzzle_type = puzzle_type;
     _clear_buffer();
     _current_scramble.clear();

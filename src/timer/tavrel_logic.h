@@ -4,6 +4,7 @@
 #include "core/codes.h"
 #include "core/solve_data.h"
 #include "puzzle/nxn_cube_model.h"
+#include "puzzle/scramble_engine_wait.h"
 #include "timer/scramble_worker.h"
 #include "timer/stackmat_input.h"
 
@@ -92,6 +93,8 @@ public:
     // The buffered scramble, if one is ready.
     const std::optional<std::string>& buffered_scramble() const { return _buffered_scramble; }
     bool waiting_for_immediate() const { return _waiting_for_immediate; }
+    // True while a special-puzzle scramble waits for its engine's tables (the placeholder shows).
+    bool waiting_for_engine() const { return _engine_wait.is_waiting(); }
     const QTimer& timer() const { return _timer; }
 
     ScrambleWorker& scramble_thread() { return *_scramble_thread; }
@@ -152,6 +155,8 @@ private:
     std::string _buffered_type;
     StickerState _buffered_state;
     bool _waiting_for_immediate = false;
+    // A special-puzzle scramble asked for before its engine was ready waits here.
+    ScrambleEngineWait _engine_wait;
 
     // Monotonic milliseconds; the wall clock is read only for the stored timestamp.
     std::int64_t _start_time = 0;

@@ -12,6 +12,7 @@
 #include "support/recording_tab.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "timer/main_timer_tab.h"
 #include "timer/session_tab_manager.h"
 #include "timer/solve_table_model.h"
@@ -57,6 +58,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -1101,6 +1103,95 @@ TEST_F(MainWindowTest, every_main_tab_is_in_the_tab_loop) {
     for (int i = 0; i < w.tabs->count(); ++i) EXPECT_EQ(w.tabs->widget(i), loop[i]) << i;
     // The statistics pages take part through their group.
     EXPECT_EQ(w.tab_stats_container->pages(), (std::vector<MainTab*>{w.tab_stats, w.tab_graphic_stats}));
+}
+
+// Records the first paint that a widget receives, before the widget itself handles it.
+class FirstPaintWatch final : public QObject {
+public:
+    explicit FirstPaintWatch(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+TEST_F(MainWindowTest, work_for_after_the_first_frame_runs_once_in_order_after_the_window_painted) {
+    AppMainWindow& w = make_window();
+    FirstPaintWatch watch(&w);
+    std::vector<std::string> log;
+    w.run_after_first_frame([&] { log.push_back(watch.painted ? "builds after paint" : "builds before paint"); });
+    w.run_after_first_frame([&] { log.push_back("scan"); });
+    // Built but not shown: nothing runs, however long the loop turns.
+    test::wait_until([] { return false; }, 100);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(w.first_frame_done());
+
+    w.show();
+    ASSERT_TRUE(test::wait_until([&] { return log.size() == 2; }));
+    EXPECT_EQ(log, (std::vector<std::string>{"builds after paint", "scan"}));
+    EXPECT_TRUE(w.first_frame_done());
+
+    // Handed over after that moment: from the event loop, not inside the call.
+    w.run_after_first_frame([&] { log.push_back("late"); });
+    EXPECT_EQ(log.size(), 2u);
+    ASSERT_TRUE(test::wait_until([&] { return log.size() == 3; }));
+    // Later frames run nothing again.
+    w.update();
+    test::wait_until([] { return false; }, 100);
+    EXPECT_EQ(log, (std::vector<std::string>{"builds after paint", "scan", "late"}));
+}
+
+TEST_F(MainWindowTest, tabs_built_after_the_first_frame_take_their_pages_places_in_tab_order) {
+    QStringList eager_titles;
+    {
+        AppMainWindow& eager = make_window();
+        eager_titles = tab_titles(eager.tabs);
+    }
+    _window = std::make_unique<AppMainWindow>(AppMainWindow::TabBuild::AFTER_FIRST_FRAME);
+    AppMainWindow& w = *_window;
+    // The first frame: the Timer tab, and an empty page under every other title.
+    EXPECT_EQ(tab_titles(w.tabs), eager_titles);
+    EXPECT_EQ(w.tabs->currentWidget(), w.tab_timer);
+    EXPECT_EQ(w.main_tabs(), (std::vector<MainTab*>{w.tab_timer}));
+    EXPECT_EQ(w.tab_stats, nullptr);
+    EXPECT_EQ(w.tab_settings, nullptr);
+
+    w.show();
+    ASSERT_TRUE(test::wait_until([&] { return w.tab_online != nullptr; }));
+    EXPECT_EQ(tab_titles(w.tabs), eager_titles);
+    const std::vector<MainTab*> loop = w.main_tabs();
+    ASSERT_EQ(static_cast<int>(loop.size()), w.tabs->count());
+    for (int i = 0; i < w.tabs->count(); ++i) EXPECT_EQ(w.tabs->widget(i), loop[i]) << i;
+    EXPECT_EQ(loop[1], w.tab_stats_container);
+    EXPECT_EQ(loop[2], w.tab_visualizer);
+    EXPECT_EQ(w.tabs->currentWidget(), w.tab_timer);
+    // No tab change was handled on the way: the Stats tab has not loaded.
+    EXPECT_FALSE(w.tab_stats->_initial_load_done);
+}
+
+TEST_F(MainWindowTest, what_needs_a_tab_not_built_yet_builds_the_tabs_first) {
+    struct Case {
+        const char* what;
+        std::function<void(AppMainWindow&)> act;
+        std::function<bool(AppMainWindow&)> holds;
+    };
+    const Case cases[] = {
+        {"a solve flags the Stats tab", [](AppMainWindow& w) { w.mark_stats_needs_update(); },
+         [](AppMainWindow& w) { return w.tab_stats != nullptr && w.tab_graphic_stats != nullptr; }},
+        {"a click on a title not built yet shows its tab",
+         [](AppMainWindow& w) { w.tabs->setCurrentIndex(3); },
+         [](AppMainWindow& w) { return w.tab_settings && w.tabs->currentWidget() == w.tab_settings; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _window = std::make_unique<AppMainWindow>(AppMainWindow::TabBuild::AFTER_FIRST_FRAME);
+        ASSERT_EQ(_window->tab_stats, nullptr);
+        c.act(*_window);
+        EXPECT_TRUE(c.holds(*_window));
+        EXPECT_EQ(static_cast<int>(_window->main_tabs().size()), _window->tabs->count());
+        _window.reset();
+    }
 }
 
 // Two recording tabs join the loop beside the real ones: a settings change, a language

@@ -89,5 +89,26 @@ TEST_F(ScrambleAreaTest, a_wider_area_fits_again_at_a_larger_size) {
     EXPECT_GT(point_size(), narrow);
 }
 
+// A scramble can arrive while the Timer tab is not the current tab: the area is hidden then,
+// and it fits the text when it is shown again, whether or not its width changed meanwhile.
+TEST_F(ScrambleAreaTest, a_text_set_while_hidden_is_fitted_when_shown) {
+    area->set_text(long_scramble(100));
+    EXPECT_EQ(point_size(), ScrambleArea::FULL_POINT_SIZE);
+    show_at(500);
+    EXPECT_EQ(point_size(), ScrambleArea::SMALLEST_POINT_SIZE);
+    EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
+
+    area->set_text(QStringLiteral("R U R' U'"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(point_size(), ScrambleArea::FULL_POINT_SIZE);
+    area->hide();
+    area->set_text(long_scramble(100));
+    area->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(point_size(), ScrambleArea::SMALLEST_POINT_SIZE);
+    EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
+    EXPECT_TRUE(scrolls());
+}
+
 }  // namespace
 }  // namespace korvane

@@ -1,6 +1,9 @@
 #include "tavrel_fixture.h"
 
+#include "puzzle/scramble_doubles.h"
+#include "puzzle/scramble_engine_wait.h"
 #include "puzzle/scramble_generator.h"
+#include "puzzle/scramble_sources.h"
 #include "timer/scramble_worker.h"
 
 #include <QTest>
@@ -181,6 +184,68 @@ TEST_F(ScrambleBufferTest, worker_error_prints_a_line_and_asks_nothing) {
     EXPECT_TRUE(worker->requests.empty());
     EXPECT_EQ(rec->take(), Events{});
     EXPECT_TRUE(logic->waiting_for_immediate());
+}
+
+// A generator whose tables are still being built until the test says otherwise.
+class BuildingGenerator final : public RandomStateSource {
+public:
+    bool available() const override { return true; }
+    bool ready(CubeSizeCode) const override { return built; }
+    SourceReply scramble(CubeSizeCode, const EngineLimits&) override {
+        ++calls;
+        return built ? SourceReply::of("R U' L B") : SourceReply::failure("the Skewb tables are still being built");
+    }
+    bool built = false;
+    int calls = 0;
+};
+
+TEST_F(ScrambleBufferTest, a_special_puzzle_waits_for_its_engine_with_the_placeholder) {
+    test::GeneratorGuard guard;
+    auto generator = std::make_shared<BuildingGenerator>();
+    ScrambleGenerator::set_sources(generator, nullptr);
+    ready_scramble("R U", "F2");
+    rec->take();
+
+    testing::internal::CaptureStdout();
+    logic->set_puzzle_type("skewb");
+    EXPECT_EQ(rec->take(), Events{PLACEHOLDER});
+    EXPECT_TRUE(logic->current_scramble().empty());
+    EXPECT_TRUE(logic->waiting_for_engine());
+    EXPECT_TRUE(logic->waiting_for_immediate());
+    EXPECT_EQ(generator->calls, 0);
+    // Presses at the placeholder do nothing.
+    logic->on_key_press();
+    logic->on_key_release();
+    EXPECT_EQ(logic->state(), TimerState::IDLE);
+
+    generator->built = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logic->current_scramble().empty(); }, 5000));
+    EXPECT_EQ(rec->take(), Events{"scramble:R U' L B|scramble_type_skewb|0"});
+    EXPECT_EQ(logic->buffered_scramble().value_or(""), "R U' L B");
+    EXPECT_FALSE(logic->waiting_for_engine());
+    EXPECT_FALSE(logic->waiting_for_immediate());
+    // No random-move stand-in and no console line on the way.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(ScrambleBufferTest, a_puzzle_change_ends_the_wait_for_the_old_puzzles_engine) {
+    test::GeneratorGuard guard;
+    auto generator = std::make_shared<BuildingGenerator>();
+    ScrambleGenerator::set_sources(generator, nullptr);
+    ready_scramble("R U", "F2");
+    logic->set_puzzle_type("skewb");
+    ASSERT_TRUE(logic->waiting_for_engine());
+    worker->requests.clear();
+
+    logic->set_cube_size(4);
+    EXPECT_FALSE(logic->waiting_for_engine());
+    generator->built = true;
+    QTest::qWait(3 * ScrambleEngineWait::POLL_MS);
+    EXPECT_EQ(generator->calls, 0);
+    EXPECT_EQ(logic->current_puzzle_type(), "cube");
+    EXPECT_EQ(worker->requests, (std::vector<int>{4}));
+    worker->deliver(4, "Rw U");
+    EXPECT_EQ(logic->current_scramble(), "Rw U");
 }
 
 // The program's own worker thread, seeded, delivering queued to the GUI thread.
