@@ -27,6 +27,7 @@
 #include "tools/settings_tab.h"
 #include "widgets/main_tab_group.h"
 #include "widgets/prompts.h"
+#include "widgets/theme_style.h"
 #include "widgets/themes.h"
 
 #include <QAction>
@@ -148,6 +149,10 @@ AppMainWindow::AppMainWindow(QWidget* parent) : QMainWindow(parent), settings(Se
     _timer_scramble_worker = std::make_unique<ScrambleWorkerStopper>(logic->scramble_thread());
     _shutdown.timer_scramble = _timer_scramble_worker.get();
 
+    // The style and the palette come before any widget: what is built under a style sheet
+    // is polished once, in the theme's colours.
+    install_theme_style();
+    QApplication::setPalette(theme_palette(settings.theme_name));
     _init_tabs();
     _init_menus();
     _apply_theme();
@@ -321,15 +326,29 @@ void AppMainWindow::_on_matchmaking_force_switch() {
 }
 
 void AppMainWindow::_apply_theme() {
-    // Nothing of an earlier coloured theme survives in the main tab bar.
-    tabs->setStyleSheet(QString());
+    install_theme_style();
     const Theme theme = Theme::named(settings.theme_name, windows_platform);
-    for (const MainTabEntry& entry : _main_tabs) entry.tab->apply_theme(theme);
+    // The palette goes first. A widget below a style sheet keeps the palette in force when
+    // the sheet polished it, so on a change every sheet polishes its widgets again: the
+    // lists, tables and scroll bars below them would keep the colours of the theme before.
+    const QPalette palette = theme_palette(settings.theme_name);
+    const bool palette_changed = QApplication::palette() != palette;
+    QApplication::setPalette(palette);
+    if (palette_changed)
+        for (QWidget* widget : QApplication::allWidgets())
+            if (!widget->styleSheet().isEmpty()) widget->setStyleSheet(widget->styleSheet());
+    QString tab_bar;
     if (theme.kind == ThemeKind::COLORED)
-        tabs->setStyleSheet(main_tabs_style(theme.colors));
+        tab_bar = main_tabs_style(theme.colors);
     else if (theme.uses_windows_styles())
-        tabs->setStyleSheet(windows_tabs_style(theme.kind));
-    QApplication::setPalette(theme_palette(settings.theme_name));
+        tab_bar = windows_tabs_style(theme.kind);
+    // Nothing of an earlier coloured theme survives in the main tab bar; an unchanged sheet
+    // is left alone, as setting it again would polish every widget of every tab once more.
+    if (tabs->styleSheet() != tab_bar) tabs->setStyleSheet(tab_bar);
+    for (const MainTabEntry& entry : _main_tabs) entry.tab->apply_theme(theme);
+    // Whatever paints its own colours (graphs, the keyboard, thumbnails, the page in front,
+    // an open dialog) draws again in the new theme now, not when next shown.
+    for (QWidget* widget : QApplication::allWidgets()) widget->update();
 }
 
 bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
