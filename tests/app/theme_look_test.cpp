@@ -185,7 +185,7 @@ struct Faults {
 // as it is drawn whenever it appears.
 void check_surface(QWidget* w, const QRect& area, bool dark, const char* kind, Faults& faults) {
     const QImage image = w->grab().toImage();
-    if (image.isNull() || area.width() < 4 || area.height() < 4) return;
+    if (image.isNull() || area.width() < 2 || area.height() < 2) return;
     const QColor background = dominant_colour(image, area);
     if (is_dark(background) != dark)
         faults.add(std::string(kind) + " " + where(w) + " background " + hex(background).toStdString());
@@ -220,8 +220,13 @@ QRect scroll_bar_part(QScrollBar* bar, QStyle::SubControl part) {
 void check_surfaces(QWidget* root, bool dark, Faults& faults) {
     for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
         // A header hidden for good is never seen; a combo box's list belongs to its popup.
-        if (qobject_cast<QHeaderView*>(view) && view->isHidden()) continue;
-        check_surface(view, view->viewport()->geometry(), dark, "view", faults);
+        auto* header = qobject_cast<QHeaderView*>(view);
+        if (header && view->isHidden()) continue;
+        QRect area = view->viewport()->geometry();
+        // A header's captions may fill most of it; the strip along its edge is background.
+        if (header && header->orientation() == Qt::Horizontal) area.setHeight(std::min(area.height(), 4)), area.translate(0, 1);
+        if (header && header->orientation() == Qt::Vertical) area.setWidth(std::min(area.width(), 4)), area.translate(1, 0);
+        check_surface(view, area, dark, header ? "header" : "view", faults);
     }
     for (QScrollBar* bar : root->findChildren<QScrollBar*>()) {
         if (never_shown(bar)) continue;
@@ -315,12 +320,15 @@ bool shows_text(QWidget* w) {
 struct SeenWidgets {
     std::vector<QAbstractButton*> indicators;
     std::vector<QWidget*> disabled;
+    std::vector<QPushButton*> buttons;
 };
 
 std::map<PageChain, SeenWidgets> group_by_page(QWidget* top) {
     std::map<PageChain, SeenWidgets> groups;
     for (QWidget* w : top->findChildren<QWidget*>()) {
         if (w->window() != top) continue;
+        if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty())
+            groups[pages_holding(w)].buttons.push_back(button);
         const bool indicator = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
         // Disabled by its own call, not by a disabled parent, so that it can be enabled for a
         // moment to compare.
@@ -410,6 +418,14 @@ void check_window(QWidget* top, const std::string& theme, const std::string& lab
         for (QAbstractButton* box : later) {
             scroll_into_view(box);
             if (fully_shown(box, box->rect())) check_indicator(grab_unticked(top, {box}), top, box, faults);
+        }
+        // A push button in view is wide enough for its text (its frame takes two pixels a side).
+        for (QPushButton* button : seen.buttons) {
+            if (!button->isVisible() || !fully_shown(button, button->rect())) continue;
+            const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 4;
+            if (button->width() < needed)
+                faults.add("button " + where(button) + " \"" + button->text().toStdString() + "\" is " +
+                           std::to_string(button->width()) + " px wide for a text of " + std::to_string(needed));
         }
         std::vector<QWidget*> now, scrolled;
         for (QWidget* w : seen.disabled)
