@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -560,6 +561,16 @@ TEST_F(ThemeLook, every_theme_after_a_change) {
         button->click();
         QApplication::processEvents();
         ASSERT_EQ(SettingsManager::instance().theme_name, theme);
+        // What the screen shows right after the change is what the widgets now draw: the page
+        // in front is painted again in the new theme, not when it is next shown.
+        const QImage on_screen = w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(on_screen.size(), drawn.size());
+        int stale = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) stale += on_screen.pixel(x, y) != drawn.pixel(x, y);
+        EXPECT_LT(stale, drawn.width() * drawn.height() / 100) << stale << " pixels on screen differ from the drawing";
+        save_shot(on_screen, theme, "changed_on_screen");
         check_everything(w, theme, "changed");
     }
 }
