@@ -439,13 +439,29 @@ void check_window(QWidget* top, const std::string& theme, const std::string& lab
     }
 }
 
-// The pages of every main tab as screenshots, also those without an indicator or a
-// disabled text.
-void save_main_tabs(AppMainWindow& w, const std::string& theme, const std::string& label) {
-    if (qgetenv("KORVANE_THEME_SHOTS").isEmpty()) return;
+// The pixels of top that the screen shows and that differ from what its widgets draw now.
+int stale_pixels(QWidget* top) {
+    const QImage on_screen =
+        top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (on_screen.size() != drawn.size()) return drawn.width() * drawn.height();
+    int stale = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) stale += on_screen.pixel(x, y) != drawn.pixel(x, y);
+    return stale;
+}
+
+// Each main tab brought to the front: the screen shows it as its widgets draw it, in the
+// theme, at first sight (a part painted before the theme was in force and never again would
+// differ). The pages are kept as screenshots.
+void check_main_tabs_on_screen(AppMainWindow& w, const std::string& theme, const std::string& label, Faults& faults) {
     for (int i = 0; i < w.tabs->count(); ++i) {
         w.tabs->setCurrentIndex(i);
         QApplication::processEvents();
+        const int stale = stale_pixels(&w);
+        if (stale > w.width() * w.height() / 100)
+            faults.add("main tab " + std::to_string(i) + ": " + std::to_string(stale) +
+                       " pixels on screen differ from the drawing");
         save_shot(w.grab().toImage(), theme, label + "_main" + std::to_string(i));
     }
 }
@@ -525,8 +541,8 @@ protected:
 
     void check_everything(AppMainWindow& w, const std::string& theme, const std::string& label) {
         Faults faults;
+        check_main_tabs_on_screen(w, theme, label, faults);
         check_window(&w, theme, label, faults);
-        save_main_tabs(w, theme, label);
         check_dialogs(w, theme, faults);
         for (const std::string& line : faults.lines) ADD_FAILURE() << theme << " (" << label << "): " << line;
     }
@@ -563,14 +579,8 @@ TEST_F(ThemeLook, every_theme_after_a_change) {
         ASSERT_EQ(SettingsManager::instance().theme_name, theme);
         // What the screen shows right after the change is what the widgets now draw: the page
         // in front is painted again in the new theme, not when it is next shown.
-        const QImage on_screen = w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage drawn = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(on_screen.size(), drawn.size());
-        int stale = 0;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x) stale += on_screen.pixel(x, y) != drawn.pixel(x, y);
-        EXPECT_LT(stale, drawn.width() * drawn.height() / 100) << stale << " pixels on screen differ from the drawing";
-        save_shot(on_screen, theme, "changed_on_screen");
+        const int stale = stale_pixels(&w);
+        EXPECT_LT(stale, w.width() * w.height() / 100) << stale << " pixels on screen differ from the drawing";
         check_everything(w, theme, "changed");
     }
 }
