@@ -41,6 +41,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -329,14 +330,18 @@ void AppMainWindow::_apply_theme() {
     install_theme_style();
     const Theme theme = Theme::named(settings.theme_name, windows_platform);
     // The palette goes first. A widget below a style sheet keeps the palette in force when
-    // the sheet polished it, so on a change every sheet polishes its widgets again: the
-    // lists, tables and scroll bars below them would keep the colours of the theme before.
+    // the sheet polished it, so on a change each such widget is polished once again: the
+    // lists, tables and scroll bars below a sheet would keep the colours of the theme before.
+    // A settings change that leaves the palette as it is polishes nothing.
     const QPalette palette = theme_palette(settings.theme_name);
     const bool palette_changed = QApplication::palette() != palette;
     QApplication::setPalette(palette);
     if (palette_changed)
         for (QWidget* widget : QApplication::allWidgets())
-            if (!widget->styleSheet().isEmpty()) widget->setStyleSheet(widget->styleSheet());
+            if (QStyle* sheet_style = widget->style(); sheet_style != QApplication::style()) {
+                sheet_style->unpolish(widget);
+                sheet_style->polish(widget);
+            }
     QString tab_bar;
     if (theme.kind == ThemeKind::COLORED)
         tab_bar = main_tabs_style(theme.colors);
