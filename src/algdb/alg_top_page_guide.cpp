@@ -270,6 +270,8 @@ QImage guide_diagram(GuideDiagram kind, bool dark) {
     return image;
 }
 
+QString top_page_background(bool dark) { return dark ? QStringLiteral("#1E1E1E") : QStringLiteral("#FFFFFF"); }
+
 QString build_top_page_html(bool dark) {
     Page page(dark);
     const QColor text(palette(dark).text);

@@ -17,5 +17,8 @@ QImage guide_diagram(GuideDiagram kind, bool dark);
 
 // The whole guide in the colours of the dark or the light theme.
 QString build_top_page_html(bool dark);
+// The colour the guide is shown on in the dark or the light theme: its text and row
+// colours are chosen against it, not against the window's.
+QString top_page_background(bool dark);
 
 }  // namespace korvane

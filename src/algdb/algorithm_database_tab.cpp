@@ -246,7 +246,8 @@ QWidget* AlgorithmDatabaseTab::_build_right_pane() {
     algdb_right_splitter = new QSplitter(Qt::Vertical, this);
     algdb_right_splitter->setObjectName(QStringLiteral("algdb_right_splitter"));
     algdb_right_splitter->setOpaqueResize(true);
-    algdb_right_splitter->setMinimumWidth(120);
+    // No minimum of its own: the pane keeps the width its rows of buttons need, so that no
+    // button text is cut however the splitter is dragged.
 
     auto* list_group = new QGroupBox(korvane::tr("db_alg_list"), algdb_right_splitter);
     auto* list_layout = new QVBoxLayout(list_group);
@@ -267,7 +268,7 @@ QWidget* AlgorithmDatabaseTab::_build_right_pane() {
         field->setObjectName(QString::fromLatin1(name));
         field->setFocusPolicy(Qt::NoFocus);
         if (!tip.isEmpty()) field->setToolTip(tip);
-        row->addWidget(field);
+        if (row) row->addWidget(field);
     };
     make_button(btn_export_alg, "btn_export_alg", QStringLiteral("📤 Export"),
                 QStringLiteral("現在のコレクションをJSONファイルにエクスポート"), collection_row);
@@ -278,16 +279,18 @@ QWidget* AlgorithmDatabaseTab::_build_right_pane() {
     btn_del_collection->setMaximumWidth(30);
     list_layout->addLayout(collection_row);
 
-    auto* button_row = new QHBoxLayout;
-    make_button(btn_add_alg, "btn_add_alg", QStringLiteral("+ ") + korvane::tr("db_add_alg"), QString(), button_row);
-    make_button(btn_edit_alg, "btn_edit_alg", QStringLiteral("✏ ") + korvane::tr("db_edit_alg"), QString(), button_row);
-    make_button(btn_del_alg, "btn_del_alg", QStringLiteral("🗑 ") + korvane::tr("db_delete_alg"), QString(), button_row);
+    // Two rows of three: one row of six is wider than the pane at the usual window sizes.
+    auto* button_row = new QGridLayout;
+    make_button(btn_add_alg, "btn_add_alg", QStringLiteral("+ ") + korvane::tr("db_add_alg"), QString(), nullptr);
+    make_button(btn_edit_alg, "btn_edit_alg", QStringLiteral("✏ ") + korvane::tr("db_edit_alg"), QString(), nullptr);
+    make_button(btn_del_alg, "btn_del_alg", QStringLiteral("🗑 ") + korvane::tr("db_delete_alg"), QString(), nullptr);
     make_button(btn_color_alg, "btn_color_alg", QStringLiteral("🎨 Color"),
-                QStringLiteral("手順内の一手ごとの文字色を変更"), button_row);
-    make_button(btn_move_up, "btn_move_up", QStringLiteral("⬆ Up"), QStringLiteral("選択した手順を上に移動"),
-                button_row);
+                QStringLiteral("手順内の一手ごとの文字色を変更"), nullptr);
+    make_button(btn_move_up, "btn_move_up", QStringLiteral("⬆ Up"), QStringLiteral("選択した手順を上に移動"), nullptr);
     make_button(btn_move_down, "btn_move_down", QStringLiteral("⬇ Down"), QStringLiteral("選択した手順を下に移動"),
-                button_row);
+                nullptr);
+    QPushButton* record[] = {btn_add_alg, btn_edit_alg, btn_del_alg, btn_color_alg, btn_move_up, btn_move_down};
+    for (int i = 0; i < 6; ++i) button_row->addWidget(record[i], i / 3, i % 3);
     list_layout->addLayout(button_row);
 
     alg_table = new QTableWidget(0, 4, list_group);
@@ -361,6 +364,23 @@ void AlgorithmDatabaseTab::apply_theme(const Theme& theme) {
         QStringLiteral("font-size: 11px; color: %1; padding: 2px 8px; border: 1px solid %2; border-radius: 4px;"
                        " margin: 2px 20px;")
             .arg(dim, border));
+    // The guide and the thumbnails carry the colours they were made in: made again.
+    const bool dark = SettingsManager::instance().dark_mode;
+    if (!top_page_widget->isHidden()) _show_top_guide(dark);
+    if (!_thumb_widgets.empty()) {
+        const QString sheet = thumbnail_style_sheet(dark);
+        if (thumb_grid_widget->styleSheet() != sheet) thumb_grid_widget->setStyleSheet(sheet);
+        for (AlgThumbnailWidget* thumb : _thumb_widgets)
+            if (thumb) _draw_thumbnail_picture(thumb);
+    }
+}
+
+void AlgorithmDatabaseTab::_show_top_guide(bool dark) {
+    lbl_top_guide->setText(build_top_page_html(dark));
+    // The page's own ground: its rows of light or dark text stay readable whatever the
+    // window's palette.
+    lbl_top_guide->setStyleSheet(
+        QStringLiteral("QLabel#lbl_top_guide { background-color: %1; }").arg(top_page_background(dark)));
 }
 
 void AlgorithmDatabaseTab::refresh_from_settings() {
@@ -1001,7 +1021,7 @@ void AlgorithmDatabaseTab::_show_top_page() {
     for (QPushButton* b : {btn_reset, btn_prev, btn_play, btn_next, btn_last}) b->hide();
     for (QPushButton* b : {btn_add_alg, btn_edit_alg, btn_del_alg, btn_color_alg, btn_move_up, btn_move_down})
         b->setEnabled(false);
-    lbl_top_guide->setText(build_top_page_html(SettingsManager::instance().dark_mode));
+    _show_top_guide(SettingsManager::instance().dark_mode);
     top_page_widget->show();
     _clear_thumbnails();
     _fill_alg_table({});
@@ -1255,9 +1275,13 @@ QPixmap AlgorithmDatabaseTab::_render_special_picture(const AlgRecord& alg, cons
         // From the model the view was made with: no reset, so a Square-1 case
         // is drawn without the preview's starting rotation.
         case_start::apply_special_start_state(view->model(), alg.moves, puzzle_type);
-        const QPixmap grabbed = view->grab();
-        if (grabbed.isNull()) throw std::runtime_error("the view drew nothing");
-        return grabbed.scaled(SPECIAL_THUMB_PICTURE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // On the ground of the cube pictures, not the window colour the palette gives the
+        // unshown view, which need not be the theme's.
+        QPixmap drawn(view->size());
+        drawn.fill(QColor(dark ? "#1E1E1E" : "#FFFFFF"));
+        view->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        if (drawn.isNull()) throw std::runtime_error("the view drew nothing");
+        return drawn.scaled(SPECIAL_THUMB_PICTURE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     } catch (const std::exception& e) {
         console_line(std::string("[AlgDB] Thumbnail render error: ") + e.what());
     }

@@ -80,6 +80,8 @@ public:
     void _on_alg_clicked(int row);
     void _on_alg_double_clicked(int row);
     void _show_top_page();
+    // Fills the top page's guide in the dark or light colours, on a ground of its own.
+    void _show_top_guide(bool dark);
     // Refills the collection list ("default" first, then the store's names)
     // without emitting its change signal, and shows the current collection.
     void _refresh_collection_combo();
@@ -121,7 +123,8 @@ public:
     const std::map<QString, std::vector<AlgRecord>>& alg_data() const;
 
     // MainTab
-    // Styles the phase label.
+    // Styles the phase label; the guide and the thumbnails are made again in the colours
+    // of the theme's side.
     void apply_theme(const Theme& theme) override;
     void refresh_from_settings() override;
     // The tab keeps the language it was built in until the next start.

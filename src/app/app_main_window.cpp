@@ -28,6 +28,7 @@
 #include "tools/settings_tab.h"
 #include "widgets/main_tab_group.h"
 #include "widgets/prompts.h"
+#include "widgets/theme_style.h"
 #include "widgets/themes.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -159,6 +161,10 @@ AppMainWindow::AppMainWindow(TabBuild build, QWidget* parent)
     _timer_scramble_worker = std::make_unique<ScrambleWorkerStopper>(logic->scramble_thread());
     _shutdown.timer_scramble = _timer_scramble_worker.get();
 
+    // The style and the palette come before any widget: what is built under a style sheet
+    // is polished once, in the theme's colours.
+    install_theme_style();
+    QApplication::setPalette(theme_palette(settings.theme_name));
     _init_tabs(build);
     _init_menus();
     _apply_theme();
@@ -379,15 +385,33 @@ void AppMainWindow::_on_matchmaking_force_switch() {
 }
 
 void AppMainWindow::_apply_theme() {
-    // Nothing of an earlier coloured theme survives in the main tab bar.
-    tabs->setStyleSheet(QString());
+    install_theme_style();
     const Theme theme = Theme::named(settings.theme_name, windows_platform);
-    for (const MainTabEntry& entry : _main_tabs) entry.tab->apply_theme(theme);
+    // The palette goes first. A widget below a style sheet keeps the palette in force when
+    // the sheet polished it, so on a change each such widget is polished once again: the
+    // lists, tables and scroll bars below a sheet would keep the colours of the theme before.
+    // A settings change that leaves the palette as it is polishes nothing.
+    const QPalette palette = theme_palette(settings.theme_name);
+    const bool palette_changed = QApplication::palette() != palette;
+    QApplication::setPalette(palette);
+    if (palette_changed)
+        for (QWidget* widget : QApplication::allWidgets())
+            if (QStyle* sheet_style = widget->style(); sheet_style != QApplication::style()) {
+                sheet_style->unpolish(widget);
+                sheet_style->polish(widget);
+            }
+    QString tab_bar;
     if (theme.kind == ThemeKind::COLORED)
-        tabs->setStyleSheet(main_tabs_style(theme.colors));
+        tab_bar = main_tabs_style(theme.colors);
     else if (theme.uses_windows_styles())
-        tabs->setStyleSheet(windows_tabs_style(theme.kind));
-    QApplication::setPalette(theme_palette(settings.theme_name));
+        tab_bar = windows_tabs_style(theme.kind);
+    // Nothing of an earlier coloured theme survives in the main tab bar; an unchanged sheet
+    // is left alone, as setting it again would polish every widget of every tab once more.
+    if (tabs->styleSheet() != tab_bar) tabs->setStyleSheet(tab_bar);
+    for (const MainTabEntry& entry : _main_tabs) entry.tab->apply_theme(theme);
+    // Whatever paints its own colours (graphs, the keyboard, thumbnails, the page in front,
+    // an open dialog) draws again in the new theme now, not when next shown.
+    for (QWidget* widget : QApplication::allWidgets()) widget->update();
 }
 
 void AppMainWindow::run_after_first_frame(std::function<void()> work) {

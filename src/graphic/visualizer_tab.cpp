@@ -149,12 +149,7 @@ void VisualizerTab::_init_ui() {
     visualizer_status_bar->setObjectName(QStringLiteral("visualizer_status_bar"));
     visualizer_status_bar->setTextFormat(Qt::PlainText);
     visualizer_status_bar->setFixedHeight(22);
-    visualizer_status_bar->setStyleSheet(
-        _dark_at_build
-            ? QStringLiteral("QLabel { font-size: 11px; padding: 2px 8px; border-top: 1px solid #444; "
-                             "background-color: #2a2a2a; color: #aaa; }")
-            : QStringLiteral("QLabel { font-size: 11px; padding: 2px 8px; border-top: 1px solid #ccc; "
-                             "background-color: #f0f0f0; color: #555; }"));
+    _style_status_bar(_dark_at_build);
     layout->addWidget(visualizer_status_bar);
 
     _restore_splitters();
@@ -591,10 +586,19 @@ void VisualizerTab::_style_timer_label(bool dark) {
         lbl_timer->setStyleSheet(dark ? QStringLiteral("color: white;") : QStringLiteral("color: black;"));
 }
 
+void VisualizerTab::_style_status_bar(bool dark) {
+    visualizer_status_bar->setStyleSheet(
+        dark ? QStringLiteral("QLabel { font-size: 11px; padding: 2px 8px; border-top: 1px solid #444; "
+                              "background-color: #2a2a2a; color: #aaa; }")
+             : QStringLiteral("QLabel { font-size: 11px; padding: 2px 8px; border-top: 1px solid #ccc; "
+                              "background-color: #f0f0f0; color: #555; }"));
+}
+
 void VisualizerTab::apply_theme(const Theme& theme) {
     const bool light = theme.kind == ThemeKind::LIGHT;
     const bool colored = theme.kind == ThemeKind::COLORED;
     keyboard->update();
+    _style_status_bar(!light);
     // The clock goes back to this colour whenever a solve is reset.
     _timer_rest_style = QStringLiteral("color: %1;")
                             .arg(colored ? theme.color("timer_color")

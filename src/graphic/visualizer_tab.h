@@ -340,6 +340,8 @@ private:
     void _store_splitter(QSplitter* splitter, const char* key);
     // The resting colour of the clock: the theme's when one was applied.
     void _style_timer_label(bool dark);
+    // The status line under the tab, in the dark or the light colours.
+    void _style_status_bar(bool dark);
     void _reset_solve_fields();
     void _arm_solve(const std::string& scramble);
     void _reset_clock_label();

@@ -60,7 +60,7 @@ void BattleReplayViewerWidget::_init_ui() {
     _main_splitter = new QSplitter(Qt::Horizontal, this);
     _main_splitter->setObjectName(QStringLiteral("replay_main_splitter"));
     QWidget* list_panel = _build_list_panel();
-    list_panel->setMinimumWidth(100);
+    // No minimum of its own: the list keeps the width its buttons' texts need.
     _main_splitter->addWidget(list_panel);
     _main_splitter->addWidget(_build_play_panel());
     _main_splitter->setStretchFactor(0, 1);
@@ -107,7 +107,8 @@ QWidget* BattleReplayViewerWidget::_build_list_panel() {
     _export_graphic_button->setObjectName(QStringLiteral("replay_export_graphic"));
     layout->addWidget(_export_graphic_button);
 
-    auto* json_row = new QHBoxLayout;
+    // One above the other: side by side they are wider than the list usually is.
+    auto* json_row = new QVBoxLayout;
     _export_json_button = new QPushButton(korvane::tr("online_export_battle_json"), group);
     _export_json_button->setObjectName(QStringLiteral("replay_export_json"));
     _import_json_button = new QPushButton(korvane::tr("online_import_battle_json"), group);

@@ -187,6 +187,7 @@ QWidget* MainTimerTab::_build_choice_bar() {
 
     auto* lbl_puzzle = new QLabel(QStringLiteral("Puzzle:"), bar);
     lbl_puzzle->setStyleSheet(grey);
+    _choice_captions.push_back(lbl_puzzle);
     _combo_puzzle = new QComboBox(bar);
     _combo_puzzle->setObjectName(QStringLiteral("combo_puzzle"));
     for (int n : SUPPORTED_CUBE_SIZES) {
@@ -207,6 +208,7 @@ QWidget* MainTimerTab::_build_choice_bar() {
 
     auto* lbl_mode = new QLabel(QStringLiteral("Mode:"), bar);
     lbl_mode->setStyleSheet(grey);
+    _choice_captions.push_back(lbl_mode);
     _combo_mode = new QComboBox(bar);
     _combo_mode->setObjectName(QStringLiteral("combo_mode"));
     _combo_mode->addItem(QStringLiteral("Inspection: WCA (15s)"), static_cast<int>(TimerMode::WCA_INSPECTION));
@@ -464,6 +466,8 @@ void MainTimerTab::apply_theme(const Theme& theme) {
     const QString dim = color("dim_text", "#888", "#666");
     for (QLabel* label : {_lbl_scramble_type, _lbl_rev_scramble}) label->setStyleSheet(QStringLiteral("color: %1;").arg(dim));
     _lbl_status->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(dim));
+    const QString caption = QStringLiteral("color: %1;").arg(color("dim_text", "#AAA", "#666"));
+    for (QLabel* label : _choice_captions) label->setStyleSheet(caption);
     if (_session_manager) {
         // Coloured themes give the session tables the dark table style.
         const QString table = table_style(light ? ThemeKind::LIGHT : ThemeKind::DARK);

@@ -152,6 +152,8 @@ private:
     QLabel* _lbl_scramble = nullptr;
     ScrambleArea* _scramble_area = nullptr;
     QLabel* _lbl_scramble_type = nullptr;
+    // "Puzzle:" and "Mode:" of the choice bar, grey in every theme.
+    std::vector<QLabel*> _choice_captions;
     QLabel* _lbl_rev_scramble = nullptr;
     QLabel* _lbl_time = nullptr;
     QLabel* _lbl_status = nullptr;

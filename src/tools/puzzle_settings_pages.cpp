@@ -305,7 +305,7 @@ QWidget* SettingsTab::_notation_help_group(const std::string& type) {
     help->setObjectName(QStringLiteral("lbl_notation_help_%1").arg(qs(type)));
     help->setWordWrap(true);
     help->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    help->setStyleSheet(QStringLiteral("color: %1;").arg(settings.dark_mode ? QStringLiteral("#CCC") : QStringLiteral("#333")));
+    _theme_label(help, QStringLiteral("color: %1;"), "#CCC", "#333");
     v->addWidget(help);
     return box;
 }

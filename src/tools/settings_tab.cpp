@@ -109,10 +109,22 @@ QVBoxLayout* SettingsTab::_add_page(const QString& title, const QString& object_
 
 QLabel* SettingsTab::_note_label(const QString& text, int pixel_size) {
     auto* label = plain_label(text);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;")
-                             .arg(pixel_size)
-                             .arg(settings.dark_mode ? QStringLiteral("#888") : QStringLiteral("#666")));
+    _theme_label(label, QStringLiteral("font-size: %1px; color: %2;").arg(pixel_size).arg(QStringLiteral("%1")), "#888",
+                 "#666");
     return label;
+}
+
+void SettingsTab::_theme_label(QLabel* label, const QString& format, const char* dark, const char* light) {
+    label->setStyleSheet(format.arg(QString::fromLatin1(settings.dark_mode ? dark : light)));
+    _themed_labels.push_back({label, format, dark, light});
+}
+
+void SettingsTab::apply_theme(const Theme& theme) {
+    const bool light = theme.kind == ThemeKind::LIGHT;
+    for (const ThemedLabel& t : _themed_labels) {
+        const QString sheet = t.format.arg(QString::fromLatin1(light ? t.light : t.dark));
+        if (t.label->styleSheet() != sheet) t.label->setStyleSheet(sheet);
+    }
 }
 
 void SettingsTab::_create_global_tab() {
@@ -149,8 +161,7 @@ void SettingsTab::_create_global_tab() {
 
         lbl_scramble_lib_status = plain_label(scramble_status_text());
         lbl_scramble_lib_status->setObjectName(QStringLiteral("lbl_scramble_lib_status"));
-        lbl_scramble_lib_status->setStyleSheet(
-            QStringLiteral("font-size: 11px; color: %1;").arg(settings.dark_mode ? QStringLiteral("#aaa") : QStringLiteral("#555")));
+        _theme_label(lbl_scramble_lib_status, QStringLiteral("font-size: 11px; color: %1;"), "#aaa", "#555");
         v->addWidget(lbl_scramble_lib_status);
         QLabel* note = _note_label(korvane::tr("scramble_lib_note"));
         note->setObjectName(QStringLiteral("lbl_scramble_lib_note"));

@@ -44,8 +44,8 @@ public:
     void refresh_all();
 
     // MainTab
-    // The pages pick their note colours once, when they are built.
-    void apply_theme(const Theme&) override {}
+    // The notes and help texts take the grey of the theme's side, dark or light.
+    void apply_theme(const Theme& theme) override;
     // The tab made the change itself: its controls already show it.
     void refresh_from_settings() override {}
     // The tab keeps the language it was built in until the next start.
@@ -172,6 +172,16 @@ private:
     QVBoxLayout* _add_page(const QString& title, const QString& object_name, QWidget** page = nullptr);
     // A small grey note under the controls of a page, in the colour of the current mode.
     QLabel* _note_label(const QString& text, int pixel_size = 11);
+    // Gives label the style sheet format with %1 as the text colour: dark on the dark
+    // themes' side, light on the light theme; again at every theme change.
+    void _theme_label(QLabel* label, const QString& format, const char* dark, const char* light);
+    struct ThemedLabel {
+        QLabel* label;
+        QString format;
+        const char* dark;
+        const char* light;
+    };
+    std::vector<ThemedLabel> _themed_labels;
 
     // Handlers of the Global page.
     void _on_theme_changed(int id, bool checked);

@@ -14,8 +14,9 @@ class MainTab : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // Gives the tab's own widgets the style sheets of theme. The window sets the
-    // application palette after every tab has had the theme.
+    // Gives the tab's own widgets the style sheets of theme. The window has set the
+    // theme's application palette before, and repaints every widget after every tab has
+    // had the theme.
     virtual void apply_theme(const Theme& theme) = 0;
     // Re-reads from the settings what the tab shows, after the settings reported a change
     // (the theme has been applied just before).

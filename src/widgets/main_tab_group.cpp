@@ -24,13 +24,15 @@ void MainTabGroup::add_page(MainTab* page, const std::string& title_key) {
 }
 
 void MainTabGroup::apply_theme(const Theme& theme) {
-    // Nothing of an earlier coloured theme survives in the bar.
-    _sub_tabs->setStyleSheet(QString());
-    for (MainTab* page : _pages) page->apply_theme(theme);
+    QString bar;
     if (theme.kind == ThemeKind::COLORED)
-        _sub_tabs->setStyleSheet(sub_tabs_style(theme.colors));
+        bar = sub_tabs_style(theme.colors);
     else if (theme.uses_windows_styles())
-        _sub_tabs->setStyleSheet(windows_tabs_style(theme.kind));
+        bar = windows_tabs_style(theme.kind);
+    // Nothing of an earlier coloured theme survives in the bar; an unchanged sheet is left
+    // alone, as setting it again would polish every widget of the pages once more.
+    if (_sub_tabs->styleSheet() != bar) _sub_tabs->setStyleSheet(bar);
+    for (MainTab* page : _pages) page->apply_theme(theme);
 }
 
 void MainTabGroup::refresh_from_settings() {

@@ -16,7 +16,9 @@
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/view_settings.h"
+#include "widgets/themes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace korvane {
@@ -154,6 +158,50 @@ TEST_F(TabBrowse, the_top_page_shows_the_guide_and_turns_the_record_buttons_off)
     EXPECT_EQ(tab.alg_table->rowCount(), 0);
     // The selection stays for the operations that act on the last category.
     EXPECT_EQ(tab.current_category(), "pbl");
+}
+
+// The guide's text is light on the dark side and dark on the light side; it brings its own
+// ground, so it reads the same under a palette of the other side (the tab built before a
+// theme's palette, or a palette another program set), and a theme change writes it again.
+TEST_F(TabBrowse, the_guide_reads_on_its_own_ground_under_either_palette_and_follows_a_change) {
+    const QPalette saved = QApplication::palette();
+    const bool saved_dark = SettingsManager::instance().dark_mode;
+    auto ground = [](QLabel* guide) {
+        const QImage image = guide->grab().toImage();
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+        return QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                   return a.second < b.second;
+                               })->first);
+    };
+    struct Case {
+        const char* name;
+        bool dark;
+        const char* palette;
+    };
+    const Case cases[] = {{"dark guide, light palette", true, "light"},
+                          {"dark guide, dark palette", true, "dark"},
+                          {"light guide, dark palette", false, "dark"},
+                          {"light guide, light palette", false, "light"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setPalette(theme_palette(c.palette));
+        SettingsManager::instance().dark_mode = c.dark;
+        AlgorithmDatabaseTab tab(&db);
+        tab.resize(1200, 800);
+        tab.show();
+        ASSERT_TRUE(tab.top_page_widget->isVisible());
+        EXPECT_EQ(ground(tab.lbl_top_guide).lightness() < 128, c.dark) << ground(tab.lbl_top_guide).name().toStdString();
+
+        // Then the other side's theme.
+        SettingsManager::instance().dark_mode = !c.dark;
+        tab.apply_theme(Theme::named(c.dark ? "light" : "ocean_blue"));
+        EXPECT_EQ(tab.lbl_top_guide->text(), build_top_page_html(!c.dark));
+        EXPECT_EQ(ground(tab.lbl_top_guide).lightness() < 128, !c.dark);
+    }
+    QApplication::setPalette(saved);
+    SettingsManager::instance().dark_mode = saved_dark;
 }
 
 TEST(TopPageGuide, colours_follow_the_theme_and_diagrams_have_their_sizes) {
