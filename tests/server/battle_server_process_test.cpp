@@ -7,8 +7,9 @@
 #include "protocol/online_packet.h"
 #include "protocol/online_payloads.h"
 #include "protocol/packet_line_reader.h"
-#include "server_process.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -133,7 +134,7 @@ protected:
     }
 
     TempDataDir dir;
-    ServerProcess server{dir.file("server-data")};
+    ServerProcess server{QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data")};
     User alice;
     User bob;
 };

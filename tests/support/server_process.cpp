@@ -1,14 +1,12 @@
-#include "server_process.h"
+#include "support/server_process.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace korvane::test {
 
-ServerProcess::ServerProcess(QString data_dir, QStringList extra_args)
-    : _data_dir(std::move(data_dir)), _extra(std::move(extra_args)) {
+ServerProcess::ServerProcess(QString program, QString data_dir, QStringList extra_args)
+    : _program(std::move(program)), _data_dir(std::move(data_dir)), _extra(std::move(extra_args)) {
     _process.setProcessChannelMode(QProcess::MergedChannels);
 }
 
@@ -18,7 +16,7 @@ bool ServerProcess::start() {
     _port = 0;
     output();
     _output.clear();
-    _process.start(QStringLiteral(KORVANE_BATTLE_SERVER_PATH),
+    _process.start(_program,
                    QStringList{"--port", "0", "--bind", "127.0.0.1", "--data", _data_dir, "--hash-iterations", "1000"} + _extra);
     if (!_process.waitForStarted(5000)) return false;
     const QRegularExpression listening(QStringLiteral("Listening on 127\\.0\\.0\\.1:(\\d+)"));
@@ -46,19 +44,8 @@ void ServerProcess::stop() {
 }
 
 QString ServerProcess::output() {
-    _output += QString::fromUtf8(_process.readAll());
+    if (_process.isOpen()) _output += QString::fromUtf8(_process.readAll());
     return _output;
-}
-
-bool wait_until(const std::function<bool()>& pred, int timeout_ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() >= timeout_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 }  // namespace korvane::test

@@ -5,16 +5,15 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 
 namespace korvane::test {
 
-// The real korvane-battle-server, started on a free loopback port (--port 0) and
-// stopped (SIGTERM, then a kill) by stop() or the destructor. Password records use few
-// iterations so that the tests' registrations cost little.
+// The battle server program (korvane-battle-server at `program`), started on a free
+// loopback port (--port 0) and stopped (SIGTERM, then a kill) by stop() or the destructor.
+// Password records use few iterations so that the tests' registrations cost little.
 class ServerProcess {
 public:
-    explicit ServerProcess(QString data_dir, QStringList extra_args = {});
+    ServerProcess(QString program, QString data_dir, QStringList extra_args = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -28,14 +27,12 @@ public:
     QString output();
 
 private:
+    QString _program;
     QString _data_dir;
     QStringList _extra;
     QProcess _process;
     QString _output;
     std::uint16_t _port = 0;
 };
-
-// Runs the event loop until pred() holds or timeout_ms has passed; returns pred().
-bool wait_until(const std::function<bool()>& pred, int timeout_ms);
 
 }  // namespace korvane::test
