@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
         ::close(out_pipe[0]);
         // Few iterations: 500 registrations and logins are set-up, not what is measured.
         ::execl(path.c_str(), path.c_str(), "--port", "0", "--data", data_dir, "--hash-iterations", "1000",
-                "--max-connections-per-address", "1000", "--max-connections", "1000", static_cast<char*>(nullptr));
+                "--max-connections-per-address", "1000", "--max-connections", "1000", "--registrations-per-second", "1000",
+                static_cast<char*>(nullptr));
         std::perror("exec korvane-battle-server");
         std::_Exit(127);
     }

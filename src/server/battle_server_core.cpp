@@ -290,6 +290,8 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
         _drop(c);
     };
     if (c.logged_in) return fail("Log out before registering a new account.");
+    if (!_registrations.take(_limits.registrations_per_second, _limits.registration_burst, _now()))
+        return fail("The server is busy; please try again in a moment.");
     const std::string user_id = payload_text(p, "user_id");
     std::string display_name = trimmed(payload_text(p, "display_name"));
     if (display_name.empty()) display_name = user_id;

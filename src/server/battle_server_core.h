@@ -214,6 +214,7 @@ private:
     std::unordered_map<std::string, ConnectionId> _by_name;  // folded display name
     std::map<std::uint64_t, Room> _rooms;
     MatchmakingQueue _queue;
+    TokenBucket _registrations;
     std::string _announcement;
     std::uint64_t _login_serial = 0;
     std::uint64_t _room_serial = 0;

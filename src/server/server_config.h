@@ -14,7 +14,7 @@ struct ServerLimits {
     int max_connections_per_address = 32;
     std::size_t max_line_bytes = 4u * 1024u * 1024u;  // the client's own cap on one line
     // Bytes queued for one client that does not read; beyond it the connection is closed.
-    std::size_t max_queued_bytes = 8u * 1024u * 1024u;
+    std::size_t max_queued_bytes = 2u * 1024u * 1024u;
     // Packets per second and burst of one connection; packets over it are dropped, and a
     // connection that keeps on after max_dropped_packets dropped in a row is closed.
     double messages_per_second = 40.0;
@@ -27,7 +27,7 @@ struct ServerLimits {
     int max_name_chars = 20;
     int max_room_name_chars = 40;
     int max_comment_chars = 100;
-    std::size_t max_player_settings_bytes = 64u * 1024u;
+    std::size_t max_player_settings_bytes = 16u * 1024u;
     int max_failed_logins = 5;       // per connection, then it is closed
     int max_admin_attempts = 5;      // per connection
     int login_timeout_ms = 30000;    // a connection must log in (or register) in this time
@@ -38,7 +38,11 @@ struct ServerLimits {
     int match_start_delay_ms = 3000;  // a matched pair's countdown starts after this
     int max_moves_per_battle = 5000;  // per competitor; later moves are not relayed
     int hash_iterations = 120000;
-    int lobby_flush_ms = 250;  // lobby and room list changes go out at most this often
+    // Registrations in all, per second with a burst: each one costs a slow hash on the
+    // server's one thread, so a stream of them must not stall everybody else.
+    double registrations_per_second = 5.0;
+    double registration_burst = 20.0;
+    int lobby_flush_ms = 1000;  // lobby and room list changes go out at most this often
 };
 
 // What the server program is started with.

@@ -34,6 +34,7 @@ std::string server_usage() {
            "  --max-rooms N              (default 500)\n"
            "  --messages-per-second N    packets per second per connection (default 40)\n"
            "  --hash-iterations N        PBKDF2 iterations of new password records (default 120000)\n"
+           "  --registrations-per-second N   new accounts per second in all (default 5)\n"
            "  --help                     this text\n";
 }
 
@@ -58,6 +59,10 @@ ServerOptionsResult parse_server_options(const std::vector<std::string>& args, c
              l.message_burst = std::max(l.message_burst, static_cast<double>(v) * 5);
          }}},
         {"--hash-iterations", {1000, 10000000, [&](long long v) { l.hash_iterations = static_cast<int>(v); }}},
+        {"--registrations-per-second", {1, 100000, [&](long long v) {
+             l.registrations_per_second = static_cast<double>(v);
+             l.registration_burst = std::max(l.registration_burst, static_cast<double>(v) * 4);
+         }}},
     };
     const std::map<std::string, std::string*> texts = {
         {"--bind", &config.bind_address},

@@ -44,6 +44,17 @@ TEST_F(ServerCoreTest, registration_answers_once_and_closes_its_connection) {
     EXPECT_EQ(store.account_count(), 2);
 }
 
+TEST_F(ServerCoreTest, a_stream_of_registrations_is_slowed_down) {
+    // Each registration costs a slow hash: beyond the burst the server asks to wait.
+    const int burst = static_cast<int>(fast_limits().registration_burst);
+    for (int i = 0; i < burst; ++i) EXPECT_EQ(register_account("user" + std::to_string(i), "pw", "")[0].type, "REGISTER_OK") << i;
+    const auto refused = register_account("onemore", "pw", "");
+    EXPECT_EQ(refused[0].type, "REGISTER_FAIL");
+    EXPECT_EQ(text_of(refused[0], "reason"), "The server is busy; please try again in a moment.");
+    clock.advance(1000);
+    EXPECT_EQ(register_account("onemore", "pw", "")[0].type, "REGISTER_OK");
+}
+
 TEST_F(ServerCoreTest, login_checks_the_account_password_and_server_password) {
     ServerSecrets secrets;
     secrets.server_password = "letmein";
