@@ -3,6 +3,7 @@
 #include "core/console.h"
 
 #include <QRandomGenerator>
+#include <QThread>
 
 namespace korvane {
 
@@ -11,6 +12,8 @@ namespace {
 constexpr int TICK_MS = 20;
 constexpr qint64 READ_CHUNK = 65536;
 constexpr int CLOSE_WAIT_MS = 5000;
+// Logins and registrations waiting for their hash; beyond it the server answers "busy".
+constexpr int PASSWORD_QUEUE = 64;
 
 quint32 address_key(const QHostAddress& a) {
     bool ok = false;
@@ -22,8 +25,11 @@ quint32 address_key(const QHostAddress& a) {
 
 BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountStore& accounts,
                            const Clock& clock, QObject* parent)
-    : QObject(parent), _config(std::move(config)) {
-    _core = std::make_unique<BattleServerCore>(_config.limits, std::move(secrets), accounts, static_cast<ServerOutbox&>(*this), clock,
+    : QObject(parent),
+      _config(std::move(config)),
+      _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE) {
+    _core = std::make_unique<BattleServerCore>(_config.limits, std::move(secrets), accounts, _password_work,
+                                               static_cast<ServerOutbox&>(*this), clock,
                                                QRandomGenerator::system()->generate64());
     _listener.setMaxPendingConnections(256);
     connect(&_listener, &QTcpServer::newConnection, this, &BattleServer::_on_new_connection);

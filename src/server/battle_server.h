@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "protocol/packet_line_reader.h"
 #include "server/battle_server_core.h"
+#include "server/password_work.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -58,6 +59,8 @@ private:
     ServerConfig _config;
     QTcpServer _listener;
     QTimer _tick;
+    // Before the core, so that it outlives it: the core's requests hold answers for it.
+    ThreadedPasswordWork _password_work;
     std::unique_ptr<BattleServerCore> _core;
     std::unordered_map<ConnectionId, std::unique_ptr<Client>> _clients;
     std::unordered_map<quint32, int> _per_address;

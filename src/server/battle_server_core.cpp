@@ -114,8 +114,8 @@ std::string BattleServerCore::text(std::string_view key) {
 }
 
 BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts,
-                                   ServerOutbox& out, const Clock& clock, std::uint64_t seed)
-    : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _out(out), _clock(clock), _rng(seed) {
+                                   PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed)
+    : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed) {
     _last_flush_ms = _now();
     _last_sweep_ms = _now();
 }
@@ -184,6 +184,21 @@ void BattleServerCore::line_received(ConnectionId id, std::string_view line) {
 BattleServerCore::Conn* BattleServerCore::_conn(ConnectionId id) {
     const auto it = _conns.find(id);
     return it == _conns.end() ? nullptr : &it->second;
+}
+
+void BattleServerCore::_continue(ConnectionId id, const std::function<void(Conn&)>& rest) {
+    Conn* c = _conn(id);
+    if (!c || c->closing) return;
+    c->auth_pending = false;
+    try {
+        rest(*c);
+    } catch (const AccountStoreError& e) {
+        console_line(std::string("[Server] Account store error: ") + e.what());
+        _error(id, "Server error; please try again later.");
+    } catch (const std::exception& e) {
+        console_line(std::string("[Server] Error: ") + e.what());
+        _error(id, "Server error.");
+    }
 }
 
 BattleServerCore::Conn* BattleServerCore::_online(std::string_view display_name) {
@@ -283,59 +298,96 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
 
 // ---- Accounts
 
+namespace {
+constexpr const char* BUSY = "The server is busy; please try again in a moment.";
+}
+
 void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
     // Registration has a connection of its own: one answer, then the server closes it.
-    const auto fail = [&](const std::string& reason) {
-        _send(c.id, OnlineMsgType::REGISTER_FAIL, Json{{"reason", reason}});
-        _drop(c);
+    const auto fail = [this](Conn& conn, const std::string& reason) {
+        _send(conn.id, OnlineMsgType::REGISTER_FAIL, Json{{"reason", reason}});
+        _drop(conn);
     };
-    if (c.logged_in) return fail("Log out before registering a new account.");
-    if (!_registrations.take(_limits.registrations_per_second, _limits.registration_burst, _now()))
-        return fail("The server is busy; please try again in a moment.");
+    if (c.logged_in) return fail(c, "Log out before registering a new account.");
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
     const std::string user_id = payload_text(p, "user_id");
     std::string display_name = trimmed(payload_text(p, "display_name"));
     if (display_name.empty()) display_name = user_id;
     if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
-        return fail("Unsupported protocol version.");
+        return fail(c, "Unsupported protocol version.");
     if (!valid_name(user_id, 3, static_cast<std::size_t>(_limits.max_name_chars)) ||
         user_id.find(' ') != std::string::npos)
-        return fail("User ID must be 3 to " + std::to_string(_limits.max_name_chars) +
-                    " characters without blanks.");
+        return fail(c, "User ID must be 3 to " + std::to_string(_limits.max_name_chars) +
+                           " characters without blanks.");
     if (!valid_name(display_name, 1, static_cast<std::size_t>(_limits.max_name_chars)))
-        return fail("Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
+        return fail(c, "Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
     const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
-    if (!secret) return fail("Password must be at least 4 characters");
-    Account account{user_id, display_name, PasswordHasher::make_record(*secret, _limits.hash_iterations)};
-    switch (_accounts.add(account)) {
-        case AccountStore::AddResult::USER_EXISTS: return fail("This user ID is already taken.");
-        case AccountStore::AddResult::NAME_TAKEN: return fail(text("online_name_taken"));
-        case AccountStore::AddResult::ADDED: break;
+    if (!secret) return fail(c, "Password must be at least 4 characters");
+    // Checked before the slow hash, and again when storing (another may have come first).
+    if (_accounts.find(user_id)) return fail(c, "This user ID is already taken.");
+    if (_accounts.find_by_display_name(display_name)) return fail(c, text("online_name_taken"));
+    if (!_registrations.take(_limits.registrations_per_second, _limits.registration_burst, _now())) return fail(c, BUSY);
+    c.auth_pending = true;
+    const ConnectionId id = c.id;
+    const bool queued = _work.make_record(*secret, _limits.hash_iterations, [this, id, user_id, display_name, fail](std::string record) {
+        _continue(id, [&](Conn& conn) {
+            switch (_accounts.add(Account{user_id, display_name, std::move(record)})) {
+                case AccountStore::AddResult::USER_EXISTS: return fail(conn, "This user ID is already taken.");
+                case AccountStore::AddResult::NAME_TAKEN: return fail(conn, text("online_name_taken"));
+                case AccountStore::AddResult::ADDED: break;
+            }
+            console_line("[Server] Registered account " + user_id);
+            _send(conn.id, OnlineMsgType::REGISTER_OK);
+            _drop(conn);
+        });
+    });
+    if (!queued) {
+        c.auth_pending = false;
+        fail(c, BUSY);
     }
-    console_line("[Server] Registered account " + user_id);
-    _send(c.id, OnlineMsgType::REGISTER_OK);
-    _drop(c);
+}
+
+void BattleServerCore::_login_failed(Conn& c, const std::string& reason) {
+    _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", reason}});
+    if (++c.failed_logins >= _limits.max_failed_logins) _drop(c);
 }
 
 void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
     if (c.logged_in) return _error(c.id, "Already logged in.");
-    const auto fail = [&](const std::string& reason) {
-        _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", reason}});
-        if (++c.failed_logins >= _limits.max_failed_logins) _drop(c);
-    };
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
     if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
-        return fail("Unsupported protocol version.");
+        return _login_failed(c, "Unsupported protocol version.");
     if (!_secrets.server_password.empty() &&
         !secret_matches(payload_text(p, "server_password"), _secrets.server_password))
-        return fail("Wrong server password.");
+        return _login_failed(c, "Wrong server password.");
     std::string user_id = payload_text(p, "user_id");
     if (user_id.empty()) user_id = payload_text(p, "player_name");
     if (user_id.empty() || code_points(user_id) > static_cast<std::size_t>(_limits.max_name_chars) * 4)
-        return fail("Unknown user ID.");
+        return _login_failed(c, "Unknown user ID.");
     const std::optional<Account> account = _accounts.find(user_id);
-    if (!account) return fail("Unknown user ID.");
+    if (!account) return _login_failed(c, "Unknown user ID.");
     const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
-    if (!secret || !PasswordHasher::verify(*secret, account->password_record)) return fail(text("online_wrong_password"));
+    if (!secret) return _login_failed(c, text("online_wrong_password"));
+    c.auth_pending = true;
+    const ConnectionId id = c.id;
+    const bool stealth = payload_bool(p, "stealth", false);
+    const std::string found = account->user_id;
+    const bool queued = _work.verify(*secret, account->password_record, [this, id, found, stealth](bool ok) {
+        _continue(id, [&](Conn& conn) {
+            if (!ok) return _login_failed(conn, text("online_wrong_password"));
+            _complete_login(conn, found, stealth);
+        });
+    });
+    if (!queued) {
+        c.auth_pending = false;
+        _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", BUSY}});
+    }
+}
 
+void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool stealth) {
+    // The account may have gone (or been renamed) while its password was checked.
+    const std::optional<Account> account = _accounts.find(user_id);
+    if (!account) return _login_failed(c, "Unknown user ID.");
     // A second login of the same account takes over: the older connection may be one
     // whose peer vanished without closing it.
     if (const auto old = _by_user.find(fold_case(account->user_id)); old != _by_user.end()) {
@@ -347,7 +399,7 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
     c.logged_in = true;
     c.user_id = account->user_id;
     c.name = account->display_name;
-    c.stealth = payload_bool(p, "stealth", false);
+    c.stealth = stealth;
     c.login_seq = ++_login_serial;
     c.failed_logins = 0;
     _by_user[fold_case(c.user_id)] = c.id;
@@ -386,29 +438,62 @@ void BattleServerCore::_handle_stealth(Conn& c, const Payload& p) {
 }
 
 void BattleServerCore::_handle_change_password(Conn& c, const Payload& p) {
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
     const bool hashed = payload_bool(p, "password_hashed", false);
     const auto old_secret = PasswordHasher::normalise(payload_text(p, "old_password"), hashed);
     const auto new_secret = PasswordHasher::normalise(payload_text(p, "new_password"), hashed);
     const std::optional<Account> account = _accounts.find(c.user_id);
     if (!account) return _error(c.id, "Unknown user ID.");
-    if (!old_secret || !PasswordHasher::verify(*old_secret, account->password_record))
-        return _error(c.id, text("online_wrong_password"));
+    if (!old_secret) return _error(c.id, text("online_wrong_password"));
     if (!new_secret) return _error(c.id, "New password must be at least 4 characters");
-    _accounts.set_password_record(c.user_id, PasswordHasher::make_record(*new_secret, _limits.hash_iterations));
-    _send(c.id, OnlineMsgType::CHANGE_PASSWORD_OK);
+    c.auth_pending = true;
+    const ConnectionId id = c.id;
+    const std::string user = c.user_id;
+    const std::string fresh = *new_secret;
+    const bool queued = _work.verify(*old_secret, account->password_record, [this, id, user, fresh](bool ok) {
+        _continue(id, [&](Conn& conn) {
+            if (!ok) return _error(conn.id, text("online_wrong_password"));
+            conn.auth_pending = true;
+            const bool again = _work.make_record(fresh, _limits.hash_iterations, [this, id, user](std::string record) {
+                _continue(id, [&](Conn& done) {
+                    _accounts.set_password_record(user, record);
+                    _send(done.id, OnlineMsgType::CHANGE_PASSWORD_OK);
+                });
+            });
+            if (!again) {
+                conn.auth_pending = false;
+                _error(conn.id, BUSY);
+            }
+        });
+    });
+    if (!queued) {
+        c.auth_pending = false;
+        _error(c.id, BUSY);
+    }
 }
 
 void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
     const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
     const std::optional<Account> account = _accounts.find(c.user_id);
     if (!account) return _error(c.id, "Unknown user ID.");
-    if (!secret || !PasswordHasher::verify(*secret, account->password_record))
-        return _error(c.id, text("online_wrong_password"));
-    _accounts.remove(c.user_id);
-    console_line("[Server] Deleted account " + c.user_id);
-    _send(c.id, OnlineMsgType::DELETE_ACCOUNT_OK);
-    // The session belonged to the account: it ends with it.
-    _drop(c);
+    if (!secret) return _error(c.id, text("online_wrong_password"));
+    c.auth_pending = true;
+    const ConnectionId id = c.id;
+    const bool queued = _work.verify(*secret, account->password_record, [this, id](bool ok) {
+        _continue(id, [&](Conn& conn) {
+            if (!ok) return _error(conn.id, text("online_wrong_password"));
+            _accounts.remove(conn.user_id);
+            console_line("[Server] Deleted account " + conn.user_id);
+            _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
+            // The session belonged to the account: it ends with it.
+            _drop(conn);
+        });
+    });
+    if (!queued) {
+        c.auth_pending = false;
+        _error(c.id, BUSY);
+    }
 }
 
 // ---- Friends

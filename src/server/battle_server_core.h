@@ -5,11 +5,13 @@
 #include "protocol/online_packet.h"
 #include "server/account_store.h"
 #include "server/matchmaking_queue.h"
+#include "server/password_work.h"
 #include "server/server_config.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -51,7 +53,8 @@ struct TokenBucket {
 // unexpected packet gets an ERROR and changes nothing. One thread only.
 class BattleServerCore {
 public:
-    BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts,
+    // Password hashing goes to `work`; its answers must arrive on this object's thread.
+    BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts, PasswordWork& work,
                      ServerOutbox& out, const Clock& clock, std::uint64_t seed);
 
     void connection_opened(ConnectionId id);
@@ -86,6 +89,7 @@ private:
         int failed_logins = 0;
         int admin_attempts = 0;
         bool closing = false;
+        bool auth_pending = false;  // a password is being checked or hashed for it
         bool logged_in = false;
         std::string user_id;
         std::string name;
@@ -140,6 +144,11 @@ private:
 
     void _handle(Conn& c, const ReceivedPacket& p);
     void _handle_login(Conn& c, const Payload& p);
+    void _login_failed(Conn& c, const std::string& reason);
+    void _complete_login(Conn& c, const std::string& user_id, bool stealth);
+    // Runs the rest of a request once its password work is done, when the connection is
+    // still there; a failure becomes an ERROR as in line_received().
+    void _continue(ConnectionId id, const std::function<void(Conn&)>& rest);
     void _handle_register(Conn& c, const Payload& p);
     void _handle_chat(Conn& c, const Payload& p);
     void _handle_command(Conn& c, const std::string& message);
@@ -205,6 +214,7 @@ private:
     ServerLimits _limits;
     ServerSecrets _secrets;
     AccountStore& _accounts;
+    PasswordWork& _work;
     ServerOutbox& _out;
     const Clock& _clock;
     std::mt19937_64 _rng;

@@ -92,6 +92,36 @@ TEST_F(ServerCoreTest, login_checks_the_account_password_and_server_password) {
     }
 }
 
+TEST_F(ServerCoreTest, password_checks_run_off_the_servers_thread_and_may_outlive_their_connection) {
+    register_account("alice", "secret", "Alice");
+    DeferredPasswordWork deferred;
+    work = &deferred;
+    make_core();
+    const ConnectionId gone = open();
+    send(gone, OnlinePacket::build_login("Alice", "alice", "secret"));
+    EXPECT_TRUE(out.take(gone).empty()) << "no answer before the hash is done";
+    send(gone, OnlinePacket::build_login("Alice", "alice", "secret"));
+    EXPECT_EQ(text_of(out.take(gone).at(0), "message"), "A request is already in progress.");
+    core->connection_closed(gone);
+
+    const ConnectionId waiting = open();
+    send(waiting, OnlinePacket::build_login("Alice", "alice", "secret"));
+    // The work queue is full: the third asks again later.
+    const ConnectionId busy = open();
+    send(busy, OnlinePacket::build_login("Alice", "alice", "secret"));
+    auto packets = out.take(busy);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].type, "LOGIN_FAIL");
+    EXPECT_EQ(text_of(packets[0], "reason"), "The server is busy; please try again in a moment.");
+
+    deferred.run_all();
+    EXPECT_TRUE(out.take(gone).empty());
+    packets = out.take(waiting);
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets[0].type, "LOGIN_OK");
+    EXPECT_EQ(core->session_count(), 1u);
+}
+
 TEST_F(ServerCoreTest, repeated_failed_logins_close_the_connection) {
     register_account("alice", "secret", "Alice");
     const ConnectionId id = open();

@@ -4,11 +4,14 @@
 #include "protocol/online_payloads.h"
 #include "server/account_store.h"
 #include "server/battle_server_core.h"
+#include "server/password_hasher.h"
+#include "server/password_work.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,6 +54,29 @@ public:
     std::set<ConnectionId> closed;
 };
 
+// Keeps the password work until the test runs it, as the worker threads would answer later;
+// refuses new work beyond `capacity`.
+class DeferredPasswordWork : public PasswordWork {
+public:
+    bool verify(std::string secret, std::string record, std::function<void(bool)> done) override {
+        if (jobs.size() >= capacity) return false;
+        jobs.push_back([=] { done(PasswordHasher::verify(secret, record)); });
+        return true;
+    }
+    bool make_record(std::string secret, int iterations, std::function<void(std::string)> done) override {
+        if (jobs.size() >= capacity) return false;
+        jobs.push_back([=] { done(PasswordHasher::make_record(secret, iterations)); });
+        return true;
+    }
+    void run_all() {
+        auto pending = std::move(jobs);
+        jobs.clear();
+        for (auto& job : pending) job();
+    }
+    std::vector<std::function<void()>> jobs;
+    std::size_t capacity = 2;
+};
+
 // A core on a fresh account file, a test clock and a recording outbox. Password records
 // use the fewest iterations, so registrations cost nothing.
 class ServerCoreTest : public testing::Test {
@@ -62,7 +88,7 @@ protected:
     }
 
     void make_core(ServerLimits limits = fast_limits(), ServerSecrets secrets = {}) {
-        core = std::make_unique<BattleServerCore>(limits, std::move(secrets), store, out, clock, 42);
+        core = std::make_unique<BattleServerCore>(limits, std::move(secrets), store, *work, out, clock, 42);
     }
     void SetUp() override { make_core(); }
 
@@ -108,6 +134,8 @@ protected:
     TempDataDir dir;
     AccountStore store{dir.file("accounts.db").toStdString()};
     TestClock clock;
+    InlinePasswordWork inline_work;
+    PasswordWork* work = &inline_work;
     RecordingOutbox out;
     std::unique_ptr<BattleServerCore> core;
     ConnectionId next_id = 1;
