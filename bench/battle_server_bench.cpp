@@ -271,7 +271,10 @@ int main(int argc, char** argv) {
                     const auto p = OnlinePacket::parse(line);
                     if (!p) continue;
                     const int self = static_cast<int>(&c - clients.data());
-                    if (p->type == "LOGIN_OK") {
+                    if (p->type == "LOGIN_FAIL") {
+                        // "busy": the server's hashing queue was full; ask again, as a user would.
+                        write_packet(c, OnlinePacket::build_login(c.name, c.name, "password"));
+                    } else if (p->type == "LOGIN_OK") {
                         c.logged_in = true;
                         // The first player of each pair opens the room once logged in.
                         if (self < 2 * BATTLES && self % 2 == 0)

@@ -13,7 +13,7 @@ constexpr int TICK_MS = 20;
 constexpr qint64 READ_CHUNK = 65536;
 constexpr int CLOSE_WAIT_MS = 5000;
 // Logins and registrations waiting for their hash; beyond it the server answers "busy".
-constexpr int PASSWORD_QUEUE = 64;
+constexpr int PASSWORD_QUEUE = 512;
 
 quint32 address_key(const QHostAddress& a) {
     bool ok = false;
