@@ -932,6 +932,12 @@ void BattleServerCore::_start_inspection(Room& r) {
     inspection.scramble = r.scramble;
     inspection.scramble_source = "Simple Random Move";
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_INSPECTION, inspection.to_payload(), r.id));
+    if (r.cube_size >= 2 && r.cube_size <= 7) {
+        for (Competitor& k : r.competitors) {
+            k.cube = std::make_unique<NxNCubeModel>(r.cube_size);
+            k.cube->apply_scramble(r.scramble);
+        }
+    }
     _rooms_dirty = true;
 }
 
@@ -946,6 +952,13 @@ void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
     std::int64_t t = whole(p, "timestamp").value_or(_battle_now(r));
     if (std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
     ++k->moves;
+    if (k->cube && !k->finished) {
+        try {
+            k->cube->apply_move(action);
+        } catch (const std::exception&) {
+            // A token the model refuses turns nothing, on the player's screen as here.
+        }
+    }
     const std::optional<std::int64_t> start = whole(p, "solve_start_timestamp");
     if (start && *start > 0 && !k->started && !k->finished) {
         k->started = true;
@@ -966,6 +979,7 @@ void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
     Competitor* k = _competitor(r, c.id);
     if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING) || k->done()) return;
     if (!k->started) return _error(c.id, "A finish without a solve start was ignored.");
+    if (k->cube && !k->cube->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
     const std::int64_t observed = _now() - k->start_seen_ms;
     std::int64_t time_ms = whole(p, "time_ms").value_or(0);
     if (time_ms <= 0 || time_ms > static_cast<std::int64_t>(_limits.max_solve_ms) + 2000) time_ms = observed;

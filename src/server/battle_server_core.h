@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_packet.h"
+#include "puzzle/nxn_cube_model.h"
 #include "server/account_store.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -115,6 +117,9 @@ private:
         bool dnf = false;
         std::int64_t time_ms = 0;
         int moves = 0;
+        // The competitor's cube as its moves turned it (NxNxN rooms), so that a finish
+        // whose moves do not solve the scramble is not believed.
+        std::unique_ptr<NxNCubeModel> cube;
         bool done() const { return finished || dnf; }
     };
     struct Room {

@@ -12,6 +12,7 @@
 #include "online/online_tab.h"
 #include "protocol/online_packet.h"
 #include "storage/database_manager.h"
+#include "support/scramble_solution.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -26,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 
 namespace korvane::test {
 namespace {
@@ -62,25 +62,6 @@ struct Program {
     DatabaseManager db;
     OnlineTab tab;
 };
-
-// The face turns that undo a scramble, a half turn typed as two quarter turns.
-std::vector<std::string> solution_of(const std::string& scramble) {
-    std::vector<std::string> tokens;
-    std::istringstream in(scramble);
-    for (std::string t; in >> t;) tokens.push_back(t);
-    std::vector<std::string> moves;
-    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it) {
-        const std::string face = it->substr(0, 1);
-        const std::string suffix = it->substr(1);
-        if (suffix == "2") {
-            moves.push_back(face);
-            moves.push_back(face);
-        } else {
-            moves.push_back(suffix == "'" ? face : face + "'");
-        }
-    }
-    return moves;
-}
 
 bool register_user(std::uint16_t port, const std::string& id, const std::string& password) {
     QObject context;
@@ -143,10 +124,10 @@ TEST_F(BattleServerFlowTest, two_programs_battle_and_each_stores_its_solve_and_r
     ASSERT_EQ(bob->battle().current_scramble(), scramble);
 
     // Bob types his solution at once; Alice takes her time over each move.
-    for (const std::string& move : solution_of(scramble)) ASSERT_TRUE(bob->type_move(move)) << move;
+    for (const std::string& move : scramble_solution(scramble)) ASSERT_TRUE(bob->type_move(move)) << move;
     QSignalSpy alice_saw_finish(&alice->net(), &OnlineNetworkManager::player_finished);
     ASSERT_TRUE(wait_until([&] { return alice_saw_finish.count() == 1; }, WAIT_MS));
-    for (const std::string& move : solution_of(scramble)) {
+    for (const std::string& move : scramble_solution(scramble)) {
         ASSERT_TRUE(alice->type_move(move)) << move;
         QThread::msleep(20);
         QCoreApplication::processEvents();

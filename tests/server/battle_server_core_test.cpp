@@ -1,5 +1,6 @@
 #include "server/battle_server_core.h"
 #include "server_core_fixture.h"
+#include "support/scramble_solution.h"
 
 #include <nlohmann/json.hpp>
 
@@ -457,6 +458,20 @@ protected:
         send(a, OnlinePacket::build_ready(room));
         send(b, OnlinePacket::build_ready(room));
         advance(ONLINE_COUNTDOWN_MS);
+        const auto insp = RecordingOutbox::of_type(out.sent[s], "BATTLE_INSPECTION");
+        ASSERT_EQ(insp.size(), 1u);
+        scramble = text_of(insp[0], "scramble");
+    }
+    // Sends the moves that solve the scramble, the first with the solve's start; returns
+    // the battle time of the last.
+    std::int64_t solve(ConnectionId who, std::int64_t t) {
+        bool first = true;
+        for (const std::string& m : scramble_solution(scramble)) {
+            send(who, move(m, t + 1, first ? t : 0));
+            first = false;
+            ++t;
+        }
+        return t;
     }
     std::string move(const std::string& token, std::int64_t t, std::int64_t start = 0) {
         return OnlinePacket::build_move(token, t, room, start);
@@ -472,6 +487,7 @@ protected:
 
     ConnectionId a = 0, b = 0, s = 0;
     std::string room;
+    std::string scramble;
 };
 
 TEST_F(BattleTest, a_battle_runs_from_countdown_to_results_and_back_to_the_room) {
@@ -491,30 +507,38 @@ TEST_F(BattleTest, a_battle_runs_from_countdown_to_results_and_back_to_the_room)
     advance(100);
     const auto insp = RecordingOutbox::of_type(out.take(b), "BATTLE_INSPECTION");
     ASSERT_EQ(insp.size(), 1u);
-    const std::string scramble = text_of(insp[0], "scramble");
+    scramble = text_of(insp[0], "scramble");
     EXPECT_EQ(std::count(scramble.begin(), scramble.end(), ' ') + 1, 21);
 
-    // A rotation during inspection, then the first solving move with its start.
+    // Rotations during inspection, then the first solving move with its start.
+    const std::vector<std::string> solution = scramble_solution(scramble);
     send(a, move("y", 3500));
-    send(a, move("R", 5001, 5000));
+    send(a, move("y'", 3600));
+    send(a, move(solution[0], 5001, 5000));
     auto seen = out.take(b);
-    EXPECT_EQ(RecordingOutbox::types(seen), (std::vector<std::string>{"MOVE", "SOLVE_START", "BATTLE_START", "MOVE"}));
+    EXPECT_EQ(RecordingOutbox::types(seen), (std::vector<std::string>{"MOVE", "MOVE", "SOLVE_START", "BATTLE_START", "MOVE"}));
     EXPECT_EQ(text_of(seen[0], "player_name"), "alice");
     EXPECT_EQ(text_of(seen[0], "action"), "y");
     EXPECT_EQ(payload_int(seen[0].payload, "timestamp"), 3500);
-    EXPECT_EQ(payload_int(seen[1].payload, "timestamp"), 5000);
+    EXPECT_EQ(payload_int(seen[2].payload, "timestamp"), 5000);
     EXPECT_TRUE(RecordingOutbox::of_type(out.take(a), "MOVE").empty()) << "no echo to the mover";
-    EXPECT_EQ(RecordingOutbox::of_type(out.take(s), "MOVE").size(), 2u) << "spectators see the moves";
+    EXPECT_EQ(RecordingOutbox::of_type(out.take(s), "MOVE").size(), 3u) << "spectators see the moves";
 
-    send(b, move("U", 6001, 6000));
+    // A finish before the cube is solved does not count.
+    send(a, finish(900, 3, 5900));
+    EXPECT_EQ(text_of(out.take(a).at(0), "message"), "Your moves do not solve the scramble; the finish was not counted.");
+    EXPECT_TRUE(RecordingOutbox::of_type(out.take(b), "FINISH").empty());
+
+    solve(b, 6000);
     advance(3000);
-    send(b, finish(3000, 1, 9000));
+    send(b, finish(3000, static_cast<int>(solution.size()), 9000));
     auto fin = RecordingOutbox::of_type(out.take(a), "FINISH");
     ASSERT_EQ(fin.size(), 1u);
     EXPECT_EQ(text_of(fin[0], "player_name"), "bob");
     EXPECT_EQ(payload_int(fin[0].payload, "time_ms"), 3000);
     advance(1000);
-    send(a, finish(4999, 2, 10000));
+    for (std::size_t i = 1; i < solution.size(); ++i) send(a, move(solution[i], 9000 + static_cast<std::int64_t>(i)));
+    send(a, finish(4999, static_cast<int>(solution.size()) + 2, 10000));
 
     const auto results = results_of(s);
     ASSERT_EQ(results.size(), 2u);
@@ -524,7 +548,7 @@ TEST_F(BattleTest, a_battle_runs_from_countdown_to_results_and_back_to_the_room)
     EXPECT_EQ(results[0].time_ms, 3000);
     EXPECT_EQ(results[1].player, "alice");
     EXPECT_EQ(results[1].status, "LOSE");
-    EXPECT_EQ(results[1].move_count, 2);
+    EXPECT_EQ(results[1].move_count, static_cast<int>(solution.size()) + 2);
     // Back in the room: seats kept, readiness cleared, a new battle may start.
     const auto updates = RecordingOutbox::of_type(out.take(a), "ROOM_UPDATE");
     ASSERT_FALSE(updates.empty());
@@ -542,8 +566,8 @@ TEST_F(BattleTest, a_player_who_drops_is_a_dnf_and_the_battle_ends_for_the_other
     const auto dnf = RecordingOutbox::of_type(out.sent[b], "DNF");
     ASSERT_EQ(dnf.size(), 1u);
     EXPECT_EQ(text_of(dnf[0], "player_name"), "alice");
-    send(b, move("U", 5001, 5000));
-    send(b, finish(2000, 1, 7000));
+    const std::int64_t end = solve(b, 5000);
+    send(b, finish(2000, 1, end));
     const auto results = results_of(b);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].player, "bob");
@@ -585,8 +609,10 @@ TEST_F(BattleTest, battle_packets_out_of_place_change_nothing) {
 
 TEST_F(BattleTest, a_claimed_time_shorter_than_the_server_saw_is_replaced) {
     start_battle();
-    send(a, move("R", 4001, 4000));
+    const std::vector<std::string> solution = scramble_solution(scramble);
+    send(a, move(solution[0], 4001, 4000));
     advance(10000);
+    for (std::size_t i = 1; i < solution.size(); ++i) send(a, move(solution[i], 5000));
     send(a, finish(1500, 1, 5500));  // claims 1.5 s after 10 s had passed
     send(b, OnlinePacket::build("DNF", std::nullopt, room));
     const auto results = results_of(b);

@@ -7,6 +7,7 @@
 #include "protocol/online_packet.h"
 #include "protocol/online_payloads.h"
 #include "protocol/packet_line_reader.h"
+#include "support/scramble_solution.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -179,19 +180,26 @@ TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
     // Inspection starts the countdown's length after t0.
     EXPECT_GE(alice.battle_time(), ONLINE_COUNTDOWN_MS);
 
-    // Alice solves in two moves, Bob in one; Bob is faster.
-    const std::int64_t a_start = alice.battle_time();
-    alice.net.send_move("R", a_start + 1, a_start);
-    const std::int64_t b_start = bob.battle_time();
-    bob.net.send_move("U", b_start + 1, b_start);
-    bob.net.send_finish(120, 1, b_start + 120);
-    ASSERT_TRUE(wait_until([&] { return !alice.moves.empty() && !alice.finishes.empty(); }, WAIT_MS));
+    // Both solve the scramble; Bob at once, Alice after a pause. The server counts a
+    // finish only when the moves it relayed solve the scramble.
+    const std::vector<std::string> solution = scramble_solution(alice.inspection->scramble);
+    const auto solve = [&](User& u) {
+        const std::int64_t start = u.battle_time();
+        std::int64_t t = start;
+        for (std::size_t i = 0; i < solution.size(); ++i)
+            u.net.send_move(QString::fromStdString(solution[i]), ++t, i == 0 ? start : 0);
+        return start;
+    };
+    const std::int64_t b_start = solve(bob);
+    bob.net.send_finish(120, static_cast<int>(solution.size()), b_start + 120);
+    ASSERT_TRUE(wait_until([&] { return alice.moves.size() == solution.size() && !alice.finishes.empty(); }, WAIT_MS));
     EXPECT_EQ(alice.moves[0].player_name, "Bob");
-    EXPECT_EQ(alice.moves[0].action, "U");
+    EXPECT_EQ(alice.moves[0].action, solution[0]);
     EXPECT_EQ(alice.finishes[0].player_name, "Bob");
     QThread::msleep(200);
-    alice.net.send_move("R'", alice.battle_time());
-    alice.net.send_finish(alice.battle_time() - a_start, 2, alice.battle_time());
+    const std::int64_t a_start = solve(alice);
+    QThread::msleep(200);
+    alice.net.send_finish(alice.battle_time() - a_start, static_cast<int>(solution.size()), alice.battle_time());
     ASSERT_TRUE(wait_until([&] { return alice.results && bob.results; }, WAIT_MS));
     const auto& r = bob.results->results;
     ASSERT_EQ(r.size(), 2u);
@@ -200,7 +208,7 @@ TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
     EXPECT_EQ(r[0].time_ms, 120);
     EXPECT_EQ(r[1].player, "Alice");
     EXPECT_EQ(r[1].status, "LOSE");
-    EXPECT_EQ(r[1].move_count, 2);
+    EXPECT_EQ(r[1].move_count, static_cast<int>(solution.size()));
     EXPECT_GE(r[1].time_ms, 200);
     // And back in the room, seated, for the next one.
     const int updates = alice.room_updates;
