@@ -167,7 +167,10 @@ TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
     EXPECT_EQ(entry.room_name, "Duel");
     EXPECT_EQ(entry.player_count, 1);
     bob.net.send_join_room(QString::fromStdString(entry.room_id));
-    ASSERT_TRUE(wait_until([&] { return alice.room && alice.room->seated_list.size() == 2; }, WAIT_MS));
+    // Both clients must know the room before they send room packets (they drop them otherwise).
+    ASSERT_TRUE(wait_until([&] {
+        return alice.room && alice.room->seated_list.size() == 2 && bob.room && !bob.net.current_room_id().isEmpty();
+    }, WAIT_MS));
     EXPECT_EQ(bob.net.current_room_id(), alice.net.current_room_id());
 
     alice.net.send_ready(true);
