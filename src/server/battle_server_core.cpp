@@ -1052,12 +1052,9 @@ void BattleServerCore::_handle_matchmaking_cancel(Conn& c) {
 
 void BattleServerCore::_queue_status(int cube_size) {
     const int count = _queue.count(cube_size);
-    // Each waiting player of this puzzle learns the new queue length.
-    for (const auto& [id, c] : _conns)
-        if (c.logged_in && _queue.contains(id)) {
-            (void)c;
-            _send(id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "queued"}, {"queue_count", count}});
-        }
+    // Each player waiting for this puzzle learns the new queue length.
+    for (const std::uint64_t id : _queue.connections(cube_size))
+        _send(id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "queued"}, {"queue_count", count}});
 }
 
 void BattleServerCore::_match_found(const MatchmakingQueue::Entry& a, const MatchmakingQueue::Entry& b) {

@@ -66,6 +66,13 @@ int MatchmakingQueue::count(int cube_size) const {
                                           [&](const Entry& e) { return e.cube_size == cube_size; }));
 }
 
+std::vector<std::uint64_t> MatchmakingQueue::connections(int cube_size) const {
+    std::vector<std::uint64_t> out;
+    for (const Entry& e : _entries)
+        if (e.cube_size == cube_size) out.push_back(e.connection);
+    return out;
+}
+
 bool MatchmakingQueue::accepts(const Entry& a, const Entry& b, std::int64_t now_ms) {
     if (a.avg_time_ms <= 0 || b.avg_time_ms <= 0) return true;
     const double wait_sec = static_cast<double>(now_ms - a.joined_ms) / 1000.0;

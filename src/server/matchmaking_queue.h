@@ -41,6 +41,8 @@ public:
     bool contains(std::uint64_t connection) const;
     // Players waiting for this puzzle.
     int count(int cube_size) const;
+    // Their connections, in the order they asked.
+    std::vector<std::uint64_t> connections(int cube_size) const;
     std::size_t size() const { return _entries.size(); }
 
     // Takes every pair that may play now out of the queue, earliest askers first. A pair

@@ -658,7 +658,14 @@ TEST_F(ServerCoreTest, matchmaking_pairs_close_averages_first_and_widens_with_ti
     advance(fast_limits().match_start_delay_ms + 200);
     EXPECT_EQ(RecordingOutbox::of_type(out.take(b), "BATTLE_COUNTDOWN").size(), 1u);
 
+    // A player waiting for another puzzle hears nothing of this queue.
+    MatchmakingJoin other;
+    other.cube_size = 4;
+    const ConnectionId d = login("dave");
+    send(d, OnlinePacket::build("MATCHMAKING_JOIN", other.to_payload()));
+    out.take(d);
     send(c, OnlinePacket::build("MATCHMAKING_JOIN", join.to_payload()));
+    EXPECT_TRUE(RecordingOutbox::of_type(out.take(d), "MATCHMAKING_STATUS").empty());
     // Carol pings every 10 s, as a client does, so only the match request times out.
     for (int waited = 0; waited <= fast_limits().match_timeout_ms; waited += 10000) {
         send(c, OnlinePacket::build("PING"));
