@@ -64,8 +64,13 @@ void BattleServer::_on_new_connection() {
         if (full) {
             if (per_address == 0) _per_address.erase(address_key(address));
             socket->write(OnlinePacket::build(OnlineMsgType::ERROR, nlohmann::ordered_json{{"message", "The server is full."}}).c_str());
-            socket->disconnectFromHost();
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // A peer that does not read even this is cut off.
+            QTimer::singleShot(CLOSE_WAIT_MS, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+            socket->disconnectFromHost();
             continue;
         }
         ++per_address;
