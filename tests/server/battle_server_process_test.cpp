@@ -276,3 +276,29 @@ TEST_F(ServerProcessTest, hostile_connections_do_not_stop_the_others) {
 
 }  // namespace
 }  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST(ServerProcessLimits, a_connection_beyond_the_limit_is_refused_and_the_others_go_on) {
+    TempDataDir dir;
+    ServerProcess server(QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data"),
+                         {"--max-connections-per-address", "2"});
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    RawClient first(server.port());
+    RawClient second(server.port());
+    ASSERT_TRUE(first.connected() && second.connected());
+    RawClient third(server.port());
+    EXPECT_TRUE(third.wait_for("ERROR"));
+    ASSERT_FALSE(third.packets.empty());
+    EXPECT_EQ(payload_text(third.packets.front().payload, "message"), "The server is full.");
+    EXPECT_TRUE(third.wait_closed());
+    // The two within the limit are served.
+    for (RawClient* c : {&first, &second}) {
+        c->write(OnlinePacket::build("PING"));
+        EXPECT_TRUE(c->wait_for("PONG"));
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
