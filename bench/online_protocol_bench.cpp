@@ -4,10 +4,10 @@
 // hostile lines a reader must get through quickly: one of 4 MiB arriving in 64 KiB reads, and
 // one object holding 200 000 keys (a sorted map; an insertion-ordered one takes minutes).
 // The plain append of the same 4 MiB is the floor the line reader is measured against.
-#include "online/online_codes.h"
-#include "online/online_packet.h"
-#include "online/online_payloads.h"
-#include "online/packet_line_reader.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_packet.h"
+#include "protocol/online_payloads.h"
+#include "protocol/packet_line_reader.h"
 
 #include <benchmark/benchmark.h>
 

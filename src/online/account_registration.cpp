@@ -1,8 +1,8 @@
 #include "online/account_registration.h"
 
-#include "online/online_codes.h"
-#include "online/online_payloads.h"
-#include "online/packet_line_reader.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_payloads.h"
+#include "protocol/packet_line_reader.h"
 
 #include <QMetaObject>
 

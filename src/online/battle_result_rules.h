@@ -1,7 +1,7 @@
 #pragma once
 
 #include "online/battle_replay_data.h"
-#include "online/online_payloads.h"
+#include "protocol/online_payloads.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/settings_types.h"
-#include "online/online_payloads.h"
+#include "protocol/online_payloads.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "online/admin_login_dialog.h"
 #include "online/announcement_marquee.h"
 #include "online/chat_line.h"
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 #include "online/remote_cube_widget.h"
 #include "online/remote_view_rules.h"
 #include "view3d/cube3d_canvas.h"

@@ -6,7 +6,7 @@
 #include "online/battle_room.h"
 #include "online/interval_timer.h"
 #include "online/online_network_manager.h"
-#include "online/online_payloads.h"
+#include "protocol/online_payloads.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "online/incoming_event_queue.h"
 
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/online_packet.h"
+#include "protocol/online_packet.h"
 
 #include <cstddef>
 #include <cstdint>

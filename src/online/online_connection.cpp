@@ -1,7 +1,7 @@
 #include "online/online_connection.h"
 
-#include "online/online_codes.h"
-#include "online/packet_line_reader.h"
+#include "protocol/online_codes.h"
+#include "protocol/packet_line_reader.h"
 
 #include <fcntl.h>
 #include <netdb.h>

@@ -6,8 +6,8 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/announcement_marquee.h"
-#include "online/online_codes.h"
-#include "online/online_payloads.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_payloads.h"
 #include "widgets/prompts.h"
 
 #include <QFontMetrics>

@@ -7,7 +7,7 @@
 #include "core/translation_manager.h"
 #include "online/admin_login_dialog.h"
 #include "online/chat_line.h"
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 #include "widgets/prompts.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/login_request.h"
-#include "online/online_codes.h"
-#include "online/online_payloads.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_payloads.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/prompts.h"
 

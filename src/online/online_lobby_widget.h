@@ -4,7 +4,7 @@
 #include "online/account_registration.h"
 #include "online/interval_timer.h"
 #include "online/online_network_manager.h"
-#include "online/online_payloads.h"
+#include "protocol/online_payloads.h"
 #include "widgets/themes.h"
 
 #include <QString>

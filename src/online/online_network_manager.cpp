@@ -3,8 +3,8 @@
 #include "core/console.h"
 #include "core/settings_manager.h"
 #include "online/incoming_event_queue.h"
-#include "online/online_codes.h"
-#include "online/online_payloads.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_payloads.h"
 
 #include <QMetaObject>
 

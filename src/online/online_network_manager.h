@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/custom_stats_item.h"
 #include "online/online_connection.h"
-#include "online/online_packet.h"
+#include "protocol/online_packet.h"
 
 #include <QMetaType>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "online/online_payloads.h"
+#include "protocol/online_payloads.h"
 
 #include <QString>
 

@@ -18,7 +18,7 @@
 #include "timer/solve_table_model.h"
 #include "timer/tavrel_logic.h"
 #include "online/loopback_battle_server.h"
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 #include "online/online_lobby_widget.h"
 #include "online/online_network_manager.h"
 #include "online/online_tab.h"

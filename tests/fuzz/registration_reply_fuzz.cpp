@@ -2,7 +2,7 @@
 // Only a REGISTER_OK packet accepts, and every refusal that is not the server's own carries
 // a reason of the client's to show.
 #include "online/account_registration.h"
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "online/account_registration.h"
 
 #include "online/loopback_battle_server.h"
-#include "online/online_codes.h"
-#include "online/online_payloads.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_payloads.h"
 
 #include "support/wait_until.h"
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "battle_screen_fixture.h"
 #include "online/battle_flow_rules.h"
 #include "online/loopback_battle_server.h"
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 #include "online/online_lobby_widget.h"
 #include "online/online_tab.h"
 #include "online/remote_cube_widget.h"

@@ -9,7 +9,7 @@
 #include "core/translation_manager.h"
 #include "online/battle_result_dialog.h"
 #include "online/loopback_battle_server.h"
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 #include "online/online_tab.h"
 #include "online/stepped_timer_group.h"
 #include "storage/database_manager.h"

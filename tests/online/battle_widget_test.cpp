@@ -7,7 +7,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/loopback_battle_server.h"
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 #include "online/online_lobby_widget.h"
 #include "online/online_tab.h"
 #include "online/remote_cube_widget.h"

@@ -2,7 +2,7 @@
 // packets supersede waiting ones, which keep their order, and what passing a limit does.
 #include "online/incoming_event_queue.h"
 
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "online/loopback_battle_server.h"
 
-#include "online/online_codes.h"
-#include "online/online_payloads.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_payloads.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

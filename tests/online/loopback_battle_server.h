@@ -1,7 +1,7 @@
 #pragma once
 
-#include "online/online_packet.h"
-#include "online/packet_line_reader.h"
+#include "protocol/online_packet.h"
+#include "protocol/packet_line_reader.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The protocol reader against bytes that really crossed a TCP connection: the loopback
 // server writes them the way a server may (split, merged, CRLF, junk, huge lines) and a
 // plain client socket feeds them to PacketLineReader and OnlinePacket::parse.
-#include "online/online_codes.h"
-#include "online/online_packet.h"
-#include "online/online_payloads.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_packet.h"
+#include "protocol/online_payloads.h"
 #include "online/loopback_battle_server.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // bounded while another writer is stuck on a full window.
 #include "online/online_connection.h"
 
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 #include "online/loopback_battle_server.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
-#include "online/online_codes.h"
-#include "online/online_payloads.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_payloads.h"
 #include "online/loopback_battle_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"

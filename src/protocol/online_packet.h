@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/constants.h"
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "online/online_payloads.h"
+#include "protocol/online_payloads.h"
 
 #include "core/json_line.h"
 #include "core/translation_manager.h"

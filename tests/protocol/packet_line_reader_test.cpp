@@ -1,4 +1,4 @@
-#include "online/packet_line_reader.h"
+#include "protocol/packet_line_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "online/online_packet.h"
+#include "protocol/online_packet.h"
 
-#include "online/online_codes.h"
-#include "online/online_payloads.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_payloads.h"
 #include "support/test_clock.h"
 
 #include "core/json_line.h"

@@ -1,4 +1,4 @@
-#include "online/online_codes.h"
+#include "protocol/online_codes.h"
 
 #include "core/translation_manager.h"
 

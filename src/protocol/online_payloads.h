@@ -2,7 +2,7 @@
 
 #include "core/custom_stats_item.h"
 #include "core/settings_types.h"
-#include "online/online_packet.h"
+#include "protocol/online_packet.h"
 
 #include <nlohmann/json.hpp>
 

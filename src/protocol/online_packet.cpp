@@ -1,4 +1,4 @@
-#include "online/online_packet.h"
+#include "protocol/online_packet.h"
 
 #include "core/json_line.h"
 

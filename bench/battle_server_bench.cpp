@@ -1,0 +1,340 @@
+// deps: korvane_protocol
+// The battle server under the load of a busy evening: 500 connected clients, 200 of them
+// in 100 two-player battles that send a move every 100 ms each (2000 moves a second in
+// all), the other 300 idle in the lobby. It starts the real korvane-battle-server (built
+// beside this program: build/src/server/korvane-battle-server, or the path in
+// KORVANE_BATTLE_SERVER) on a free loopback port, drives every client from one epoll
+// loop, and prints:
+//   relay latency: from a MOVE written by one player to its relay read by the opponent,
+//   p50, p99 and max over the measuring window;
+//   the server's CPU over the window (per cent of one core) and its resident memory per
+//   connection (resident size with every client connected minus the size at start).
+// The run is bounded: about 20 s, and never more than 90 s.
+//
+//   build/bench/battle_server_bench [seconds of measuring, default 10]
+
+#include "protocol/online_packet.h"
+#include "protocol/online_payloads.h"
+#include "protocol/packet_line_reader.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+using namespace korvane;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int CLIENTS = 500;
+constexpr int BATTLES = 100;
+constexpr int MOVE_INTERVAL_MS = 100;
+constexpr auto HARD_LIMIT = std::chrono::seconds(90);
+
+double us_since(Steady::time_point origin) {
+    return std::chrono::duration<double, std::micro>(Steady::now() - origin).count();
+}
+
+struct Client {
+    int fd = -1;
+    std::string name;
+    PacketLineReader reader;
+    std::string out;
+    bool logged_in = false;
+    std::string room;
+    bool inspecting = false;
+    int opponent = -1;
+    std::int64_t next_seq = 1;
+    Steady::time_point next_move{};
+    bool started = false;
+    std::unordered_map<std::int64_t, Steady::time_point> sent;  // seq -> when written
+};
+
+std::string server_path(const char* argv0) {
+    if (const char* env = std::getenv("KORVANE_BATTLE_SERVER")) return env;
+    std::string self = argv0;
+    const auto slash = self.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+    return dir + "/../src/server/korvane-battle-server";
+}
+
+long rss_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// utime + stime of the process, in clock ticks.
+long long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoll(field);
+        if (i == 15) stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+int connect_to(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+void flush(Client& c) {
+    while (!c.out.empty()) {
+        const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;  // the kernel's buffer is full: the rest goes out later
+        c.out.erase(0, static_cast<std::size_t>(n));
+    }
+}
+
+void write_packet(Client& c, const std::string& bytes) {
+    c.out += bytes;
+    flush(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int measure_s = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    const auto begin = Steady::now();
+
+    // The server, on a free port, in a data folder of its own.
+    char data_dir[] = "/tmp/korvane-server-bench-XXXXXX";
+    if (!::mkdtemp(data_dir)) return 1;
+    int out_pipe[2];
+    if (::pipe(out_pipe) != 0) return 1;
+    const std::string path = server_path(argv[0]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out_pipe[1], STDOUT_FILENO);
+        ::close(out_pipe[0]);
+        // Few iterations: 500 registrations and logins are set-up, not what is measured.
+        ::execl(path.c_str(), path.c_str(), "--port", "0", "--data", data_dir, "--hash-iterations", "1000",
+                "--max-connections-per-address", "1000", "--max-connections", "1000", "--registrations-per-second", "1000",
+                static_cast<char*>(nullptr));
+        std::perror("exec korvane-battle-server");
+        std::_Exit(127);
+    }
+    ::close(out_pipe[1]);
+    int port = 0;
+    {
+        std::string text;
+        char buf[512];
+        while (port == 0 && Steady::now() - begin < std::chrono::seconds(10)) {
+            const ssize_t n = ::read(out_pipe[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+            const auto at = text.find("Listening on 127.0.0.1:");
+            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+                port = std::atoi(text.c_str() + at + std::strlen("Listening on 127.0.0.1:"));
+        }
+    }
+    // The server's console is drained (and dropped) so that it never blocks on a full pipe.
+    std::thread drain([fd = out_pipe[0]] {
+        char buf[4096];
+        while (::read(fd, buf, sizeof buf) > 0) {
+        }
+    });
+    const auto stop_server = [&] {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        drain.join();
+        std::string rm = std::string("rm -rf ") + data_dir;
+        [[maybe_unused]] const int r = std::system(rm.c_str());
+    };
+    if (port == 0) {
+        std::fprintf(stderr, "the server did not start (%s)\n", path.c_str());
+        stop_server();
+        return 1;
+    }
+    const long rss_start = rss_kib(pid);
+
+    // Accounts: one-shot registrations, a few at a time.
+    for (int i = 0; i < CLIENTS; ++i) {
+        const int fd = connect_to(port);
+        if (fd < 0) {
+            std::fprintf(stderr, "connect failed\n");
+            stop_server();
+            return 1;
+        }
+        const std::string name = "bench" + std::to_string(i);
+        const std::string bytes = OnlinePacket::build_register(name, "password", name);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        [[maybe_unused]] const ssize_t w = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        char buf[512];
+        [[maybe_unused]] const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        ::close(fd);
+    }
+
+    std::vector<Client> clients(CLIENTS);
+    const int ep = ::epoll_create1(0);
+    for (int i = 0; i < CLIENTS; ++i) {
+        Client& c = clients[i];
+        c.name = "bench" + std::to_string(i);
+        c.fd = connect_to(port);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = static_cast<uint32_t>(i);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &ev);
+        write_packet(c, OnlinePacket::build("PING") + OnlinePacket::build_login(c.name, c.name, "password"));
+    }
+    for (int b = 0; b < BATTLES; ++b) {
+        clients[2 * b].opponent = 2 * b + 1;
+        clients[2 * b + 1].opponent = 2 * b;
+    }
+
+    std::vector<double> latencies;
+    latencies.reserve(static_cast<std::size_t>(BATTLES) * 2 * 10 * measure_s + 1000);
+    bool measuring = false;
+    Steady::time_point measure_end{};
+    long long cpu_start = 0;
+    long rss_loaded = 0;
+    int lost = 0;
+    std::mt19937 rng(7);
+
+    std::vector<epoll_event> events(256);
+    while (Steady::now() - begin < HARD_LIMIT) {
+        const auto now = Steady::now();
+        // Moves due now.
+        int inspecting = 0;
+        for (int i = 0; i < 2 * BATTLES; ++i) {
+            Client& c = clients[i];
+            if (!c.inspecting) continue;
+            ++inspecting;
+            if (now < c.next_move) continue;
+            const std::int64_t seq = c.next_seq++;
+            c.sent[seq] = Steady::now();
+            write_packet(c, OnlinePacket::build_move(seq % 2 ? "R" : "R'", seq, c.room, c.started ? 0 : seq));
+            c.started = true;
+            c.next_move += std::chrono::milliseconds(MOVE_INTERVAL_MS);
+        }
+        if (!measuring && inspecting == 2 * BATTLES) {
+            // Every battle runs: a second to settle, then the window.
+            static Steady::time_point settle = now + std::chrono::seconds(1);
+            if (now >= settle) {
+                measuring = true;
+                latencies.clear();
+                lost = 0;
+                measure_end = now + std::chrono::seconds(measure_s);
+                cpu_start = cpu_ticks(pid);
+                rss_loaded = rss_kib(pid);
+            }
+        }
+        if (measuring && now >= measure_end) break;
+
+        const int n = ::epoll_wait(ep, events.data(), static_cast<int>(events.size()), 1);
+        for (int e = 0; e < n; ++e) {
+            Client& c = clients[events[e].data.u32];
+            char buf[65536];
+            for (;;) {
+                const ssize_t got = ::recv(c.fd, buf, sizeof buf, 0);
+                if (got <= 0) break;
+                for (const std::string& line : c.reader.feed(std::string_view(buf, static_cast<std::size_t>(got)))) {
+                    const auto p = OnlinePacket::parse(line);
+                    if (!p) continue;
+                    const int self = static_cast<int>(&c - clients.data());
+                    if (p->type == "LOGIN_FAIL") {
+                        // "busy": the server's hashing queue was full; ask again, as a user would.
+                        write_packet(c, OnlinePacket::build_login(c.name, c.name, "password"));
+                    } else if (p->type == "LOGIN_OK") {
+                        c.logged_in = true;
+                        // The first player of each pair opens the room once logged in.
+                        if (self < 2 * BATTLES && self % 2 == 0)
+                            write_packet(c, OnlinePacket::build_room_create("Bench " + c.name, std::nullopt, 2));
+                    } else if (p->type == "ROOM_UPDATE" && p->room_id) {
+                        const bool fresh = c.room.empty();
+                        c.room = *p->room_id;
+                        if (fresh && self < 2 * BATTLES && self % 2 == 0) {
+                            Client& o = clients[c.opponent];
+                            write_packet(o, OnlinePacket::build_room_join(c.room));
+                        }
+                        const RoomInfo info = RoomInfo::from_payload(p->payload);
+                        if (fresh && info.seated_list.size() == 2) {
+                            for (Client* k : {&c, &clients[c.opponent]}) write_packet(*k, OnlinePacket::build_ready(c.room));
+                        }
+                    } else if (p->type == "BATTLE_INSPECTION") {
+                        c.inspecting = true;
+                        c.next_move = Steady::now() + std::chrono::milliseconds(rng() % MOVE_INTERVAL_MS);
+                    } else if (p->type == "MOVE" && c.opponent >= 0) {
+                        Client& o = clients[c.opponent];
+                        const std::int64_t seq = payload_int(p->payload, "timestamp");
+                        const auto it = o.sent.find(seq);
+                        if (it != o.sent.end()) {
+                            if (measuring) latencies.push_back(std::chrono::duration<double, std::micro>(Steady::now() - it->second).count());
+                            o.sent.erase(it);
+                        }
+                    } else if (p->type == "BATTLE_RESULT" || p->type == "ROOM_KICK") {
+                        c.inspecting = false;
+                    }
+                }
+            }
+            flush(c);
+        }
+    }
+
+    const long long cpu_end = cpu_ticks(pid);
+    int connected = 0;
+    for (const Client& c : clients) connected += c.logged_in;
+    for (const Client& c : clients)
+        for (const auto& [seq, at] : c.sent)
+            if (measuring && at < measure_end - std::chrono::seconds(1)) ++lost;
+    for (Client& c : clients) ::close(c.fd);
+    stop_server();
+
+    if (!measuring || latencies.empty()) {
+        std::fprintf(stderr, "the battles did not all start (%d clients logged in)\n", connected);
+        return 1;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto pct = [&](double q) { return latencies[static_cast<std::size_t>(q * static_cast<double>(latencies.size() - 1))] / 1000.0; };
+    const double cpu_s = static_cast<double>(cpu_end - cpu_start) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::printf("clients_logged_in %d\n", connected);
+    std::printf("battles %d (moves every %d ms per player)\n", BATTLES, MOVE_INTERVAL_MS);
+    std::printf("relayed_moves %zu in %d s (%.0f per second)\n", latencies.size(), measure_s,
+                static_cast<double>(latencies.size()) / measure_s);
+    std::printf("relay_latency_ms p50 %.3f p99 %.3f max %.3f\n", pct(0.50), pct(0.99), latencies.back() / 1000.0);
+    std::printf("moves_not_relayed %d\n", lost);
+    std::printf("server_cpu_percent_of_one_core %.1f\n", 100.0 * cpu_s / measure_s);
+    std::printf("server_rss_kib start %ld loaded %ld per_connection %.1f\n", rss_start, rss_loaded,
+                static_cast<double>(rss_loaded - rss_start) / CLIENTS);
+    std::printf("run_seconds %.1f\n", us_since(begin) / 1e6);
+    return 0;
+}

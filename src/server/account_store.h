@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace korvane {
+
+// A failure of the account file (cannot open, disk full, damaged). The server answers
+// the request that met it with an error and goes on.
+class AccountStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Account {
+    std::string user_id;
+    std::string display_name;
+    std::string password_record;  // PasswordHasher's record, never the digest itself
+};
+
+// The battle server's accounts and friend lists in one SQLite file of its data folder.
+// User ids and display names are unique without regard to case. Every change runs in
+// one transaction; every value is a bound parameter. One thread only (the server's).
+class AccountStore {
+public:
+    // Opens or creates the file and its tables; throws AccountStoreError.
+    explicit AccountStore(const std::string& path);
+    ~AccountStore();
+    AccountStore(const AccountStore&) = delete;
+    AccountStore& operator=(const AccountStore&) = delete;
+
+    enum class AddResult { ADDED, USER_EXISTS, NAME_TAKEN };
+
+    std::optional<Account> find(std::string_view user_id);
+    // The account that holds this display name (any case), if any.
+    std::optional<Account> find_by_display_name(std::string_view display_name);
+    AddResult add(const Account& account);
+    // False when another account holds the name.
+    bool set_display_name(std::string_view user_id, std::string_view display_name);
+    void set_password_record(std::string_view user_id, std::string_view record);
+    // The account and every friend entry naming it, both ways.
+    void remove(std::string_view user_id);
+
+    // The user ids this user has added, oldest first.
+    std::vector<std::string> friends_of(std::string_view user_id);
+    // The user ids of the accounts that have added this user.
+    std::vector<std::string> followers_of(std::string_view user_id);
+    // False when the entry was there already.
+    bool add_friend(std::string_view user_id, std::string_view friend_id);
+    // False when there was no such entry.
+    bool remove_friend(std::string_view user_id, std::string_view friend_id);
+    int friend_count(std::string_view user_id);
+
+    int account_count();
+
+private:
+    std::unique_ptr<SQLite::Database> _db;
+};
+
+// The key under which ids and names are compared: Unicode case folding.
+std::string fold_case(std::string_view text);
+
+}  // namespace korvane

@@ -1,0 +1,1155 @@
+#include "server/battle_server_core.h"
+
+#include "core/console.h"
+#include "core/translation_manager.h"
+#include "protocol/online_payloads.h"
+#include "puzzle/random_moves.h"
+#include "server/battle_ranking.h"
+#include "server/password_hasher.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Moves relayed as sent: a token of the puzzles' notations, printable ASCII without blanks.
+constexpr std::size_t MAX_MOVE_CHARS = 16;
+// Battle times sent by a client are milliseconds since t0 on its own clock; anything
+// beyond a day either way is nonsense and is replaced by the server's own reading.
+constexpr std::int64_t MAX_BATTLE_OFFSET_MS = 86'400'000;
+// A claimed solve time may undercut what the server saw between the solve's first move
+// and the finish by this much (network jitter) before the server's time replaces it.
+constexpr std::int64_t FINISH_TIME_SLACK_MS = 2000;
+constexpr std::int64_t SWEEP_INTERVAL_MS = 1000;
+constexpr std::int64_t INSPECTION_MS = 15000;
+constexpr std::int64_t INSPECTION_DNF_MS = 17000;
+constexpr std::size_t MAX_LISTED_USERS = 1000;
+constexpr std::size_t MAX_STAGES = 20;
+
+std::size_t code_points(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+bool has_control(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
+// A name or id: no control characters, no blanks at either end, 1..max characters.
+bool valid_name(const std::string& text, std::size_t min_chars, std::size_t max_chars) {
+    const std::size_t n = code_points(text);
+    return n >= min_chars && n <= max_chars && !has_control(text) && trimmed(text) == text;
+}
+
+std::string sha256(std::string_view text) {
+    return QCryptographicHash::hash(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+                                    QCryptographicHash::Sha256)
+        .toStdString();
+}
+
+// Secrets are compared by their digests, so that not even their lengths show in the time.
+bool secret_matches(std::string_view given, std::string_view expected) {
+    return PasswordHasher::constant_time_equals(sha256(given), sha256(expected));
+}
+
+bool valid_cube_size(int size) { return (size >= 2 && size <= 7) || size == -1 || size == -2 || size == -3; }
+
+bool valid_move(const std::string& move) {
+    if (move.empty() || move.size() > MAX_MOVE_CHARS) return false;
+    return std::all_of(move.begin(), move.end(), [](char ch) { return ch > 0x20 && ch < 0x7F && ch != '"'; });
+}
+
+// A whole number of the payload, or nothing when absent or of another type.
+std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) {
+    const auto it = p.find(key);
+    if (it == p.end()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<std::int64_t>();
+    if (it->is_number_float()) {
+        const double v = it->get<double>();
+        if (std::isfinite(v) && std::fabs(v) < 9e15) return static_cast<std::int64_t>(std::llround(v));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> room_key(std::string_view id) {
+    std::uint64_t key = 0;
+    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), key);
+    if (ec != std::errc() || end != id.data() + id.size() || key == 0) return std::nullopt;
+    return key;
+}
+
+}  // namespace
+
+bool TokenBucket::take(double rate, double burst, std::int64_t now_ms) {
+    if (at_ms == 0 && tokens == 0) {
+        tokens = burst;
+    } else {
+        tokens = std::min(burst, tokens + rate * static_cast<double>(std::max<std::int64_t>(0, now_ms - at_ms)) / 1000.0);
+    }
+    at_ms = now_ms;
+    if (tokens < 1.0) return false;
+    tokens -= 1.0;
+    return true;
+}
+
+std::string BattleServerCore::text(std::string_view key) {
+    if (const char* t = TranslationManager::lookup("en", key)) return t;
+    return std::string(key);
+}
+
+BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts,
+                                   PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed)
+    : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed) {
+    _last_flush_ms = _now();
+    _last_sweep_ms = _now();
+}
+
+std::int64_t BattleServerCore::_wall_ms() const {
+    return static_cast<std::int64_t>(std::llround(_clock.wall_seconds() * 1000.0));
+}
+
+// ---- Connections
+
+void BattleServerCore::connection_opened(ConnectionId id) {
+    Conn c;
+    c.id = id;
+    c.opened_ms = c.last_seen_ms = _now();
+    _conns[id] = std::move(c);
+}
+
+void BattleServerCore::connection_closed(ConnectionId id) {
+    Conn* c = _conn(id);
+    if (!c) return;
+    _end_session(*c);
+    _conns.erase(id);
+}
+
+void BattleServerCore::line_too_long(ConnectionId id) {
+    Conn* c = _conn(id);
+    if (!c || c->closing) return;
+    _error(id, "Line too long; it was dropped.");
+}
+
+void BattleServerCore::line_received(ConnectionId id, std::string_view line) {
+    Conn* cp = _conn(id);
+    if (!cp || cp->closing) return;
+    Conn& c = *cp;
+    const std::int64_t now = _now();
+    c.last_seen_ms = now;
+    if (!c.packets.take(_limits.messages_per_second, _limits.message_burst, now)) {
+        if (++c.dropped_in_row > _limits.max_dropped_packets) {
+            console_line("[Server] Closing connection " + std::to_string(id) + ": packet flood");
+            _drop(c);
+            return;
+        }
+        if (now - c.last_rate_error_ms >= 1000) {
+            c.last_rate_error_ms = now;
+            _error(id, "Too many packets; some were dropped.");
+        }
+        return;
+    }
+    c.dropped_in_row = 0;
+    const std::optional<ReceivedPacket> packet = OnlinePacket::parse(line);
+    if (!packet) {
+        _error(id, "Malformed packet.");
+        return;
+    }
+    try {
+        _handle(c, *packet);
+    } catch (const AccountStoreError& e) {
+        console_line(std::string("[Server] Account store error: ") + e.what());
+        _error(id, "Server error; please try again later.");
+    } catch (const std::exception& e) {
+        console_line(std::string("[Server] Error handling ") + packet->type + ": " + e.what());
+        _error(id, "Server error.");
+    }
+}
+
+BattleServerCore::Conn* BattleServerCore::_conn(ConnectionId id) {
+    const auto it = _conns.find(id);
+    return it == _conns.end() ? nullptr : &it->second;
+}
+
+void BattleServerCore::_continue(ConnectionId id, const std::function<void(Conn&)>& rest) {
+    Conn* c = _conn(id);
+    if (!c || c->closing) return;
+    c->auth_pending = false;
+    try {
+        rest(*c);
+    } catch (const AccountStoreError& e) {
+        console_line(std::string("[Server] Account store error: ") + e.what());
+        _error(id, "Server error; please try again later.");
+    } catch (const std::exception& e) {
+        console_line(std::string("[Server] Error: ") + e.what());
+        _error(id, "Server error.");
+    }
+}
+
+BattleServerCore::Conn* BattleServerCore::_online(std::string_view display_name) {
+    const auto it = _by_name.find(fold_case(display_name));
+    return it == _by_name.end() ? nullptr : _conn(it->second);
+}
+
+void BattleServerCore::_send_bytes(ConnectionId id, const std::string& bytes) {
+    const Conn* c = _conn(id);
+    if (!c || c->closing) return;
+    _out.send(id, bytes);
+}
+
+void BattleServerCore::_send(ConnectionId id, std::string_view type, const Json& payload,
+                             const std::optional<std::string>& room_id) {
+    _send_bytes(id, OnlinePacket::build(type, payload, room_id));
+}
+
+void BattleServerCore::_error(ConnectionId id, const std::string& message) {
+    _send(id, OnlineMsgType::ERROR, Json{{"message", message}});
+}
+
+void BattleServerCore::_drop(Conn& c) {
+    if (c.closing) return;
+    _end_session(c);
+    c.closing = true;
+    _out.close(c.id);
+}
+
+void BattleServerCore::_end_session(Conn& c) {
+    _queue.remove(c.id);
+    if (c.room) _leave_room(c);
+    if (!c.logged_in) return;
+    const auto u = _by_user.find(fold_case(c.user_id));
+    if (u != _by_user.end() && u->second == c.id) _by_user.erase(u);
+    const auto n = _by_name.find(fold_case(c.name));
+    if (n != _by_name.end() && n->second == c.id) _by_name.erase(n);
+    c.logged_in = false;
+    if (!c.stealth) _lobby_dirty = true;
+    try {
+        _notify_followers(c, false);
+    } catch (const AccountStoreError& e) {
+        console_line(std::string("[Server] Account store error: ") + e.what());
+    }
+}
+
+// ---- Dispatch
+
+void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
+    const std::string_view type = p.type;
+    if (type == OnlineMsgType::PING) return _send(c.id, OnlineMsgType::PONG);
+    if (type == OnlineMsgType::LOGIN) return _handle_login(c, p.payload);
+    if (type == OnlineMsgType::REGISTER) return _handle_register(c, p.payload);
+    if (type == OnlineMsgType::LOGOUT) return _drop(c);
+    if (!c.logged_in) return _error(c.id, "Please log in first.");
+
+    if (type == OnlineMsgType::CHAT) return _handle_chat(c, p.payload);
+    if (type == OnlineMsgType::ROOM_LIST) return _send(c.id, OnlineMsgType::ROOM_LIST, _room_list());
+    if (type == OnlineMsgType::ROOM_CREATE) return _handle_room_create(c, p.payload);
+    if (type == OnlineMsgType::ROOM_JOIN) return _handle_room_join(c, p);
+    if (type == OnlineMsgType::UPDATE_PROFILE) return _handle_update_profile(c, p.payload);
+    if (type == OnlineMsgType::STEALTH_TOGGLE) return _handle_stealth(c, p.payload);
+    if (type == OnlineMsgType::CHANGE_PASSWORD) return _handle_change_password(c, p.payload);
+    if (type == OnlineMsgType::DELETE_ACCOUNT) return _handle_delete_account(c, p.payload);
+    if (type == OnlineMsgType::FRIEND_ADD) return _handle_friend_add(c, p.payload);
+    if (type == OnlineMsgType::FRIEND_REMOVE) return _handle_friend_remove(c, p.payload);
+    if (type == OnlineMsgType::FRIEND_LIST) return _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+    if (type == OnlineMsgType::MATCHMAKING_JOIN) return _handle_matchmaking_join(c, p.payload);
+    if (type == OnlineMsgType::MATCHMAKING_CANCEL) return _handle_matchmaking_cancel(c);
+
+    // Room packets: the envelope names the room the client believes it is in; one for
+    // another room is a leftover of an earlier room and is dropped.
+    const bool room_type = type == OnlineMsgType::ROOM_LEAVE || type == OnlineMsgType::READY ||
+                           type == OnlineMsgType::UNREADY || type == OnlineMsgType::SEAT_TAKE ||
+                           type == OnlineMsgType::SEAT_LEAVE || type == OnlineMsgType::FORCE_START ||
+                           type == OnlineMsgType::PLAYER_SETTINGS || type == OnlineMsgType::MOVE ||
+                           type == OnlineMsgType::FINISH || type == OnlineMsgType::DNF;
+    if (!room_type) return _error(c.id, "Unknown message type.");
+    Room* r = _room_of(c);
+    if (!r || (p.room_id && *p.room_id != r->id)) {
+        if (type == OnlineMsgType::ROOM_LEAVE || type == OnlineMsgType::MOVE || type == OnlineMsgType::FINISH ||
+            type == OnlineMsgType::DNF || type == OnlineMsgType::PLAYER_SETTINGS)
+            return;
+        return _error(c.id, "You are not in that room.");
+    }
+    if (type == OnlineMsgType::ROOM_LEAVE) return _leave_room(c);
+    if (type == OnlineMsgType::READY) return _handle_ready(c, true);
+    if (type == OnlineMsgType::UNREADY) return _handle_ready(c, false);
+    if (type == OnlineMsgType::SEAT_TAKE) return _handle_seat(c, true);
+    if (type == OnlineMsgType::SEAT_LEAVE) return _handle_seat(c, false);
+    if (type == OnlineMsgType::FORCE_START) return _handle_force_start(c);
+    if (type == OnlineMsgType::PLAYER_SETTINGS) return _handle_player_settings(c, p.payload);
+    if (type == OnlineMsgType::MOVE) return _handle_move(c, p.payload);
+    if (type == OnlineMsgType::FINISH) return _handle_finish(c, p.payload);
+    return _handle_dnf(c);
+}
+
+// ---- Accounts
+
+namespace {
+constexpr const char* BUSY = "The server is busy; please try again in a moment.";
+}
+
+void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
+    // Registration has a connection of its own: one answer, then the server closes it.
+    const auto fail = [this](Conn& conn, const std::string& reason) {
+        _send(conn.id, OnlineMsgType::REGISTER_FAIL, Json{{"reason", reason}});
+        _drop(conn);
+    };
+    if (c.logged_in) return fail(c, "Log out before registering a new account.");
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
+    const std::string user_id = payload_text(p, "user_id");
+    std::string display_name = trimmed(payload_text(p, "display_name"));
+    if (display_name.empty()) display_name = user_id;
+    if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
+        return fail(c, "Unsupported protocol version.");
+    if (!valid_name(user_id, 3, static_cast<std::size_t>(_limits.max_name_chars)) ||
+        user_id.find(' ') != std::string::npos)
+        return fail(c, "User ID must be 3 to " + std::to_string(_limits.max_name_chars) +
+                           " characters without blanks.");
+    if (!valid_name(display_name, 1, static_cast<std::size_t>(_limits.max_name_chars)))
+        return fail(c, "Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
+    const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
+    if (!secret) return fail(c, "Password must be at least 4 characters");
+    // Checked before the slow hash, and again when storing (another may have come first).
+    if (_accounts.find(user_id)) return fail(c, "This user ID is already taken.");
+    if (_accounts.find_by_display_name(display_name)) return fail(c, text("online_name_taken"));
+    if (!_registrations.take(_limits.registrations_per_second, _limits.registration_burst, _now())) return fail(c, BUSY);
+    c.auth_pending = true;
+    const ConnectionId id = c.id;
+    const bool queued = _work.make_record(*secret, _limits.hash_iterations, [this, id, user_id, display_name, fail](std::string record) {
+        _continue(id, [&](Conn& conn) {
+            switch (_accounts.add(Account{user_id, display_name, std::move(record)})) {
+                case AccountStore::AddResult::USER_EXISTS: return fail(conn, "This user ID is already taken.");
+                case AccountStore::AddResult::NAME_TAKEN: return fail(conn, text("online_name_taken"));
+                case AccountStore::AddResult::ADDED: break;
+            }
+            console_line("[Server] Registered account " + user_id);
+            _send(conn.id, OnlineMsgType::REGISTER_OK);
+            _drop(conn);
+        });
+    });
+    if (!queued) {
+        c.auth_pending = false;
+        fail(c, BUSY);
+    }
+}
+
+void BattleServerCore::_login_failed(Conn& c, const std::string& reason) {
+    _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", reason}});
+    if (++c.failed_logins >= _limits.max_failed_logins) _drop(c);
+}
+
+void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
+    if (c.logged_in) return _error(c.id, "Already logged in.");
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
+    if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
+        return _login_failed(c, "Unsupported protocol version.");
+    if (!_secrets.server_password.empty() &&
+        !secret_matches(payload_text(p, "server_password"), _secrets.server_password))
+        return _login_failed(c, "Wrong server password.");
+    std::string user_id = payload_text(p, "user_id");
+    if (user_id.empty()) user_id = payload_text(p, "player_name");
+    if (user_id.empty() || code_points(user_id) > static_cast<std::size_t>(_limits.max_name_chars) * 4)
+        return _login_failed(c, "Unknown user ID.");
+    const std::optional<Account> account = _accounts.find(user_id);
+    if (!account) return _login_failed(c, "Unknown user ID.");
+    const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
+    if (!secret) return _login_failed(c, text("online_wrong_password"));
+    c.auth_pending = true;
+    const ConnectionId id = c.id;
+    const bool stealth = payload_bool(p, "stealth", false);
+    const std::string found = account->user_id;
+    const bool queued = _work.verify(*secret, account->password_record, [this, id, found, stealth](bool ok) {
+        _continue(id, [&](Conn& conn) {
+            if (!ok) return _login_failed(conn, text("online_wrong_password"));
+            _complete_login(conn, found, stealth);
+        });
+    });
+    if (!queued) {
+        c.auth_pending = false;
+        _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", BUSY}});
+    }
+}
+
+void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool stealth) {
+    // The account may have gone (or been renamed) while its password was checked.
+    const std::optional<Account> account = _accounts.find(user_id);
+    if (!account) return _login_failed(c, "Unknown user ID.");
+    // A second login of the same account takes over: the older connection may be one
+    // whose peer vanished without closing it.
+    if (const auto old = _by_user.find(fold_case(account->user_id)); old != _by_user.end()) {
+        if (Conn* prev = _conn(old->second)) {
+            _error(prev->id, "Logged in from another place.");
+            _drop(*prev);
+        }
+    }
+    c.logged_in = true;
+    c.user_id = account->user_id;
+    c.name = account->display_name;
+    c.stealth = stealth;
+    c.login_seq = ++_login_serial;
+    c.failed_logins = 0;
+    _by_user[fold_case(c.user_id)] = c.id;
+    _by_name[fold_case(c.name)] = c.id;
+    _send(c.id, OnlineMsgType::LOGIN_OK,
+          Json{{"player_name", c.name}, {"display_name", c.name}, {"is_stealth", c.stealth}});
+    if (!_announcement.empty()) _send(c.id, OnlineMsgType::ANNOUNCEMENT, Json{{"message", _announcement}});
+    _send(c.id, OnlineMsgType::ROOM_LIST, _room_list());
+    _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+    _lobby_dirty = true;
+    if (!c.stealth) _notify_followers(c, true);
+}
+
+void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
+    const std::string name = trimmed(payload_text(p, "display_name"));
+    if (!valid_name(name, 1, static_cast<std::size_t>(_limits.max_name_chars)))
+        return _error(c.id, "Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
+    if (c.room) return _error(c.id, "Leave the room before changing your display name.");
+    if (name == c.name) return _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
+    if (!_accounts.set_display_name(c.user_id, name)) return _error(c.id, text("online_name_taken"));
+    const auto n = _by_name.find(fold_case(c.name));
+    if (n != _by_name.end() && n->second == c.id) _by_name.erase(n);
+    c.name = name;
+    _by_name[fold_case(c.name)] = c.id;
+    if (!c.stealth) _lobby_dirty = true;
+    _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
+}
+
+void BattleServerCore::_handle_stealth(Conn& c, const Payload& p) {
+    const bool stealth = payload_bool(p, "stealth", !c.stealth);
+    if (stealth != c.stealth) {
+        c.stealth = stealth;
+        _lobby_dirty = true;
+    }
+    _send(c.id, OnlineMsgType::STEALTH_STATUS, Json{{"stealth", c.stealth}});
+}
+
+void BattleServerCore::_handle_change_password(Conn& c, const Payload& p) {
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
+    const bool hashed = payload_bool(p, "password_hashed", false);
+    const auto old_secret = PasswordHasher::normalise(payload_text(p, "old_password"), hashed);
+    const auto new_secret = PasswordHasher::normalise(payload_text(p, "new_password"), hashed);
+    const std::optional<Account> account = _accounts.find(c.user_id);
+    if (!account) return _error(c.id, "Unknown user ID.");
+    if (!old_secret) return _error(c.id, text("online_wrong_password"));
+    if (!new_secret) return _error(c.id, "New password must be at least 4 characters");
+    c.auth_pending = true;
+    const ConnectionId id = c.id;
+    const std::string user = c.user_id;
+    const std::string fresh = *new_secret;
+    const bool queued = _work.verify(*old_secret, account->password_record, [this, id, user, fresh](bool ok) {
+        _continue(id, [&](Conn& conn) {
+            if (!ok) return _error(conn.id, text("online_wrong_password"));
+            conn.auth_pending = true;
+            const bool again = _work.make_record(fresh, _limits.hash_iterations, [this, id, user](std::string record) {
+                _continue(id, [&](Conn& done) {
+                    _accounts.set_password_record(user, record);
+                    _send(done.id, OnlineMsgType::CHANGE_PASSWORD_OK);
+                });
+            });
+            if (!again) {
+                conn.auth_pending = false;
+                _error(conn.id, BUSY);
+            }
+        });
+    });
+    if (!queued) {
+        c.auth_pending = false;
+        _error(c.id, BUSY);
+    }
+}
+
+void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
+    const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
+    const std::optional<Account> account = _accounts.find(c.user_id);
+    if (!account) return _error(c.id, "Unknown user ID.");
+    if (!secret) return _error(c.id, text("online_wrong_password"));
+    c.auth_pending = true;
+    const ConnectionId id = c.id;
+    const bool queued = _work.verify(*secret, account->password_record, [this, id](bool ok) {
+        _continue(id, [&](Conn& conn) {
+            if (!ok) return _error(conn.id, text("online_wrong_password"));
+            _accounts.remove(conn.user_id);
+            console_line("[Server] Deleted account " + conn.user_id);
+            _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
+            // The session belonged to the account: it ends with it.
+            _drop(conn);
+        });
+    });
+    if (!queued) {
+        c.auth_pending = false;
+        _error(c.id, BUSY);
+    }
+}
+
+// ---- Friends
+
+BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id) {
+    Json list = Json::array();
+    for (const std::string& id : _accounts.friends_of(user_id)) {
+        const std::optional<Account> a = _accounts.find(id);
+        if (!a) continue;
+        Json e = Json::object();
+        e["user_id"] = a->user_id;
+        e["display_name"] = a->display_name;
+        const auto it = _by_user.find(fold_case(a->user_id));
+        const Conn* f = it == _by_user.end() ? nullptr : _conn(it->second);
+        const bool online = f && f->logged_in && !f->stealth;
+        e["online"] = online;
+        std::string status = "offline";
+        std::string room_name;
+        if (online) {
+            status = "lobby";
+            if (const auto r = _rooms.find(f->room); r != _rooms.end()) {
+                room_name = r->second.name;
+                const auto& comps = r->second.competitors;
+                const bool battling = _in_battle(r->second) &&
+                                      std::any_of(comps.begin(), comps.end(), [&](const Competitor& k) { return k.conn == f->id; });
+                status = battling ? "battling" : "in_room";
+            }
+        }
+        e["status"] = status;
+        e["room_name"] = room_name;
+        list.push_back(std::move(e));
+    }
+    return Json{{"friends", list}};
+}
+
+void BattleServerCore::_notify_followers(const Conn& c, bool login) {
+    for (const std::string& id : _accounts.followers_of(c.user_id)) {
+        const auto it = _by_user.find(fold_case(id));
+        if (it == _by_user.end() || it->second == c.id) continue;
+        Conn* f = _conn(it->second);
+        if (!f || !f->logged_in) continue;
+        if (login)
+            _send(f->id, OnlineMsgType::FRIEND_NOTIFICATION, Json{{"event", "login"}, {"display_name", c.name}});
+        else
+            _send(f->id, OnlineMsgType::FRIEND_LIST, _friend_list(f->user_id));
+    }
+}
+
+void BattleServerCore::_handle_friend_add(Conn& c, const Payload& p) {
+    const std::string id = trimmed(payload_text(p, "friend_user_id"));
+    if (id.empty() || code_points(id) > static_cast<std::size_t>(_limits.max_name_chars))
+        return _error(c.id, "User ID not found.");
+    if (fold_case(id) == fold_case(c.user_id)) return _error(c.id, "You cannot add yourself as a friend.");
+    if (!_accounts.find(id)) return _error(c.id, "User ID not found.");
+    if (_accounts.friend_count(c.user_id) >= _limits.max_friends) return _error(c.id, "Your friend list is full.");
+    if (!_accounts.add_friend(c.user_id, id)) return _error(c.id, "Already in your friend list.");
+    _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+}
+
+void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
+    const std::string id = trimmed(payload_text(p, "friend_user_id"));
+    if (!_accounts.remove_friend(c.user_id, id)) return _error(c.id, "Not in your friend list.");
+    _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+}
+
+// ---- Chat
+
+void BattleServerCore::_handle_chat(Conn& c, const Payload& p) {
+    const std::string channel = payload_text(p, "channel", std::string(ChatChannel::GLOBAL));
+    const std::string message = payload_text(p, "message");
+    const std::string body = trimmed(message);
+    if (body.empty()) return;
+    if (body.front() == '/') return _handle_command(c, body);
+    if (code_points(message) > static_cast<std::size_t>(_limits.max_chat_chars))
+        return _error(c.id, "Message too long (at most " + std::to_string(_limits.max_chat_chars) + " characters).");
+    if (!c.chat.take(1.0, 5.0, _now())) return _error(c.id, "You are sending messages too fast.");
+
+    Json out = Json::object();
+    out["channel"] = channel;
+    out["message"] = message;
+    out["player_name"] = c.name;
+    out["timestamp"] = _wall_ms();
+    if (channel == ChatChannel::DM) {
+        const std::string target = payload_text(p, "target");
+        Conn* t = target.empty() ? nullptr : _online(target);
+        if (!t || t->id == c.id) return _error(c.id, (target.empty() ? std::string("Nobody") : target) + " is not online.");
+        out["target"] = t->name;
+        return _send(t->id, OnlineMsgType::CHAT, out);
+    }
+    if (channel == ChatChannel::ROOM) {
+        const Room* r = _room_of(c);
+        if (!r) return _error(c.id, "You are not in a room.");
+        return _room_broadcast(*r, OnlinePacket::build(OnlineMsgType::CHAT, out, r->id), c.id);
+    }
+    if (std::find(ChatChannel::ALL_CHANNELS.begin(), ChatChannel::ALL_CHANNELS.end(), channel) ==
+        ChatChannel::ALL_CHANNELS.end())
+        return _error(c.id, "Unknown chat channel.");
+    const std::string bytes = OnlinePacket::build(OnlineMsgType::CHAT, out);
+    for (const auto& [id, other] : _conns)
+        if (other.logged_in && id != c.id) _send_bytes(id, bytes);
+}
+
+void BattleServerCore::_handle_command(Conn& c, const std::string& message) {
+    const std::size_t blank = message.find(' ');
+    const std::string word = QString::fromStdString(message.substr(0, blank)).toLower().toStdString();
+    const std::string rest = blank == std::string::npos ? std::string() : trimmed(message.substr(blank + 1));
+    if (word == "/login") {
+        // The password is never echoed, logged or kept.
+        if (_secrets.admin_password.empty()) {
+            _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
+            return _error(c.id, "Administrator login is not enabled on this server.");
+        }
+        if (c.admin_attempts >= _limits.max_admin_attempts) return _error(c.id, "Too many administrator login attempts.");
+        if (!secret_matches(rest, _secrets.admin_password)) {
+            ++c.admin_attempts;
+            _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
+            return _error(c.id, text("online_wrong_password"));
+        }
+        c.admin = true;
+        console_line("[Server] Administrator login: " + c.user_id);
+        return _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", true}});
+    }
+    if (word == "/logout") {
+        c.admin = false;
+        return _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
+    }
+    if (word == "/help") {
+        std::string help = "Commands: /login <password>, /logout";
+        if (c.admin) help += ", /announce [text], /kick <name>";
+        return _send(c.id, OnlineMsgType::CHAT,
+                     Json{{"channel", ChatChannel::SYSTEM}, {"message", help}, {"player_name", "Server"}, {"timestamp", _wall_ms()}});
+    }
+    if (word == "/announce" || word == "/kick") {
+        if (!c.admin) return _error(c.id, "Administrator rights are needed for " + word + ".");
+        if (word == "/announce") {
+            if (code_points(rest) > static_cast<std::size_t>(_limits.max_chat_chars)) return _error(c.id, "Announcement too long.");
+            _announcement = rest;
+            const std::string bytes = OnlinePacket::build(OnlineMsgType::ANNOUNCEMENT, Json{{"message", rest}});
+            for (const auto& [id, other] : _conns)
+                if (other.logged_in) _send_bytes(id, bytes);
+            return;
+        }
+        Conn* t = _online(rest);
+        if (!t || !t->room) return _error(c.id, rest + " is in no room.");
+        const std::string room_id = _rooms.count(t->room) ? _rooms.at(t->room).id : std::string();
+        _send(t->id, OnlineMsgType::ROOM_KICK, Json{{"reason", "Removed from the room by an administrator."}}, room_id);
+        _leave_room(*t);
+        return;
+    }
+    _error(c.id, "Unknown command: " + word.substr(0, 32));
+}
+
+// ---- Rooms
+
+BattleServerCore::Room* BattleServerCore::_room_of(const Conn& c) {
+    const auto it = _rooms.find(c.room);
+    return it == _rooms.end() ? nullptr : &it->second;
+}
+
+BattleServerCore::Member* BattleServerCore::_member(Room& r, ConnectionId id) {
+    const auto it = std::find_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == id; });
+    return it == r.members.end() ? nullptr : &*it;
+}
+
+BattleServerCore::Competitor* BattleServerCore::_competitor(Room& r, ConnectionId id) {
+    const auto it = std::find_if(r.competitors.begin(), r.competitors.end(), [&](const Competitor& k) { return k.conn == id; });
+    return it == r.competitors.end() ? nullptr : &*it;
+}
+
+bool BattleServerCore::_in_battle(const Room& r) const {
+    return r.state == RoomState::COUNTDOWN || r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING;
+}
+
+int BattleServerCore::_players(const Room& r) const {
+    return static_cast<int>(std::count_if(r.members.begin(), r.members.end(), [](const Member& m) { return !m.spectator; }));
+}
+
+int BattleServerCore::_seated(const Room& r) const {
+    return static_cast<int>(std::count_if(r.members.begin(), r.members.end(), [](const Member& m) { return m.seated; }));
+}
+
+BattleServerCore::Json BattleServerCore::_room_info(const Room& r) const {
+    RoomInfo info;
+    info.room_name = r.name;
+    info.cube_size = r.cube_size;
+    std::vector<const Member*> seated;
+    for (const Member& m : r.members) {
+        const auto it = _conns.find(m.conn);
+        if (it == _conns.end()) continue;
+        (m.spectator ? info.spectators : info.players).push_back(it->second.name);
+        if (m.seated) seated.push_back(&m);
+    }
+    std::stable_sort(seated.begin(), seated.end(), [](const auto* a, const auto* b) { return a->seat_seq < b->seat_seq; });
+    for (const Member* m : seated) {
+        const std::string& name = _conns.at(m->conn).name;
+        info.seated_list.push_back(name);
+        if (m->ready) info.ready_list.push_back(name);
+    }
+    if (const auto h = _conns.find(r.host); h != _conns.end()) info.host_name = h->second.name;
+    info.can_force_start = r.state == RoomState::WAITING && seated.size() >= 2;
+    info.allow_spectators = r.allow_spectators;
+    return info.to_payload();
+}
+
+BattleServerCore::Json BattleServerCore::_room_list() const {
+    RoomList list;
+    for (const auto& [key, r] : _rooms) {
+        RoomListEntry e;
+        e.room_id = r.id;
+        e.room_name = r.name;
+        e.has_password = !r.password_digest.empty();
+        e.comment = r.comment;
+        e.cube_size = r.cube_size;
+        e.player_count = _players(r);
+        e.max_players = r.max_players;
+        e.spectator_count = static_cast<int>(r.members.size()) - e.player_count;
+        e.allow_spectators = r.allow_spectators;
+        e.state = static_cast<int>(r.state);
+        list.rooms.push_back(std::move(e));
+    }
+    return list.to_payload();
+}
+
+void BattleServerCore::_room_broadcast(const Room& r, const std::string& bytes, ConnectionId except) {
+    for (const Member& m : r.members)
+        if (m.conn != except) _send_bytes(m.conn, bytes);
+}
+
+void BattleServerCore::_room_update(const Room& r) {
+    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::ROOM_UPDATE, _room_info(r), r.id));
+}
+
+BattleServerCore::Room& BattleServerCore::_new_room(const std::string& name, const std::string& password,
+                                                    int max_players, int cube_size, const std::string& comment,
+                                                    bool allow_spectators) {
+    const std::uint64_t key = ++_room_serial;
+    Room& r = _rooms[key];
+    r.key = key;
+    r.id = std::to_string(key);
+    r.name = name;
+    r.password_digest = password.empty() ? std::string() : sha256(password);
+    r.comment = comment;
+    r.max_players = max_players;
+    r.cube_size = cube_size;
+    r.allow_spectators = allow_spectators;
+    _rooms_dirty = true;
+    return r;
+}
+
+void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
+    std::string name = trimmed(payload_text(p, "room_name"));
+    if (name.empty()) name = c.name + "'s Room";
+    const std::string password = payload_text(p, "password");
+    const int max_players = payload_int32(p, "max_players", ONLINE_MAX_ROOM_PLAYERS);
+    const int cube_size = payload_int32(p, "cube_size", 3);
+    const std::string comment = trimmed(payload_text(p, "comment"));
+    if (code_points(name) > static_cast<std::size_t>(_limits.max_room_name_chars) || has_control(name))
+        return _error(c.id, "Room name must be at most " + std::to_string(_limits.max_room_name_chars) + " characters.");
+    if (code_points(comment) > static_cast<std::size_t>(_limits.max_comment_chars) || has_control(comment))
+        return _error(c.id, "Comment must be at most " + std::to_string(_limits.max_comment_chars) + " characters.");
+    if (password.size() > 256) return _error(c.id, "Room password too long.");
+    if (max_players < 2 || max_players > 8) return _error(c.id, "A room has 2 to 8 seats.");
+    if (!valid_cube_size(cube_size)) return _error(c.id, "Unknown puzzle.");
+    if (static_cast<int>(_rooms.size()) >= _limits.max_rooms) return _error(c.id, "The server has too many rooms; try again later.");
+    if (_queue.remove(c.id)) _send(c.id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "cancelled"}, {"queue_count", 0}});
+    if (c.room) _leave_room(c);
+    Room& r = _new_room(name, password, max_players, cube_size, comment, payload_bool(p, "allow_spectators", true));
+    r.host = c.id;
+    console_line("[Server] Room " + r.id + " created by " + c.user_id);
+    _enter_room(c, r, false);
+}
+
+void BattleServerCore::_enter_room(Conn& c, Room& r, bool spectator) {
+    Member m;
+    m.conn = c.id;
+    m.spectator = spectator;
+    if (!spectator && !_in_battle(r) && _seated(r) < r.max_players) {
+        m.seated = true;
+        m.seat_seq = r.next_seat++;
+    }
+    r.members.push_back(m);
+    c.room = r.key;
+    _queue.remove(c.id);
+    _room_update(r);
+    // The colours and key maps the others sent before this member came.
+    for (const Member& other : r.members)
+        if (other.conn != c.id && !other.settings.empty()) _send_bytes(c.id, other.settings);
+    _rooms_dirty = true;
+}
+
+void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
+    const std::optional<std::uint64_t> key = p.room_id ? room_key(*p.room_id) : std::nullopt;
+    const auto it = key ? _rooms.find(*key) : _rooms.end();
+    if (it == _rooms.end()) return _error(c.id, "Room not found.");
+    Room& r = it->second;
+    if (c.room == r.key) return _room_update(r);
+    if (!r.password_digest.empty() &&
+        !PasswordHasher::constant_time_equals(sha256(payload_text(p.payload, "password")), r.password_digest))
+        return _error(c.id, text("online_wrong_password"));
+    const bool spectator = payload_int32(p.payload, "role", 0) == static_cast<int>(PlayerRole::SPECTATOR);
+    if (spectator) {
+        if (!r.allow_spectators) return _error(c.id, text("online_no_spectators"));
+        if (static_cast<int>(r.members.size()) - _players(r) >= _limits.max_spectators) return _error(c.id, text("online_room_full"));
+    } else if (_players(r) >= r.max_players) {
+        return _error(c.id, text("online_room_full"));
+    }
+    if (_queue.remove(c.id)) _send(c.id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "cancelled"}, {"queue_count", 0}});
+    if (c.room) _leave_room(c);
+    _enter_room(c, r, spectator);
+}
+
+void BattleServerCore::_leave_room(Conn& c) {
+    const auto it = _rooms.find(c.room);
+    c.room = 0;
+    if (it == _rooms.end()) return;
+    Room& r = it->second;
+    if (Competitor* k = _competitor(r, c.id)) {
+        if (!k->done()) _declare_dnf(r, *k, false);
+        k->conn = 0;
+    }
+    r.members.erase(std::remove_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == c.id; }),
+                    r.members.end());
+    _rooms_dirty = true;
+    if (r.members.empty()) {
+        _rooms.erase(it);
+        return;
+    }
+    if (r.host == c.id) {
+        const auto next = std::find_if(r.members.begin(), r.members.end(), [](const Member& m) { return !m.spectator; });
+        r.host = (next != r.members.end() ? *next : r.members.front()).conn;
+    }
+    _room_update(r);
+    _maybe_finish(r);
+}
+
+void BattleServerCore::_handle_seat(Conn& c, bool take) {
+    Room& r = *_room_of(c);
+    Member& m = *_member(r, c.id);
+    if (_in_battle(r)) return _error(c.id, "Seats do not change during a battle.");
+    if (take) {
+        if (m.seated) return _room_update(r);
+        if (m.spectator && _players(r) >= r.max_players) return _error(c.id, text("online_room_full"));
+        if (_seated(r) >= r.max_players) return _error(c.id, text("online_room_full"));
+        m.spectator = false;
+        m.seated = true;
+        m.seat_seq = r.next_seat++;
+    } else {
+        m.seated = false;
+        m.ready = false;
+    }
+    _room_update(r);
+    _rooms_dirty = true;
+    _maybe_auto_start(r);
+}
+
+void BattleServerCore::_handle_ready(Conn& c, bool ready) {
+    Room& r = *_room_of(c);
+    Member& m = *_member(r, c.id);
+    if (!m.seated) return _error(c.id, "Take a seat first.");
+    if (_in_battle(r)) return;
+    m.ready = ready;
+    _room_update(r);
+    _maybe_auto_start(r);
+}
+
+void BattleServerCore::_handle_force_start(Conn& c) {
+    Room& r = *_room_of(c);
+    if (r.host != c.id) return _error(c.id, "Only the host can start the battle.");
+    if (_in_battle(r)) return;
+    if (_seated(r) < 2) return _error(c.id, "At least two seated players are needed to start.");
+    _start_countdown(r);
+}
+
+void BattleServerCore::_maybe_auto_start(Room& r) {
+    if (_in_battle(r)) return;
+    const int seated = _seated(r);
+    const bool all_ready = std::all_of(r.members.begin(), r.members.end(), [](const Member& m) { return !m.seated || m.ready; });
+    // Every seat taken and everyone ready; with free seats the host decides.
+    if (seated >= 2 && seated == r.max_players && all_ready) _start_countdown(r);
+}
+
+void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
+    Room& r = *_room_of(c);
+    PlayerSettings s = PlayerSettings::from_payload(p);
+    s.player_name = c.name;
+    std::string bytes = OnlinePacket::build(OnlineMsgType::PLAYER_SETTINGS, s.to_payload(), r.id);
+    if (bytes.size() > _limits.max_player_settings_bytes) return _error(c.id, "Player settings too large.");
+    _room_broadcast(r, bytes, c.id);
+    _member(r, c.id)->settings = std::move(bytes);
+}
+
+// ---- Battle
+
+std::int64_t BattleServerCore::_battle_now(const Room& r) const { return _wall_ms() - r.t0_wall_ms; }
+
+std::string BattleServerCore::_make_scramble(int cube_size) {
+    switch (cube_size) {
+        case -1: return random_square1_moves(_rng, 12);
+        case -2: return random_skewb_moves(_rng, 11);
+        case -3: return random_pyraminx_moves(_rng, 11);
+        default: break;
+    }
+    static constexpr int LENGTHS[] = {11, 21, 40, 60, 80, 100};
+    return random_cube_moves(_rng, LENGTHS[std::clamp(cube_size, 2, 7) - 2], cube_size);
+}
+
+void BattleServerCore::_start_countdown(Room& r) {
+    r.state = RoomState::COUNTDOWN;
+    r.auto_start_at = 0;
+    r.countdown_ms = _now();
+    r.t0_wall_ms = _wall_ms();
+    r.scramble.clear();
+    r.competitors.clear();
+    std::vector<const Member*> seated;
+    for (const Member& m : r.members)
+        if (m.seated) seated.push_back(&m);
+    std::stable_sort(seated.begin(), seated.end(), [](const auto* a, const auto* b) { return a->seat_seq < b->seat_seq; });
+    Json players = Json::array();
+    for (const Member* m : seated) {
+        Competitor k;
+        k.conn = m->conn;
+        k.name = _conns.at(m->conn).name;
+        players.push_back(k.name);
+        r.competitors.push_back(std::move(k));
+    }
+    for (Member& m : r.members) m.ready = false;
+    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_COUNTDOWN, Json{{"t0", r.t0_wall_ms}, {"players", players}}, r.id));
+    _rooms_dirty = true;
+}
+
+void BattleServerCore::_start_inspection(Room& r) {
+    r.state = RoomState::INSPECTION;
+    r.inspection_ms = _now();
+    r.scramble = _make_scramble(r.cube_size);
+    BattleInspection inspection;
+    inspection.scramble = r.scramble;
+    inspection.scramble_source = "Simple Random Move";
+    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_INSPECTION, inspection.to_payload(), r.id));
+    if (r.cube_size >= 2 && r.cube_size <= 7) {
+        for (Competitor& k : r.competitors) {
+            k.cube = std::make_unique<NxNCubeModel>(r.cube_size);
+            k.cube->apply_scramble(r.scramble);
+        }
+    }
+    _rooms_dirty = true;
+}
+
+void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
+    Room& r = *_room_of(c);
+    Competitor* k = _competitor(r, c.id);
+    if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING)) return;
+    if (k->dnf) return;
+    const std::string action = payload_text(p, "action");
+    if (!valid_move(action)) return _error(c.id, "Malformed move.");
+    if (k->moves >= _limits.max_moves_per_battle) return;
+    std::int64_t t = whole(p, "timestamp").value_or(_battle_now(r));
+    if (std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
+    ++k->moves;
+    if (k->cube && !k->finished) {
+        try {
+            k->cube->apply_move(action);
+        } catch (const std::exception&) {
+            // A token the model refuses turns nothing, on the player's screen as here.
+        }
+    }
+    const std::optional<std::int64_t> start = whole(p, "solve_start_timestamp");
+    if (start && *start > 0 && !k->started && !k->finished) {
+        k->started = true;
+        k->start_seen_ms = _now();
+        const std::int64_t s = std::llabs(*start) > MAX_BATTLE_OFFSET_MS ? t : *start;
+        _room_broadcast(r, OnlinePacket::build(OnlineMsgType::SOLVE_START, Json{{"player_name", k->name}, {"timestamp", s}}, r.id), c.id);
+        if (r.state == RoomState::INSPECTION) {
+            r.state = RoomState::SOLVING;
+            _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_START, Json::object(), r.id));
+            _rooms_dirty = true;
+        }
+    }
+    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, r.id), c.id);
+}
+
+void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
+    Room& r = *_room_of(c);
+    Competitor* k = _competitor(r, c.id);
+    if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING) || k->done()) return;
+    if (!k->started) return _error(c.id, "A finish without a solve start was ignored.");
+    if (k->cube && !k->cube->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
+    const std::int64_t observed = _now() - k->start_seen_ms;
+    std::int64_t time_ms = whole(p, "time_ms").value_or(0);
+    if (time_ms <= 0 || time_ms > static_cast<std::int64_t>(_limits.max_solve_ms) + 2000) time_ms = observed;
+    // A time shorter than the server saw pass is not believed.
+    if (time_ms < observed - FINISH_TIME_SLACK_MS) time_ms = observed;
+    std::int64_t t = whole(p, "local_timestamp").value_or(_battle_now(r));
+    if (t <= 0 || std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
+    k->finished = true;
+    k->time_ms = std::max<std::int64_t>(1, time_ms);
+    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::FINISH, Json{{"player_name", k->name}, {"time_ms", k->time_ms}, {"timestamp", t}}, r.id), c.id);
+    _maybe_finish(r);
+}
+
+void BattleServerCore::_handle_dnf(Conn& c) {
+    Room& r = *_room_of(c);
+    Competitor* k = _competitor(r, c.id);
+    if (!k || !_in_battle(r) || k->done()) return;
+    _declare_dnf(r, *k, false);
+    _maybe_finish(r);
+}
+
+void BattleServerCore::_declare_dnf(Room& r, Competitor& k, bool tell_self) {
+    k.dnf = true;
+    k.time_ms = k.started ? _now() - k.start_seen_ms : 0;
+    const std::string bytes =
+        OnlinePacket::build(OnlineMsgType::DNF, Json{{"player_name", k.name}, {"timestamp", _battle_now(r)}}, r.id);
+    _room_broadcast(r, bytes, tell_self ? 0 : k.conn);
+}
+
+void BattleServerCore::_maybe_finish(Room& r) {
+    if (!_in_battle(r)) return;
+    if (!std::all_of(r.competitors.begin(), r.competitors.end(), [](const Competitor& k) { return k.done(); })) return;
+    std::vector<CompetitorOutcome> outcomes;
+    for (const Competitor& k : r.competitors) outcomes.push_back({k.name, k.finished, k.time_ms, k.moves});
+    BattleResults results;
+    results.results = rank_battle(outcomes);
+    r.state = RoomState::RESULT;
+    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_RESULT, results.to_payload(), r.id));
+    // Back to the room: seats stay, readiness is asked again.
+    r.state = RoomState::WAITING;
+    r.competitors.clear();
+    r.scramble.clear();
+    for (Member& m : r.members) m.ready = false;
+    _room_update(r);
+    _rooms_dirty = true;
+}
+
+// ---- Matchmaking
+
+void BattleServerCore::_handle_matchmaking_join(Conn& c, const Payload& p) {
+    if (c.room) return _error(c.id, "Leave the room before asking for a random match.");
+    const MatchmakingJoin join = MatchmakingJoin::from_payload(p);
+    if (!valid_cube_size(join.cube_size)) return _error(c.id, "Unknown puzzle.");
+    if (join.stages && join.stages->size() > MAX_STAGES) return _error(c.id, "Too many matchmaking stages.");
+    MatchmakingQueue::Entry e;
+    e.connection = c.id;
+    e.cube_size = join.cube_size;
+    e.avg_time_ms = std::isfinite(join.avg_time_ms) && join.avg_time_ms > 0 ? join.avg_time_ms : 0.0;
+    e.stages = join.stages;
+    e.require_mutual = join.require_mutual;
+    e.joined_ms = _now();
+    _queue.add(std::move(e));
+    _queue_status(join.cube_size);
+}
+
+void BattleServerCore::_handle_matchmaking_cancel(Conn& c) {
+    _queue.remove(c.id);
+    _send(c.id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "cancelled"}, {"queue_count", 0}});
+}
+
+void BattleServerCore::_queue_status(int cube_size) {
+    const int count = _queue.count(cube_size);
+    // Each player waiting for this puzzle learns the new queue length.
+    for (const std::uint64_t id : _queue.connections(cube_size))
+        _send(id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "queued"}, {"queue_count", count}});
+}
+
+void BattleServerCore::_match_found(const MatchmakingQueue::Entry& a, const MatchmakingQueue::Entry& b) {
+    Conn* ca = _conn(a.connection);
+    Conn* cb = _conn(b.connection);
+    if (!ca || !cb || !ca->logged_in || !cb->logged_in) return;
+    if (static_cast<int>(_rooms.size()) >= _limits.max_rooms) {
+        for (Conn* c : {ca, cb}) _error(c->id, "The server has too many rooms; try again later.");
+        return;
+    }
+    Room& r = _new_room("Random Match", {}, 2, a.cube_size, ca->name + " vs " + cb->name, true);
+    r.host = ca->id;
+    for (Conn* c : {ca, cb}) {
+        _send(c->id, OnlineMsgType::MATCHMAKING_FOUND, Json{{"room_id", r.id}});
+        _enter_room(*c, r, false);
+    }
+    for (Member& m : r.members) m.ready = true;
+    _room_update(r);
+    r.auto_start_at = _now() + _limits.match_start_delay_ms;
+}
+
+// ---- Timers
+
+void BattleServerCore::tick() {
+    const std::int64_t now = _now();
+    std::vector<std::uint64_t> keys;
+    for (const auto& [key, r] : _rooms) keys.push_back(key);
+    for (const std::uint64_t key : keys) {
+        const auto it = _rooms.find(key);
+        if (it == _rooms.end()) continue;
+        Room& r = it->second;
+        if (r.auto_start_at && now >= r.auto_start_at && r.state == RoomState::WAITING) {
+            r.auto_start_at = 0;
+            if (_seated(r) >= 2) _start_countdown(r);
+        }
+        if (r.state == RoomState::COUNTDOWN && now - r.countdown_ms >= ONLINE_COUNTDOWN_MS) _start_inspection(r);
+        if (r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING) {
+            for (Competitor& k : r.competitors) {
+                if (k.done()) continue;
+                const bool inspection_over = !k.started && now - r.inspection_ms >= INSPECTION_DNF_MS + _limits.inspection_grace_ms;
+                const bool solve_over = now - r.inspection_ms >= INSPECTION_MS + _limits.max_solve_ms;
+                if (inspection_over || solve_over) _declare_dnf(r, k, true);
+            }
+            _maybe_finish(r);
+        }
+    }
+
+    for (const auto& e : _queue.take_expired(now, _limits.match_timeout_ms))
+        _send(e.connection, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "timeout"}, {"queue_count", 0}});
+    for (const auto& [a, b] : _queue.take_matches(now)) {
+        _match_found(a, b);
+        _queue_status(a.cube_size);
+    }
+
+    if (now - _last_sweep_ms >= SWEEP_INTERVAL_MS) {
+        _last_sweep_ms = now;
+        std::vector<ConnectionId> stale;
+        for (const auto& [id, c] : _conns) {
+            if (c.closing) continue;
+            if ((!c.logged_in && now - c.opened_ms >= _limits.login_timeout_ms) ||
+                now - c.last_seen_ms >= _limits.idle_timeout_ms)
+                stale.push_back(id);
+        }
+        for (const ConnectionId id : stale) {
+            console_line("[Server] Closing idle connection " + std::to_string(id));
+            _drop(_conns.at(id));
+        }
+    }
+
+    if ((_lobby_dirty || _rooms_dirty) && now - _last_flush_ms >= _limits.lobby_flush_ms) {
+        _last_flush_ms = now;
+        if (_lobby_dirty) {
+            _lobby_dirty = false;
+            std::vector<const Conn*> visible;
+            for (const auto& [id, c] : _conns)
+                if (c.logged_in && !c.stealth) visible.push_back(&c);
+            std::sort(visible.begin(), visible.end(), [](const Conn* a, const Conn* b) { return a->login_seq < b->login_seq; });
+            LobbyState state;
+            for (const Conn* c : visible) {
+                if (state.online_users.size() >= MAX_LISTED_USERS) break;
+                state.online_users.push_back(c->name);
+                state.online_user_details.emplace(c->name, c->user_id);
+            }
+            state.online_count = static_cast<int>(visible.size());
+            const std::string bytes = OnlinePacket::build(OnlineMsgType::LOBBY_STATE, state.to_payload());
+            for (const auto& [id, c] : _conns)
+                if (c.logged_in) _send_bytes(id, bytes);
+        }
+        if (_rooms_dirty) {
+            _rooms_dirty = false;
+            const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
+            for (const auto& [id, c] : _conns)
+                if (c.logged_in && !c.room) _send_bytes(id, bytes);
+        }
+    }
+}
+
+}  // namespace korvane

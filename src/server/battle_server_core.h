@@ -1,0 +1,242 @@
+#pragma once
+
+#include "core/clock.h"
+#include "protocol/online_codes.h"
+#include "protocol/online_packet.h"
+#include "puzzle/nxn_cube_model.h"
+#include "server/account_store.h"
+#include "server/matchmaking_queue.h"
+#include "server/password_work.h"
+#include "server/server_config.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace korvane {
+
+using ConnectionId = std::uint64_t;
+
+// Where the server's packets go: implemented by the socket layer, and by tests.
+class ServerOutbox {
+public:
+    virtual ~ServerOutbox() = default;
+    // Queues one whole packet for the connection; nothing when it is gone.
+    virtual void send(ConnectionId id, const std::string& bytes) = 0;
+    // Closes the connection once what was queued has been written. The socket layer
+    // reports the end with connection_closed() later, never from inside this call.
+    virtual void close(ConnectionId id) = 0;
+};
+
+// A per-connection budget of so many packets per second with a burst.
+struct TokenBucket {
+    double tokens = 0;
+    std::int64_t at_ms = 0;
+    bool take(double rate, double burst, std::int64_t now_ms);
+};
+
+// The battle server's whole state and every rule it keeps: accounts and sessions, the
+// lobby, chat, friends, rooms with seats and spectators, random matches and battles. It
+// never touches a socket: the socket layer feeds it lines and connection events and calls
+// tick() a few times a second; it answers through the outbox. Time comes from the clock
+// and every random draw from its own seeded generator, so tests drive it step by step.
+//
+// Every client input is checked here: the sender of every relayed packet is the sender's
+// own login, whatever the packet says; texts have length limits; a malformed or
+// unexpected packet gets an ERROR and changes nothing. One thread only.
+class BattleServerCore {
+public:
+    // Password hashing goes to `work`; its answers must arrive on this object's thread.
+    BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts, PasswordWork& work,
+                     ServerOutbox& out, const Clock& clock, std::uint64_t seed);
+
+    void connection_opened(ConnectionId id);
+    // One line without its newline, as the line reader cut it.
+    void line_received(ConnectionId id, std::string_view line);
+    // A line was longer than the limit and has been dropped unread.
+    void line_too_long(ConnectionId id);
+    // The connection has gone (closed by either side); forgets it.
+    void connection_closed(ConnectionId id);
+    // Timers: countdowns, inspection and solve limits, matchmaking, idle connections, and
+    // the coalesced lobby and room list updates.
+    void tick();
+
+    std::size_t connection_count() const { return _conns.size(); }
+    std::size_t session_count() const { return _by_user.size(); }
+    std::size_t room_count() const { return _rooms.size(); }
+    std::size_t queued_matches() const { return _queue.size(); }
+
+    // The texts of the refusals that the client shows (the English column of its own
+    // table where it has one).
+    static std::string text(std::string_view key);
+
+private:
+    struct Conn {
+        ConnectionId id = 0;
+        std::int64_t opened_ms = 0;
+        std::int64_t last_seen_ms = 0;
+        TokenBucket packets;
+        TokenBucket chat;
+        int dropped_in_row = 0;
+        std::int64_t last_rate_error_ms = -1'000'000;
+        int failed_logins = 0;
+        int admin_attempts = 0;
+        bool closing = false;
+        bool auth_pending = false;  // a password is being checked or hashed for it
+        bool logged_in = false;
+        std::string user_id;
+        std::string name;
+        bool stealth = false;
+        bool admin = false;
+        std::uint64_t login_seq = 0;
+        std::uint64_t room = 0;  // 0: in no room
+    };
+    struct Member {
+        ConnectionId conn = 0;
+        bool spectator = false;
+        bool seated = false;
+        bool ready = false;
+        std::uint64_t seat_seq = 0;
+        std::string settings;  // the last PLAYER_SETTINGS packet, for members who join later
+    };
+    struct Competitor {
+        ConnectionId conn = 0;  // 0 once gone
+        std::string name;
+        bool started = false;
+        std::int64_t start_seen_ms = 0;
+        bool finished = false;
+        bool dnf = false;
+        std::int64_t time_ms = 0;
+        int moves = 0;
+        // The competitor's cube as its moves turned it (NxNxN rooms), so that a finish
+        // whose moves do not solve the scramble is not believed.
+        std::unique_ptr<NxNCubeModel> cube;
+        bool done() const { return finished || dnf; }
+    };
+    struct Room {
+        std::uint64_t key = 0;
+        std::string id;
+        std::string name;
+        std::string password_digest;  // SHA-256 of the password; empty for none
+        std::string comment;
+        int max_players = ONLINE_MAX_ROOM_PLAYERS;
+        int cube_size = 3;
+        bool allow_spectators = true;
+        RoomState state = RoomState::WAITING;
+        ConnectionId host = 0;
+        std::vector<Member> members;
+        std::uint64_t next_seat = 1;
+        std::int64_t auto_start_at = 0;  // a matched room's countdown; 0 for none
+        // The running battle.
+        std::int64_t countdown_ms = 0;
+        std::int64_t inspection_ms = 0;
+        std::int64_t t0_wall_ms = 0;
+        std::string scramble;
+        std::vector<Competitor> competitors;
+    };
+
+    using Payload = OnlinePayload;
+    using Json = nlohmann::ordered_json;
+
+    void _handle(Conn& c, const ReceivedPacket& p);
+    void _handle_login(Conn& c, const Payload& p);
+    void _login_failed(Conn& c, const std::string& reason);
+    void _complete_login(Conn& c, const std::string& user_id, bool stealth);
+    // Runs the rest of a request once its password work is done, when the connection is
+    // still there; a failure becomes an ERROR as in line_received().
+    void _continue(ConnectionId id, const std::function<void(Conn&)>& rest);
+    void _handle_register(Conn& c, const Payload& p);
+    void _handle_chat(Conn& c, const Payload& p);
+    void _handle_command(Conn& c, const std::string& message);
+    void _handle_update_profile(Conn& c, const Payload& p);
+    void _handle_stealth(Conn& c, const Payload& p);
+    void _handle_change_password(Conn& c, const Payload& p);
+    void _handle_delete_account(Conn& c, const Payload& p);
+    void _handle_friend_add(Conn& c, const Payload& p);
+    void _handle_friend_remove(Conn& c, const Payload& p);
+    void _handle_room_create(Conn& c, const Payload& p);
+    void _handle_room_join(Conn& c, const ReceivedPacket& p);
+    void _handle_seat(Conn& c, bool take);
+    void _handle_ready(Conn& c, bool ready);
+    void _handle_force_start(Conn& c);
+    void _handle_player_settings(Conn& c, const Payload& p);
+    void _handle_move(Conn& c, const Payload& p);
+    void _handle_finish(Conn& c, const Payload& p);
+    void _handle_dnf(Conn& c);
+    void _handle_matchmaking_join(Conn& c, const Payload& p);
+    void _handle_matchmaking_cancel(Conn& c);
+
+    void _send(ConnectionId id, std::string_view type, const Json& payload = Json::object(),
+               const std::optional<std::string>& room_id = std::nullopt);
+    void _send_bytes(ConnectionId id, const std::string& bytes);
+    void _error(ConnectionId id, const std::string& message);
+    void _drop(Conn& c);
+    // Logs the session out: leaves its room and the queue, updates the lobby and friends.
+    void _end_session(Conn& c);
+    Conn* _conn(ConnectionId id);
+    Conn* _online(std::string_view display_name);
+    Room* _room_of(const Conn& c);
+    Member* _member(Room& r, ConnectionId id);
+    Competitor* _competitor(Room& r, ConnectionId id);
+
+    Room& _new_room(const std::string& name, const std::string& password, int max_players,
+                    int cube_size, const std::string& comment, bool allow_spectators);
+    void _enter_room(Conn& c, Room& r, bool spectator);
+    void _leave_room(Conn& c);
+    void _room_update(const Room& r);
+    void _room_broadcast(const Room& r, const std::string& bytes, ConnectionId except = 0);
+    Json _room_info(const Room& r) const;
+    Json _room_list() const;
+    bool _in_battle(const Room& r) const;
+    int _players(const Room& r) const;
+    int _seated(const Room& r) const;
+    void _maybe_auto_start(Room& r);
+    void _start_countdown(Room& r);
+    void _start_inspection(Room& r);
+    void _declare_dnf(Room& r, Competitor& comp, bool tell_self);
+    void _maybe_finish(Room& r);
+    std::int64_t _battle_now(const Room& r) const;
+    std::string _make_scramble(int cube_size);
+    void _close_room_if_empty(std::uint64_t key);
+
+    Json _friend_list(const std::string& user_id);
+    void _notify_followers(const Conn& c, bool login);
+    void _match_found(const MatchmakingQueue::Entry& a, const MatchmakingQueue::Entry& b);
+    void _queue_status(int cube_size);
+
+    std::int64_t _now() const { return _clock.now_ms(); }
+    std::int64_t _wall_ms() const;
+
+    ServerLimits _limits;
+    ServerSecrets _secrets;
+    AccountStore& _accounts;
+    PasswordWork& _work;
+    ServerOutbox& _out;
+    const Clock& _clock;
+    std::mt19937_64 _rng;
+
+    std::unordered_map<ConnectionId, Conn> _conns;
+    std::unordered_map<std::string, ConnectionId> _by_user;  // folded user id
+    std::unordered_map<std::string, ConnectionId> _by_name;  // folded display name
+    std::map<std::uint64_t, Room> _rooms;
+    MatchmakingQueue _queue;
+    TokenBucket _registrations;
+    std::string _announcement;
+    std::uint64_t _login_serial = 0;
+    std::uint64_t _room_serial = 0;
+    bool _lobby_dirty = false;
+    bool _rooms_dirty = false;
+    std::int64_t _last_flush_ms = 0;
+    std::int64_t _last_sweep_ms = 0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/constants.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvane {
+
+// The bounds that keep one client from taking the server down or making it grow. Every
+// one has a command-line option (server_options.h).
+struct ServerLimits {
+    int max_connections = 1000;
+    int max_connections_per_address = 32;
+    std::size_t max_line_bytes = 4u * 1024u * 1024u;  // the client's own cap on one line
+    // Bytes queued for one client that does not read; beyond it the connection is closed.
+    std::size_t max_queued_bytes = 2u * 1024u * 1024u;
+    // Packets per second and burst of one connection; packets over it are dropped, and a
+    // connection that keeps on after max_dropped_packets dropped in a row is closed.
+    double messages_per_second = 40.0;
+    double message_burst = 200.0;
+    int max_dropped_packets = 1000;
+    int max_rooms = 500;
+    int max_spectators = 16;
+    int max_friends = 200;
+    int max_chat_chars = 500;
+    int max_name_chars = 20;
+    int max_room_name_chars = 40;
+    int max_comment_chars = 100;
+    std::size_t max_player_settings_bytes = 16u * 1024u;
+    int max_failed_logins = 5;       // per connection, then it is closed
+    int max_admin_attempts = 5;      // per connection
+    int login_timeout_ms = 30000;    // a connection must log in (or register) in this time
+    int idle_timeout_ms = 90000;     // the client pings every 20 s
+    int max_solve_ms = 600000;       // after it an unfinished solve is a DNF
+    int inspection_grace_ms = 2000;  // past the client's own 17 s DNF
+    int match_timeout_ms = 120000;
+    int match_start_delay_ms = 3000;  // a matched pair's countdown starts after this
+    int max_moves_per_battle = 5000;  // per competitor; later moves are not relayed
+    int hash_iterations = 120000;
+    // Registrations in all, per second with a burst: each one costs a slow hash on the
+    // server's one thread, so a stream of them must not stall everybody else.
+    double registrations_per_second = 5.0;
+    double registration_burst = 20.0;
+    int lobby_flush_ms = 1000;  // lobby and room list changes go out at most this often
+};
+
+// What the server program is started with.
+struct ServerConfig {
+    int port = ONLINE_DEFAULT_PORT;
+    std::string bind_address = "127.0.0.1";
+    std::string data_dir;
+    std::string admin_password_file;
+    std::string server_password_file;
+    ServerLimits limits;
+};
+
+// The secrets read from their files at start. Empty: that check is off (no admin
+// login; no server password).
+struct ServerSecrets {
+    std::string admin_password;
+    std::string server_password;
+};
+
+}  // namespace korvane

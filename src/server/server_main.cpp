@@ -1,0 +1,86 @@
+// korvane-battle-server: the battle server that the Online tab connects to.
+
+#include "core/console.h"
+#include "server/account_store.h"
+#include "server/battle_server.h"
+#include "server/server_options.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+    const char byte = 1;
+    // Only write() is safe here; the event loop does the rest.
+    [[maybe_unused]] const auto n = ::write(signal_pipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvane;
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    const std::string default_data = QDir(QCoreApplication::applicationDirPath()).filePath("server_data").toStdString();
+    const ServerOptionsResult options = parse_server_options(args, default_data);
+    if (!options.config) {
+        (options.exit_code == 0 ? std::cout : std::cerr) << options.message << std::flush;
+        return options.exit_code;
+    }
+    const ServerConfig& config = *options.config;
+
+    ServerSecrets secrets;
+    const auto admin = read_secret_file(config.admin_password_file);
+    const auto server_password = read_secret_file(config.server_password_file);
+    if (!admin || !server_password) {
+        std::cerr << "Cannot read the password file " << (!admin ? config.admin_password_file : config.server_password_file) << "\n";
+        return 1;
+    }
+    secrets.admin_password = *admin;
+    secrets.server_password = *server_password;
+
+    if (!QDir().mkpath(QString::fromStdString(config.data_dir))) {
+        std::cerr << "Cannot create the data folder " << config.data_dir << "\n";
+        return 1;
+    }
+    std::unique_ptr<AccountStore> accounts;
+    try {
+        accounts = std::make_unique<AccountStore>(QDir(QString::fromStdString(config.data_dir)).filePath("accounts.db").toStdString());
+    } catch (const AccountStoreError& e) {
+        std::cerr << "Cannot open the account file: " << e.what() << "\n";
+        return 1;
+    }
+
+    BattleServer server(config, secrets, *accounts);
+    if (!server.listen()) {
+        std::cerr << "Cannot listen on " << config.bind_address << ":" << config.port << ": "
+                  << server.error().toStdString() << "\n";
+        return 1;
+    }
+
+    if (::pipe(signal_pipe) == 0) {
+        auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+
+    console_line("[Server] Accounts in " + config.data_dir + " (" + std::to_string(accounts->account_count()) + ")");
+    if (secrets.admin_password.empty()) console_line(std::string_view("[Server] No admin password file: /login is off"));
+    if (config.bind_address != "127.0.0.1" && config.bind_address != "::1")
+        console_line(std::string_view("[Server] Serving other machines: traffic is plain TCP without encryption"));
+    console_line("[Server] Listening on " + config.bind_address + ":" + std::to_string(server.port()));
+    const int code = app.exec();
+    console_line(std::string_view("[Server] Stopped"));
+    return code;
+}

@@ -1,0 +1,304 @@
+// The real server program with the program's own network client: two users register,
+// log in, meet in the lobby, chat, share a room and battle to the result; the accounts
+// outlive a restart; and hostile connections do not stop the server serving the others.
+
+#include "online/account_registration.h"
+#include "online/online_network_manager.h"
+#include "protocol/online_packet.h"
+#include "protocol/online_payloads.h"
+#include "protocol/packet_line_reader.h"
+#include "support/scramble_solution.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <memory>
+
+namespace korvane::test {
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+// One user of the program: its network client with everything it raised.
+struct User {
+    User() {
+        QObject::connect(&net, &OnlineNetworkManager::login_ok, [this](const OnlinePayload&) { logged_in = true; });
+        QObject::connect(&net, &OnlineNetworkManager::login_failed, [this](const QString& r) { login_failures << r; });
+        QObject::connect(&net, &OnlineNetworkManager::disconnected, [this] { ++disconnects; });
+        QObject::connect(&net, &OnlineNetworkManager::lobby_state_received,
+                         [this](const OnlinePayload& p) { lobby = LobbyState::from_payload(p); });
+        QObject::connect(&net, &OnlineNetworkManager::chat_received, [this](const OnlinePayload& p) { chats.push_back(ChatMessage::from_payload(p)); });
+        QObject::connect(&net, &OnlineNetworkManager::room_updated, [this](const OnlinePayload& p) { room = RoomInfo::from_payload(p); ++room_updates; });
+        QObject::connect(&net, &OnlineNetworkManager::room_list_updated, [this](const OnlinePayload& p) { room_list = RoomList::from_payload(OnlinePayload{{"rooms", p}}); });
+        QObject::connect(&net, &OnlineNetworkManager::battle_countdown, [this](const OnlinePayload& p) { countdown = BattleCountdown::from_payload(p); });
+        QObject::connect(&net, &OnlineNetworkManager::battle_inspection, [this](const OnlinePayload& p) { inspection = BattleInspection::from_payload(p); });
+        QObject::connect(&net, &OnlineNetworkManager::move_received, [this](const OnlinePayload& p) { moves.push_back(MoveEvent::from_payload(p)); });
+        QObject::connect(&net, &OnlineNetworkManager::player_finished, [this](const OnlinePayload& p) { finishes.push_back(FinishEvent::from_payload(p)); });
+        QObject::connect(&net, &OnlineNetworkManager::battle_result, [this](const OnlinePayload& p) { results = BattleResults::from_payload(p); });
+        QObject::connect(&net, &OnlineNetworkManager::error_received, [this](const QString& e) { errors << e; });
+    }
+    void login(std::uint16_t port, const QString& id, const QString& password) {
+        net.connect_to_server("127.0.0.1", port, id, id, password);
+    }
+    // Milliseconds since the battle's t0, as the battle screen reckons them.
+    std::int64_t battle_time() const { return QDateTime::currentMSecsSinceEpoch() - countdown->t0; }
+
+    OnlineNetworkManager net;
+    bool logged_in = false;
+    int disconnects = 0;
+    QStringList login_failures;
+    QStringList errors;
+    std::optional<LobbyState> lobby;
+    std::vector<ChatMessage> chats;
+    std::optional<RoomInfo> room;
+    int room_updates = 0;
+    std::optional<RoomList> room_list;
+    std::optional<BattleCountdown> countdown;
+    std::optional<BattleInspection> inspection;
+    std::vector<MoveEvent> moves;
+    std::vector<FinishEvent> finishes;
+    std::optional<BattleResults> results;
+};
+
+// The one-shot registration connection of the lobby's register button.
+RegistrationOutcome register_user(std::uint16_t port, const std::string& id, const std::string& password, const std::string& name) {
+    QObject context;
+    OnlineRegistration registration(&context);
+    std::optional<RegistrationOutcome> outcome;
+    registration.start("127.0.0.1", port, OnlinePacket::build_register(id, password, name),
+                       [&](const RegistrationOutcome& o) { outcome = o; });
+    wait_until([&] { return outcome.has_value(); }, WAIT_MS);
+    return outcome.value_or(RegistrationOutcome{false, {}, "no answer"});
+}
+
+// A client that writes whatever it likes and reads what comes back.
+class RawClient {
+public:
+    explicit RawClient(std::uint16_t port) {
+        _socket.connectToHost("127.0.0.1", port);
+        _socket.waitForConnected(WAIT_MS);
+    }
+    bool connected() const { return _socket.state() == QAbstractSocket::ConnectedState; }
+    void write(const std::string& bytes) {
+        _socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        _socket.flush();
+    }
+    // Reads until a packet of the type arrived (true) or the time is out or the server closed.
+    bool wait_for(std::string_view type, int timeout_ms = WAIT_MS) {
+        return wait_until([&] {
+            _read();
+            return std::any_of(packets.begin(), packets.end(), [&](const ReceivedPacket& p) { return p.type == type; });
+        }, timeout_ms);
+    }
+    bool wait_closed(int timeout_ms = WAIT_MS) {
+        return wait_until([&] {
+            _read();
+            return _socket.state() == QAbstractSocket::UnconnectedState;
+        }, timeout_ms);
+    }
+    void shutdown_write() { ::shutdown(static_cast<int>(_socket.socketDescriptor()), SHUT_WR); }
+    std::vector<ReceivedPacket> packets;
+
+private:
+    void _read() {
+        _socket.waitForReadyRead(5);
+        const QByteArray bytes = _socket.readAll();
+        for (const std::string& line : _reader.feed(std::string_view(bytes.constData(), bytes.size())))
+            if (auto p = OnlinePacket::parse(line)) packets.push_back(std::move(*p));
+    }
+    QTcpSocket _socket;
+    PacketLineReader _reader;
+};
+
+class ServerProcessTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        ASSERT_TRUE(register_user(server.port(), "alice", "alice-pw", "Alice").ok);
+        ASSERT_TRUE(register_user(server.port(), "bob", "bob-pw", "Bob").ok);
+    }
+    void log_in_both() {
+        alice.login(server.port(), "alice", "alice-pw");
+        bob.login(server.port(), "bob", "bob-pw");
+        ASSERT_TRUE(wait_until([&] { return alice.logged_in && bob.logged_in; }, WAIT_MS))
+            << alice.login_failures.join(";").toStdString() << "|" << bob.login_failures.join(";").toStdString() << "\n"
+            << server.output().toStdString();
+    }
+
+    TempDataDir dir;
+    ServerProcess server{QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data")};
+    User alice;
+    User bob;
+};
+
+TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
+    log_in_both();
+    EXPECT_EQ(alice.net.player_name(), "Alice");
+    ASSERT_TRUE(wait_until([&] { return bob.lobby && bob.lobby->online_users.size() == 2; }, WAIT_MS));
+    std::vector<std::string> online = bob.lobby->online_users;
+    std::sort(online.begin(), online.end());  // the two logins race
+    EXPECT_EQ(online, (std::vector<std::string>{"Alice", "Bob"}));
+    EXPECT_EQ(bob.lobby->online_user_details.at("Alice"), "alice");
+
+    alice.net.send_chat("Global", QString::fromUtf8("こんにちは <b>"));
+    ASSERT_TRUE(wait_until([&] { return !bob.chats.empty(); }, WAIT_MS));
+    EXPECT_EQ(bob.chats[0].player_name, "Alice");
+    EXPECT_EQ(bob.chats[0].message, "こんにちは <b>");
+    EXPECT_EQ(bob.chats[0].channel, "Global");
+    bob.net.send_chat("DM", "see you in the room", QString("Alice"));
+    ASSERT_TRUE(wait_until([&] { return !alice.chats.empty(); }, WAIT_MS));
+    EXPECT_EQ(alice.chats[0].channel, "DM");
+    EXPECT_EQ(alice.chats[0].player_name, "Bob");
+
+    alice.net.send_create_room("Duel", "", 2, 3);
+    ASSERT_TRUE(wait_until([&] { return !alice.net.current_room_id().isEmpty(); }, WAIT_MS));
+    bob.net.request_room_list();
+    ASSERT_TRUE(wait_until([&] { return bob.room_list && !bob.room_list->rooms.empty(); }, WAIT_MS));
+    const RoomListEntry entry = bob.room_list->rooms.front();
+    EXPECT_EQ(entry.room_name, "Duel");
+    EXPECT_EQ(entry.player_count, 1);
+    bob.net.send_join_room(QString::fromStdString(entry.room_id));
+    // Both clients must know the room before they send room packets (they drop them otherwise).
+    ASSERT_TRUE(wait_until([&] {
+        return alice.room && alice.room->seated_list.size() == 2 && bob.room && !bob.net.current_room_id().isEmpty();
+    }, WAIT_MS));
+    EXPECT_EQ(bob.net.current_room_id(), alice.net.current_room_id());
+
+    alice.net.send_ready(true);
+    bob.net.send_ready(true);
+    ASSERT_TRUE(wait_until([&] { return alice.countdown && bob.countdown; }, WAIT_MS));
+    EXPECT_EQ(alice.countdown->players, (std::vector<std::string>{"Alice", "Bob"}));
+    ASSERT_TRUE(wait_until([&] { return alice.inspection && bob.inspection; }, WAIT_MS));
+    EXPECT_EQ(alice.inspection->scramble, bob.inspection->scramble);
+    EXPECT_FALSE(alice.inspection->scramble.empty());
+    // Inspection starts the countdown's length after t0.
+    EXPECT_GE(alice.battle_time(), ONLINE_COUNTDOWN_MS);
+
+    // Both solve the scramble; Bob at once, Alice after a pause. The server counts a
+    // finish only when the moves it relayed solve the scramble.
+    const std::vector<std::string> solution = scramble_solution(alice.inspection->scramble);
+    const auto solve = [&](User& u) {
+        const std::int64_t start = u.battle_time();
+        std::int64_t t = start;
+        for (std::size_t i = 0; i < solution.size(); ++i)
+            u.net.send_move(QString::fromStdString(solution[i]), ++t, i == 0 ? start : 0);
+        return start;
+    };
+    const std::int64_t b_start = solve(bob);
+    bob.net.send_finish(120, static_cast<int>(solution.size()), b_start + 120);
+    ASSERT_TRUE(wait_until([&] { return alice.moves.size() == solution.size() && !alice.finishes.empty(); }, WAIT_MS));
+    EXPECT_EQ(alice.moves[0].player_name, "Bob");
+    EXPECT_EQ(alice.moves[0].action, solution[0]);
+    EXPECT_EQ(alice.finishes[0].player_name, "Bob");
+    QThread::msleep(200);
+    const std::int64_t a_start = solve(alice);
+    QThread::msleep(200);
+    alice.net.send_finish(alice.battle_time() - a_start, static_cast<int>(solution.size()), alice.battle_time());
+    ASSERT_TRUE(wait_until([&] { return alice.results && bob.results; }, WAIT_MS));
+    const auto& r = bob.results->results;
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].player, "Bob");
+    EXPECT_EQ(r[0].status, "WIN");
+    EXPECT_EQ(r[0].time_ms, 120);
+    EXPECT_EQ(r[1].player, "Alice");
+    EXPECT_EQ(r[1].status, "LOSE");
+    EXPECT_EQ(r[1].move_count, static_cast<int>(solution.size()));
+    EXPECT_GE(r[1].time_ms, 200);
+    // And back in the room, seated, for the next one.
+    const int updates = alice.room_updates;
+    ASSERT_TRUE(wait_until([&] { return alice.room_updates > updates || alice.room->ready_list.empty(); }, WAIT_MS));
+    EXPECT_EQ(alice.room->seated_list.size(), 2u);
+    EXPECT_TRUE(alice.room->ready_list.empty());
+}
+
+TEST_F(ServerProcessTest, a_wrong_password_is_refused_and_accounts_outlive_a_restart) {
+    alice.login(server.port(), "alice", "not-her-password");
+    ASSERT_TRUE(wait_until([&] { return !alice.login_failures.isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(alice.login_failures.front(), "Wrong password.");
+    alice.net.disconnect_from_server();
+
+    EXPECT_FALSE(register_user(server.port(), "alice", "other", "Alice2").ok) << "the id is taken";
+    server.stop();
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    log_in_both();
+    EXPECT_EQ(bob.net.player_name(), "Bob");
+}
+
+TEST_F(ServerProcessTest, hostile_connections_do_not_stop_the_others) {
+    log_in_both();
+    int chats_seen = 0;
+    const auto still_served = [&](const char* after) {
+        SCOPED_TRACE(after);
+        alice.net.send_chat("EN", QString("still here after ") + after);
+        ++chats_seen;
+        EXPECT_TRUE(wait_until([&] { return static_cast<int>(bob.chats.size()) >= chats_seen; }, WAIT_MS));
+        EXPECT_TRUE(alice.net.is_connected());
+        EXPECT_TRUE(bob.net.is_connected());
+    };
+
+    RawClient junk(server.port());
+    ASSERT_TRUE(junk.connected());
+    junk.write("\x01\x02 not json\n[1,2,3]\n{\"type\": \"LOGIN\", \"payload\": 7}\n\xff\xfe\n");
+    EXPECT_TRUE(junk.wait_for("ERROR"));
+    EXPECT_EQ(payload_text(junk.packets.front().payload, "message"), "Malformed packet.");
+    still_served("junk");
+
+    RawClient huge(server.port());
+    huge.write(std::string(5u * 1024u * 1024u, 'x') + "\n" + OnlinePacket::build("PING"));
+    EXPECT_TRUE(huge.wait_for("PONG", 20000));
+    EXPECT_TRUE(std::any_of(huge.packets.begin(), huge.packets.end(), [](const ReceivedPacket& p) {
+        return payload_text(p.payload, "message") == "Line too long; it was dropped.";
+    }));
+    still_served("an oversized line");
+
+    RawClient flood(server.port());
+    std::string burst;
+    for (int i = 0; i < 20000; ++i) burst += OnlinePacket::build("PING");
+    flood.write(burst);
+    EXPECT_TRUE(flood.wait_closed());
+    still_served("a flood");
+
+    RawClient half(server.port());
+    half.write("{\"type\": \"PI");
+    half.shutdown_write();
+    EXPECT_TRUE(half.wait_closed());
+    still_served("a half-closed socket");
+}
+
+}  // namespace
+}  // namespace korvane::test
+
+namespace korvane::test {
+namespace {
+
+TEST(ServerProcessLimits, a_connection_beyond_the_limit_is_refused_and_the_others_go_on) {
+    TempDataDir dir;
+    ServerProcess server(QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data"),
+                         {"--max-connections-per-address", "2"});
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    RawClient first(server.port());
+    RawClient second(server.port());
+    ASSERT_TRUE(first.connected() && second.connected());
+    RawClient third(server.port());
+    EXPECT_TRUE(third.wait_for("ERROR"));
+    ASSERT_FALSE(third.packets.empty());
+    EXPECT_EQ(payload_text(third.packets.front().payload, "message"), "The server is full.");
+    EXPECT_TRUE(third.wait_closed());
+    // The two within the limit are served.
+    for (RawClient* c : {&first, &second}) {
+        c->write(OnlinePacket::build("PING"));
+        EXPECT_TRUE(c->wait_for("PONG"));
+    }
+}
+
+}  // namespace
+}  // namespace korvane::test
