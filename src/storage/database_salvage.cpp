@@ -1,5 +1,6 @@
 #include "storage/database_salvage.h"
 
+#include "storage/database_header_repair.h"
 #include "storage/database_manager.h"
 
 #include <QDir>
@@ -308,7 +309,8 @@ SalvageResult salvage_database(const QString& path, const std::string& db_type, 
     result.ok = true;
 
     // The reading is done on a copy in a private folder beside the file (the same disk,
-    // which has room for it): the kept file is never opened.
+    // which has room for it): the kept file is never opened, and the copy's header may
+    // be rebuilt.
     QTemporaryDir work(QFileInfo(path).absoluteDir().filePath(QStringLiteral(".salvage-XXXXXX")));
     const QString copy = work.filePath(QStringLiteral("damaged.db"));
     const bool with_wal = QFileInfo::exists(wal_of(result.kept_as));
@@ -332,7 +334,18 @@ SalvageResult salvage_database(const QString& path, const std::string& db_type, 
         } catch (const SQLite::Exception& e) {
             result.error = e.what();
             from.reset();
-            return result;  // not even the list of tables can be read
+            if (!is_damage(e)) return result;
+            // A garbled header keeps every page from being read; rebuilt from the pages
+            // themselves, the rest of the file may be whole.
+            const HeaderRepair repair = repair_database_header(copy, with_wal);
+            if (!repair.repaired) return result;
+            try {
+                open_copy();
+                result.header_page_size = repair.page_size;
+            } catch (const SQLite::Exception& again) {
+                result.error += std::string("; with its header rebuilt: ") + again.what();
+                return result;  // not even the list of tables can be read
+            }
         }
         for (const std::string& table : table_names(to)) {
             if (!budget.time_left()) break;

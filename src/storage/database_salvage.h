@@ -44,6 +44,8 @@ struct SalvageResult {
     QString kept_as;
     std::int64_t rows_salvaged = 0;
     std::string error;  // why not ok; otherwise the first read error met while copying
+    // The copy's header was rebuilt before reading, with this page size (0: it was not).
+    std::uint32_t header_page_size = 0;
     // A limit ended the copy; the rows copied until then are in the fresh file.
     SalvageStop stopped = SalvageStop::NONE;
 };
@@ -52,7 +54,8 @@ struct SalvageResult {
 // creates a fresh file of db_type ("timer", "replay", "algdb" or "all") at path and copies
 // into it, table by table, every row of the kept file that can still be read, skipping
 // damaged pages. Ids are kept; rows the fresh file refuses are left out. The reading is
-// done on a read-only working copy, so that the kept file stays as it was found; an empty "-wal" and its "-shm",
+// done on a read-only working copy (its header rebuilt when it alone keeps the file from
+// opening), so that the kept file stays as it was found; an empty "-wal" and its "-shm",
 // which hold no data, are removed rather than kept beside it.
 SalvageResult salvage_database(const QString& path, const std::string& db_type, const QDateTime& when,
                                const SalvageLimits& limits = {}, const Clock& clock = system_clock());

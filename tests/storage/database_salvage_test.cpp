@@ -195,6 +195,48 @@ TEST_F(DatabaseSalvageTest, a_limit_ends_the_copy_and_what_was_copied_until_then
     }
 }
 
+TEST_F(DatabaseSalvageTest, every_row_of_intact_pages_is_read_when_only_the_header_is_garbled) {
+    struct Case {
+        const char* name;
+        int page_size;  // 0: as the store makes it
+        qint64 from;
+        qint64 to;
+        char fill;
+    };
+    const Case cases[] = {
+        {"magic text", 0, 0, 16, '\x5a'},
+        {"whole header zeroed", 0, 0, 100, '\0'},
+        {"page size and fixed fields", 0, 16, 24, '\xff'},
+        {"small pages, whole header", 1024, 0, 100, '\x11'},
+        {"largest pages, magic and size", 65536, 0, 18, '\0'},
+    };
+    constexpr int kRows = 20000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDataDir here;
+        const QString file = here.file(QStringLiteral("data/timer_solves.db"));
+        test::write_numbered_solves(file, kRows);
+        if (c.page_size != 0) {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("PRAGMA journal_mode = DELETE");
+            db.exec("PRAGMA page_size = " + std::to_string(c.page_size));
+            db.exec("VACUUM");
+        }
+        test::overwrite_bytes(file, c.from, c.to, c.fill);
+        ASSERT_TRUE(check_database_file(file).damaged);
+        const QByteArray damaged = read(file);
+
+        const SalvageResult result = salvage_database(file, "all", when);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.header_page_size, static_cast<std::uint32_t>(c.page_size == 0 ? 4096 : c.page_size));
+        EXPECT_EQ(result.rows_salvaged, kRows) << result.error;
+        EXPECT_EQ(read(result.kept_as), damaged);
+        SQLite::Database fresh(file.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(fresh.execAndGet("SELECT scramble FROM solves WHERE id = 12345").getString(),
+                  numbered_scramble(12345).toStdString());
+    }
+}
+
 TEST_F(DatabaseSalvageTest, neither_the_check_nor_the_salvage_leaves_log_files_that_were_not_there) {
     write_solves();
     EXPECT_FALSE(check_database_file(path()).damaged);
