@@ -264,5 +264,32 @@ TEST_F(DatabaseSalvageTest, neither_the_check_nor_the_salvage_leaves_log_files_t
     EXPECT_FALSE(QFileInfo::exists(second.kept_as + QStringLiteral("-shm")));
 }
 
+TEST_F(DatabaseSalvageTest, rows_committed_only_to_the_log_of_a_crashed_run_are_salvaged_too) {
+    write_solves();
+    // A crash: the file and its log as they stood while the program still had them open.
+    const QString snapshot = dir.file(QStringLiteral("data/snapshot.db"));
+    {
+        DatabaseManager open(path(), "all");
+        for (int i = 1; i <= 10; ++i)
+            open.add_solve(SolveData{std::nullopt, 1.0, 90'000 + i, "LOGGED", Penalty::NONE, "Main", 3});
+        ASSERT_GT(QFileInfo(path() + QStringLiteral("-wal")).size(), 0);
+        ASSERT_TRUE(QFile::copy(path(), snapshot));
+        ASSERT_TRUE(QFile::copy(path() + QStringLiteral("-wal"), snapshot + QStringLiteral("-wal")));
+    }
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::rename(snapshot, path()));
+    ASSERT_TRUE(QFile::rename(snapshot + QStringLiteral("-wal"), path() + QStringLiteral("-wal")));
+    break_page_of(kSolves / 2);
+    const QByteArray log = read(path() + QStringLiteral("-wal"));
+
+    const SalvageResult result = salvage_database(path(), "all", when);
+    ASSERT_TRUE(result.ok) << result.error;
+    // The log with data stays with the kept file, as it was.
+    EXPECT_EQ(read(result.kept_as + QStringLiteral("-wal")), log);
+    SQLite::Database fresh(path().toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(fresh.execAndGet("SELECT count(*) FROM solves WHERE scramble = 'LOGGED'").getInt(), 10);
+    EXPECT_EQ(fresh.execAndGet("SELECT count(*) FROM solves WHERE id <= 100").getInt(), 100);
+}
+
 }  // namespace
 }  // namespace korvane
