@@ -2,6 +2,7 @@
 
 #include "app/app_main_window.h"
 #include "app/console_prompts.h"
+#include "app/data_path_check.h"
 #include "app/terms_of_service_dialog.h"
 #include "core/console.h"
 #include "core/constants.h"
@@ -361,11 +362,22 @@ bool offer_salvage(const QString& path, const std::string& db_type, const std::s
         prompts().critical(nullptr, QStringLiteral("Korvane"), message);
         return false;
     }
-    const QString done = QStringLiteral("The damaged file was kept as %1.\n%2 rows could still be read and were "
-                                        "copied into the fresh file %3.")
-                             .arg(result.kept_as)
-                             .arg(result.rows_salvaged)
-                             .arg(path);
+    QString done = QStringLiteral("The damaged file was kept as %1.\n%2 rows could still be read and were "
+                                  "copied into the fresh file %3.")
+                       .arg(result.kept_as)
+                       .arg(result.rows_salvaged)
+                       .arg(path);
+    if (result.header_page_size != 0)
+        done += QStringLiteral("\nThe file's header was damaged; it was rebuilt on a working copy so that the pages "
+                               "behind it could be read.");
+    if (result.stopped != SalvageStop::NONE) {
+        const QString limit = result.stopped == SalvageStop::TIME_LIMIT
+                                  ? QStringLiteral("its time limit of %1 s").arg(SalvageLimits{}.time_ms / 1000)
+                                  : QStringLiteral("its limit of %1 reads").arg(SalvageLimits{}.reads);
+        done += QStringLiteral("\nReading stopped at %1: the kept file may hold more rows than were copied.")
+                    .arg(limit);
+        console_line(QStringLiteral("[Storage] The salvage of %1 stopped at %2").arg(path, limit));
+    }
     console_line(QStringLiteral("[Storage] Kept the damaged file as %1; %2 rows salvaged into a fresh %3")
                      .arg(result.kept_as)
                      .arg(result.rows_salvaged)
@@ -416,6 +428,13 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
         settings.terms_accepted_version = TERMS_VERSION;
         settings.save_settings();
     }
+
+    // Something other than a file in a file's place, or a folder that takes no files, would
+    // stop the window's storage handles too; each is named and the user chooses.
+    if (!resolve_data_path_issues(prompts(), DATA_DIR(),
+                                  {DB_FILENAME_TIMER(), DB_FILENAME_REPLAY(), DB_FILENAME_ALGDB()},
+                                  QDateTime::currentDateTime()))
+        return 2;
 
     // A damaged file would stop the window's storage handles; the user chooses the way on.
     const std::pair<QString, std::string> database_files[] = {

@@ -256,6 +256,12 @@ void SettingsManager::load_settings() {
     _file_held_password_key = false;
     QFile file(_settings_file);
     if (!file.exists()) return;  // defaults; the first save creates the file
+    // A pipe would never end the read, and a folder or device holds no settings.
+    if (!QFileInfo(_settings_file).isFile()) {
+        console_line(QStringLiteral("Error loading settings: %1 is not a file; every setting starts at its default.")
+                         .arg(_settings_file));
+        return;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         console_line(QStringLiteral("Error loading settings: ") + file.errorString());
         return;
@@ -339,6 +345,11 @@ void SettingsManager::_store_passwords() {
 
 bool SettingsManager::_write_file(const std::string& text) {
     const QFileInfo info(_settings_file);
+    // A save writes straight into what is not a plain file (and waits for a pipe's reader).
+    if (info.exists() && !info.isFile()) {
+        console_line(QStringLiteral("Error saving settings: %1 is not a file.").arg(_settings_file));
+        return false;
+    }
     QDir().mkpath(info.absolutePath());
     QSaveFile file(_settings_file);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <set>
@@ -29,6 +30,14 @@ bool is_kind(const QTreeWidgetItem* item, const QString& kind) {
     return item && item->data(0, ReplayExportDialog::KIND_ROLE).toString() == kind;
 }
 std::int64_t id_of(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toLongLong(); }
+
+// The names of a session item and the sessions above it, from the top level down.
+std::vector<std::string> session_names_of(const QTreeWidgetItem* item) {
+    std::vector<std::string> names;
+    for (; item && is_kind(item, SESSION); item = item->parent()) names.push_back(item->text(0).toStdString());
+    std::reverse(names.begin(), names.end());
+    return names;
+}
 
 QTreeWidgetItem* new_item(QTreeWidgetItem* parent, QTreeWidget* tree, const QStringList& texts) {
     auto* item = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(tree, texts);
@@ -204,7 +213,7 @@ void ReplayExportDialog::_collect_selected_logs(QTreeWidgetItem* parent_item, st
             const std::string name = child->text(0).toStdString();
             _collect_selected_logs(child, results, parent_path.empty() ? name : parent_path + "/" + name);
         } else if (is_kind(child, LOG) && child->checkState(0) == Qt::Checked) {
-            results.push_back({id_of(child), parent_path});
+            results.push_back({id_of(child), parent_path, session_names_of(parent_item)});
         }
     }
 }

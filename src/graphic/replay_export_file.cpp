@@ -128,7 +128,8 @@ std::optional<std::string> export_cuber_name(const std::optional<std::string>& s
 }
 
 ReplayExportRecord make_export_record(const TimeAttackLogDetails& details, const std::string& export_day,
-                                      const std::string& session_path) {
+                                      const std::string& session_path,
+                                      const std::vector<std::string>& session_names) {
     ReplayExportRecord r;
     r.cuber_name = export_cuber_name(details.cuber_name);
     r.display_name = details.cuber_name;
@@ -141,6 +142,8 @@ ReplayExportRecord make_export_record(const TimeAttackLogDetails& details, const
     r.date = export_day;
     r.source = details.source.empty() ? "manual" : details.source;
     r.session_path = session_path;
+    r.session_names = session_names;
+    r.notation_mode = details.notation_mode;
     return r;
 }
 
@@ -152,7 +155,7 @@ std::vector<ReplayExportRecord> build_export_records(
     for (const ReplayExportEntry& e : entries) {
         const std::optional<TimeAttackLogDetails> details = details_of(e.log_id);
         if (!details) continue;
-        out.push_back(make_export_record(*details, export_day, e.session_path));
+        out.push_back(make_export_record(*details, export_day, e.session_path, e.session_names));
     }
     return out;
 }
@@ -224,6 +227,13 @@ std::string write_replay_export_file(const std::vector<ReplayExportRecord>& reco
         rec["date"] = r.date;
         rec["source"] = r.source;
         rec["session_path"] = r.session_path;
+        // Older readers take session_path; the list is added only where splitting that
+        // at "/" would not give the names back.
+        const bool ambiguous = std::any_of(r.session_names.begin(), r.session_names.end(), [](const std::string& n) {
+            return n.empty() || n.find('/') != std::string::npos;
+        });
+        if (ambiguous) rec["session_folders"] = r.session_names;
+        if (r.notation_mode) rec["notation_mode"] = *r.notation_mode;
         replays.push_back(std::move(rec));
     }
     file["tree_structure"] = std::move(tree);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -53,16 +54,27 @@ struct ReplayExportRecord {
     std::string date;  // the day of the export, not of the solve
     std::string source = "manual";
     std::string session_path;
+    // The names behind session_path; written as a list too when the joined form cannot
+    // be split back into them (a name holds "/" or is empty).
+    std::vector<std::string> session_names;
+    std::optional<std::string> notation_mode;  // a Skewb log's notation, when it has one
 };
 
-// A log chosen for export and the "/"-joined names of the sessions above it.
+// A log chosen for export, the "/"-joined names of the sessions above it and those
+// names one by one.
 struct ReplayExportEntry {
+    ReplayExportEntry() = default;
+    ReplayExportEntry(std::int64_t log_id, std::string session_path, std::vector<std::string> session_names = {})
+        : log_id(log_id), session_path(std::move(session_path)), session_names(std::move(session_names)) {}
+
     std::int64_t log_id = 0;
     std::string session_path;
+    std::vector<std::string> session_names;
 };
 
 ReplayExportRecord make_export_record(const TimeAttackLogDetails& details, const std::string& export_day,
-                                      const std::string& session_path);
+                                      const std::string& session_path,
+                                      const std::vector<std::string>& session_names = {});
 
 // The records of the entries in their order; an entry whose details read as nothing
 // (a log deleted since it was listed) is left out.

@@ -249,7 +249,9 @@ void ReplayImportDialog::_show_preview(const std::optional<ParsedReplay>& record
     const int row = combo_cube_size->findData(QVariant(record->cube_size));
     if (row >= 0) combo_cube_size->setCurrentIndex(row);
     txt_preview->setHtml(import_preview_html(*record));
-    result_data = ReplayImportRecord{*record, {}};
+    ReplayImportRecord pasted;
+    pasted.replay = *record;
+    result_data = std::move(pasted);
 }
 
 void ReplayImportDialog::_apply_cube_size_override() {

@@ -159,6 +159,17 @@ ReplayImportRecord convert_record(const ordered_json& record) {
     r.splits = read_splits(record);
     r.cube_size = read_cube_size(record);
     r.session_path = text_field(record, "session_path").value_or("");
+    if (const ordered_json* folders = field(record, "session_folders")) {
+        if (!folders->is_array()) throw RecordFault{"session_folders is not a list"};
+        for (std::size_t i = 0; i < folders->size(); ++i) {
+            const ordered_json& name = (*folders)[i];
+            if (!name.is_string()) throw RecordFault{"session_folders[" + std::to_string(i) + "] is not text"};
+            out.session_names.push_back(name.get<std::string>());
+        }
+    }
+    // A notation this program does not know is read as none, as in files without one.
+    const std::optional<std::string> notation = text_field(record, "notation_mode");
+    if (notation && (*notation == "wca" || *notation == "sarah")) out.notation_mode = notation;
     r.source = text_field(record, "source").value_or("");
     if (r.cube_size == -1) {
         r.puzzle_type = "square1";
@@ -276,7 +287,7 @@ PreparedImport prepare_import_row(const ReplayImportRecord& record, std::int64_t
     const ParsedReplay& r = record.replay;
     PreparedImport out;
     TimeAttackImportRow& row = out.row;
-    row.session_names = import_session_names(r.session_path);
+    row.session_names = record.session_names.empty() ? import_session_names(r.session_path) : record.session_names;
     const bool with_path = !row.session_names.empty();
     const bool anonymous = !with_path && !r.cuber_name;
     const std::string given_name = r.cuber_name && !r.cuber_name->empty() ? *r.cuber_name : std::string("Unknown");
@@ -284,6 +295,7 @@ PreparedImport prepare_import_row(const ReplayImportRecord& record, std::int64_t
     row.time_ms = r.total_time_ms;
     row.scramble = r.scramble.value_or("");
     row.cube_size = r.cube_size;
+    if (row.cube_size == -2) row.notation_mode = record.notation_mode;
     row.date = r.log_timestamp.value_or(now_seconds);
     const std::string source = r.source.value_or("");
     row.source = source.empty() || source == "import" ? std::string("imported") : source;

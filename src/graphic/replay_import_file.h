@@ -23,6 +23,10 @@ namespace korvane {
 struct ReplayImportRecord {
     ParsedReplay replay;
     std::string display_name;
+    // The folder's names one by one, when the file lists them (a name may hold "/");
+    // empty when the folder comes from replay.session_path alone.
+    std::vector<std::string> session_names;
+    std::optional<std::string> notation_mode;  // a Skewb replay's notation, when the file has one
     friend bool operator==(const ReplayImportRecord&, const ReplayImportRecord&) = default;
 };
 
@@ -75,10 +79,11 @@ struct PreparedImport {
     std::optional<std::string> duplicate_line;
 };
 
-// The row for one record. A record with a folder path ("Club/2024"; empty names
-// dropped, so "" and "//" name none) goes under those sessions; a record without one
+// The row for one record. A record with a folder (its session_names, else its path
+// "Club/2024" with empty names dropped, so "" and "//" name none) goes under those sessions; a record without one
 // goes to a root session named after its cleaned name, or to current_session_id when
-// it has no name at all. now_seconds dates a record that carries no instant.
+// it has no name at all. now_seconds dates a record that carries no instant. Only a
+// Skewb replay keeps its notation.
 PreparedImport prepare_import_row(const ReplayImportRecord& record, std::int64_t current_session_id,
                                   double now_seconds);
 

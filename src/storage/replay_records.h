@@ -94,6 +94,7 @@ struct TimeAttackImportRow {
     std::optional<std::string> cuber_name;
     std::optional<std::string> competition;
     CubeSizeCode cube_size = 3;
+    std::optional<std::string> notation_mode;  // a Skewb log's notation
     friend bool operator==(const TimeAttackImportRow&, const TimeAttackImportRow&) = default;
 };
 

@@ -351,7 +351,7 @@ std::vector<std::optional<std::int64_t>> TimeAttackStore::import_ta_logs(const s
             }
             ids.emplace_back(insert_log(db, session_id, row.date, row.time_ms, row.scramble, 0, row.splits,
                                         stored_moves[i], row.source, row.cuber_name, row.competition, row.cube_size,
-                                        std::nullopt));
+                                        row.notation_mode));
         }
         tx.commit();
         return ids;

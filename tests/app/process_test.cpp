@@ -292,5 +292,155 @@ TEST_F(DamagedTimerFile, a_file_that_is_no_database_is_kept_or_the_user_quits) {
     EXPECT_EQ(solves_in(timer_file()), 0);
 }
 
+TEST_F(DamagedTimerFile, a_garbled_header_alone_loses_no_row) {
+    write_settings(kAccepted);
+    test::write_numbered_solves(timer_file(), 20000);
+    test::overwrite_bytes(timer_file(), 0, 16, '\x5a');
+    const QByteArray damaged = bytes_of(timer_file());
+
+    const RunResult r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("0")}});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(prompt_line(r.out, QStringLiteral("choice"), QStringLiteral("Damaged Data File"))
+                    .contains(QStringLiteral("file is not a database")))
+        << r.out.toStdString();
+    ASSERT_EQ(kept_copies().size(), 1);
+    EXPECT_EQ(bytes_of(QDir(_dir.data_dir()).filePath(kept_copies().front())), damaged);
+    EXPECT_EQ(solves_in(timer_file()), 20000);
+    const QString done = prompt_line(r.out, QStringLiteral("information"), QStringLiteral("Data File Replaced"));
+    EXPECT_TRUE(done.contains(QStringLiteral("20000 rows could still be read"))) << r.out.toStdString();
+    EXPECT_TRUE(done.contains(QStringLiteral("header was damaged; it was rebuilt"))) << r.out.toStdString();
+}
+
+TEST_F(ProgramRun, a_replay_file_zeroed_from_a_cut_on_is_salvaged_and_the_window_comes_up) {
+    write_settings(kAccepted);
+    const QString replay = _dir.file(QStringLiteral("data/replay_data.db"));
+    test::write_graphic_solves(replay, 2000);
+    ASSERT_TRUE(test::zero_from_where_a_scan_turns_back(replay, "graphic_solves"));
+
+    // The window's own quit hook ends the run: the salvage has to end first.
+    const RunResult r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("0")}});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    const QString done = prompt_line(r.out, QStringLiteral("information"), QStringLiteral("Data File Replaced"));
+    EXPECT_TRUE(done.contains(QStringLiteral("rows could still be read"))) << r.out.toStdString();
+    EXPECT_FALSE(done.contains(QStringLiteral("Reading stopped"))) << r.out.toStdString();
+
+    const QStringList beside = QDir(_dir.data_dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList kept = beside.filter(QStringLiteral("replay_data.damaged-"));
+    ASSERT_EQ(kept.size(), 1) << beside.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(kept.front().endsWith(QStringLiteral(".db"))) << kept.front().toStdString();  // no -wal, no -shm
+    EXPECT_TRUE(beside.filter(QStringLiteral(".salvage")).isEmpty()) << beside.join(QLatin1Char(' ')).toStdString();
+    SQLite::Database fresh(replay.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(fresh.execAndGet("SELECT count(*) FROM graphic_solves WHERE id BETWEEN 1 AND 50").getInt(), 50);
+}
+
+// ---------------------------------------------------------------- things in a data file's place
+
+class OddDataPath : public ProgramRun {
+protected:
+    QString data(const char* name) const { return _dir.file(QStringLiteral("data/") + QString::fromLatin1(name)); }
+    QStringList entries() const {
+        return QDir(_dir.data_dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+    QString set_aside_of(const char* name) const {
+        const QStringList found = entries().filter(QString::fromLatin1(name) + QStringLiteral(".set-aside-"));
+        return found.size() == 1 ? QDir(_dir.data_dir()).filePath(found.front()) : QString();
+    }
+};
+
+TEST_F(OddDataPath, a_folder_a_broken_link_or_a_pipe_in_a_files_place_is_named_and_set_aside_only_when_asked) {
+    enum class Kind { FOLDER, LINK, PIPE };
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* file;
+        const char* title;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"folder", Kind::FOLDER, "timer_solves.db", "Folder in Place of a Data File",
+         "a folder of that name is where the file should be"},
+        {"broken link", Kind::LINK, "replay_data.db", "Broken Link to a Data File", "which does not exist"},
+        // Opened as a database, a pipe would wait for a writer for ever.
+        {"pipe", Kind::PIPE, "algorithm_db.db", "Data File Is Not a File", "is not an ordinary file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(_dir.data_dir()).removeRecursively();
+        write_settings(kAccepted);
+        const QString path = data(c.file);
+        const QString target = _dir.file(QStringLiteral("gone/elsewhere.db"));
+        switch (c.kind) {
+        case Kind::FOLDER:
+            _dir.write_file(QStringLiteral("data/") + QString::fromLatin1(c.file) + QStringLiteral("/inside.txt"),
+                            "kept");
+            break;
+        case Kind::LINK: ASSERT_TRUE(QFile::link(target, path)); break;
+        case Kind::PIPE: ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); break;
+        }
+        const auto unchanged = [&] {
+            const QFileInfo info(path);
+            switch (c.kind) {
+            case Kind::FOLDER: return info.isDir() && !info.isSymLink();
+            case Kind::LINK: return info.isSymLink() && info.symLinkTarget() == target;
+            case Kind::PIPE: return info.exists() && !info.isFile() && !info.isDir();
+            }
+            return false;
+        };
+
+        // Quit: the box names the path and the problem, and nothing changes.
+        RunResult r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("1")}});
+        EXPECT_EQ(r.exit_code, 2) << r.out.toStdString();
+        const QString box = prompt_line(r.out, QStringLiteral("choice"), QString::fromLatin1(c.title));
+        EXPECT_TRUE(box.contains(path)) << r.out.toStdString();
+        EXPECT_TRUE(box.contains(QString::fromLatin1(c.problem))) << r.out.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("[Set It Aside and Start Fresh / Quit]"))) << r.out.toStdString();
+        if (c.kind == Kind::LINK) {
+            EXPECT_TRUE(box.contains(target)) << r.out.toStdString();
+        }
+        EXPECT_FALSE(r.out.contains(QStringLiteral("could not open its data"))) << r.out.toStdString();
+        EXPECT_TRUE(unchanged());
+        EXPECT_TRUE(set_aside_of(c.file).isEmpty());
+
+        // Set aside: renamed beside it, whole; a fresh file takes its place and the window comes up.
+        r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("0")}});
+        EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+        const QString aside = set_aside_of(c.file);
+        ASSERT_FALSE(aside.isEmpty()) << entries().join(QLatin1Char(' ')).toStdString();
+        const QFileInfo moved(aside);
+        switch (c.kind) {
+        case Kind::FOLDER: {
+            QFile inside(aside + QStringLiteral("/inside.txt"));
+            ASSERT_TRUE(inside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(inside.readAll(), QByteArray("kept"));
+            break;
+        }
+        case Kind::LINK: EXPECT_EQ(moved.symLinkTarget(), target); break;
+        case Kind::PIPE: EXPECT_TRUE(moved.exists() && !moved.isFile() && !moved.isDir()); break;
+        }
+        EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    }
+}
+
+TEST_F(OddDataPath, a_read_only_data_folder_is_named_and_offers_trying_again_or_quitting) {
+    write_settings(kAccepted);
+    ASSERT_EQ(run(QString()).exit_code, 0);  // creates the data files
+    const QStringList before = entries();
+    const QFile::Permissions read_only = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(_dir.data_dir(), read_only));
+
+    // Try Again finds the folder still read-only and asks again; the next box is closed.
+    const RunResult r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("0")}}, true);
+    QFile::setPermissions(_dir.data_dir(), read_only | QFileDevice::WriteOwner);
+    EXPECT_EQ(r.exit_code, 2) << r.out.toStdString();
+    const QString box = prompt_line(r.out, QStringLiteral("choice"), QStringLiteral("Data Folder Read-Only"));
+    EXPECT_TRUE(box.contains(QStringLiteral("the folder %1, but that folder is read-only").arg(_dir.data_dir())))
+        << r.out.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("[Try Again / Quit]"))) << r.out.toStdString();
+    EXPECT_EQ(r.out.count(QStringLiteral("| Data Folder Read-Only |")), 2) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("could not open its data"))) << r.out.toStdString();
+    EXPECT_EQ(entries(), before);
+}
+
 }  // namespace
 }  // namespace korvane

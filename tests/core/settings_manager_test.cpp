@@ -15,6 +15,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace korvane {
 namespace {
 
@@ -908,6 +910,29 @@ TEST_F(SettingsTest, a_failed_write_prints_a_line_and_the_next_save_tries_again)
     EXPECT_EQ(ordered_json::parse(dir.read_file(QStringLiteral("blocked/app_settings.json")).toStdString())
                   ["window_width"],
               1333);
+}
+
+TEST_F(SettingsTest, a_folder_or_a_pipe_in_the_files_place_is_neither_read_nor_written) {
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "pipe" : "folder");
+        QDir(dir.data_dir()).removeRecursively();
+        if (pipe) {
+            ASSERT_TRUE(QDir().mkpath(dir.data_dir()));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(path));
+        }
+        std::string printed;
+        auto s = make_capturing(printed);  // a read of the pipe would never return
+        EXPECT_EQ(printed, "Error loading settings: " + path.toStdString() +
+                               " is not a file; every setting starts at its default.\n");
+        EXPECT_EQ(s->window_width, 1200);
+        s->window_width = 1333;
+        EXPECT_EQ(printed_by([&] { s->save_settings(); }),
+                  "Error saving settings: " + path.toStdString() + " is not a file.\n");
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.exists() && !info.isFile());
+    }
 }
 
 TEST_F(SettingsTest, the_write_replaces_the_file_atomically) {

@@ -11,7 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -149,6 +151,9 @@ TEST(ReplayImportFile, each_bad_replay_is_skipped_with_a_line_naming_it) {
         {R"({"cube_size": 18446744073709551615})",
          "Replay 2 skipped: cube_size 18446744073709551615 is not a puzzle size this program has"},
         {R"({"session_path": ["Club"]})", "Replay 2 skipped: session_path is not text"},
+        {R"({"session_folders": "Club"})", "Replay 2 skipped: session_folders is not a list"},
+        {R"({"session_folders": ["Club", 2024]})", "Replay 2 skipped: session_folders[1] is not text"},
+        {R"({"notation_mode": true})", "Replay 2 skipped: notation_mode is not text"},
         {R"({"source": 1})", "Replay 2 skipped: source is not text"},
     };
     for (const auto& [record, message] : bad) {
@@ -367,6 +372,114 @@ TEST(ReplayRoundTrip, an_export_imported_into_another_file_keeps_names_paths_tim
     // The same file again: every replay is a duplicate, and no folder is made twice.
     EXPECT_THAT(import_all(), ElementsAre(std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(to.get_ta_sessions_all().size(), 4u);
+}
+
+// The names of the sessions from a root down to `session`.
+std::vector<std::string> session_names_of(const std::vector<TimeAttackSessionRow>& sessions, std::int64_t session) {
+    std::vector<std::string> names;
+    for (std::optional<std::int64_t> at = session; at;) {
+        const auto row = std::find_if(sessions.begin(), sessions.end(), [&](const auto& s) { return s.id == *at; });
+        if (row == sessions.end()) break;
+        names.insert(names.begin(), row->name);
+        at = row->parent_id;
+    }
+    return names;
+}
+
+// Every log of a replay file by the names of its folder, each log's details in id order.
+std::map<std::vector<std::string>, std::vector<TimeAttackLogDetails>> logs_by_folder(DatabaseManager& db) {
+    std::map<std::vector<std::string>, std::vector<TimeAttackLogDetails>> out;
+    const std::vector<TimeAttackSessionRow> sessions = db.get_ta_sessions_all();
+    for (const TimeAttackSessionRow& s : sessions) {
+        std::vector<TimeAttackLogRow> logs = db.get_ta_logs_in_session_extended(s.id);
+        std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        for (const TimeAttackLogRow& log : logs) {
+            const std::optional<TimeAttackLogDetails> details = db.get_ta_log_details_extended(log.id);
+            if (details) out[session_names_of(sessions, s.id)].push_back(*details);
+        }
+    }
+    return out;
+}
+
+TEST(ReplayRoundTrip, every_folder_name_puzzle_and_skewb_notation_comes_back_as_it_was) {
+    test::TempDataDir dir;
+    DatabaseManager from{dir.file("from.db"), "replay"};
+    // Names that a "/"-joined path or a careless writer would change.
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> sessions = {
+        {"A/B", std::nullopt},                 // 1
+        {"back\\slash \"quoted\"", 1},         // 2
+        {"tab\there/", 2},                     // 3
+        {"[2026/03-10 20:30]", std::nullopt},  // 4
+        {"日本語 ✓ Ünïcode", std::nullopt},    // 5
+        {"/", 5},                              // 6
+        {"", 6},                               // 7
+        {"Club", std::nullopt},                // 8: a plain path stays in the older form
+        {"2024", 8},                           // 9
+    };
+    for (const auto& [name, parent] : sessions) from.create_ta_session(name, parent);
+
+    // Every puzzle, and each Skewb notation (and none); scrambles differ so none is a duplicate.
+    struct Log {
+        std::int64_t session;
+        CubeSizeCode size;
+        std::optional<std::string> notation;
+    };
+    const Log logs[] = {{1, 2, {}},  {2, 3, {}},  {3, 4, {}},       {4, 5, {}},      {5, 6, {}},
+                        {6, 7, {}},  {7, -1, {}}, {3, -2, "sarah"}, {4, -2, "wca"},  {7, -2, {}},
+                        {9, -3, {}}, {9, -2, "sarah"}};
+    int n = 0;
+    for (const Log& log : logs) {
+        ++n;
+        const std::string scramble = "R U" + std::string(static_cast<std::size_t>(n), '\'');
+        const std::vector<ReplayMove> moves = {{"y", -1}, {"R", 100 * n}, {"U", 100 * n + 50}};
+        // A 3x3x3 import derives its splits from the moves: stored so from the start.
+        std::vector<StageSplit> splits = {{"first", 100 * n}};
+        if (log.size == 3) {
+            std::vector<StageSplit> found = analyze_replay_for_method(scramble, moves);
+            if (!found.empty()) splits = std::move(found);
+        }
+        from.save_time_attack(log.session, SOLVE_DATE, 100 * n + 50, scramble, 0, splits, moves, log.size,
+                              log.notation);
+    }
+    const auto before = logs_by_folder(from);
+
+    // The entries as the export tree gives them: the joined path and the names.
+    std::vector<ReplayExportEntry> entries;
+    const std::vector<TimeAttackSessionRow> rows = from.get_ta_sessions_all();
+    for (std::int64_t id = 1; id <= n; ++id) {
+        for (const TimeAttackSessionRow& s : rows) {
+            for (const TimeAttackLogRow& log : from.get_ta_logs_in_session_extended(s.id)) {
+                if (log.id != id) continue;
+                const std::vector<std::string> names = session_names_of(rows, s.id);
+                std::string path;
+                for (const std::string& name : names) path += (path.empty() ? "" : "/") + name;
+                entries.push_back({id, path, names});
+            }
+        }
+    }
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(n));
+    const double now = SOLVE_DATE + 86400;
+    const std::string text = write_replay_export_file(
+        build_export_records(entries, [&](std::int64_t id) { return from.get_ta_log_details_extended(id); },
+                             export_day_text(now)),
+        export_date_text(now));
+    // A plain path is written as before, which an older reader splits right; a Skewb log
+    // without a notation carries none.
+    const auto written = nlohmann::ordered_json::parse(text);
+    for (const auto& r : written["replays"]) {
+        const bool plain = r["session_path"] == "Club/2024" || r["session_path"] == "日本語 ✓ Ünïcode";
+        EXPECT_EQ(r.contains("session_folders"), !plain) << r.dump();
+    }
+
+    DatabaseManager to{dir.file("to.db"), "replay"};
+    const ReplayImportFile file = read_replay_import_file(text);
+    ASSERT_TRUE(file.skipped.empty());
+    std::vector<TimeAttackImportRow> import_rows;
+    for (const ReplayImportRecord& r : file.records) import_rows.push_back(prepare_import_row(r, 1, now).row);
+    for (const auto& id : to.import_ta_logs(import_rows)) EXPECT_TRUE(id.has_value());
+
+    EXPECT_EQ(logs_by_folder(to), before);
+    EXPECT_EQ(to.get_ta_sessions_all().size(), sessions.size());
 }
 
 }  // namespace

@@ -287,6 +287,9 @@ TEST_F(ExportDialogTest, check_marks_spread_down_and_up_and_the_checked_logs_are
     EXPECT_EQ(entries[0].session_path, "Root/Sub");
     EXPECT_EQ(entries[0].log_id, 3);
     EXPECT_EQ(entries[1].session_path, "Root");
+    // The names one by one too, for the file's list where a name holds "/".
+    EXPECT_EQ(entries[0].session_names, (std::vector<std::string>{"Root", "Sub"}));
+    EXPECT_EQ(entries[1].session_names, (std::vector<std::string>{"Root"}));
 
     const QString out = dir.file("out.json");
     prompts.answer(out);

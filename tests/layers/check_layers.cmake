@@ -1,7 +1,8 @@
 # The layer check: reads every #include line under src/ and tests/ and the library
 # dependencies in src/<folder>/CMakeLists.txt, and fails on
-#  - an include of "<folder>/..." or a korvane_<folder> dependency that goes up or sideways
-#    in the layer order of cmake/KorvaneLayers.cmake (a folder's own files are fine);
+#  - an include that reaches a folder, in any form ("<folder>/...", <folder/...>, a path
+#    with "../" beside the including file), or a korvane_<folder> dependency, that goes up
+#    or sideways in the layer order of cmake/KorvaneLayers.cmake (a folder's own files are fine);
 #  - in a folder of KORVANE_NO_WIDGETS (and its tests): a Qt Widgets header (any header of
 #    the QtWidgets include folder, <QtWidgets/...>), an include of "widgets/...", or a
 #    Qt6::Widgets or korvane_widgets dependency.
@@ -68,28 +69,43 @@ function(_check_sources dir label owner no_widgets support)
     file(RELATIVE_PATH _rel ${SOURCE_ROOT} ${_file})
     file(STRINGS ${_file} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(_line IN LISTS _lines)
-      if(NOT _line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+      if(NOT _line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)([>\"])")
         continue()
       endif()
       set(_kind "${CMAKE_MATCH_1}")
       set(_path "${CMAKE_MATCH_2}")
+      set(_shown "${CMAKE_MATCH_1}${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+      # The folder the include reaches. A quoted include is looked up beside the including
+      # file first ("x.h", "../graphic/x.h"); anything else goes through the include roots
+      # src/ and tests/, in either form ("graphic/x.h", <graphic/x.h>, "core/../graphic/x.h").
+      set(_to "")
+      set(_beside_found OFF)
       if(_kind STREQUAL "\"")
-        if(NOT _path MATCHES "^([A-Za-z0-9_]+)/")
-          continue()
+        get_filename_component(_here ${_file} DIRECTORY)
+        cmake_path(ABSOLUTE_PATH _path BASE_DIRECTORY ${_here} NORMALIZE OUTPUT_VARIABLE _beside)
+        if(_path MATCHES "^\\.\\.?/" OR EXISTS ${_beside})
+          set(_beside_found ON)
+          file(RELATIVE_PATH _from_root ${SOURCE_ROOT} ${_beside})
+          if(_from_root MATCHES "^(src|tests)/([A-Za-z0-9_]+)/")
+            set(_to "${CMAKE_MATCH_2}")
+          endif()
         endif()
-        set(_to "${CMAKE_MATCH_1}")
-        if(_to STREQUAL "support" AND support)
-          continue()
+      endif()
+      if(NOT _beside_found)
+        cmake_path(NORMAL_PATH _path OUTPUT_VARIABLE _normal)
+        if(_normal MATCHES "^([A-Za-z0-9_]+)/")
+          set(_to "${CMAKE_MATCH_1}")
         endif()
-        if(NOT DEFINED RANK_${_to})
-          continue()
-        endif()
+      endif()
+      if(_to STREQUAL "support" AND support)
+      elseif(DEFINED RANK_${_to})
         _layer_rule(${owner} ${_to} _why)
         if(_why)
-          message("layer check: ${_rel}: #include \"${_path}\": ${_why} (${label})")
+          message("layer check: ${_rel}: #include ${_shown}: ${_why} (${label})")
           math(EXPR _count "${_count} + 1")
         endif()
-      elseif(no_widgets)
+      endif()
+      if(_kind STREQUAL "<" AND no_widgets)
         if(_path MATCHES "^QtWidgets(/|$)" OR DEFINED WIDGET_HEADER_${_path})
           message("layer check: ${_rel}: #include <${_path}>: a Qt Widgets header in ${owner}, which uses no Qt Widgets")
           math(EXPR _count "${_count} + 1")

@@ -4,9 +4,11 @@
 #include "storage/database_manager.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -116,6 +118,177 @@ TEST_F(DatabaseSalvageTest, an_earlier_damaged_copy_of_the_same_second_is_never_
     EXPECT_EQ(result.kept_as, dir.file(QStringLiteral("data/timer_solves.damaged-20250102-030405-2.db")));
     EXPECT_EQ(read(result.kept_as), QByteArray(4096, 'x'));
     EXPECT_EQ(dir.read_file(QStringLiteral("data/timer_solves.damaged-20250102-030405.db")), QByteArray("earlier copy"));
+}
+
+// A clock that moves on by `step_ms` every time it is read.
+class RunningClock final : public Clock {
+public:
+    explicit RunningClock(std::int64_t step_ms) : _step(step_ms) {}
+    std::int64_t now_ms() const override { return _now += _step; }
+    double wall_seconds() const override { return 0.0; }
+
+private:
+    std::int64_t _step;
+    mutable std::int64_t _now = 0;
+};
+
+// A clock that never moves: only the reads bound the salvage.
+class StoppedClock final : public Clock {
+public:
+    std::int64_t now_ms() const override { return 0; }
+    double wall_seconds() const override { return 0.0; }
+};
+
+std::int64_t rows_in(const QString& path, const char* table) {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    return db.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
+}
+
+TEST_F(DatabaseSalvageTest, a_file_zeroed_from_a_cut_on_ends_with_the_rows_before_the_cut) {
+    // A half-zeroed page reads as a row of rowid 0 just before the read fails; the copy
+    // must still move on past every resume point and end by itself.
+    const QString replay = dir.file(QStringLiteral("data/replay_data.db"));
+    constexpr int kGraphic = 2000;
+    test::write_graphic_solves(replay, kGraphic);
+    ASSERT_TRUE(test::zero_from_where_a_scan_turns_back(replay, "graphic_solves"));
+    ASSERT_TRUE(check_database_file(replay).damaged);
+
+    const StoppedClock clock;
+    const SalvageResult result = salvage_database(replay, "replay", when, SalvageLimits{}, clock);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.stopped, SalvageStop::NONE);
+    EXPECT_EQ(rows_in(replay, "graphic_solves"), result.rows_salvaged);
+    EXPECT_LT(result.rows_salvaged, kGraphic);
+    // The first rows lie on pages before the cut and come over as they were.
+    SQLite::Database fresh(replay.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(fresh.execAndGet("SELECT count(*) FROM graphic_solves WHERE id BETWEEN 1 AND 50").getInt(), 50);
+    EXPECT_EQ(fresh.execAndGet("SELECT time_ms FROM graphic_solves WHERE id = 50").getInt(), 20'050);
+}
+
+TEST_F(DatabaseSalvageTest, a_limit_ends_the_copy_and_what_was_copied_until_then_is_kept_and_counted) {
+    struct Case {
+        const char* name;
+        SalvageLimits limits;
+        std::int64_t clock_step_ms;
+        SalvageStop expected;
+    };
+    const Case cases[] = {
+        // Each read of the clock is a second later: twenty of them use up the time.
+        {"time", SalvageLimits{20'000, 100'000}, 1000, SalvageStop::TIME_LIMIT},
+        {"reads", SalvageLimits{60'000, 10}, 0, SalvageStop::READ_LIMIT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDataDir here;
+        const QString file = here.file(QStringLiteral("data/timer_solves.db"));
+        test::write_numbered_solves(file, kSolves);
+        test::break_page_of_solve(file, kSolves / 2);
+
+        const RunningClock clock(c.clock_step_ms);
+        const SalvageResult result = salvage_database(file, "all", when, c.limits, clock);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.stopped, c.expected);
+        EXPECT_EQ(rows_in(file, "solves"), result.rows_salvaged);
+        // Short of what the whole copy reads (every row but those of the broken page).
+        EXPECT_LT(result.rows_salvaged, kSolves - 200);
+        EXPECT_GT(result.rows_salvaged, 0);
+    }
+}
+
+TEST_F(DatabaseSalvageTest, every_row_of_intact_pages_is_read_when_only_the_header_is_garbled) {
+    struct Case {
+        const char* name;
+        int page_size;  // 0: as the store makes it
+        qint64 from;
+        qint64 to;
+        char fill;
+    };
+    const Case cases[] = {
+        {"magic text", 0, 0, 16, '\x5a'},
+        {"whole header zeroed", 0, 0, 100, '\0'},
+        {"page size and fixed fields", 0, 16, 24, '\xff'},
+        {"small pages, whole header", 1024, 0, 100, '\x11'},
+        {"largest pages, magic and size", 65536, 0, 18, '\0'},
+    };
+    constexpr int kRows = 20000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDataDir here;
+        const QString file = here.file(QStringLiteral("data/timer_solves.db"));
+        test::write_numbered_solves(file, kRows);
+        if (c.page_size != 0) {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("PRAGMA journal_mode = DELETE");
+            db.exec("PRAGMA page_size = " + std::to_string(c.page_size));
+            db.exec("VACUUM");
+        }
+        test::overwrite_bytes(file, c.from, c.to, c.fill);
+        ASSERT_TRUE(check_database_file(file).damaged);
+        const QByteArray damaged = read(file);
+
+        const SalvageResult result = salvage_database(file, "all", when);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.header_page_size, static_cast<std::uint32_t>(c.page_size == 0 ? 4096 : c.page_size));
+        EXPECT_EQ(result.rows_salvaged, kRows) << result.error;
+        EXPECT_EQ(read(result.kept_as), damaged);
+        SQLite::Database fresh(file.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(fresh.execAndGet("SELECT scramble FROM solves WHERE id = 12345").getString(),
+                  numbered_scramble(12345).toStdString());
+    }
+}
+
+TEST_F(DatabaseSalvageTest, neither_the_check_nor_the_salvage_leaves_log_files_that_were_not_there) {
+    write_solves();
+    EXPECT_FALSE(check_database_file(path()).damaged);
+    const QStringList after_check = QDir(dir.data_dir()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(after_check, QStringList{QStringLiteral("timer_solves.db")});
+
+    break_page_of(kSolves / 2);
+    ASSERT_TRUE(check_database_file(path()).damaged);
+    const SalvageResult result = salvage_database(path(), "all", when);
+    ASSERT_TRUE(result.ok) << result.error;
+    const QString kept = QFileInfo(result.kept_as).fileName();
+    // Nothing beside the kept copy; the working copy's folder is gone.
+    for (const QString& name : QDir(dir.data_dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        EXPECT_FALSE(name.startsWith(kept + QStringLiteral("-")) || name.startsWith(QStringLiteral(".salvage")))
+            << name.toStdString();
+
+    // Empty log files left by an earlier run hold nothing and are not carried along.
+    DatabaseManager(path(), "all").close();
+    test::break_page_of_solve(path(), kSolves / 4);
+    dir.write_file(QStringLiteral("data/timer_solves.db-wal"), QByteArray());
+    dir.write_file(QStringLiteral("data/timer_solves.db-shm"), QByteArray(32768, '\0'));
+    const SalvageResult second = salvage_database(path(), "all", when);
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_FALSE(QFileInfo::exists(second.kept_as + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(second.kept_as + QStringLiteral("-shm")));
+}
+
+TEST_F(DatabaseSalvageTest, rows_committed_only_to_the_log_of_a_crashed_run_are_salvaged_too) {
+    write_solves();
+    // A crash: the file and its log as they stood while the program still had them open.
+    const QString snapshot = dir.file(QStringLiteral("data/snapshot.db"));
+    {
+        DatabaseManager open(path(), "all");
+        for (int i = 1; i <= 10; ++i)
+            open.add_solve(SolveData{std::nullopt, 1.0, 90'000 + i, "LOGGED", Penalty::NONE, "Main", 3});
+        ASSERT_GT(QFileInfo(path() + QStringLiteral("-wal")).size(), 0);
+        ASSERT_TRUE(QFile::copy(path(), snapshot));
+        ASSERT_TRUE(QFile::copy(path() + QStringLiteral("-wal"), snapshot + QStringLiteral("-wal")));
+    }
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::rename(snapshot, path()));
+    ASSERT_TRUE(QFile::rename(snapshot + QStringLiteral("-wal"), path() + QStringLiteral("-wal")));
+    break_page_of(kSolves / 2);
+    const QByteArray log = read(path() + QStringLiteral("-wal"));
+
+    const SalvageResult result = salvage_database(path(), "all", when);
+    ASSERT_TRUE(result.ok) << result.error;
+    // The log with data stays with the kept file, as it was.
+    EXPECT_EQ(read(result.kept_as + QStringLiteral("-wal")), log);
+    SQLite::Database fresh(path().toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(fresh.execAndGet("SELECT count(*) FROM solves WHERE scramble = 'LOGGED'").getInt(), 10);
+    EXPECT_EQ(fresh.execAndGet("SELECT count(*) FROM solves WHERE id <= 100").getInt(), 100);
 }
 
 }  // namespace
