@@ -200,6 +200,80 @@ TEST(BuiltinAlgorithms, numbered_names_run_in_order) {
     }
 }
 
+std::vector<std::string> numbered(const std::string& prefix, int from, int to, const std::string& suffix = "") {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back(prefix + std::to_string(i) + suffix);
+    return out;
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Where the table gives every name, the distinct names of the list in order.
+TEST(BuiltinAlgorithms, lists_with_fixed_names_hold_exactly_those_names_in_order) {
+    const std::vector<std::string> six_shapes = {"AS", "S", "L", "U", "T", "Pi"};
+    std::vector<std::string> coll, cll, zbll;
+    for (const std::string& shape : six_shapes) {
+        const auto part = numbered(shape + " ", 1, 6);
+        coll.insert(coll.end(), part.begin(), part.end());
+    }
+    const auto h4 = numbered("H ", 1, 4);
+    coll.insert(coll.end(), h4.begin(), h4.end());
+    for (const char* shape : {"T", "U", "L", "Pi", "H", "S", "AS"}) {
+        const auto part = numbered(std::string("ZBLL ") + shape + " ", 1, std::string(shape) == "H" ? 40 : 72);
+        zbll.insert(zbll.end(), part.begin(), part.end());
+    }
+    for (const char* shape : {"AS", "H", "L", "Pi", "Sune", "T", "U"}) {
+        const auto part = numbered(std::string("CLL ") + shape + " ", 1, std::string(shape) == "H" ? 4 : 6);
+        cll.insert(cll.end(), part.begin(), part.end());
+    }
+    std::vector<std::string> vls;
+    for (int i = 1; i <= 190; ++i)
+        if (i != 24) vls.push_back("VLS " + std::to_string(i));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"3x3/CFOP/cross", numbered("Cross ", 1, 40)},
+        {"3x3/CFOP/f2l", numbered("F2L ", 1, 41)},
+        {"3x3/CFOP/f2l_adv", joined({numbered("AF2L ", 1, 42), numbered("AF2L ", 1, 12, "a")})},
+        {"3x3/CFOP/pll", {"Aa Perm", "Ab Perm", "E Perm", "F Perm", "Ga Perm", "Gb Perm", "Gc Perm", "Gd Perm", "H Perm",
+                          "Ja Perm", "Jb Perm", "Na Perm", "Nb Perm", "Ra Perm", "Rb Perm", "T Perm", "Ua Perm", "Ub Perm",
+                          "V Perm", "Y Perm", "Z Perm"}},
+        {"3x3/Advanced/coll", coll},
+        {"3x3/ZB/zbll", zbll},
+        {"3x3/Advanced/wv", numbered("WV ", 1, 27)},
+        {"3x3/Advanced/vls", vls},
+        {"3x3/Roux/fb", numbered("FB Example ", 1, 8)},
+        {"3x3/Roux/sb", numbered("SB Example ", 1, 8)},
+        {"3x3/Roux/lse", joined({numbered("LSE EO ", 1, 6), numbered("LSE UL/UR ", 1, 3), numbered("LSE 4c ", 1, 3)})},
+        {"3x3/ZB/zbls", numbered("ZBLS ", 1, 20)},
+        {"3x3/Advanced/sv", numbered("SV ", 1, 27)},
+        {"pyraminx/LBL/last_layer", {"Sune", "AntiSune", "Lefty Bars", "Righty Bars", "2 Flip"}},
+        {"2x2/Ortega/oll_2x2", {"Sune", "Anti Sune", "Pi", "P", "L", "T", "H"}},
+        {"2x2/Ortega/pbl", {"Adj", "Opp", "Opp Opp", "Adj Adj", "Adj Opp", "Opp Adj"}},
+        {"2x2/CLL/cll", cll},
+        {"4x4/Yau/oll_parity", {"Basic", "Pure", "M"}},
+        {"5x5+/Reduction/parity", {"Basic", "Pure", "M"}},
+    };
+    const std::vector<ListView> lists = lists_of(builtin());
+    for (const auto& [place, names] : expected) {
+        SCOPED_TRACE(place);
+        std::vector<std::string> got;
+        for (const ListView& l : lists)
+            if (l.size + "/" + l.method + "/" + l.category == place)
+                for (const auto& r : l.rows)
+                    if (std::find(got.begin(), got.end(), r.name) == got.end()) got.push_back(r.name);
+        EXPECT_EQ(got, names);
+    }
+    // The 2x2x2 lists with alternatives give each name its four rows together.
+    for (const ListView& l : lists) {
+        if (l.size != "2x2" && l.category != "oll_parity" && l.category != "parity") continue;
+        SCOPED_TRACE(l.category);
+        for (std::size_t k = 0; k < l.rows.size(); ++k) EXPECT_EQ(l.rows[k].name, l.rows[k - k % 4].name) << k;
+    }
+}
+
 bool token_ok(const AlgCollectionRecord& r, const std::string& token) {
     if (r.cube_size == "pyraminx") {
         PyraminxModel m;
