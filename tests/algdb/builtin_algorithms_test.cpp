@@ -417,13 +417,13 @@ Model rigid_start(const std::string& moves, RigidPuzzleModel::NotationMode notat
     return m;
 }
 
-// A Pyraminx case up to a U turn before its algorithm and the viewpoint (the
+// A Pyraminx case up to a U turn after its algorithm and the viewpoint (the
 // V may stand on any face).
 std::string pyraminx_key_up_to_u(const std::string& moves) {
     static const PyraminxModel solved;
     std::string best;
-    for (const char* before : {"", " U", " U'"}) {
-        const std::string key = rigid_view_key(solved, rigid_start<PyraminxModel>(moves + before, std::nullopt).orientation_state());
+    for (const char* after : {"", " U", " U'"}) {
+        const std::string key = rigid_view_key(solved, rigid_start<PyraminxModel>(moves + after, std::nullopt).orientation_state());
         if (best.empty() || key < best) best = key;
     }
     return best;
@@ -810,6 +810,22 @@ TEST(BuiltinAlgorithms, the_check_finds_shared_cases_wrong_steps_and_wrong_algor
         ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "" : faults.front());
         EXPECT_NE(faults.front().find(f.fault), std::string::npos) << faults.front();
     }
+}
+
+// The Skewb readings the list is keyed and numbered by: a case seen from
+// another side is the same case; a mirror turns a corner turn into one the
+// other way, which no whole-puzzle turn does; a family holds the inverse.
+TEST(BuiltinAlgorithms, skewb_viewpoint_mirror_and_family) {
+    const std::string alg = "R B' r b R'";
+    EXPECT_EQ(skewb_class_key("x " + alg + " x'"), skewb_class_key(alg));
+    EXPECT_EQ(skewb_class_key("y z " + alg + " z' y'"), skewb_class_key(alg));
+    EXPECT_NE(skewb_class_key("R"), skewb_class_key("R'"));
+    const SkewbOrientations turned = skewb_orientations(skewb_start("R"));
+    EXPECT_EQ(skewb_state_class_key(skewb_mirrored(turned)), skewb_class_key("R'"));
+    EXPECT_EQ(skewb_state_class_key(skewb_mirrored(skewb_mirrored(turned))), skewb_class_key("R"));
+    EXPECT_EQ(skewb_family_key("R"), skewb_family_key("R'"));
+    EXPECT_EQ(skewb_family_key(alg), skewb_family_key("R b' r' B R'"));
+    EXPECT_NE(skewb_family_key("R"), skewb_family_key("R B"));
 }
 
 // The records the set is known by, each exactly: name, moves, note and place.
