@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
+#include <stdexcept>
 
 namespace korvane::algcase {
 
@@ -85,6 +87,50 @@ NxNCubeModel cube_start_model(int n, std::string_view moves) {
     const std::vector<std::string> list = tokens(moves);
     for (auto it = list.rbegin(); it != list.rend(); ++it) model.apply_move(NxNCubeModel::invert_move(*it));
     return model;
+}
+
+std::string cube_case_key_up_to(int n, std::string_view moves, std::string_view turn) {
+    std::string best;
+    std::string before;
+    for (int a = 0; a < 4; ++a, before += std::string(turn) + " ") {
+        std::string after;
+        for (int b = 0; b < 4; ++b, after += " " + std::string(turn)) {
+            const NxNCubeModel m = cube_start_model(n, before + std::string(moves) + after);
+            std::string key;
+            for (const auto& st : m.state) key += st;
+            if (best.empty() || key < best) best = key;
+        }
+    }
+    return best;
+}
+
+int lse_bad_edges(const NxNCubeModel& start) {
+    const ColorMap& colors = NxNCubeModel::default_colors();
+    const std::string& u = colors.at("U");
+    const std::string& d = colors.at("D");
+    NxNCubeModel m = start;
+    if (m.get_sticker('U', 1, 1) != u && m.get_sticker('U', 1, 1) != d) m.apply_move("M");
+    const std::pair<char, std::pair<int, int>> stickers[6] = {
+        {'U', {2, 1}}, {'U', {0, 1}}, {'U', {1, 0}}, {'U', {1, 2}}, {'D', {0, 1}}, {'D', {2, 1}}};
+    int bad = 0;
+    for (const auto& [face, rc] : stickers) {
+        const std::string& s = m.get_sticker(face, rc.first, rc.second);
+        if (s != u && s != d) ++bad;
+    }
+    return bad;
+}
+
+bool lse_ulur_placed(const NxNCubeModel& start) {
+    NxNCubeModel t = start;
+    for (int k = 0; k < 4; ++k, t.apply_move("U")) {
+        auto home = [&](char f) {
+            const std::string& c = t.get_sticker(f, 1, 1);
+            return t.get_sticker(f, 0, 0) == c && t.get_sticker(f, 0, 2) == c;
+        };
+        if (home('L') && home('R'))
+            return t.get_sticker('L', 0, 1) == t.get_sticker('L', 1, 1) && t.get_sticker('R', 0, 1) == t.get_sticker('R', 1, 1);
+    }
+    return false;
 }
 
 std::optional<CubieCube> cube3_of(const NxNCubeModel& model) {
@@ -436,6 +482,127 @@ std::string skewb_case_key(const SkewbOrientations& s) {
     for (int p = SkewbModel::FIRST_CORNER; p < SkewbModel::PIECE_COUNT; ++p)
         key += static_cast<char>('A' + against(s, SkewbModel::FIRST_CORNER, p));
     return key;
+}
+
+std::vector<std::uint8_t> rigid_transformed(const RigidPuzzleModel& solved, const std::vector<std::uint8_t>& s, const Mat3& t) {
+    const RotationGroup& group = solved.rotation_group();
+    const auto& pieces = solved.pieces();
+    std::vector<std::uint8_t> out(s.size(), 0);
+    for (std::size_t p = 0; p < s.size() && p < pieces.size(); ++p) {
+        const Vec3 target = mat_mul_vec(t, pieces[p].center());
+        int q = -1;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const Vec3 h = pieces[k].center();
+            if (std::abs(h.x - target.x) + std::abs(h.y - target.y) + std::abs(h.z - target.z) < 1e-3) q = static_cast<int>(k);
+        }
+        const Mat3& r = group.element(s[p]);
+        Mat3 m{};
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) {
+                double v = 0;
+                for (std::size_t a = 0; a < 3; ++a)
+                    for (std::size_t b = 0; b < 3; ++b) v += t[i][a] * r[a][b] * t[j][b];
+                m[i][j] = v;
+            }
+        const int o = group.find(m, 1e-3);
+        if (q < 0 || o < 0) throw std::logic_error("rigid piece without an image");
+        out[static_cast<std::size_t>(q)] = static_cast<std::uint8_t>(o);
+    }
+    return out;
+}
+
+std::string rigid_view_key(const RigidPuzzleModel& solved, const std::vector<std::uint8_t>& s) {
+    std::string best;
+    for (const Mat3& g : solved.rotation_group().elements()) {
+        const std::vector<std::uint8_t> v = rigid_transformed(solved, s, g);
+        const std::string key(v.begin(), v.end());
+        if (best.empty() || key < best) best = key;
+    }
+    return best;
+}
+
+SkewbModel skewb_start(std::string_view moves) {
+    SkewbModel m;
+    std::vector<std::string> expanded;
+    for (const std::string& t : tokens(moves))
+        for (const std::string& e : case_start::expand_skewb_shorthand(t)) expanded.push_back(e);
+    for (const std::string& mv : case_start::reverse_moves(expanded, "skewb")) m.apply_move(mv, "sarah");
+    return m;
+}
+
+namespace {
+
+// The 24 whole-puzzle turns, each with its inverse.
+const std::vector<std::pair<std::string, std::string>>& skewb_viewpoints() {
+    static const std::vector<std::pair<std::string, std::string>> all = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const char* tilt : {"", "x", "x2", "x'", "z", "z'"})
+            for (const char* spin : {"", "y", "y2", "y'"}) {
+                std::vector<std::string> g;
+                for (const std::string& t : tokens(std::string(tilt) + " " + spin)) g.push_back(t);
+                std::string fwd, back;
+                for (const std::string& t : g) fwd += t + " ";
+                for (const std::string& t : case_start::reverse_moves(g, "skewb")) back += " " + t;
+                out.emplace_back(fwd, back);
+            }
+        return out;
+    }();
+    return all;
+}
+
+std::string skewb_least_key(std::string_view moves) {
+    std::string best;
+    for (const auto& [g, g_inv] : skewb_viewpoints()) {
+        const std::string key = skewb_case_key(skewb_orientations(skewb_start(g + std::string(moves) + g_inv)));
+        if (best.empty() || key < best) best = key;
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string skewb_class_key(std::string_view moves) { return skewb_least_key(moves); }
+
+namespace {
+
+SkewbOrientations skewb_transformed(const SkewbOrientations& s, const Mat3& t) {
+    static const SkewbModel solved;
+    const std::vector<std::uint8_t> v = rigid_transformed(solved, std::vector<std::uint8_t>(s.begin(), s.end()), t);
+    SkewbOrientations out{};
+    std::copy(v.begin(), v.end(), out.begin());
+    return out;
+}
+
+}  // namespace
+
+SkewbOrientations skewb_mirrored(const SkewbOrientations& s) {
+    return skewb_transformed(s, Mat3{{{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+}
+
+std::string skewb_state_class_key(const SkewbOrientations& s) {
+    static const SkewbModel solved;
+    std::string best;
+    for (const Mat3& g : solved.rotation_group().elements()) {
+        const std::string key = skewb_case_key(skewb_transformed(s, g));
+        if (best.empty() || key < best) best = key;
+    }
+    return best;
+}
+
+std::string skewb_family_key(std::string_view moves) {
+    std::vector<std::string> reversed;
+    for (const std::string& t : case_start::reverse_moves(tokens(moves), "skewb")) reversed.push_back(t);
+    std::string inverse;
+    for (const std::string& t : reversed) inverse += t + " ";
+    std::string best;
+    for (const std::string& alg : {std::string(moves), inverse}) {
+        const SkewbOrientations s = skewb_orientations(skewb_start(alg));
+        for (const SkewbOrientations& v : {s, skewb_mirrored(s)}) {
+            const std::string key = skewb_state_class_key(v);
+            if (best.empty() || key < best) best = key;
+        }
+    }
+    return best;
 }
 
 bool skewb_solved(const SkewbOrientations& s) {

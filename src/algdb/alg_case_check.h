@@ -93,9 +93,28 @@ int ll_edges_flipped(const NxNCubeModel& m);
 // (corners and edges, each as a piece number of cubie_cube.h); the order of
 // the first two layers is left solved. Nothing when a piece reads as none.
 std::optional<CubieCube> ll_order(const NxNCubeModel& m);
+// A cube case up to turns of one layer before and after it: the least sticker
+// text over the start states of "turn^a moves turn^b", a and b from 0 to 3.
+std::string cube_case_key_up_to(int n, std::string_view moves, std::string_view turn);
+// Last six edges (3x3x3): of the UF, UB, UL, UR, DF and DB edges, how many show
+// neither U's nor D's colour on U or D, read once an M turn at most has brought
+// U's or D's centre to the top.
+int lse_bad_edges(const NxNCubeModel& m);
+// UL and UR stand home once a U turn brings the U-layer corners home.
+bool lse_ulur_placed(const NxNCubeModel& m);
 // Roux blocks on a 3x3x3: the left (first) block and the right (second) one,
 // each as its stickers on L or R, D, F and B showing one colour per face.
 bool roux_block_solved(const NxNCubeModel& m, bool left);
+
+// ---- Rigid puzzles (Pyraminx, Skewb) ---------------------------------------------
+
+// A state of a rigid puzzle (each piece's orientation index, as
+// orientation_state gives it) seen turned or mirrored by the orthogonal map t:
+// the piece of each home goes to the home t takes it to, turned by t·R·t⁻¹.
+std::vector<std::uint8_t> rigid_transformed(const RigidPuzzleModel& solved, const std::vector<std::uint8_t>& s, const Mat3& t);
+// A state up to the viewpoint: the least text of it seen turned by each
+// rotation of the puzzle's group.
+std::string rigid_view_key(const RigidPuzzleModel& solved, const std::vector<std::uint8_t>& s);
 
 // ---- Skewb --------------------------------------------------------------------
 
@@ -113,6 +132,21 @@ bool skewb_solved(const SkewbOrientations& s);
 bool skewb_layer_solved(const SkewbOrientations& s);
 // The corners all stand as one, and so many centres are off their faces.
 int skewb_centres_off_with_corners_home(const SkewbOrientations& s);
+
+// The start state of a Skewb algorithm in the Sarah notation, shorthands expanded.
+SkewbModel skewb_start(std::string_view moves);
+// A Skewb case up to the viewpoint: the least skewb_case_key over the 24
+// whole-puzzle turns g of the start state of "g moves g'". A case seen with
+// another face down or turned about its solved face is the same case.
+std::string skewb_class_key(std::string_view moves);
+// The state seen in a mirror (left and right exchanged).
+SkewbOrientations skewb_mirrored(const SkewbOrientations& s);
+// skewb_class_key of a state.
+std::string skewb_state_class_key(const SkewbOrientations& s);
+// A case with its mirror image, its inverse (the case the reversed algorithm
+// solves) and the mirror of that: the least of their class keys. Cases of one
+// family share a number in the Skewb list.
+std::string skewb_family_key(std::string_view moves);
 
 // ---- Square-1 -------------------------------------------------------------------
 

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <stdexcept>
 #include <map>
 #include <optional>
 #include <regex>
@@ -100,14 +103,14 @@ const ListShape SHAPES[] = {
     {"square1/Vandenbergh/co", 7, 7, R"(3-1|2-2|(Adj|Opp) / (Adj|Opp)|1-3|0-4)", "SQ1 CO"},
     {"square1/Vandenbergh/cp", 8, 8, R"((Solved|Adj|Opp) / (Solved|Adj|Opp))", "SQ1 CP"},
     {"square1/Vandenbergh/ep", 49, 49, R"((Solved|Ua|Ub|H|Z|Adj|Opp|Oa|Ob|W) / (Solved|Ua|Ub|H|Z|Adj|Opp|Oa|Ob|W))", "SQ1 EP"},
-    {"skewb/SarahAdv/skewb_oll", 131, 131, R"([1-9][0-9]?[a-z]|U Perm)", "Skewb Sarah's Advanced"},
+    {"skewb/SarahAdv/skewb_oll", 131, 131, R"([1-9][0-9]?[a-d]|U Perm)", "Skewb Sarah's Advanced"},
     {"pyraminx/LBL/last_layer", 5, 5, R"(Sune|AntiSune|Lefty Bars|Righty Bars|2 Flip)", "Pyraminx Last Layer"},
-    {"pyraminx/L4E/l4e", 37, 37, R"(L4E [0-9]+)", "Pyraminx L4E"},
+    {"pyraminx/L4E/l4e", 37, 37, R"((Sune|Anti Sune|Sledge|Hedge|Sexy|Bad Sexy|Conjugate|Double|Mixed)( [2-9]| [1-9][0-9])?)", "Pyraminx L4E"},
     {"2x2/Ortega/oll_2x2", 28, 7, R"(Sune|Anti Sune|Pi|P|L|T|H)", "2x2 Ortega OLL"},
     {"2x2/Ortega/pbl", 24, 6, R"(Adj|Opp|Opp Opp|Adj Adj|Adj Opp|Opp Adj)", "2x2 Ortega PBL"},
     {"2x2/CLL/cll", 160, 40, R"(CLL ((AS|L|Pi|Sune|T|U) [1-6]|H [1-4]))", "2x2 CLL"},
     {"4x4/Yau/oll_parity", 12, 3, R"(Basic|Pure|M)", "4x4 OLL Parity"},
-    {"4x4/Yau/pll_parity", 41, 22, R"(.+ Parity\+*)", "4x4 PLL Parity"},
+    {"4x4/Yau/pll_parity", 41, 22, R"(OPP Parity|Adj Parity|CwO|CCwO|X|(Aa|Ab|E|F|Ga|Gb|Gc|Gd|H|Ja|Jb|Na|Nb|Ra|Rb|T|Ua|Ub|V|Y|Z) Parity( 2)?)", "4x4 PLL Parity"},
     {"5x5+/Reduction/ep", 31, 13, R"(L2E ([1-9]|1[0-3]))", "5x5 L2E"},
     {"5x5+/Reduction/parity", 12, 3, R"(Basic|Pure|M)", "5x5 OLL Parity"},
 };
@@ -159,6 +162,116 @@ TEST(BuiltinAlgorithms, numbered_names_run_in_order) {
     EXPECT_EQ(oll.front(), "OLL 1 (Dot)");
     EXPECT_EQ(oll.back(), "OLL 57 (H-shape)");
     for (std::size_t i = 0; i < oll.size(); ++i) EXPECT_EQ(oll[i].rfind("OLL " + std::to_string(i + 1) + " (", 0), 0u);
+    auto distinct = [](const std::vector<std::string>& names) {
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            if (std::find(out.begin(), out.end(), n) == out.end()) out.push_back(n);
+        return out;
+    };
+    const std::vector<std::string> l4e = names_of("pyraminx/L4E/l4e");
+    ASSERT_GE(l4e.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(l4e.begin(), l4e.begin() + 3), (std::vector<std::string>{"Sune", "Sledge", "Bad Sexy"}));
+    // A numbered trigger name follows its bare one and counts up without a gap.
+    std::map<std::string, int> last_of;
+    for (const std::string& n : l4e) {
+        const std::size_t cut = n.find_last_of(' ');
+        const bool numbered = cut != std::string::npos && std::isdigit(static_cast<unsigned char>(n[cut + 1]));
+        const std::string trigger = numbered ? n.substr(0, cut) : n;
+        const int k = numbered ? std::stoi(n.substr(cut + 1)) : 1;
+        EXPECT_EQ(k, ++last_of[trigger]) << n;
+    }
+    const std::vector<std::string> parity = distinct(names_of("4x4/Yau/pll_parity"));
+    ASSERT_EQ(parity.size(), 22u);
+    EXPECT_EQ(parity[0], "OPP Parity");
+    EXPECT_EQ(parity[1], "Adj Parity");
+    EXPECT_EQ(parity[2], "CwO");
+    EXPECT_EQ(parity.back(), "X");
+    // Skewb: numbers first appear in rising order, letters run a, b, ... within a number.
+    int highest = 0;
+    std::map<int, char> letter_of;
+    for (const std::string& n : names_of("skewb/SarahAdv/skewb_oll")) {
+        if (n == "U Perm") continue;
+        const int number = std::stoi(n);
+        EXPECT_LE(number, highest + 1) << n;
+        highest = std::max(highest, number);
+        const char expected = letter_of.count(number) ? static_cast<char>(letter_of[number] + 1) : 'a';
+        EXPECT_EQ(n.back(), expected) << n;
+        letter_of[number] = n.back();
+    }
+}
+
+std::vector<std::string> numbered(const std::string& prefix, int from, int to, const std::string& suffix = "") {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back(prefix + std::to_string(i) + suffix);
+    return out;
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Where the table gives every name, the distinct names of the list in order.
+TEST(BuiltinAlgorithms, lists_with_fixed_names_hold_exactly_those_names_in_order) {
+    const std::vector<std::string> six_shapes = {"AS", "S", "L", "U", "T", "Pi"};
+    std::vector<std::string> coll, cll, zbll;
+    for (const std::string& shape : six_shapes) {
+        const auto part = numbered(shape + " ", 1, 6);
+        coll.insert(coll.end(), part.begin(), part.end());
+    }
+    const auto h4 = numbered("H ", 1, 4);
+    coll.insert(coll.end(), h4.begin(), h4.end());
+    for (const char* shape : {"T", "U", "L", "Pi", "H", "S", "AS"}) {
+        const auto part = numbered(std::string("ZBLL ") + shape + " ", 1, std::string(shape) == "H" ? 40 : 72);
+        zbll.insert(zbll.end(), part.begin(), part.end());
+    }
+    for (const char* shape : {"AS", "H", "L", "Pi", "Sune", "T", "U"}) {
+        const auto part = numbered(std::string("CLL ") + shape + " ", 1, std::string(shape) == "H" ? 4 : 6);
+        cll.insert(cll.end(), part.begin(), part.end());
+    }
+    std::vector<std::string> vls;
+    for (int i = 1; i <= 190; ++i)
+        if (i != 24) vls.push_back("VLS " + std::to_string(i));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"3x3/CFOP/cross", numbered("Cross ", 1, 40)},
+        {"3x3/CFOP/f2l", numbered("F2L ", 1, 41)},
+        {"3x3/CFOP/f2l_adv", joined({numbered("AF2L ", 1, 42), numbered("AF2L ", 1, 12, "a")})},
+        {"3x3/CFOP/pll", {"Aa Perm", "Ab Perm", "E Perm", "F Perm", "Ga Perm", "Gb Perm", "Gc Perm", "Gd Perm", "H Perm",
+                          "Ja Perm", "Jb Perm", "Na Perm", "Nb Perm", "Ra Perm", "Rb Perm", "T Perm", "Ua Perm", "Ub Perm",
+                          "V Perm", "Y Perm", "Z Perm"}},
+        {"3x3/Advanced/coll", coll},
+        {"3x3/ZB/zbll", zbll},
+        {"3x3/Advanced/wv", numbered("WV ", 1, 27)},
+        {"3x3/Advanced/vls", vls},
+        {"3x3/Roux/fb", numbered("FB Example ", 1, 8)},
+        {"3x3/Roux/sb", numbered("SB Example ", 1, 8)},
+        {"3x3/Roux/lse", joined({numbered("LSE EO ", 1, 6), numbered("LSE UL/UR ", 1, 3), numbered("LSE 4c ", 1, 3)})},
+        {"3x3/ZB/zbls", numbered("ZBLS ", 1, 20)},
+        {"3x3/Advanced/sv", numbered("SV ", 1, 27)},
+        {"pyraminx/LBL/last_layer", {"Sune", "AntiSune", "Lefty Bars", "Righty Bars", "2 Flip"}},
+        {"2x2/Ortega/oll_2x2", {"Sune", "Anti Sune", "Pi", "P", "L", "T", "H"}},
+        {"2x2/Ortega/pbl", {"Adj", "Opp", "Opp Opp", "Adj Adj", "Adj Opp", "Opp Adj"}},
+        {"2x2/CLL/cll", cll},
+        {"4x4/Yau/oll_parity", {"Basic", "Pure", "M"}},
+        {"5x5+/Reduction/parity", {"Basic", "Pure", "M"}},
+    };
+    const std::vector<ListView> lists = lists_of(builtin());
+    for (const auto& [place, names] : expected) {
+        SCOPED_TRACE(place);
+        std::vector<std::string> got;
+        for (const ListView& l : lists)
+            if (l.size + "/" + l.method + "/" + l.category == place)
+                for (const auto& r : l.rows)
+                    if (std::find(got.begin(), got.end(), r.name) == got.end()) got.push_back(r.name);
+        EXPECT_EQ(got, names);
+    }
+    // The 2x2x2 lists with alternatives give each name its four rows together.
+    for (const ListView& l : lists) {
+        if (l.size != "2x2" && l.category != "oll_parity" && l.category != "parity") continue;
+        SCOPED_TRACE(l.category);
+        for (std::size_t k = 0; k < l.rows.size(); ++k) EXPECT_EQ(l.rows[k].name, l.rows[k - k % 4].name) << k;
+    }
 }
 
 bool token_ok(const AlgCollectionRecord& r, const std::string& token) {
@@ -304,6 +417,18 @@ Model rigid_start(const std::string& moves, RigidPuzzleModel::NotationMode notat
     return m;
 }
 
+// A Pyraminx case up to a U turn after its algorithm and the viewpoint (the
+// V may stand on any face).
+std::string pyraminx_key_up_to_u(const std::string& moves) {
+    static const PyraminxModel solved;
+    std::string best;
+    for (const char* after : {"", " U", " U'"}) {
+        const std::string key = rigid_view_key(solved, rigid_start<PyraminxModel>(moves + after, std::nullopt).orientation_state());
+        if (best.empty() || key < best) best = key;
+    }
+    return best;
+}
+
 struct CategoryCheck {
     const char* place;
     int distinct_cases;  // the complete count where the list covers every case
@@ -388,8 +513,16 @@ const std::vector<CategoryCheck>& checks() {
          }},
         {"3x3/Roux/lse", 12, [](const auto& r) -> std::optional<std::string> {
              const NxNCubeModel m = cube_start_model(3, r.moves);
-             if (!only_tokens(r.moves, {'M', 'U'}) || m.is_solved()) return std::nullopt;
-             return sticker_key(m);
+             if (!only_tokens(r.moves, {'M', 'U'})) return std::nullopt;
+             const std::string key = cube_case_key_up_to(3, r.moves, "U");
+             if (key == cube_case_key_up_to(3, "", "U")) return std::nullopt;
+             // The name's step is the first one the case needs.
+             const bool oriented = lse_bad_edges(m) == 0;
+             const bool ulur = oriented && lse_ulur_placed(m);
+             if (r.name.rfind("LSE EO ", 0) == 0 && oriented) return std::nullopt;
+             if (r.name.rfind("LSE UL/UR ", 0) == 0 && (!oriented || ulur)) return std::nullopt;
+             if (r.name.rfind("LSE 4c ", 0) == 0 && !ulur) return std::nullopt;
+             return key;
          }},
         {"4x4/Yau/edge_pairing", 8, [](const auto& r) -> std::optional<std::string> {
              const NxNCubeModel m = cube_start_model(4, r.moves);
@@ -486,11 +619,11 @@ const std::vector<CategoryCheck>& checks() {
              return r.name;
          }},
         {"skewb/SarahAdv/skewb_oll", 131, [](const auto& r) -> std::optional<std::string> {
-             const algcase::SkewbOrientations s = algcase::skewb_orientations(rigid_start<SkewbModel>(r.moves, "sarah"));
+             const algcase::SkewbOrientations s = algcase::skewb_orientations(algcase::skewb_start(r.moves));
              if (!algcase::skewb_layer_solved(s) || algcase::skewb_solved(s)) return std::nullopt;
              // The U perm: every corner home, three centres cycled.
-             if ((r.name == "U Perm") != (algcase::skewb_centres_off_with_corners_home(s) == 3)) return std::nullopt;
-             return algcase::skewb_case_key(s);
+             if (r.name == "U Perm" && algcase::skewb_centres_off_with_corners_home(s) != 3) return std::nullopt;
+             return algcase::skewb_class_key(r.moves);
          }},
         {"pyraminx/LBL/last_layer", 5, [](const auto& r) -> std::optional<std::string> {
              const PyraminxModel m = rigid_start<PyraminxModel>(r.moves, std::nullopt);
@@ -509,7 +642,11 @@ const std::vector<CategoryCheck>& checks() {
                  for (int i = 0; i < k; ++i) t->apply_move("U");
                  bool ok = true;
                  for (int p : {0, 1, 2, 5, 6, 7, 8, 9, 12, 13}) ok = ok && t->pieces()[static_cast<std::size_t>(p)].orientation == 0;
-                 if (ok && !m.is_solved()) return rigid_key(m);
+                 if (ok) {
+                     const std::string key = pyraminx_key_up_to_u(r.moves);
+                     if (key == pyraminx_key_up_to_u("")) return std::nullopt;
+                     return key;
+                 }
              }
              return std::nullopt;
          }},
@@ -584,19 +721,49 @@ TEST(BuiltinAlgorithms, square1_corner_and_edge_readings) {
     EXPECT_EQ(square1_ep_name(sq1_with(true, {{{true, 0}, {true, 1}}})), "");
 }
 
-// A Skewb case's number names its corners, its letter the centres around them.
-TEST(BuiltinAlgorithms, skewb_numbers_name_the_corners) {
+// A Skewb case's number names its family (the case, its mirror image, its
+// inverse and the inverse's mirror), its letter the member.
+TEST(BuiltinAlgorithms, skewb_numbers_name_families) {
     std::map<std::string, std::string> corners_of_number;
     std::map<std::string, std::string> number_of_corners;
     for (const AlgCollectionRecord& r : builtin()) {
         if (r.category != "skewb_oll" || r.name == "U Perm") continue;
         const std::string number = r.name.substr(0, r.name.size() - 1);
-        const std::string corners =
-            algcase::skewb_case_key(algcase::skewb_orientations(rigid_start<SkewbModel>(r.moves, "sarah"))).substr(6);
+        const std::string corners = algcase::skewb_family_key(r.moves);
         EXPECT_EQ(corners_of_number.emplace(number, corners).first->second, corners) << r.name;
         EXPECT_EQ(number_of_corners.emplace(corners, number).first->second, number) << r.name;
     }
     EXPECT_FALSE(corners_of_number.empty());
+}
+
+const CategoryCheck& check_of(const std::string& place) {
+    for (const CategoryCheck& check : checks())
+        if (check.place == place) return check;
+    throw std::out_of_range(place);
+}
+
+// What is wrong with the rows of one category: an algorithm that does not fit
+// it, a name for two cases, or one case under two names.
+std::vector<std::string> category_faults(const CategoryCheck& check, const std::vector<const AlgCollectionRecord*>& rows,
+                                         std::size_t* distinct = nullptr) {
+    std::vector<std::string> faults;
+    std::map<std::string, std::string> case_of_name;
+    std::map<std::string, std::string> name_of_case;
+    for (const AlgCollectionRecord* r : rows) {
+        const std::optional<std::string> key = check.case_of(*r);
+        if (!key) {
+            faults.push_back(r->name + " does not fit: " + r->moves);
+            continue;
+        }
+        // Rows of one name are alternatives for one case ...
+        auto [n, fresh_name] = case_of_name.emplace(r->name, *key);
+        if (!fresh_name && n->second != *key) faults.push_back(r->name + " names two cases");
+        // ... and no two names share a case.
+        auto [c, fresh_case] = name_of_case.emplace(*key, r->name);
+        if (!fresh_case && c->second != r->name) faults.push_back(r->name + " and " + c->second + " share a case");
+    }
+    if (distinct) *distinct = name_of_case.size();
+    return faults;
 }
 
 TEST(BuiltinAlgorithms, each_algorithm_does_what_its_category_is_about_and_cases_are_distinct) {
@@ -607,20 +774,110 @@ TEST(BuiltinAlgorithms, each_algorithm_does_what_its_category_is_about_and_cases
         SCOPED_TRACE(check.place);
         auto it = by_place.find(check.place);
         ASSERT_NE(it, by_place.end());
-        std::map<std::string, std::string> case_of_name;
-        std::map<std::string, std::string> name_of_case;
-        for (const AlgCollectionRecord* r : it->second) {
-            const std::optional<std::string> key = check.case_of(*r);
-            ASSERT_TRUE(key.has_value()) << r->name << ": " << r->moves;
-            // Rows of one name are alternatives for one case ...
-            auto [n, fresh_name] = case_of_name.emplace(r->name, *key);
-            EXPECT_TRUE(fresh_name || n->second == *key) << r->name << " names two cases";
-            // ... and no two names share a case.
-            auto [c, fresh_case] = name_of_case.emplace(*key, r->name);
-            EXPECT_TRUE(fresh_case || c->second == r->name) << r->name << " and " << c->second << " share a case";
-        }
-        EXPECT_EQ(static_cast<int>(name_of_case.size()), check.distinct_cases);
+        std::size_t distinct = 0;
+        EXPECT_EQ(category_faults(check, it->second, &distinct), std::vector<std::string>{});
+        EXPECT_EQ(static_cast<int>(distinct), check.distinct_cases);
     }
+}
+
+// Rows that are one case seen otherwise (after a U turn, from another face of
+// the Skewb), a case of the wrong step, and an algorithm that solves nothing of
+// its category: the check names each.
+TEST(BuiltinAlgorithms, the_check_finds_shared_cases_wrong_steps_and_wrong_algorithms) {
+    struct Fixture {
+        const char* place;
+        std::vector<AlgCollectionRecord> rows;
+        const char* fault;
+    };
+    auto rec = [](const char* name, const char* moves) { return AlgCollectionRecord{"", "", "", name, moves, std::nullopt, "", 1}; };
+    const Fixture fixtures[] = {
+        {"3x3/Roux/lse", {rec("LSE UL/UR 3", "M2 U2 M2 U M2 U M2 U"), rec("LSE UL/UR 2", "U M2 U2 M2 U M2 U M2")}, "share a case"},
+        {"3x3/Roux/lse", {rec("LSE UL/UR 1", "M2 U2 M' U2 M2 U2 M")}, "does not fit"},
+        {"3x3/Roux/lse", {rec("LSE EO 2", "M U2 M2 U' M U2 M U' M2")}, "does not fit"},
+        {"3x3/Roux/lse", {rec("LSE 4c 1", "M U2 M2 U2 M' U2 M2"), rec("LSE 4c 2", "U M U2 M2 U2 M' U2 M2")}, "share a case"},
+        {"skewb/SarahAdv/skewb_oll", {rec("10a", "B r' B' R"), rec("11a", "B R' b' R")}, "share a case"},
+        {"skewb/SarahAdv/skewb_oll", {rec("1a", "R B")}, "does not fit"},
+        {"pyraminx/L4E/l4e", {rec("L4E 5", "B' R B R'"), rec("L4E 12", "U' B U B'")}, "share a case"},
+        {"pyraminx/L4E/l4e", {rec("L4E 7", "U R' U' R"), rec("L4E 14", "R B' R' B")}, "share a case"},
+        {"3x3/CFOP/pll", {rec("T Perm", "R U R' U' R' F R2 U' R' U' R U R' F"), }, "does not fit"},
+        {"3x3/CFOP/oll", {rec("OLL 27 (Cross)", "R U R' U R U2 R'"), rec("OLL 26 (Cross)", "U2 R U R' U R U2 R' U")}, "share a case"},
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(std::string(f.place) + " " + f.rows.front().name);
+        std::vector<const AlgCollectionRecord*> rows;
+        for (const AlgCollectionRecord& r : f.rows) rows.push_back(&r);
+        const std::vector<std::string> faults = category_faults(check_of(f.place), rows);
+        ASSERT_EQ(faults.size(), 1u) << (faults.empty() ? "" : faults.front());
+        EXPECT_NE(faults.front().find(f.fault), std::string::npos) << faults.front();
+    }
+}
+
+// The Skewb readings the list is keyed and numbered by: a case seen from
+// another side is the same case; a mirror turns a corner turn into one the
+// other way, which no whole-puzzle turn does; a family holds the inverse.
+TEST(BuiltinAlgorithms, skewb_viewpoint_mirror_and_family) {
+    const std::string alg = "R B' r b R'";
+    EXPECT_EQ(skewb_class_key("x " + alg + " x'"), skewb_class_key(alg));
+    EXPECT_EQ(skewb_class_key("y z " + alg + " z' y'"), skewb_class_key(alg));
+    EXPECT_NE(skewb_class_key("R"), skewb_class_key("R'"));
+    const SkewbOrientations turned = skewb_orientations(skewb_start("R"));
+    EXPECT_EQ(skewb_state_class_key(skewb_mirrored(turned)), skewb_class_key("R'"));
+    EXPECT_EQ(skewb_state_class_key(skewb_mirrored(skewb_mirrored(turned))), skewb_class_key("R"));
+    EXPECT_EQ(skewb_family_key("R"), skewb_family_key("R'"));
+    EXPECT_EQ(skewb_family_key(alg), skewb_family_key("R b' r' B R'"));
+    EXPECT_NE(skewb_family_key("R"), skewb_family_key("R B"));
+}
+
+// The records the set is known by, each exactly: name, moves, note and place.
+TEST(BuiltinAlgorithms, sample_records_stand_as_written) {
+    struct Sample {
+        const char* place;
+        const char* name;
+        const char* moves;
+        const char* note;
+        int sort_order;
+    };
+    const Sample samples[] = {
+        {"3x3/CFOP/cross", "Cross 1", "R' D' F2 L D B2 R", "7-move: edges scattered across all faces", 1},
+        {"3x3/CFOP/pll", "T Perm", "R U R' U' R' F R2 U' R' U' R U R' F'", "", 16},
+        {"square1/Vandenbergh/cubeshape", "Kite / Kite", "/", "SQ1 Cube Shape", 1},
+        {"skewb/SarahAdv/skewb_oll", "1a", "y x R b' r' R' r z B' r B", "Skewb Sarah's Advanced", 1},
+        {"2x2/Ortega/oll_2x2", "Sune", "R U R' U R U2 R'", "2x2 Ortega OLL", 1},
+        {"2x2/Ortega/oll_2x2", "Sune", "R U R2 U' R2 U R", "2x2 Ortega OLL", 2},
+        {"2x2/Ortega/oll_2x2", "Sune", "R U' L' U R' U' L", "2x2 Ortega OLL", 3},
+        {"2x2/Ortega/oll_2x2", "Sune", "y' R' U2 R U R' U R", "2x2 Ortega OLL", 4},
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(std::string(sample.place) + " " + sample.name);
+        bool found = false;
+        for (const AlgCollectionRecord& r : builtin())
+            if (r.cube_size + "/" + r.method + "/" + r.category == sample.place && r.sort_order == sample.sort_order &&
+                r.name == sample.name) {
+                found = true;
+                EXPECT_EQ(r.moves, sample.moves);
+                EXPECT_EQ(r.note, sample.note);
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
+// Cases of the 5x5x5 edge pairing come in sort order, the two lists interleaved.
+TEST(BuiltinAlgorithms, big_cube_edge_pairing_names_rise_with_the_sort_order) {
+    std::vector<const AlgCollectionRecord*> rows;
+    for (const AlgCollectionRecord& r : builtin())
+        if (r.cube_size == "5x5+" && r.category == "ep") rows.push_back(&r);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->sort_order < b->sort_order; });
+    std::vector<std::string> names;
+    for (const auto* r : rows)
+        if (std::find(names.begin(), names.end(), r->name) == names.end()) names.push_back(r->name);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"5x5 Edge Pair Basic", "L2E 1", "5x5 Edge Pair Flip", "L2E 2"}));
+    std::vector<std::string> l2e;
+    for (const std::string& n : names)
+        if (n.rfind("L2E ", 0) == 0) l2e.push_back(n);
+    ASSERT_EQ(l2e.size(), 13u);
+    for (std::size_t i = 0; i < l2e.size(); ++i) EXPECT_EQ(l2e[i], "L2E " + std::to_string(i + 1));
 }
 
 }  // namespace

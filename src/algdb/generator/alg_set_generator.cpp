@@ -28,6 +28,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace korvane;
@@ -236,7 +237,19 @@ List cross_list() {
         if (!seen.insert(table.index(c)).second) continue;
         by_length[d].push_back(c);
     }
-    int n = 0;
+    // The list opens with a well-known seven-move cross whose edges lie on
+    // every face; a case of its optimal length found above makes way for it.
+    const std::string opening = "R' D' F2 L D B2 R";
+    const CubieCube opening_case = *start_cube3(opening);
+    const int opening_length = table.dist[table.index(opening_case)];
+    std::cerr << "cross: the opening case is " << opening_length << " moves from its cross" << std::endl;
+    auto& same_length = by_length[opening_length];
+    same_length.erase(std::remove_if(same_length.begin(), same_length.end(),
+                                     [&](const CubieCube& c) { return table.index(c) == table.index(opening_case); }),
+                      same_length.end());
+    if (same_length.size() == 5) same_length.pop_back();
+    list.rows.push_back({"Cross 1", opening, "7-move: edges scattered across all faces"});
+    int n = 1;
     for (auto& [d, cases] : by_length)
         for (const CubieCube& c : cases) {
             // Only the cross matters: the rest of the case is what the solution leaves.
@@ -254,7 +267,7 @@ List cross_list() {
                 }
             std::string note = std::to_string(d) + "-move: ";
             if (on_u && middle && on_d)
-                note += "edges scattered across all layers";
+                note += "edges scattered across all faces";
             else
                 note += std::to_string(on_d) + " on D, " + std::to_string(middle) + " in the middle layer, " +
                         std::to_string(on_u) + " on U";
@@ -599,42 +612,14 @@ List cmll_list() {
 }
 
 
-// LSE: the U corners turn with U, so the edges are judged after the U turn
-// that brings the corners home.
-NxNCubeModel corners_home(const NxNCubeModel& m) {
-    for (int k = 0; k < 4; ++k) {
-        NxNCubeModel t = m;
-        for (int i = 0; i < k; ++i) t.apply_move("U");
-        if (t.get_sticker('L', 0, 0) == t.get_sticker('L', 1, 1) && t.get_sticker('L', 0, 2) == t.get_sticker('L', 1, 1) &&
-            t.get_sticker('R', 0, 0) == t.get_sticker('R', 1, 1) && t.get_sticker('R', 0, 2) == t.get_sticker('R', 1, 1))
-            return t;
-    }
-    return m;
-}
-
-enum class LseKind { EO, ULUR, FOUR_C, OTHER };
-
-// Edges of the six that show neither U's nor D's colour on U or D.
-int lse_bad_edges(const NxNCubeModel& m) {
-    const ColorMap& colors = NxNCubeModel::default_colors();
-    const std::string& u = colors.at("U");
-    const std::string& d = colors.at("D");
-    const std::pair<char, std::pair<int, int>> stickers[6] = {
-        {'U', {2, 1}}, {'U', {0, 1}}, {'U', {1, 0}}, {'U', {1, 2}}, {'D', {0, 1}}, {'D', {2, 1}}};
-    int bad = 0;
-    for (const auto& [face, rc] : stickers) {
-        const std::string& s2 = m.get_sticker(face, rc.first, rc.second);
-        if (s2 != u && s2 != d) ++bad;
-    }
-    return bad;
-}
+// LSE: which step a case belongs to, read against the centres (an M turn
+// moves them) and, for UL and UR, after the U turn that brings the corners home.
+enum class LseKind { EO, ULUR, FOUR_C };
 
 LseKind lse_kind(const NxNCubeModel& start) {
     if (lse_bad_edges(start) > 0) return LseKind::EO;
-    const NxNCubeModel t = corners_home(start);
-    const bool ulur = t.get_sticker('L', 0, 1) == t.get_sticker('L', 1, 1) && t.get_sticker('R', 0, 1) == t.get_sticker('R', 1, 1);
-    if (!ulur) return LseKind::ULUR;
-    return t.is_solved() ? LseKind::OTHER : LseKind::FOUR_C;
+    if (!lse_ulur_placed(start)) return LseKind::ULUR;
+    return LseKind::FOUR_C;
 }
 
 List fb_list() {
@@ -689,23 +674,23 @@ List sb_list() {
 List lse_list() {
     List list{"3x3", "Roux", "lse", {}};
     std::mt19937 rng(161803);
-    std::set<std::string> seen;
+    // Cases count once up to a U turn before and after them.
+    std::set<std::string> seen{cube_case_key_up_to(3, "", "U")};
     int eo = 0, ulur = 0, four_c = 0;
     std::vector<Row> rows_eo, rows_ulur, rows_4c;
     for (int tries = 0; tries < 200000 && (eo < 6 || ulur < 3 || four_c < 3); ++tries) {
         const int length = 5 + static_cast<int>(rng() % 6);
         const std::string alg = random_sequence(rng, {"M", "U"}, length);
-        NxNCubeModel start = cube_start_model(3, alg);
-        if (start.is_solved()) continue;
-        std::string key;
-        for (const auto& st : start.state) key += st;
-        if (!seen.insert(key).second) continue;
+        const NxNCubeModel start = cube_start_model(3, alg);
         const LseKind kind = lse_kind(start);
-        if (kind == LseKind::EO && eo < 6)
+        const bool wanted = (kind == LseKind::EO && eo < 6) || (kind == LseKind::ULUR && ulur < 3) ||
+                            (kind == LseKind::FOUR_C && four_c < 3);
+        if (!wanted || !seen.insert(cube_case_key_up_to(3, alg, "U")).second) continue;
+        if (kind == LseKind::EO)
             rows_eo.push_back({"LSE EO " + std::to_string(++eo), alg, std::to_string(lse_bad_edges(start)) + " edges to orient, " + count_note(alg)});
-        else if (kind == LseKind::ULUR && ulur < 3)
+        else if (kind == LseKind::ULUR)
             rows_ulur.push_back({"LSE UL/UR " + std::to_string(++ulur), alg, "edges oriented, UL and UR to place, " + count_note(alg)});
-        else if (kind == LseKind::FOUR_C && four_c < 3)
+        else
             rows_4c.push_back({"LSE 4c " + std::to_string(++four_c), alg, "only the M-slice edges left, " + count_note(alg)});
     }
     require(eo == 6 && ulur == 3 && four_c == 3, "lse counts");
@@ -824,9 +809,16 @@ List ortega_oll_list() {
              {"S", "Sune"}, {"AS", "Anti Sune"}, {"Pi", "Pi"}, {"U", "P"}, {"L", "L"}, {"T", "T"}, {"H", "H"}}) {
         const std::vector<CubieCube> cases = shape_cases(shape, LL_CO);
         require(cases.size() == 1, "ortega shape " + shape);
-        const std::vector<std::string> algs = pocket_solutions(pocket_state(cases[0]), dist, 4);
+        std::vector<std::string> algs = pocket_solutions(pocket_state(cases[0]), dist, 4);
+        // The Sune keeps the four algorithms it is best known by.
+        if (label == "Sune") algs = {"R U R' U R U2 R'", "R U R2 U' R2 U R", "R U' L' U R' U' L", "y' R' U2 R U R' U R"};
         require(algs.size() == 4, "ortega alternatives");
-        for (const std::string& alg : algs) list.rows.push_back({label, alg, "2x2 Ortega OLL"});
+        for (const std::string& alg : algs) {
+            const auto c = start_cube2(alg);
+            require(c && corner_shape(*c) == shape, "ortega " + label + ": " + alg);
+            for (int i = 4; i < 8; ++i) require(c->co[i] == 0 && c->cp[i] >= 4, "ortega " + label + " breaks D: " + alg);
+            list.rows.push_back({label, alg, "2x2 Ortega OLL"});
+        }
     }
     return list;
 }
@@ -1035,17 +1027,32 @@ List pll_parity_list() {
         auto it = pll_name.find(ll_key(rest, LL_CP | LL_EP));
         require(it != pll_name.end(), "pll parity rest");
         std::string name = it->second + " Parity";
-        // The plain adjacent edge swap keeps its usual name.
-        CubieCube adj;
+        // Cases with a name of their own: the plain adjacent edge swap; the four
+        // edges cycled as a U turn carries them ("CwO", clockwise, like an O of
+        // the Square-1) or the other way ("CCwO"), the corners home; the
+        // diagonal corner swap with the edges home ("X").
+        CubieCube adj, cw, ccw, diagonal;
         std::swap(adj.ep[0], adj.ep[1]);
-        if (ll_key(x, LL_CP | LL_EP) == ll_key(adj, LL_CP | LL_EP)) name = "Adj Parity";
-        while (!used.insert(name).second) name += "+";
+        cw.ep = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+        ccw.ep = {1, 2, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11};
+        std::swap(diagonal.cp[0], diagonal.cp[2]);
+        const std::string key = ll_key(x, LL_CP | LL_EP);
+        if (key == ll_key(adj, LL_CP | LL_EP)) name = "Adj Parity";
+        if (key == ll_key(cw, LL_CP | LL_EP)) name = "CwO";
+        if (key == ll_key(ccw, LL_CP | LL_EP)) name = "CCwO";
+        if (key == ll_key(diagonal, LL_CP | LL_EP)) name = "X";
+        // Two cases that leave one 3x3x3 case after the opposite swap: the second is "2".
+        if (!used.insert(name).second) name += " 2";
         named.emplace_back(name, x);
     }
     std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-        auto rank = [](const std::string& n2) { return n2 == "OPP Parity" ? 0 : n2 == "Adj Parity" ? 1 : 2; };
+        auto rank = [](const std::string& n2) {
+            return n2 == "OPP Parity" ? 0 : n2 == "Adj Parity" ? 1 : n2 == "CwO" ? 2 : n2 == "X" ? 4 : 3;
+        };
         return rank(a.first) < rank(b.first);
     });
+    std::set<std::string> distinct;
+    for (const auto& entry : named) require(distinct.insert(entry.first).second, "pll parity name twice: " + entry.first);
     int index = 0;
     for (const auto& [name, x] : named) {
         const std::string base = opp + " " + solve3(x * s_p.inverse());
@@ -1070,7 +1077,7 @@ List l2e_list() {
     const std::vector<std::pair<std::string, std::string>> slices = {
         {"Dw", "Dw'"}, {"Dw'", "Dw"}, {"3Dw", "3Dw'"}, {"3Dw'", "3Dw"}, {"Uw", "Uw'"}, {"Uw'", "Uw"}, {"3Uw", "3Uw'"}, {"3Uw'", "3Uw"}, {"Dw2", "Dw2"}, {"Uw2", "Uw2"}};
     const std::vector<std::string> triggers = {"R F' U R' F", "R U R' F R' F' R", "L' U' L F L' F' L", "F R' F' R"};
-    const int rows_of[13] = {4, 4, 4, 3, 3, 2, 2, 2, 2, 2, 1, 1, 1};
+    const int rows_of[13] = {1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4};
     std::set<std::string> seen = tredge_cases;
     int name = 0;
     for (const std::string& alg : slice_trigger_algs(slices, triggers)) {
@@ -1156,6 +1163,22 @@ std::string pyraminx_class_key(const std::vector<std::string>& path, bool final_
     return best;
 }
 
+// A last-four-edges case up to the viewpoint (the V may stand on any face) and
+// a U turn after its algorithm.
+std::string pyraminx_l4e_key(const std::string& alg) {
+    static const PyraminxModel solved;
+    std::string best;
+    for (const char* post : {"", " U", " U'"}) {
+        PyraminxModel m;
+        const std::vector<std::string> list = tokens(alg + post);
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            m.apply_move(it->back() == '\'' ? it->substr(0, it->size() - 1) : *it + "'");
+        const std::string k = rigid_view_key(solved, m.orientation_state());
+        if (best.empty() || k < best) best = k;
+    }
+    return best;
+}
+
 // Pieces of the Pyraminx by PyraminxModel::PIECE_NAMES.
 const std::vector<int> PYRA_FIRST_LAYER = {1, 2, 5, 7, 8, 9, 11, 12, 13};  // all but the top edges, centre and tip
 const std::vector<int> PYRA_V_AND_REST = {0, 1, 2, 5, 6, 7, 8, 9, 12, 13};  // tips, centres, edges L-R and B-L
@@ -1198,22 +1221,74 @@ List pyraminx_ll_list() {
     return list;
 }
 
+// The trigger an algorithm opens with, by the Pyraminx names: A B A' B' with a
+// U turn is the sexy move ("Sexy" when both turn one way, "Bad Sexy" when they
+// turn opposite ways), without one the sledgehammer ("Sledge", primed first)
+// or hedgeslammer ("Hedge"); A B A' is an insert ("Sune" when both turn one
+// way, "Anti Sune" otherwise); A B ... B' A' is a "Conjugate", A B A (the same
+// turn twice around another) a "Double"; anything else "Mixed".
+std::string pyraminx_trigger(const std::string& alg) {
+    const std::vector<std::string> t = tokens(alg);
+    auto prime = [](const std::string& m) { return m.back() == '\''; };
+    auto undoes = [&](const std::string& a, const std::string& b) { return a[0] == b[0] && prime(a) != prime(b); };
+    if (t.size() >= 4 && t[0][0] != t[1][0] && undoes(t[0], t[2]) && undoes(t[1], t[3])) {
+        if (t[0][0] == 'U' || t[1][0] == 'U') return prime(t[0]) == prime(t[1]) ? "Sexy" : "Bad Sexy";
+        return prime(t[0]) ? "Sledge" : "Hedge";
+    }
+    if (t.size() >= 3 && t[0][0] != t[1][0] && undoes(t[0], t[2])) return prime(t[0]) == prime(t[1]) ? "Sune" : "Anti Sune";
+    if (t.size() >= 4 && undoes(t[0], t.back()) && undoes(t[1], t[t.size() - 2])) return "Conjugate";
+    if (t.size() >= 3 && t[0] == t[2] && t[0][0] != t[1][0]) return "Double";
+    return "Mixed";
+}
+
 List pyraminx_l4e_list() {
     List list{"pyraminx", "L4E", "l4e", {}};
     PyraminxModel solved;
-    // The last edges with their AUF before the case only: the turn that
-    // aligns the top afterwards belongs to the algorithm.
-    const auto states = rigid_bfs(solved, {"R", "R'", "U", "U'", "L", "L'", "B", "B'"}, 6, std::nullopt);
-    std::set<std::string> seen{pyraminx_class_key({}, false)};
-    std::vector<std::string> algs;
+    // The last edges count once up to the viewpoint and a U turn after the algorithm.
+    const auto states = rigid_bfs(solved, {"R", "R'", "U", "U'", "L", "L'", "B", "B'"}, 7, std::nullopt);
+    // Every algorithm found for each case, the case in the order first met.
+    const std::string solved_key = pyraminx_l4e_key("");
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<std::string>> algs_of;
     for (const auto& [model, path] : states) {
         if (!aligned_by_u(*model, PYRA_V_AND_REST)) continue;
-        if (!seen.insert(pyraminx_class_key(path, false)).second) continue;
-        algs.push_back(invert_rigid(path));
+        const std::string alg = invert_rigid(path);
+        const std::string key = pyraminx_l4e_key(alg);
+        if (key == solved_key) continue;
+        auto& algs = algs_of[key];
+        if (algs.empty()) order.push_back(key);
+        if (algs.size() < 64) algs.push_back(alg);
     }
-    std::cerr << "l4e classes " << algs.size() << std::endl;
-    require(algs.size() >= 37, "pyraminx l4e cases " + std::to_string(algs.size()));
-    for (std::size_t i = 0; i < 37; ++i) list.rows.push_back({"L4E " + std::to_string(i + 1), algs[i], "Pyraminx L4E"});
+    require(order.size() >= 37, "pyraminx l4e cases " + std::to_string(order.size()));
+    // The list opens with the best-known triggers, one case each (the shortest
+    // algorithm of that trigger); the shortest cases of the rest follow, each
+    // with its shortest algorithm.
+    std::vector<std::string> ordered;
+    std::set<std::string> used;
+    for (const char* lead : {"Sune", "Sledge", "Bad Sexy"}) {
+        std::string best, best_key;
+        for (const std::string& key : order) {
+            if (used.count(key)) continue;
+            for (const std::string& alg : algs_of[key])
+                if (pyraminx_trigger(alg) == lead && (best.empty() || tokens(alg).size() < tokens(best).size())) {
+                    best = alg;
+                    best_key = key;
+                }
+        }
+        require(!best.empty(), std::string("pyraminx l4e: no ") + lead);
+        used.insert(best_key);
+        ordered.push_back(best);
+    }
+    for (const std::string& key : order) {
+        if (ordered.size() == 37) break;
+        if (used.insert(key).second) ordered.push_back(algs_of[key].front());
+    }
+    std::map<std::string, int> count;
+    for (const std::string& alg : ordered) {
+        const std::string trigger = pyraminx_trigger(alg);
+        const int k = ++count[trigger];
+        list.rows.push_back({k == 1 ? trigger : trigger + " " + std::to_string(k), alg, "Pyraminx L4E"});
+    }
     return list;
 }
 
@@ -1262,29 +1337,8 @@ List skewb_list() {
         int move;
     };
     std::vector<Node> nodes{{skewb_orientations(SkewbModel()), -1, -1}};
-    std::set<std::string> seen{skewb_case_key(nodes[0].state)};
-    std::vector<int> cases;
-    int u_perm = -1;
-    std::size_t begin = 0;
-    // A whole-puzzle turn is no case: states count once up to it.
-    for (int depth = 0; depth < 8; ++depth) {
-        const std::size_t end = nodes.size();
-        for (std::size_t i = begin; i < end; ++i)
-            for (std::size_t mv = 0; mv < search.moves.size(); ++mv) {
-                const SkewbOrientations t = search.apply(nodes[i].state, mv);
-                if (!seen.insert(skewb_case_key(t)).second) continue;
-                nodes.push_back({t, static_cast<int>(i), static_cast<int>(mv)});
-                if (skewb_solved(t) || !skewb_layer_solved(t)) continue;
-                if (skewb_centres_off_with_corners_home(t) == 3) {
-                    if (u_perm < 0) u_perm = static_cast<int>(nodes.size() - 1);
-                    continue;
-                }
-                cases.push_back(static_cast<int>(nodes.size() - 1));
-            }
-        begin = end;
-    }
-    std::cerr << "skewb layer cases " << cases.size() << ", U perm " << (u_perm >= 0) << std::endl;
-    require(u_perm >= 0 && cases.size() >= 130, "skewb cases");
+    std::unordered_set<std::string> seen{skewb_case_key(nodes[0].state)};
+    seen.reserve(4000000);
     auto algorithm = [&](int node) {
         std::vector<std::string> path;
         for (std::size_t n = static_cast<std::size_t>(node); nodes[n].parent >= 0; n = static_cast<std::size_t>(nodes[n].parent))
@@ -1292,24 +1346,59 @@ List skewb_list() {
         std::reverse(path.begin(), path.end());
         return invert_rigid(path);
     };
-    // The 130 shortest cases, numbered by their corners: rows with one number
-    // share the corners and differ in the centres. The U perm comes last.
-    cases.resize(130);
-    auto corners_of = [&](int node) { return skewb_case_key(nodes[static_cast<std::size_t>(node)].state).substr(6); };
+    // A case counts once up to the viewpoint (which face is down, and a turn
+    // about it). The list opens with a well-known first case; the rest follow
+    // in the order the search meets them, shortest first, up to 130 numbered
+    // cases and the U perm. A number names a family: a case, its mirror image,
+    // its inverse and the inverse's mirror; the numbers count in the order the
+    // families first appear, the letters within each number.
+    const std::string opening = "y x R b' r' R' r z B' r B";
+    std::set<std::string> classes{skewb_class_key("")};
+    std::vector<std::string> algs;
+    std::string u_perm;
+    auto offer = [&](const std::string& alg) {
+        const SkewbOrientations s = skewb_orientations(skewb_start(alg));
+        if (skewb_solved(s) || !skewb_layer_solved(s)) return false;
+        if (!classes.insert(skewb_class_key(alg)).second) return false;
+        if (skewb_centres_off_with_corners_home(s) == 3 && u_perm.empty()) {
+            u_perm = alg;
+            algs.push_back(alg);
+            return true;
+        }
+        if (algs.size() - (u_perm.empty() ? 0 : 1) >= 130) return false;
+        algs.push_back(alg);
+        return true;
+    };
+    require(offer(opening), "skewb: the opening case has no layer solved");
+    std::size_t begin = 0;
+    // Every Skewb state lies within eleven turns.
+    for (int depth = 0; depth < 11 && (algs.size() < 131 || u_perm.empty()); ++depth) {
+        const std::size_t end = nodes.size();
+        for (std::size_t i = begin; i < end; ++i)
+            for (std::size_t mv = 0; mv < search.moves.size(); ++mv) {
+                const SkewbOrientations t = search.apply(nodes[i].state, mv);
+                if (!seen.insert(skewb_case_key(t)).second) continue;
+                nodes.push_back({t, static_cast<int>(i), static_cast<int>(mv)});
+                if (skewb_solved(t) || !skewb_layer_solved(t)) continue;
+                offer(algorithm(static_cast<int>(nodes.size() - 1)));
+            }
+        begin = end;
+    }
+    std::cerr << "skewb cases " << algs.size() << ", U perm " << !u_perm.empty() << std::endl;
+    require(!u_perm.empty() && algs.size() == 131, "skewb cases");
     std::map<std::string, int> number_of;
-    std::vector<std::pair<int, int>> order;  // (number, node)
-    for (int node : cases) {
-        const auto [it, fresh] = number_of.emplace(corners_of(node), static_cast<int>(number_of.size()) + 1);
-        order.emplace_back(it->second, node);
-    }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::map<int, int> letters;
-    for (const auto& [number, node] : order) {
-        const int k = letters[number]++;
-        require(k < 26, "skewb case letters");
-        list.rows.push_back({std::to_string(number) + static_cast<char>('a' + k), algorithm(node), "Skewb Sarah's Advanced"});
+    for (const std::string& alg : algs) {
+        if (alg == u_perm) {
+            list.rows.push_back({"U Perm", alg, "Skewb Sarah's Advanced"});
+            continue;
+        }
+        const auto [it, fresh] = number_of.emplace(skewb_family_key(alg), static_cast<int>(number_of.size()) + 1);
+        const int k = letters[it->second]++;
+        require(k < 4, "skewb case letters");
+        list.rows.push_back({std::to_string(it->second) + static_cast<char>('a' + k), alg, "Skewb Sarah's Advanced"});
     }
-    list.rows.push_back({"U Perm", algorithm(u_perm), "Skewb Sarah's Advanced"});
+    std::cerr << "skewb last name " << list.rows.back().name << ", numbers " << number_of.size() << std::endl;
     return list;
 }
 
@@ -1592,52 +1681,59 @@ List sq1_ep_list() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --square1 writes the four Square-1 lists alone, to splice into the table.
-    const bool square1_only = argc == 3 && std::string(argv[1]) == "--square1";
-    if (argc != 2 && !square1_only) {
-        std::cerr << "usage: korvane_algdb_generator [--square1] <output.tsv>" << std::endl;
+    // --only c1,c2 writes the lists of those categories alone (to look at or to
+    // splice into the table); --square1 the four Square-1 lists.
+    std::string only;
+    if (argc == 3 && std::string(argv[1]) == "--square1") only = "cubeshape,co,cp,ep_sq1";
+    if (argc == 4 && std::string(argv[1]) == "--only") only = argv[2];
+    if (argc != 2 && only.empty()) {
+        std::cerr << "usage: korvane_algdb_generator [--square1 | --only <categories>] <output.tsv>" << std::endl;
         return 2;
     }
-    std::vector<List> lists;
-    auto square1_lists = [&] {
-        lists.push_back(sq1_cubeshape_list());
-        lists.push_back(sq1_co_list());
-        lists.push_back(sq1_cp_list());
-        lists.push_back(sq1_ep_list());
+    const std::vector<std::pair<std::string, std::function<List()>>> makers = {
+        {"cross", cross_list},
+        {"f2l", f2l_list},
+        {"f2l_adv", af2l_list},
+        {"oll", oll_list},
+        {"pll", pll_list},
+        {"coll", coll_list},
+        {"zbll", zbll_list},
+        {"wv", [] { return variation_list("wv", "WV", "R U R'"); }},
+        {"vls", vls_list},
+        {"fb", fb_list},
+        {"sb", sb_list},
+        {"cmll", cmll_list},
+        {"lse", lse_list},
+        {"edge_pairing", edge_pairing_list},
+        {"ep", tredge_list},
+        {"cp", centre_list},
+        {"zbls", zbls_list},
+        {"sv", [] { return variation_list("sv", "SV", "R U' R'"); }},
+        {"cubeshape", sq1_cubeshape_list},
+        {"co", sq1_co_list},
+        {"cp_sq1", sq1_cp_list},
+        {"ep_sq1", sq1_ep_list},
+        {"skewb_oll", skewb_list},
+        {"last_layer", pyraminx_ll_list},
+        {"l4e", pyraminx_l4e_list},
+        {"oll_2x2", ortega_oll_list},
+        {"pbl", ortega_pbl_list},
+        {"cll", cll_list},
+        {"oll_parity", [] { return flip_parity_list("4x4", "Yau", "oll_parity", 4, "4x4 OLL Parity", oll_parity_case, OLL_PARITY_4); }},
+        {"pll_parity", pll_parity_list},
+        {"l2e", l2e_list},
+        {"parity", [] { return flip_parity_list("5x5+", "Reduction", "parity", 5, "5x5 OLL Parity", flipped_tredge_case, OLL_PARITY_5); }},
     };
-    if (square1_only) {
-        square1_lists();
-    } else {
-        lists.push_back(cross_list());
-        lists.push_back(f2l_list());
-        lists.push_back(af2l_list());
-        lists.push_back(oll_list());
-        lists.push_back(pll_list());
-        lists.push_back(coll_list());
-        lists.push_back(zbll_list());
-        lists.push_back(variation_list("wv", "WV", "R U R'"));
-        lists.push_back(vls_list());
-        lists.push_back(fb_list());
-        lists.push_back(sb_list());
-        lists.push_back(cmll_list());
-        lists.push_back(lse_list());
-        lists.push_back(edge_pairing_list());
-        lists.push_back(tredge_list());
-        lists.push_back(centre_list());
-        lists.push_back(zbls_list());
-        lists.push_back(variation_list("sv", "SV", "R U' R'"));
-        square1_lists();
-        lists.push_back(skewb_list());
-        lists.push_back(pyraminx_ll_list());
-        lists.push_back(pyraminx_l4e_list());
-        lists.push_back(ortega_oll_list());
-        lists.push_back(ortega_pbl_list());
-        lists.push_back(cll_list());
-        lists.push_back(flip_parity_list("4x4", "Yau", "oll_parity", 4, "4x4 OLL Parity", oll_parity_case, OLL_PARITY_4));
-        lists.push_back(pll_parity_list());
-        lists.push_back(l2e_list());
-        lists.push_back(flip_parity_list("5x5+", "Reduction", "parity", 5, "5x5 OLL Parity", flipped_tredge_case, OLL_PARITY_5));
+    std::set<std::string> wanted;
+    for (std::size_t b = 0; b < only.size();) {
+        std::size_t e = only.find(',', b);
+        if (e == std::string::npos) e = only.size();
+        wanted.insert(only.substr(b, e - b));
+        b = e + 1;
     }
+    std::vector<List> lists;
+    for (const auto& [key, make] : makers)
+        if (wanted.empty() || wanted.count(key)) lists.push_back(make());
     std::ofstream out(argv[argc - 1]);
     out << "# Built-in algorithm set, written by korvane_algdb_generator; do not edit by hand.\n";
     for (const List& list : lists) {
