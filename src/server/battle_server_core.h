@@ -4,7 +4,7 @@
 #include "protocol/online_codes.h"
 #include "protocol/online_packet.h"
 #include "puzzle/nxn_cube_model.h"
-#include "server/account_store.h"
+#include "storage/account_store.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
 #include "server/server_config.h"

@@ -1,7 +1,7 @@
 // korvane-battle-server: the battle server that the Online tab connects to.
 
 #include "core/console.h"
-#include "server/account_store.h"
+#include "storage/account_store.h"
 #include "server/battle_server.h"
 #include "server/server_options.h"
 

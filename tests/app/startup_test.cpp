@@ -202,7 +202,7 @@ TEST(Probe, flags_follow_the_engines_and_failures_warn) {
     EXPECT_NE(out.find("WARNING: random-state scrambler not found"), std::string::npos);
     EXPECT_EQ(out.find("[BUNDLE]"), std::string::npos);
 
-    ComponentProbes ok{[](QString*) { return true; }, [](QString*) { return true; }};
+    ComponentProbes ok{[](QString*) { return true; }, [](QString*) { return true; }, {}};
     testing::internal::CaptureStdout();
     probe_components(ok, false);
     out = testing::internal::GetCapturedStdout();

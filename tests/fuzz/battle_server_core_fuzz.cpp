@@ -7,7 +7,7 @@
 // that the second byte picks and opens a new one in its place.
 #include "core/clock.h"
 #include "protocol/online_packet.h"
-#include "server/account_store.h"
+#include "storage/account_store.h"
 #include "server/battle_server_core.h"
 #include "server/password_hasher.h"
 #include "server/password_work.h"

@@ -38,7 +38,9 @@ TEST_F(ServerCoreTest, registration_answers_once_and_closes_its_connection) {
         const auto packets = out.take(id);
         ASSERT_EQ(packets.size(), 1u);
         EXPECT_EQ(packets[0].type, c.reply);
-        if (!c.reason.empty()) EXPECT_EQ(text_of(packets[0], "reason"), c.reason);
+        if (!c.reason.empty()) {
+            EXPECT_EQ(text_of(packets[0], "reason"), c.reason);
+        }
         EXPECT_TRUE(out.closed.count(id));
         core->connection_closed(id);
     }
@@ -83,7 +85,9 @@ TEST_F(ServerCoreTest, login_checks_the_account_password_and_server_password) {
         const auto packets = out.take(id);
         ASSERT_FALSE(packets.empty());
         EXPECT_EQ(packets[0].type, c.reply);
-        if (!c.reason.empty()) EXPECT_EQ(text_of(packets[0], "reason"), c.reason);
+        if (!c.reason.empty()) {
+            EXPECT_EQ(text_of(packets[0], "reason"), c.reason);
+        }
         if (std::string(c.reply) == "LOGIN_OK") {
             // The account's own name, not the one the login asked for.
             EXPECT_EQ(text_of(packets[0], "player_name"), "Alice");

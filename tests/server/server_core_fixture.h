@@ -2,7 +2,7 @@
 
 #include "protocol/online_packet.h"
 #include "protocol/online_payloads.h"
-#include "server/account_store.h"
+#include "storage/account_store.h"
 #include "server/battle_server_core.h"
 #include "server/password_hasher.h"
 #include "server/password_work.h"

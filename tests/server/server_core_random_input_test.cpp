@@ -93,7 +93,9 @@ TEST_F(ServerCoreTest, random_packets_never_break_the_server) {
         const ConnectionId who = open_ids[static_cast<std::size_t>(in.below(static_cast<int>(open_ids.size())))];
         const std::string_view type = types[static_cast<std::size_t>(in.below(static_cast<int>(types.size())))];
         ASSERT_NO_THROW(send(who, OnlinePacket::build(type, payload, room_id)));
-        if (in.below(50) == 0) ASSERT_NO_THROW(core->line_received(who, std::string(in.below(200), '{')));
+        if (in.below(50) == 0) {
+            ASSERT_NO_THROW(core->line_received(who, std::string(in.below(200), '{')));
+        }
     }
     // Every connection the core still knows is one the test has not closed.
     EXPECT_LE(core->connection_count(), open_ids.size());

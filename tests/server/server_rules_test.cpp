@@ -121,7 +121,7 @@ TEST(PasswordHasher, the_sent_password_is_normalised_to_one_digest) {
     EXPECT_EQ(PasswordHasher::normalise("secret", false), digest);
     EXPECT_EQ(PasswordHasher::normalise("", true), std::nullopt);
     EXPECT_EQ(PasswordHasher::normalise("secret", true), std::nullopt);
-    EXPECT_EQ(PasswordHasher::normalise(std::string(63, 'a') + "g", true), std::nullopt);
+    EXPECT_EQ(PasswordHasher::normalise(std::string(63, 'a') + 'g', true), std::nullopt);
 }
 
 TEST(ServerOptions, reads_the_command_line) {

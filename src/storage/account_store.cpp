@@ -1,4 +1,4 @@
-#include "server/account_store.h"
+#include "storage/account_store.h"
 
 #include <QString>
 
