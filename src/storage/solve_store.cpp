@@ -84,20 +84,22 @@ private:
     std::vector<std::variant<std::int64_t, double, std::string>> _values;
 };
 
-// The filter of a period over all sessions and sizes, as the id range its
-// solves span plus the period itself, tested without the timestamp index.
-// With that index SQLite would visit every solve of the period in time order
-// and sort them by id (or sort a whole period to keep its newest few); the id
-// range is read in id order instead, and a narrow period stays a narrow read.
-// Its bounds come from the timestamp index alone. A session or size filter
-// needs none of this: SQLite reads those through their own indexes, in id order.
+// The filter of a period, as the id range its solves span plus the period
+// itself, tested without a timestamp index. Through a timestamp index SQLite
+// would visit every solve of the period in time order and sort them by id (or
+// sort a whole period to keep its newest few); the id range is read in id
+// order instead, through the table or the size's (or session and size's)
+// index, and a narrow period stays a narrow read. Its bounds come from the
+// index of the period under the same filter alone (idx_timestamp,
+// idx_cube_timestamp, idx_session_cube_timestamp). A session without a size
+// has no such index and keeps the plain filter.
 SolveFilter period_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
                           double start_time, double end_time) {
     const bool has_start = start_time > 0;
     const bool has_end = std::isfinite(end_time);
-    if ((!has_start && !has_end) || !session_name.empty() || cube_size != 0)
+    if ((!has_start && !has_end) || (!session_name.empty() && cube_size == 0))
         return SolveFilter(session_name, cube_size, start_time, end_time);
-    const SolveFilter period("", 0, start_time, end_time);
+    const SolveFilter period(session_name, cube_size, start_time, end_time);
     SQLite::Statement bounds(db, "SELECT MIN(id), MAX(id) FROM solves" + period.where());
     period.bind(bounds);
     bounds.executeStep();

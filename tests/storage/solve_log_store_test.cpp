@@ -197,7 +197,7 @@ TEST_P(SolveLogOrders, pages_ids_and_rows_agree_with_a_plain_sort) {
         }
     }
     // The fixture reaches both ways of reading a stretch.
-    EXPECT_EQ(plans, (std::set<SolveLogPlan>{SolveLogPlan::KEY_RANGE, SolveLogPlan::FILTER_SCAN}));
+    EXPECT_EQ(plans, (std::set<SolveLogPlan>{SolveLogPlan::KEY_RANGE, SolveLogPlan::ID_LIST}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SolveLogOrders,
@@ -219,7 +219,7 @@ TEST_F(SolveLogFixture, anchors_thin_out_by_doubling_the_stride) {
         EXPECT_EQ(index.anchors[i].id, expected[i * 192]) << i;
 }
 
-TEST_F(SolveLogFixture, plan_follows_the_share_of_the_file_a_filter_holds) {
+TEST_F(SolveLogFixture, plan_walks_a_key_index_only_where_it_lists_the_whole_order) {
     SolveLogStore store(db->connection_pool(), {8, 100000});
     struct Case {
         SolveLogFilter filter;
@@ -228,14 +228,15 @@ TEST_F(SolveLogFixture, plan_follows_the_share_of_the_file_a_filter_holds) {
     };
     const Case cases[] = {
         {{}, {SolveColumn::TIME, false}, SolveLogPlan::KEY_RANGE},
-        {{}, {SolveColumn::SCRAMBLE, false}, SolveLogPlan::FILTER_SCAN},  // no index on the scramble
+        {{}, {SolveColumn::SCRAMBLE, false}, SolveLogPlan::ID_LIST},  // no index on the scramble
         {{std::string("A"), std::nullopt, std::nullopt, std::nullopt}, {SolveColumn::NUMBER, true},
          SolveLogPlan::KEY_RANGE},  // the filter's index ends in the id
+        {{std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::NUMBER, false}, SolveLogPlan::KEY_RANGE},
+        // Under a filter the key's index would visit the rows of the whole file.
         {{std::string("A"), std::nullopt, std::nullopt, std::nullopt}, {SolveColumn::TIME, true},
-         SolveLogPlan::FILTER_SCAN},
-        {{std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::STATUS, true}, SolveLogPlan::KEY_RANGE},
-        // A period lies inside the Date key's own range.
-        {{std::nullopt, std::nullopt, 2000.0, 2001.0}, {SolveColumn::DATE, true}, SolveLogPlan::KEY_RANGE},
+         SolveLogPlan::ID_LIST},
+        {{std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::STATUS, true}, SolveLogPlan::ID_LIST},
+        {{std::nullopt, std::nullopt, 2000.0, 2001.0}, {SolveColumn::DATE, true}, SolveLogPlan::ID_LIST},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.order.column));
