@@ -244,6 +244,54 @@ TEST_F(SolveLogFixture, plan_walks_a_key_index_only_where_it_lists_the_whole_ord
     }
 }
 
+// More distinct texts than the list sorts by rank: texts that share their
+// first eight or sixteen bytes or more, a prefix of another, bytes above 0x7f (compared
+// unsigned, as SQLite does), empty texts and NULLs, in both directions.
+TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
+    test::TempDataDir dir;
+    DatabaseManager db(dir.file("t.db"), "timer");
+    SQLite::Database& sql = *test::gui_connection(db);
+    std::mt19937 rng(3);
+    const char* stems[] = {"R U R' U' ", "R U R' U'", "R U R' U' F", "\xc3\xa9 R", "D2 ", "L2 R2 U2 D2 F2 B2 "};
+    {
+        SQLite::Transaction tx(sql);
+        SQLite::Statement insert(sql, "INSERT INTO solves (timestamp, time_ms, scramble, cube_size) VALUES (?, ?, ?, 3)");
+        for (int i = 0; i < 6000; ++i) {
+            insert.bind(1, 1000.0 + i);
+            insert.bind(2, 9000 + i);
+            const int pick = static_cast<int>(rng() % 8);
+            if (pick == 7) {
+                insert.bind(3);  // NULL
+            } else {
+                std::string text = pick == 6 ? std::string() : stems[pick];
+                text += std::to_string(rng() % 5000);
+                if (pick == 3) text = "\xc3\xa9" + text;
+                insert.bind(3, text);
+            }
+            insert.exec();
+            insert.reset();
+        }
+        tx.commit();
+    }
+    for (const SolveLogFilter& filter : {SolveLogFilter{}, SolveLogFilter{std::nullopt, 3, std::nullopt, std::nullopt}}) {
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(filter.cube_size ? "size 3" : "all") + (descending ? " desc" : " asc"));
+            std::vector<std::int64_t> expected;
+            for (const std::string& r :
+                 test::rows(sql, std::string("SELECT id FROM solves ORDER BY scramble ") +
+                                     (descending ? "DESC" : "ASC") + ", id DESC"))
+                expected.push_back(std::stoll(r));
+            const SolveLogIndex index = db.index_solve_log(filter, {SolveColumn::SCRAMBLE, descending});
+            std::vector<std::int64_t> listed;
+            for (std::int64_t first = 0; first < index.count; first += 100) {
+                const auto page = ids_of(db.get_solve_log_page(index, first, 100));
+                listed.insert(listed.end(), page.begin(), page.end());
+            }
+            EXPECT_EQ(listed, expected);
+        }
+    }
+}
+
 TEST(SolveLogStore, rows_read_with_empty_texts_for_null_and_size_3_for_a_missing_size) {
     test::TempDataDir dir;
     DatabaseManager db(dir.file("t.db"), "timer");
