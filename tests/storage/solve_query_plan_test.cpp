@@ -114,6 +114,9 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
     const SolveLogIndex all_by_time = db.index_solve_log({}, {SolveColumn::TIME, true});
     const SolveLogIndex all_by_scramble = db.index_solve_log({}, {SolveColumn::SCRAMBLE, false});
     const SolveLogFilter main3_period{std::string("Main"), 3, PERIOD_START, PERIOD_END};
+    // The aggregates of a whole filter are read whole once; later reads catch up.
+    db.get_basic_stats_sql("", 3);
+    db.get_basic_stats_sql("Main", 3);
     const std::int64_t middle = ROWS / 2;
 
     const std::vector<PlanCase> cases = {
@@ -124,6 +127,15 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"newest_times_of_a_session_and_size", [](DatabaseManager& d) { d.get_recent_solve_times(50, "Main", 3); }},
         {"solves_by_ids", [](DatabaseManager& d) { d.get_solves_by_ids({5, 17, 300}); }},
         {"solves_from_an_id", [](DatabaseManager& d) { d.get_solves_by_id_range(40, 12, "Main", 3); }},
+        {"aggregates_of_a_size_read_before", [](DatabaseManager& d) { d.get_basic_stats_sql("", 3); }},
+        {"aggregates_of_a_session_and_size_after_a_new_solve",
+         [](DatabaseManager& d) {
+             SolveData s;
+             s.timestamp = 1e6;
+             s.time_ms = 8000;
+             d.add_solve(s);
+             d.get_basic_stats_sql("Main", 3);
+         }},
         {"aggregates_of_a_period_and_size",
          [](DatabaseManager& d) { d.get_basic_stats_sql("", 3, PERIOD_START, PERIOD_END); }},
         {"aggregates_of_a_period_session_and_size",
