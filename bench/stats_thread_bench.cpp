@@ -6,6 +6,8 @@
 //   auto_one_new_*    auto mode after one new solve: every solve again
 //   period_*          a period over the whole file: no cache, every solve in the period
 //   abort_latency_*   from abort() to the end of the worker thread, a run aborted after the given delay
+// An optional argument gives another number of solves (10000, 100000) and
+// leaves out the abort figures, to compare the runs' growth with the file's.
 #include "mixed_solve_rows.h"
 #include "core/constants.h"
 #include "core/custom_stats_item.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -89,7 +92,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     set_base_dir(dir.path());
     DatabaseManager db(QString(), "timer");
-    if (!bench::fill_timer_store(db, ROWS)) return 1;
+    const int rows = argc > 1 ? std::max(1000, std::atoi(argv[1])) : ROWS;
+    if (!bench::fill_timer_store(db, rows)) return 1;
+    line("solves", rows, "rows");
 
     StatsFilter all;  // every session and size: 1,000,000 solves
     StatsFilter one;  // one session and size: about 90,000
@@ -133,6 +138,8 @@ int main(int argc, char** argv) {
         line("read_basic_stats_all_1m", ms_of([&] { n += db.get_basic_stats_sql().total; }), "ms");
         std::fprintf(stderr, "rows read: %zu\n", n);
     }
+
+    if (rows != ROWS) return 0;
 
     // The longest stretch of a run between two polls of its abort check: the
     // abort latency of an idle machine.
