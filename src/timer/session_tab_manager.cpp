@@ -338,39 +338,54 @@ void SessionTabManager::_on_full_load() {
     _row_edits_at_read = _row_edits;
     _rows_at_read = _rows->size();
     _full_load_stop = false;
-    const std::size_t live = _rows->live_count();
+    // The count and the room for the rows are taken here: the rows' buffers
+    // then come from the GUI thread's heap, where they stay, and not from a
+    // heap of the reader's thread, which would hold on to the memory after it.
+    std::shared_ptr<SolveRows> loaded;
+    try {
+        const std::int64_t stored = db.get_solve_count();
+        if (stored > static_cast<std::int64_t>(_rows->live_count())) {
+            loaded = std::make_shared<SolveRows>();
+            const std::size_t expected = static_cast<std::size_t>(stored) + APPEND_HEADROOM;
+            loaded->reserve(expected, expected * SCRAMBLE_BYTES_GUESS);
+        }
+    } catch (const std::exception& e) {
+        report("Full load failed", e);
+        _full_load_done = true;
+        Q_EMIT full_load_finished();
+        return;
+    }
+    if (!loaded) {
+        _full_load_done = true;
+        Q_EMIT full_load_finished();
+        return;
+    }
     DatabaseManager* store = &db;
     // The reader uses a connection of its own thread (closed as the thread
     // ends) and touches nothing of this object but the stop flag; its rows
     // come back by a queued call, which Qt drops should this object go first.
-    _full_load_reader.reset(QThread::create([this, store, live] {
+    _full_load_reader.reset(QThread::create([this, store, loaded] {
         struct Stopped {};
-        std::shared_ptr<SolveRows> loaded;
+        std::shared_ptr<SolveRows> rows = loaded;
         std::string error;
         try {
-            const std::int64_t stored = store->get_solve_count();
-            if (stored > static_cast<std::int64_t>(live)) {
-                // Read straight into the compact rows: no list of full solves in between.
-                loaded = std::make_shared<SolveRows>();
-                const std::size_t expected = static_cast<std::size_t>(stored) + APPEND_HEADROOM;
-                loaded->reserve(expected, expected * SCRAMBLE_BYTES_GUESS);
-                store->for_each_solve([&](const SolveRowView& s) {
-                    if (_full_load_stop.load(std::memory_order_relaxed)) throw Stopped{};
-                    loaded->append(s);
-                });
-            }
+            // Read straight into the compact rows: no list of full solves in between.
+            store->for_each_solve([&](const SolveRowView& s) {
+                if (_full_load_stop.load(std::memory_order_relaxed)) throw Stopped{};
+                rows->append(s);
+            });
         } catch (const Stopped&) {
             return;
         } catch (const std::exception& e) {
-            loaded.reset();
+            rows.reset();
             error = e.what();
             if (error.empty()) error = "unknown error";
         } catch (...) {
-            loaded.reset();
+            rows.reset();
             error = "unknown error";
         }
         QMetaObject::invokeMethod(
-            this, [this, loaded, error] { _apply_full_load(loaded, error); }, Qt::QueuedConnection);
+            this, [this, rows, error] { _apply_full_load(rows, error); }, Qt::QueuedConnection);
     }));
     _full_load_reader->start();
 }
