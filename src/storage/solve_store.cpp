@@ -744,7 +744,11 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
         // One pass over (id, time, penalty) gives everything; the median needs the
         // final times anyway, so the sums are taken on the same read.
         SQLite::Database& db = _connections.get();
-        const bool whole_filter = start_time <= 0 && !std::isfinite(end_time);
+        // Inside an open transaction of this connection (a bulk run's) the read
+        // sees rows that a rollback may still take back, and their ids with
+        // them: such a read neither uses nor keeps a set.
+        const bool whole_filter =
+            start_time <= 0 && !std::isfinite(end_time) && sqlite3_get_autocommit(db.getHandle()) != 0;
         // Before the first read: an edit after it makes the set stale.
         const std::uint64_t generation = _cache_guard->generation();
         if (whole_filter) {

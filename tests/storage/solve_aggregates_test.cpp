@@ -3,6 +3,7 @@
 // solves they must equal a fresh read. The fresh read is the same filter with
 // a period that holds every solve: a period's aggregates are never kept.
 #include "storage/database_manager.h"
+#include "storage/solve_bulk_run.h"
 
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
@@ -128,6 +129,29 @@ TEST_F(SolveAggregatesTest, an_aborted_read_leaves_nothing_half_counted) {
     ASSERT_EQ(db.bulk_insert_solves(rows), 9000);
     EXPECT_THROW(db.get_basic_stats_sql("Main", 3, 0, INFINITY, [] { return true; }), ReadAborted);
     expect_fresh("after the aborted read");
+}
+
+// A bulk run keeps a transaction open over its batches, and a read through
+// its connection sees the rows not yet committed. When the run is rolled back
+// those rows go, and their ids are given again to the next solves: a set kept
+// from that read would count rows that never were.
+TEST_F(SolveAggregatesTest, rows_of_a_transaction_later_rolled_back_are_never_kept) {
+    for (int i = 0; i < 5; ++i) add(10000 + i);
+    test::thread_connection(db).exec(
+        "CREATE TRIGGER refuse_999 BEFORE INSERT ON solves WHEN NEW.timestamp = 999 "
+        "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+    {
+        auto run = db.begin_bulk_solve_run(0);
+        std::vector<BulkSolveRow> batch;
+        for (int i = 0; i < 10; ++i) batch.push_back({5000.0 + i, 3000, 0, "R", "Main", 3});
+        ASSERT_EQ(run->insert(batch), 10);
+        EXPECT_EQ(db.get_basic_stats_sql("Main", 3).total, 15);  // the pending rows are seen
+        EXPECT_EQ(run->insert({{999.0, 4000, 0, "R", "Main", 3}}), 0);
+        EXPECT_EQ(run->pending_rows(), 0);  // the whole transaction went
+    }
+    add(20000);  // takes the id of the first rolled-back row
+    expect_fresh("after the rollback");
+    EXPECT_EQ(db.get_basic_stats_sql("Main", 3).total, 6);
 }
 
 }  // namespace
