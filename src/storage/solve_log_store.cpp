@@ -452,6 +452,46 @@ std::vector<std::uint32_t> text_ranks(const std::vector<ListedRow>& rows, const 
     return value_of;
 }
 
+// Integer keys with at most this many distinct values are placed by their
+// value's bucket instead of compared (a status, a size, a ranked session name).
+constexpr std::size_t MAX_BUCKETS = 4096;
+
+// The ids of (key, id) pairs that arrive in id order, listed by key in its
+// direction and newest first within a key, by one pass that counts each key's
+// rows and one that places them; false, with `ids` untouched, when the keys
+// have too many distinct values.
+bool place_by_buckets(const std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, bool descending,
+                      std::vector<std::int64_t>& ids) {
+    std::unordered_map<std::int64_t, std::uint32_t> bucket_of;
+    std::vector<std::int64_t> keys;
+    std::vector<std::uint32_t> bucket(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto [it, fresh] = bucket_of.try_emplace(pairs[i].first, static_cast<std::uint32_t>(keys.size()));
+        if (fresh) {
+            if (keys.size() == MAX_BUCKETS) return false;
+            keys.push_back(pairs[i].first);
+        }
+        bucket[i] = it->second;
+    }
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return descending ? keys[a] > keys[b] : keys[a] < keys[b];
+    });
+    std::vector<std::size_t> next(keys.size(), 0);
+    for (const std::uint32_t b : bucket) ++next[b];
+    std::size_t at = ids.size();
+    for (const std::uint32_t b : order) {
+        const std::size_t n = next[b];
+        next[b] = at;
+        at += n;
+    }
+    ids.resize(at);
+    // Newest first within a key: the pairs are placed from the last one back.
+    for (std::size_t i = pairs.size(); i-- > 0;) ids[next[bucket[i]]++] = pairs[i].second;
+    return true;
+}
+
 // The ids of the filter's rows in the order's list: the key in its direction,
 // then newest first.
 std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
@@ -459,6 +499,8 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     sql << "SELECT (" << sort_key(order.column).sql << "), id FROM solves";
     bool open = false;
     append_filter(sql, filter, holds_most_of_the_file(db, filter), false, open);
+    // In id order, which the table and every filter index give without a sort.
+    sql << " ORDER BY id";
     RawStatement q(db, sql.text());
     sql.bind(q);
     std::vector<ListedRow> rows;
@@ -540,9 +582,11 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         rows = {};
         std::sort(nulls.begin(), nulls.end(), std::greater<>());
         if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
-        sort_pairs(by_integer, descending);
+        if (!place_by_buckets(by_integer, descending, ids)) {
+            sort_pairs(by_integer, descending);
+            for (const auto& p : by_integer) ids.push_back(p.second);
+        }
         sort_pairs(by_real, descending);
-        for (const auto& p : by_integer) ids.push_back(p.second);
         for (const auto& p : by_real) ids.push_back(p.second);
         if (descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
         return ids;

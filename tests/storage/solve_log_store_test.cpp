@@ -244,9 +244,10 @@ TEST_F(SolveLogFixture, plan_walks_a_key_index_only_where_it_lists_the_whole_ord
     }
 }
 
-// More distinct texts than the list sorts by rank: texts that share their
-// first eight or sixteen bytes or more, a prefix of another, bytes above 0x7f (compared
-// unsigned, as SQLite does), empty texts and NULLs, in both directions.
+// More distinct values than the list places by bucket or rank: final times,
+// and texts that share their first eight or sixteen bytes or more, a prefix
+// of another, bytes above 0x7f (compared unsigned, as SQLite does), empty
+// texts and NULLs, in both directions.
 TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
     test::TempDataDir dir;
     DatabaseManager db(dir.file("t.db"), "timer");
@@ -258,7 +259,7 @@ TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
         SQLite::Statement insert(sql, "INSERT INTO solves (timestamp, time_ms, scramble, cube_size) VALUES (?, ?, ?, 3)");
         for (int i = 0; i < 6000; ++i) {
             insert.bind(1, 1000.0 + i);
-            insert.bind(2, 9000 + i);
+            insert.bind(2, 9000 + static_cast<int>(rng() % 20000));  // over 4,096 distinct, with ties
             const int pick = static_cast<int>(rng() % 8);
             if (pick == 7) {
                 insert.bind(3);  // NULL
@@ -274,14 +275,16 @@ TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
         tx.commit();
     }
     for (const SolveLogFilter& filter : {SolveLogFilter{}, SolveLogFilter{std::nullopt, 3, std::nullopt, std::nullopt}}) {
+        for (const SolveColumn column : {SolveColumn::SCRAMBLE, SolveColumn::TIME})
         for (const bool descending : {false, true}) {
-            SCOPED_TRACE(std::string(filter.cube_size ? "size 3" : "all") + (descending ? " desc" : " asc"));
+            SCOPED_TRACE(std::string(filter.cube_size ? "size 3" : "all") + " column " +
+                         std::to_string(static_cast<int>(column)) + (descending ? " desc" : " asc"));
             std::vector<std::int64_t> expected;
             for (const std::string& r :
-                 test::rows(sql, std::string("SELECT id FROM solves ORDER BY scramble ") +
-                                     (descending ? "DESC" : "ASC") + ", id DESC"))
+                 test::rows(sql, std::string("SELECT id FROM solves ORDER BY ") + EXPECTED_KEYS[static_cast<int>(column)] +
+                                     (descending ? " DESC" : " ASC") + ", id DESC"))
                 expected.push_back(std::stoll(r));
-            const SolveLogIndex index = db.index_solve_log(filter, {SolveColumn::SCRAMBLE, descending});
+            const SolveLogIndex index = db.index_solve_log(filter, {column, descending});
             std::vector<std::int64_t> listed;
             for (std::int64_t first = 0; first < index.count; first += 100) {
                 const auto page = ids_of(db.get_solve_log_page(index, first, 100));
