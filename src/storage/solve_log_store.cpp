@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -373,15 +375,41 @@ int compare_listed(const ListedRow& a, const ListedRow& b, const char* arena) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// Lists at least this long are sorted in two halves at once, then merged.
+constexpr std::ptrdiff_t HALVED_SORT_ROWS = 4096;
+
+// std::sort, with a long range sorted as two halves, one on a thread of its
+// own (joined before the merge), then merged: a million scrambles took most of
+// their listing time in the sort.
+template <typename It, typename Less>
+void sort_in_halves(It first, It last, Less less) {
+    const std::ptrdiff_t n = last - first;
+    if (n < HALVED_SORT_ROWS) {
+        std::sort(first, last, less);
+        return;
+    }
+    const It middle = first + n / 2;
+    std::optional<std::thread> half;
+    try {
+        half.emplace([first, middle, less] { std::sort(first, middle, less); });
+    } catch (const std::system_error&) {
+        std::sort(first, last, less);  // no thread to be had: one sort
+        return;
+    }
+    std::sort(middle, last, less);
+    half->join();
+    std::inplace_merge(first, middle, last, less);
+}
+
 // Sorts (key, id) pairs of one plain type: the key in its direction, then newest first.
 template <typename Key>
 void sort_pairs(std::vector<std::pair<Key, std::int64_t>>& pairs, bool descending) {
     if (descending)
-        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        sort_in_halves(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second > b.second;
         });
     else
-        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        sort_in_halves(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first < b.first : a.second > b.second;
         });
 }
@@ -452,6 +480,11 @@ std::vector<std::uint32_t> text_ranks(const std::vector<ListedRow>& rows, const 
     return value_of;
 }
 
+// At most this many rows are reserved before a listing read (a 3x3x3 scramble
+// of 20 moves takes about 60 bytes of text).
+constexpr std::int64_t MAX_RESERVED_ROWS = std::int64_t{1} << 22;
+constexpr std::size_t TEXT_BYTES_GUESS = 64;
+
 // Integer keys with at most this many distinct values are placed by their
 // value's bucket instead of compared (a status, a size, a ranked session name).
 constexpr std::size_t MAX_BUCKETS = 4096;
@@ -505,6 +538,20 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     sql.bind(q);
     std::vector<ListedRow> rows;
     std::string arena;
+    {
+        // Room for every row the file could hold, asked for before the first:
+        // growing to a million rows copied them several times over and faulted
+        // in each fresh block. Room never written costs no memory.
+        SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
+        if (ends.executeStep() && !ends.getColumn(0).isNull()) {
+            const std::int64_t span = ends.getColumn(1).getInt64() - ends.getColumn(0).getInt64() + 1;
+            const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, MAX_RESERVED_ROWS));
+            rows.reserve(room);
+            if (sort_key(order.column).nullable && order.column != SolveColumn::STATUS &&
+                order.column != SolveColumn::CUBE)
+                arena.reserve(room * TEXT_BYTES_GUESS);
+        }
+    }
     bool integers = true;  // every key an integer or NULL
     bool reals = true;     // every key a real or NULL
     bool texts_only = true;  // every key a text or NULL
@@ -592,7 +639,7 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         return ids;
     }
     const char* texts = arena.data();
-    std::sort(rows.begin(), rows.end(), [&](const ListedRow& a, const ListedRow& b) {
+    sort_in_halves(rows.begin(), rows.end(), [texts, descending](const ListedRow& a, const ListedRow& b) {
         int c = compare_listed(a, b, texts);
         if (descending) c = -c;
         if (c != 0) return c < 0;
