@@ -11,7 +11,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -116,16 +118,34 @@ int main(int argc, char** argv) {
     line("first_1000_rows_visible_cpu", thread_cpu_ms() - first_cpu_start, "ms");
     line("rows_in_cumulative_initial", manager.model_at(manager.cumulative_index())->rowCount(), "rows");
 
+    // The full load reads on its own thread: the figures are the time until
+    // its rows are shown, the GUI thread's CPU time meanwhile, and the longest
+    // stretch between two turns of the event loop (a 1 ms timer notes each
+    // turn), which is how long the window could not answer.
     const auto load_start = std::chrono::steady_clock::now();
     const double load_cpu_start = thread_cpu_ms();
+    double longest_stall = 0;
+    auto last_turn = std::chrono::steady_clock::now();
+    QTimer turns;
+    turns.setInterval(1);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longest_stall = std::max(longest_stall, std::chrono::duration<double, std::milli>(now - last_turn).count());
+        last_turn = now;
+    });
+    turns.start();
     manager._on_full_load();
+    while (!manager.full_load_done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double full_ms = ms_since(load_start);
     const double full_cpu_ms = thread_cpu_ms() - load_cpu_start;
     QCoreApplication::processEvents();
+    turns.stop();
+    longest_stall = std::max(longest_stall, ms_since(last_turn));
     const double shown_ms = ms_since(load_start);
     line("full_load", full_ms, "ms");
-    line("full_load_cpu", full_cpu_ms, "ms");
+    line("full_load_gui_thread_cpu", full_cpu_ms, "ms");
     line("full_load_and_repaint", shown_ms, "ms");
+    line("full_load_longest_gui_stall", longest_stall, "ms");
     line("rows_in_cumulative_full", manager.model_at(manager.cumulative_index())->rowCount(), "rows");
     line("rss_before", rss_before, "MiB");
     line("rss_after_initial", rss_initial, "MiB");

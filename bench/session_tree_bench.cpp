@@ -5,7 +5,9 @@
 // the Session Stats refresh. One "name: value unit" line each.
 //   rebuild_median / rebuild_max   wall time of 7 rebuilds
 //   items_log / items_size_group   what the last rebuild shows
-// With "--shot FILE" it also saves a picture of the tab after the rebuilds.
+// With "--shot FILE" it also saves a picture of the tab after the rebuilds; with
+// "--logs N" the store holds N logs instead (5000, 50000: the rebuild should
+// grow with them, not faster).
 #include "core/settings_manager.h"
 #include "graphic/visualizer_tab.h"
 #include "storage/database_manager.h"
@@ -17,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -36,7 +39,10 @@ int main(int argc, char** argv) {
         }
         const std::vector<TimeAttackSessionRow> sessions = db.get_ta_sessions_all();
         const CubeSizeCode sizes[] = {3, 3, 3, 2, 4, -1, -2, -3};
-        for (int i = 0; i < 10'000; ++i) {
+        int log_count = 10'000;
+        for (int a = 1; a + 1 < argc; ++a)
+            if (QString::fromLocal8Bit(argv[a]) == QLatin1String("--logs")) log_count = std::atoi(argv[a + 1]);
+        for (int i = 0; i < log_count; ++i) {
             const std::int64_t session = sessions[static_cast<std::size_t>(i % 100)].id;
             db.save_time_attack(session, 1.7e9 + i, 5000 + i % 9000, "R U R' U'", 0, {}, {}, sizes[i % 8]);
         }

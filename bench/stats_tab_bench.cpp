@@ -4,6 +4,9 @@
 // the 50 ms deferral included. One "name: value unit" line each.
 //   open_warm_*   the cache rows of the filter are current (the usual opening)
 //   open_cold_*   no cache rows: the run scans every solve of the filter
+//   open_warm_new_handle_*  as warm, through a handle opened just before (as
+//                 the first opening after the program starts): the aggregates
+//                 that a handle keeps between runs are not there yet
 //   after_run_*   of that, the time from the run's end on its thread to the
 //                 painted page: graph sample, log model, panel, first page
 //   cpu_*         the process's CPU time over the opening (the page and its
@@ -127,7 +130,9 @@ int main(int argc, char** argv) {
     SettingsManager& settings = SettingsManager::instance();
     for (const Case& c : cases) {
         settings.stats_tab_cube_size = c.size;
-        for (bool warm : {true, false}) {
+        for (const char* kind_name : {"warm_", "warm_new_handle_", "cold_"}) {
+            const std::string kind = kind_name;
+            const bool warm = kind != "cold_";
             for (int i = 0; i < 3; ++i) {
                 db.clear_stats_cache("", c.size);
                 if (warm) {
@@ -135,12 +140,13 @@ int main(int argc, char** argv) {
                     f.cube_size = c.size;
                     StatsRun(&db, f, settings.stats_snapshot(), false, {}).run();
                 }
-                const Opening o = open_once(db);
+                std::unique_ptr<DatabaseManager> fresh;
+                if (kind == "warm_new_handle_") fresh = std::make_unique<DatabaseManager>(QString(), "timer");
+                const Opening o = open_once(fresh ? *fresh : db);
                 if (!o.ok) {
                     std::printf("opening %s failed\n", c.name);
                     return 1;
                 }
-                const std::string kind = warm ? "warm_" : "cold_";
                 line("open_" + kind + c.name + "_run" + std::to_string(i + 1), o.total_ms, "ms");
                 line("after_run_" + kind + c.name + "_run" + std::to_string(i + 1), o.after_run_ms, "ms");
                 line("cpu_" + kind + c.name + "_run" + std::to_string(i + 1), o.cpu_ms, "ms");

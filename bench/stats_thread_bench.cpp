@@ -5,7 +5,11 @@
 //   manual_one_new_*  manual mode after one new solve: the newest 10,000 solves are searched
 //   auto_one_new_*    auto mode after one new solve: every solve again
 //   period_*          a period over the whole file: no cache, every solve in the period
+//   day_3x3_*         one day's 3x3x3 solves in the middle of the file (the Stats tab's
+//                     period filter with a size): the run, and its aggregate read
 //   abort_latency_*   from abort() to the end of the worker thread, a run aborted after the given delay
+// An optional argument gives another number of solves (10000, 100000) and
+// leaves out the abort figures, to compare the runs' growth with the file's.
 #include "mixed_solve_rows.h"
 #include "core/constants.h"
 #include "core/custom_stats_item.h"
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -89,7 +94,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     set_base_dir(dir.path());
     DatabaseManager db(QString(), "timer");
-    if (!bench::fill_timer_store(db, ROWS)) return 1;
+    const int rows = argc > 1 ? std::max(1000, std::atoi(argv[1])) : ROWS;
+    if (!bench::fill_timer_store(db, rows)) return 1;
+    line("solves", rows, "rows");
 
     StatsFilter all;  // every session and size: 1,000,000 solves
     StatsFilter one;  // one session and size: about 90,000
@@ -122,6 +129,20 @@ int main(int argc, char** argv) {
         if (!ok) return 1;
     }
 
+    {
+        StatsFilter day;
+        day.cube_size = 3;
+        day.start_ts = 1.6e9 + (rows / 2) * 30.0;
+        day.end_ts = day.start_ts + 86400.0;
+        bool ok = true;
+        line("day_3x3_run", ms_of([&] { ok = run_ok(db, day, "manual"); }), "ms");
+        if (!ok) return 1;
+        std::int64_t n = 0;
+        line("day_3x3_read_basic_stats", ms_of([&] { n = db.get_basic_stats_sql("", 3, day.start_ts, day.end_ts).total; }),
+             "ms");
+        line("day_3x3_solves", static_cast<double>(n), "rows");
+    }
+
     // The reads of a period run over the whole file.
     {
         std::size_t n = 0;
@@ -133,6 +154,8 @@ int main(int argc, char** argv) {
         line("read_basic_stats_all_1m", ms_of([&] { n += db.get_basic_stats_sql().total; }), "ms");
         std::fprintf(stderr, "rows read: %zu\n", n);
     }
+
+    if (rows != ROWS) return 0;
 
     // The longest stretch of a run between two polls of its abort check: the
     // abort latency of an idle machine.

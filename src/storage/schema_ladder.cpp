@@ -78,6 +78,12 @@ void create_timer_tables(SQLite::Database& db) {
     db.exec("CREATE INDEX IF NOT EXISTS idx_timestamp ON solves(timestamp)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_session_cube ON solves(session_name, cube_size)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_id_desc ON solves(id DESC)");
+    // A period under a size, or under a session and a size (the Stats tab's
+    // usual filters), is a range of these: with the size index alone a one-day
+    // period walked every solve of the size. Files made before them get them
+    // here, once.
+    db.exec("CREATE INDEX IF NOT EXISTS idx_cube_timestamp ON solves(cube_size, timestamp)");
+    db.exec("CREATE INDEX IF NOT EXISTS idx_session_cube_timestamp ON solves(session_name, cube_size, timestamp)");
     // The Stats tab's log pages by the sort key's index (solve_log_store.cpp):
     // without one, every page of a Time or Status sort reads the whole table.
     // The Cube and Session sorts use idx_cube_size and idx_session; a Scramble

@@ -147,22 +147,131 @@ std::string csv_local_date(double timestamp) {
     return buf;
 }
 
+namespace {
+
+void append_digits(std::string& out, std::uint64_t value, int min_width = 1) {
+    char buf[24];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = n; i < min_width; ++i) out += '0';
+    while (n > 0) out += buf[--n];
+}
+
+// format_ms_3dp appended in place.
+void append_ms_3dp(std::string& out, std::int64_t ms) {
+    const bool negative = ms < 0;
+    const std::uint64_t a = negative ? 0ULL - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
+    if (negative) out += '-';
+    append_digits(out, a / 1000);
+    out += '.';
+    append_digits(out, a % 1000, 3);
+}
+
+void append_field(std::string& out, std::string_view text) {
+    if (text.find_first_of(";\"\n\r") == std::string_view::npos) {
+        out.append(text);
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+bool needs_quotes(std::string_view text) { return text.find_first_of(";\"\n\r") != std::string_view::npos; }
+
+}  // namespace
+
+void CsvDateWriter::append(std::string& out, double timestamp) {
+    const auto seconds = static_cast<std::time_t>(std::floor(timestamp));
+    const std::int64_t s = seconds;
+    const std::int64_t hour = s - ((s % 3600) + 3600) % 3600;
+    if (!_known || hour != _hour) {
+        _known = true;
+        _hour = hour;
+        _steady = false;
+        const auto first = static_cast<std::time_t>(hour);
+        const auto last = static_cast<std::time_t>(hour + 3599);
+        std::tm a{};
+        std::tm b{};
+        if (localtime_r(&first, &a) && localtime_r(&last, &b) && a.tm_gmtoff == b.tm_gmtoff) {
+            _steady = true;
+            _offset = a.tm_gmtoff;
+        }
+    }
+    std::tm tm{};
+    if (_steady) {
+        const auto local = static_cast<std::time_t>(s + _offset);
+        if (!gmtime_r(&local, &tm)) _steady = false;
+    }
+    if (!_steady || tm.tm_year + 1900 < 0 || tm.tm_year + 1900 > 9999) {
+        out += csv_local_date(timestamp);
+        return;
+    }
+    append_digits(out, static_cast<std::uint64_t>(tm.tm_year + 1900), 4);
+    out += '-';
+    append_digits(out, static_cast<std::uint64_t>(tm.tm_mon + 1), 2);
+    out += '-';
+    append_digits(out, static_cast<std::uint64_t>(tm.tm_mday), 2);
+    out += ' ';
+    append_digits(out, static_cast<std::uint64_t>(tm.tm_hour), 2);
+    out += ':';
+    append_digits(out, static_cast<std::uint64_t>(tm.tm_min), 2);
+    out += ':';
+    append_digits(out, static_cast<std::uint64_t>(tm.tm_sec), 2);
+}
+
+void append_csv_row(std::string& out, std::int64_t number, std::int64_t time_ms, Penalty penalty,
+                    std::string_view scramble, std::string_view session_name, CubeSizeCode cube_size,
+                    double timestamp, CsvDateWriter& dates) {
+    if (number < 0) {
+        out += '-';
+        append_digits(out, 0ULL - static_cast<std::uint64_t>(number));
+    } else {
+        append_digits(out, static_cast<std::uint64_t>(number));
+    }
+    out += ';';
+    // The time text holds no character that needs quotes.
+    if (penalty == Penalty::DNF) {
+        out += "DNF(";
+        append_ms_3dp(out, time_ms);
+        out += ')';
+    } else if (penalty == Penalty::PLUS_2) {
+        append_ms_3dp(out, time_ms + 2000);
+        out += '+';
+    } else {
+        append_ms_3dp(out, time_ms);
+    }
+    out += ';';
+    const bool quoted = needs_quotes(session_name);
+    if (quoted) {
+        append_field(out, csv_comment(std::string(session_name), cube_size));
+    } else {
+        if (!session_name.empty()) out.append("[").append(session_name).append("]");
+        out.append("[").append(csv_puzzle_name(cube_size)).append("]");
+    }
+    out += ';';
+    append_field(out, scramble);
+    out += ';';
+    dates.append(out, timestamp);
+    out += ';';
+    if (penalty == Penalty::DNF)
+        out += "DNF";
+    else if (penalty == Penalty::PLUS_2)
+        out += "+2";
+    out += "\r\n";
+}
+
 std::string csv_row(std::int64_t number, const SolveData& solve) {
-    std::string row = std::to_string(number);
-    row += ';';
-    row += csv_field(csv_time_text(solve));
-    row += ';';
-    row += csv_field(csv_comment(solve.session_name, solve.cube_size));
-    row += ';';
-    row += csv_field(solve.scramble);
-    row += ';';
-    row += csv_local_date(solve.timestamp);
-    row += ';';
-    if (solve.penalty == Penalty::DNF)
-        row += "DNF";
-    else if (solve.penalty == Penalty::PLUS_2)
-        row += "+2";
-    row += "\r\n";
+    std::string row;
+    CsvDateWriter dates;
+    append_csv_row(row, number, solve.time_ms, solve.penalty, solve.scramble, solve.session_name, solve.cube_size,
+                   solve.timestamp, dates);
     return row;
 }
 

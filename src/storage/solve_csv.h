@@ -34,6 +34,27 @@ std::string csv_local_date(double timestamp);
 // One whole row with its CR LF.
 std::string csv_row(std::int64_t number, const SolveData& solve);
 
+// csv_local_date for a run of timestamps, as an export meets them: the zone's
+// offset from UTC is looked up at both ends of each hour of UTC time that a
+// timestamp falls in, and within an hour whose ends agree the date is the
+// timestamp moved by that offset. An hour with a change of offset is read
+// timestamp by timestamp.
+class CsvDateWriter {
+public:
+    void append(std::string& out, double timestamp);
+
+private:
+    std::int64_t _hour = 0;  // the first second of the hour looked up
+    bool _known = false;     // an hour has been looked up
+    bool _steady = false;    // both ends of that hour had the same offset
+    long _offset = 0;        // seconds east of UTC
+};
+
+// csv_row appended to `out`, its texts read in place.
+void append_csv_row(std::string& out, std::int64_t number, std::int64_t time_ms, Penalty penalty,
+                    std::string_view scramble, std::string_view session_name, CubeSizeCode cube_size,
+                    double timestamp, CsvDateWriter& dates);
+
 // ---- Import ----
 // ";" when the first line holds one, else ",".
 char csv_separator(std::string_view text);

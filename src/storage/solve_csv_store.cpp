@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "storage/connection_pool.h"
+#include "storage/raw_statement.h"
 #include "storage/solve_csv.h"
 #include "storage/solve_insert.h"
 #include "storage/sql_error.h"
@@ -53,26 +54,23 @@ bool SolveCsvStore::export_to_csv(const QString& file_name, const std::vector<So
     };
     bool ok = true;
     std::int64_t number = 0;
+    CsvDateWriter dates;
     rethrow_as_db_error([&] {
-        SQLite::Statement q(_connections.get(),
-                            "SELECT timestamp, time_ms, scramble, penalty, session_name, cube_size FROM solves ORDER "
-                            "BY id");
-        SolveData solve;
-        while (ok && q.executeStep()) {
-            solve.timestamp = q.getColumn(0).getDouble();
-            solve.time_ms = q.getColumn(1).getInt64();
-            solve.scramble = q.getColumn(2).getString();
-            solve.penalty = penalty_from_int(q.getColumn(3).getInt64());
-            solve.session_name = q.getColumn(4).getString();
-            solve.cube_size = q.getColumn(5).isNull() ? 3 : q.getColumn(5).getInt();
-            buffer += csv_row(++number, solve);
+        // Each row is written straight into the buffer, its texts read in
+        // place: no SolveData, no string per field.
+        RawStatement q(_connections.get(),
+                       "SELECT timestamp, time_ms, scramble, penalty, session_name, cube_size FROM solves ORDER BY id");
+        while (ok && q.step()) {
+            append_csv_row(buffer, ++number, q.int64(1), penalty_from_int(q.int64(3)), q.text(2), q.text(4),
+                           q.is_null(5) ? 3 : q.integer(5), q.real(0), dates);
             if (buffer.size() >= (1u << 20)) ok = flush();
         }
     });
     // Kept in memory after a failed store: the export is how they leave the program.
     for (const SolveData& solve : unsaved) {
         if (!ok) break;
-        buffer += csv_row(++number, solve);
+        append_csv_row(buffer, ++number, solve.time_ms, solve.penalty, solve.scramble, solve.session_name,
+                       solve.cube_size, solve.timestamp, dates);
         if (buffer.size() >= (1u << 20)) ok = flush();
     }
     if (ok) ok = flush();

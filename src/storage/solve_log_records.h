@@ -42,15 +42,17 @@ struct SolveLogAnchor {
 };
 
 // How the page queries find their rows. KEY_RANGE walks the index of the sort
-// key between two anchors and tests the filter on each row; FILTER_SCAN reads
-// the rows of the filter and keeps those between the anchors, which is
-// cheaper when the filter holds few of the file's rows or the key has no index.
-enum class SolveLogPlan { KEY_RANGE, FILTER_SCAN };
+// key (or, for the id key, the filter's index) between two anchors; ID_LIST
+// holds every row's id in list order, sorted once when the index is made, and
+// reads a page by its ids. Keys listed under a filter, and keys without an
+// index of their own, take ID_LIST.
+enum class SolveLogPlan { KEY_RANGE, ID_LIST };
 
 // The rows of one filter in one order, as counted when the index was made:
-// `anchors[i]` is the row at position i * stride. The store reads these
-// fields; a caller only keeps the index and hands it back. It describes the
-// file as it was when made: after the solves change, make a new one.
+// under KEY_RANGE `anchors[i]` is the row at position i * stride, under
+// ID_LIST `ids[i]` is the row at position i. The store reads these fields; a
+// caller only keeps the index and hands it back. It describes the file as it
+// was when made: after the solves change, make a new one.
 struct SolveLogIndex {
     SolveLogFilter filter;
     SolveLogOrder order;
@@ -59,7 +61,7 @@ struct SolveLogIndex {
     std::vector<SolveLogAnchor> anchors;
     SolveLogAnchor last;  // the last row of the list, which bounds the last stretch
     SolveLogPlan plan = SolveLogPlan::KEY_RANGE;
-    std::int64_t max_id = 0;  // the file's largest id then: how many rows a walk of the key's index meets
+    std::vector<std::int64_t> ids;
 };
 
 // A solve's row number in an index's order, with its id.

@@ -11,8 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace korvane {
@@ -43,8 +47,6 @@ const SortKey& sort_key(SolveColumn column) {
 
 bool is_id_key(const SolveLogOrder& order) { return order.column == SolveColumn::NUMBER; }
 
-// Rows a page reads past its anchor, at most; the view asks for up to 100.
-constexpr std::int64_t PAGE_ROWS = 100;
 constexpr int MAX_BOUND_VALUES = 32766;
 
 std::size_t bound_value_limit(SQLite::Database& db) {
@@ -55,24 +57,11 @@ std::size_t bound_value_limit(SQLite::Database& db) {
 // ---- Values compared the way SQLite orders them (BINARY collation): NULL,
 // then numbers by value, then text byte by byte.
 
-// A key as compared: a stored value, or a column of the current result row
-// read in place (the counting read below meets a million of them).
+// A key as compared, its text read in place.
 using KeyView = std::variant<std::monostate, std::int64_t, double, std::string_view>;
 
 KeyView view_of(const SolveLogValue& v) {
     return std::visit([](const auto& x) -> KeyView { return KeyView(x); }, v);
-}
-
-KeyView view_of(const SQLite::Column& c) {
-    switch (c.getType()) {
-    case SQLITE_NULL: return std::monostate{};
-    case SQLITE_INTEGER: return c.getInt64();
-    case SQLITE_FLOAT: return c.getDouble();
-    default: {
-        const char* text = c.getText();  // before getBytes(), which then counts the text form
-        return std::string_view(text, static_cast<std::size_t>(c.getBytes()));
-    }
-    }
 }
 
 int storage_rank(const KeyView& v) {
@@ -208,15 +197,6 @@ void append_and(Sql& sql, bool& open) {
     open = true;
 }
 
-// Whether a filter has conditions that the sort key's index cannot answer:
-// a time range is part of the Date key's own range.
-bool has_residual_filter(const SolveLogFilter& filter, const SolveLogOrder& order) {
-    if (filter.session_name && !filter.session_name->empty()) return true;
-    if (filter.cube_size && *filter.cube_size != 0) return true;
-    if (order.column == SolveColumn::DATE) return false;
-    return (filter.start_ts && *filter.start_ts > 0) || (filter.end_ts && std::isfinite(*filter.end_ts));
-}
-
 bool has_any_filter(const SolveLogFilter& filter) {
     return (filter.session_name && !filter.session_name->empty()) || (filter.cube_size && *filter.cube_size != 0) ||
            (filter.start_ts && *filter.start_ts > 0) || (filter.end_ts && std::isfinite(*filter.end_ts));
@@ -291,8 +271,6 @@ private:
     std::string _e;
 };
 
-bool key_range_plan(const SolveLogIndex& index) { return index.plan == SolveLogPlan::KEY_RANGE; }
-
 // Where the page queries read: rows [first, first + n) lie between the anchor
 // at or before `first` and the anchor at or after `first + n`.
 struct Stretch {
@@ -310,18 +288,17 @@ Stretch stretch_of(const SolveLogIndex& index, std::int64_t first, std::int64_t 
     return s;
 }
 
-// The key text of an index's reads: bare when the key's index drives them.
-KeyText key_text(const SolveLogIndex& index) { return KeyText(index.order, key_range_plan(index)); }
+// The key text of an anchored index's reads: bare, since the key's index
+// (or the filter's, for the id key) drives them.
+KeyText key_text(const SolveLogIndex& index) { return KeyText(index.order, true); }
 
 // " WHERE <filter> AND <stretch>": the rows of the filter that lie in the
 // stretch of anchors.
 void append_stretch_where(Sql& sql, const SolveLogIndex& index, const KeyText& key, const Stretch& s) {
-    // The id key lets the filter's own index walk the id range (every filter
-    // index ends in the id); other keys test the filter row by row when their
-    // own index drives the read.
-    const bool residual = key_range_plan(index) && !is_id_key(index.order);
+    // Only the id key is anchored under a filter: the filter's own index walks
+    // the id range (every filter index ends in the id).
     bool open = false;
-    append_filter(sql, index.filter, residual, index.order.column != SolveColumn::DATE, open);
+    append_filter(sql, index.filter, false, false, open);
     append_and(sql, open);
     if (s.to_anchor)
         key.append_range(sql, index.anchors[s.from_anchor], index.anchors[*s.to_anchor], false);
@@ -345,6 +322,339 @@ SolveData solve_from_row(SQLite::Statement& q) {
     return s;
 }
 
+
+// ---- The list kept whole: every row's id in list order, sorted here once.
+//
+// SQLite sorts a filter's rows by a key in its sorter, which for the million
+// rows of a file took most of a second per sort (more for the scramble texts),
+// and a key without an index of its own left every page to read the whole
+// filter again. The rows' keys are instead read once, in the filter's own
+// order, and sorted in memory; the list then answers every page, row and id
+// lookup by position, at the same cost anywhere in it.
+
+// One row's key as read: an integer, a real or a stretch of the text arena.
+// A text also keeps its first sixteen bytes as two big-endian numbers, which
+// settle most comparisons of distinct texts (scrambles share their first
+// moves often) without reaching the arena.
+struct ListedRow {
+    std::int64_t id;
+    union {
+        std::int64_t integer;
+        double real;
+        std::size_t text_at;
+    };
+    std::uint64_t prefix[2];
+    std::uint32_t text_size;
+    std::uint8_t rank;  // 0 NULL, 1 integer, 2 real, 3 text
+};
+
+std::uint64_t text_prefix(std::string_view text, std::size_t from) {
+    std::uint64_t out = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        out = (out << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return out;
+}
+
+// Compares as compare_keys does, without building a KeyView per comparison.
+int compare_listed(const ListedRow& a, const ListedRow& b, const char* arena) {
+    const int ra = a.rank == 2 ? 1 : a.rank;  // integers and reals compare by value
+    const int rb = b.rank == 2 ? 1 : b.rank;
+    if (ra != rb) return ra < rb ? -1 : 1;
+    if (ra == 0) return 0;
+    if (ra == 3) {
+        if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0] ? -1 : 1;
+        if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1] ? -1 : 1;
+        const std::string_view x(arena + a.text_at, a.text_size);
+        const std::string_view y(arena + b.text_at, b.text_size);
+        const int c = x.compare(y);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (a.rank == 1 && b.rank == 1) return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+    const long double x = a.rank == 1 ? static_cast<long double>(a.integer) : static_cast<long double>(a.real);
+    const long double y = b.rank == 1 ? static_cast<long double>(b.integer) : static_cast<long double>(b.real);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// Lists at least this long are sorted in two halves at once, then merged.
+constexpr std::ptrdiff_t HALVED_SORT_ROWS = 4096;
+
+// std::sort, with a long range sorted as two halves, one on a thread of its
+// own (joined before the merge), then merged: a million scrambles took most of
+// their listing time in the sort.
+template <typename It, typename Less>
+void sort_in_halves(It first, It last, Less less) {
+    const std::ptrdiff_t n = last - first;
+    if (n < HALVED_SORT_ROWS) {
+        std::sort(first, last, less);
+        return;
+    }
+    const It middle = first + n / 2;
+    std::optional<std::thread> half;
+    try {
+        half.emplace([first, middle, less] { std::sort(first, middle, less); });
+    } catch (const std::system_error&) {
+        std::sort(first, last, less);  // no thread to be had: one sort
+        return;
+    }
+    std::sort(middle, last, less);
+    half->join();
+    std::inplace_merge(first, middle, last, less);
+}
+
+// Sorts (key, id) pairs of one plain type: the key in its direction, then newest first.
+template <typename Key>
+void sort_pairs(std::vector<std::pair<Key, std::int64_t>>& pairs, bool descending) {
+    if (descending)
+        sort_in_halves(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second > b.second;
+        });
+    else
+        sort_in_halves(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second > b.second;
+        });
+}
+
+// Above this share of the file, a session or size filter's rows are read by a
+// plain scan of the table rather than through the filter's index: through the
+// index each row costs an index step plus a seek into the table. On a million
+// solves, listing the 90 % of 3x3x3 solves by their final time read 40 % faster
+// by the scan.
+constexpr double TABLE_SCAN_SHARE = 0.5;
+constexpr int SHARE_SAMPLES = 64;
+
+// Whether the session and size part of a filter holds most of the file,
+// estimated from the solves at evenly spaced ids (each one seek by id).
+bool holds_most_of_the_file(SQLite::Database& db, const SolveLogFilter& filter) {
+    SolveLogFilter part = filter;
+    part.start_ts.reset();
+    part.end_ts.reset();
+    if (!has_any_filter(part)) return false;
+    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
+    if (!ends.executeStep() || ends.getColumn(0).isNull()) return false;
+    const std::int64_t low = ends.getColumn(0).getInt64();
+    const long double span = static_cast<long double>(ends.getColumn(1).getInt64() - low);
+    int held = 0;
+    for (int i = 0; i < SHARE_SAMPLES; ++i) {
+        // LIMIT keeps SQLite from moving the filter into the inner select: the
+        // filter is tested on the one solve found.
+        Sql sql;
+        sql << "SELECT EXISTS (SELECT 1 FROM (SELECT * FROM solves WHERE id >= ";
+        sql.value(low + static_cast<std::int64_t>(span * (i + 0.5L) / SHARE_SAMPLES));
+        sql << " ORDER BY id LIMIT 1)";
+        bool open = false;
+        append_filter(sql, part, false, false, open);
+        sql << ")";
+        SQLite::Statement q(db, sql.text());
+        sql.bind(q);
+        if (q.executeStep() && q.getColumn(0).getInt() != 0) ++held;
+    }
+    return static_cast<double>(held) / SHARE_SAMPLES > TABLE_SCAN_SHARE;
+}
+
+// Texts with at most this many distinct values are sorted as the ranks of
+// their values (a session name's), which settles every comparison with one
+// integer test instead of a walk over equal texts.
+constexpr std::size_t MAX_RANKED_TEXTS = 4096;
+
+// The rank of each text row's value among the distinct values, in SQLite's
+// text order; empty when there are more distinct values than that.
+std::vector<std::uint32_t> text_ranks(const std::vector<ListedRow>& rows, const char* arena) {
+    std::unordered_map<std::string_view, std::uint32_t> first_seen;
+    std::vector<std::string_view> values;
+    std::vector<std::uint32_t> value_of(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string_view text(arena + rows[i].text_at, rows[i].text_size);
+        const auto [it, fresh] = first_seen.try_emplace(text, static_cast<std::uint32_t>(values.size()));
+        if (fresh) {
+            if (values.size() == MAX_RANKED_TEXTS) return {};
+            values.push_back(text);
+        }
+        value_of[i] = it->second;
+    }
+    std::vector<std::uint32_t> order(values.size());
+    for (std::uint32_t v = 0; v < order.size(); ++v) order[v] = v;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
+    std::vector<std::uint32_t> rank(values.size());
+    for (std::uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+    for (std::uint32_t& v : value_of) v = rank[v];
+    return value_of;
+}
+
+// At most this many rows are reserved before a listing read (a 3x3x3 scramble
+// of 20 moves takes about 60 bytes of text).
+constexpr std::int64_t MAX_RESERVED_ROWS = std::int64_t{1} << 22;
+constexpr std::size_t TEXT_BYTES_GUESS = 64;
+
+// Integer keys with at most this many distinct values are placed by their
+// value's bucket instead of compared (a status, a size, a ranked session name).
+constexpr std::size_t MAX_BUCKETS = 4096;
+
+// The ids of (key, id) pairs that arrive in id order, listed by key in its
+// direction and newest first within a key, by one pass that counts each key's
+// rows and one that places them; false, with `ids` untouched, when the keys
+// have too many distinct values.
+bool place_by_buckets(const std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, bool descending,
+                      std::vector<std::int64_t>& ids) {
+    std::unordered_map<std::int64_t, std::uint32_t> bucket_of;
+    std::vector<std::int64_t> keys;
+    std::vector<std::uint32_t> bucket(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto [it, fresh] = bucket_of.try_emplace(pairs[i].first, static_cast<std::uint32_t>(keys.size()));
+        if (fresh) {
+            if (keys.size() == MAX_BUCKETS) return false;
+            keys.push_back(pairs[i].first);
+        }
+        bucket[i] = it->second;
+    }
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return descending ? keys[a] > keys[b] : keys[a] < keys[b];
+    });
+    std::vector<std::size_t> next(keys.size(), 0);
+    for (const std::uint32_t b : bucket) ++next[b];
+    std::size_t at = ids.size();
+    for (const std::uint32_t b : order) {
+        const std::size_t n = next[b];
+        next[b] = at;
+        at += n;
+    }
+    ids.resize(at);
+    // Newest first within a key: the pairs are placed from the last one back.
+    for (std::size_t i = pairs.size(); i-- > 0;) ids[next[bucket[i]]++] = pairs[i].second;
+    return true;
+}
+
+// The ids of the filter's rows in the order's list: the key in its direction,
+// then newest first.
+std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
+    Sql sql;
+    sql << "SELECT (" << sort_key(order.column).sql << "), id FROM solves";
+    bool open = false;
+    append_filter(sql, filter, holds_most_of_the_file(db, filter), false, open);
+    // In id order, which the table and every filter index give without a sort.
+    sql << " ORDER BY id";
+    RawStatement q(db, sql.text());
+    sql.bind(q);
+    std::vector<ListedRow> rows;
+    std::string arena;
+    {
+        // Room for every row the file could hold, asked for before the first:
+        // growing to a million rows copied them several times over and faulted
+        // in each fresh block. Room never written costs no memory.
+        SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
+        if (ends.executeStep() && !ends.getColumn(0).isNull()) {
+            const std::int64_t span = ends.getColumn(1).getInt64() - ends.getColumn(0).getInt64() + 1;
+            const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, MAX_RESERVED_ROWS));
+            rows.reserve(room);
+            if (sort_key(order.column).nullable && order.column != SolveColumn::STATUS &&
+                order.column != SolveColumn::CUBE)
+                arena.reserve(room * TEXT_BYTES_GUESS);
+        }
+    }
+    bool integers = true;  // every key an integer or NULL
+    bool reals = true;     // every key a real or NULL
+    bool texts_only = true;  // every key a text or NULL
+    while (q.step()) {
+        ListedRow r{};
+        r.id = q.int64(1);
+        switch (q.type(0)) {
+        case SQLITE_NULL: r.rank = 0; break;
+        case SQLITE_INTEGER:
+            r.rank = 1;
+            r.integer = q.int64(0);
+            reals = false;
+            texts_only = false;
+            break;
+        case SQLITE_FLOAT:
+            r.rank = 2;
+            r.real = q.real(0);
+            integers = false;
+            texts_only = false;
+            break;
+        default: {
+            const std::string_view text = q.text(0);
+            r.rank = 3;
+            r.text_at = arena.size();
+            r.text_size = static_cast<std::uint32_t>(text.size());
+            r.prefix[0] = text_prefix(text, 0);
+            r.prefix[1] = text_prefix(text, 8);
+            arena.append(text);
+            integers = false;
+            reals = false;
+            break;
+        }
+        }
+        rows.push_back(r);
+    }
+    const bool descending = order.descending;
+    std::vector<std::int64_t> ids;
+    ids.reserve(rows.size());
+    if (texts_only && !integers) {
+        std::vector<ListedRow> keyed;
+        std::vector<std::int64_t> nulls;
+        for (const ListedRow& r : rows) {
+            if (r.rank == 0) nulls.push_back(r.id);
+            else keyed.push_back(r);
+        }
+        const std::vector<std::uint32_t> ranks = text_ranks(keyed, arena.data());
+        if (!ranks.empty() || keyed.empty()) {
+            // Few distinct texts: their ranks are the keys.
+            for (std::size_t i = 0; i < keyed.size(); ++i) {
+                rows[i].rank = 1;
+                rows[i].integer = ranks[i];
+                rows[i].id = keyed[i].id;
+            }
+            for (std::size_t i = 0; i < nulls.size(); ++i) {
+                rows[keyed.size() + i].rank = 0;
+                rows[keyed.size() + i].id = nulls[i];
+            }
+            integers = true;
+        }
+    }
+    if (integers || reals) {
+        // One type of key: NULLs (first ascending, last descending, newest
+        // first among them) apart, the rest sorted as plain pairs.
+        std::vector<std::int64_t> nulls;
+        std::vector<std::pair<std::int64_t, std::int64_t>> by_integer;
+        std::vector<std::pair<double, std::int64_t>> by_real;
+        for (const ListedRow& r : rows) {
+            if (r.rank == 0)
+                nulls.push_back(r.id);
+            else if (integers)
+                by_integer.emplace_back(r.integer, r.id);
+            else
+                by_real.emplace_back(r.real, r.id);
+        }
+        rows = {};
+        std::sort(nulls.begin(), nulls.end(), std::greater<>());
+        if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
+        if (!place_by_buckets(by_integer, descending, ids)) {
+            sort_pairs(by_integer, descending);
+            for (const auto& p : by_integer) ids.push_back(p.second);
+        }
+        sort_pairs(by_real, descending);
+        for (const auto& p : by_real) ids.push_back(p.second);
+        if (descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
+        return ids;
+    }
+    const char* texts = arena.data();
+    sort_in_halves(rows.begin(), rows.end(), [texts, descending](const ListedRow& a, const ListedRow& b) {
+        int c = compare_listed(a, b, texts);
+        if (descending) c = -c;
+        if (c != 0) return c < 0;
+        return a.id > b.id;
+    });
+    for (const ListedRow& r : rows) ids.push_back(r.id);
+    return ids;
+}
+
+// Keys with an index of their own are walked in order over the whole file;
+// any other key, and every key but the id under a filter, is listed whole.
+bool lists_whole(const SolveLogFilter& filter, const SolveLogOrder& order) {
+    return !is_id_key(order) && (has_any_filter(filter) || !sort_key(order.column).indexed);
+}
+
 }  // namespace
 
 SolveLogStore::SolveLogStore(ConnectionPool& connections, Tuning tuning) : _connections(connections), _tuning(tuning) {
@@ -360,12 +670,16 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
         index.order = order;
         index.stride = _tuning.stride;
 
+        if (lists_whole(filter, order)) {
+            index.plan = SolveLogPlan::ID_LIST;
+            index.ids = sorted_ids(db, filter, order);
+            index.count = static_cast<std::int64_t>(index.ids.size());
+            return index;
+        }
+
         // The id key is answered in order by the filter's index or the table
-        // itself. Another key under a filter is read through the filter and
-        // sorted: walking the key's index instead would fetch every row of the
-        // file in key order, one random read each.
-        const bool sort_filtered = !is_id_key(order) && has_any_filter(filter);
-        const KeyText key(order, !sort_filtered);
+        // itself, another key by its own index over the whole file.
+        const KeyText key(order, true);
         Sql sql;
         sql << "SELECT " << key.e() << ", id FROM solves";
         bool open = false;
@@ -400,21 +714,7 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
             index.last = {read_value(last.getColumn(0)), last_id};
         }
 
-        // A key's index pays when the filter holds enough of the file: a page
-        // then tests about (stride + page) / share rows, each a random read,
-        // against reading all `count` rows of the filter in id order.
-        index.max_id = db.execAndGet("SELECT COALESCE(MAX(id), 0) FROM solves").getInt64();
-        index.plan = SolveLogPlan::FILTER_SCAN;
-        if (sort_key(order.column).indexed) {
-            if (is_id_key(order) || !has_residual_filter(filter, order)) {
-                index.plan = SolveLogPlan::KEY_RANGE;
-            } else {
-                const long double key_rows = 3.0L * static_cast<long double>(index.stride + PAGE_ROWS) *
-                                             static_cast<long double>(index.max_id);
-                const long double filter_rows = static_cast<long double>(index.count) * index.count;
-                if (key_rows < filter_rows) index.plan = SolveLogPlan::KEY_RANGE;
-            }
-        }
+        index.plan = SolveLogPlan::KEY_RANGE;
         return index;
     });
 }
@@ -422,7 +722,36 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
 std::vector<SolveData> SolveLogStore::page(const SolveLogIndex& index, std::int64_t first_row, std::int64_t count) {
     first_row = std::max<std::int64_t>(first_row, 0);
     count = std::min(count, index.count - first_row);
-    if (count <= 0 || index.anchors.empty()) return {};
+    if (count <= 0) return {};
+    if (index.plan == SolveLogPlan::ID_LIST) {
+        return rethrow_as_db_error([&] {
+            const auto first = index.ids.begin() + static_cast<std::ptrdiff_t>(first_row);
+            const std::vector<std::int64_t> page_ids(first, first + static_cast<std::ptrdiff_t>(count));
+            Sql sql;
+            sql << SOLVE_COLUMNS << " WHERE id IN (";
+            for (std::size_t i = 0; i < page_ids.size(); ++i) {
+                if (i) sql << ",";
+                sql.value(page_ids[i]);
+            }
+            sql << ")";
+            SQLite::Statement q(_connections.get(), sql.text());
+            sql.bind(q);
+            std::unordered_map<std::int64_t, SolveData> by_id;
+            while (q.executeStep()) {
+                SolveData s = solve_from_row(q);
+                by_id.emplace(*s.id, std::move(s));
+            }
+            // In list order; a solve deleted since the list was made is left out.
+            std::vector<SolveData> out;
+            out.reserve(page_ids.size());
+            for (const std::int64_t id : page_ids) {
+                const auto it = by_id.find(id);
+                if (it != by_id.end()) out.push_back(std::move(it->second));
+            }
+            return out;
+        });
+    }
+    if (index.anchors.empty()) return {};
     return rethrow_as_db_error([&] {
         const KeyText key = key_text(index);
         const Stretch stretch = stretch_of(index, first_row, count);
@@ -449,6 +778,12 @@ std::vector<std::int64_t> SolveLogStore::ids_at_rows(const SolveLogIndex& index,
         if (r >= 0 && r < index.count) wanted.push_back(r);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    if (index.plan == SolveLogPlan::ID_LIST) {
+        std::vector<std::int64_t> out;
+        out.reserve(wanted.size());
+        for (const std::int64_t r : wanted) out.push_back(index.ids[static_cast<std::size_t>(r)]);
+        return out;
+    }
     if (wanted.empty() || index.anchors.empty()) return {};
     return rethrow_as_db_error([&] {
         const std::int64_t low = wanted.front();
@@ -480,7 +815,17 @@ std::vector<SolveLogRow> SolveLogStore::find_rows(const SolveLogIndex& index, co
     std::vector<std::int64_t> wanted = ids;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    if (wanted.empty() || index.anchors.empty()) return {};
+    if (wanted.empty()) return {};
+    if (index.plan == SolveLogPlan::ID_LIST) {
+        // One pass over the list; its rows are already those of the filter.
+        const std::unordered_set<std::int64_t> sought(wanted.begin(), wanted.end());
+        std::vector<SolveLogRow> out;
+        out.reserve(wanted.size());
+        for (std::size_t row = 0; row < index.ids.size() && out.size() < wanted.size(); ++row)
+            if (sought.count(index.ids[row])) out.push_back({static_cast<std::int64_t>(row), index.ids[row]});
+        return out;
+    }
+    if (index.anchors.empty()) return {};
     return rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
         const std::size_t limit = bound_value_limit(db);
@@ -524,8 +869,7 @@ std::vector<SolveLogRow> SolveLogStore::find_rows(const SolveLogIndex& index, co
         // limit). Walking the key's index: ROW_NUMBER() over the rows of the
         // segments, counted from each segment's anchor, so that a number is a
         // row of the whole list once the anchor's row is added; the ids to keep
-        // are bound too when they fit. Reading the filter's rows instead: a
-        // count of the rows listed before each wanted one.
+        // are bound too when they fit.
         std::vector<SolveLogRow> out;
         auto run_statement = [&](Sql& sql, std::size_t values, const std::vector<std::int64_t>& run_first_row) {
             const bool bind_ids = values + wanted.size() <= limit;
@@ -553,61 +897,7 @@ std::vector<SolveLogRow> SolveLogStore::find_rows(const SolveLogIndex& index, co
                                                "run ORDER BY k") +
                                    (index.order.descending ? " DESC" : " ASC") + ", id DESC) - 1 AS n FROM (";
 
-        // Walking the key's index reads about half a segment per wanted
-        // segment, spread by the filter's share of the file and each a random
-        // read; the filter's own rows are read in id order.
-        bool walk_key = key_range_plan(index);
-        if (walk_key && !is_id_key(index.order) && has_residual_filter(index.filter, index.order) && index.count > 0) {
-            const long double walked = static_cast<long double>(segment_end.size()) * index.stride / 2.0L *
-                                       static_cast<long double>(index.max_id) / index.count;
-            walk_key = 3.0L * walked < static_cast<long double>(index.count);
-        }
-        if (!walk_key) {
-            // The filter's rows are the cheaper read (or the key has no index):
-            // one read of the stretch from the first segment to the last wanted
-            // row, counted rather than numbered. ROW_NUMBER() would sort every
-            // row of the stretch first, which for the unindexed Scramble key of
-            // a million solves takes seconds; the count needs no order. Each row
-            // read is listed before the wanted rows from some point on, found by
-            // a binary search, and a wanted row's number is the count of the
-            // rows listed before it.
-            std::vector<SolveLogAnchor> targets = found;
-            std::sort(targets.begin(), targets.end(), before);
-            const KeyText key(index.order, false);
-            const std::size_t first = segment_end.begin()->first;
-            Sql sql;
-            sql << "SELECT " << key.e() << ", id FROM solves";
-            bool open = false;
-            append_filter(sql, index.filter, false, true, open);
-            append_and(sql, open);
-            key.append_range(sql, index.anchors[first], targets.back(), true);
-            SQLite::Statement q(db, sql.text());
-            sql.bind(q);
-            std::vector<KeyView> target_keys;
-            target_keys.reserve(targets.size());
-            for (const SolveLogAnchor& t : targets) target_keys.push_back(view_of(t.key));
-            // counted[j]: rows listed before targets[j] and not before targets[j - 1].
-            std::vector<std::int64_t> counted(targets.size() + 1, 0);
-            while (q.executeStep()) {
-                const KeyView k = view_of(q.getColumn(0));
-                const std::int64_t id = q.getColumn(1).getInt64();
-                std::size_t low = 0;
-                std::size_t high = targets.size();
-                while (low < high) {
-                    const std::size_t mid = low + (high - low) / 2;
-                    if (listed_before(index.order, k, id, target_keys[mid], targets[mid].id))
-                        high = mid;
-                    else
-                        low = mid + 1;
-                }
-                ++counted[low];
-            }
-            std::int64_t row = static_cast<std::int64_t>(first) * index.stride;
-            for (std::size_t j = 0; j < targets.size(); ++j) {
-                row += counted[j];
-                out.push_back({row, targets[j].id});
-            }
-        } else {
+        {
             // Each segment is a row of a VALUES table, and each part of its
             // range a join that walks the key's index from that row's bounds:
             // (a) the anchor's key from the anchor on, (b) the keys strictly

@@ -17,10 +17,12 @@ class ConnectionPool;
 // key of each column comes from a fixed table inside the store, chosen by the
 // column's number; no caller text reaches the SQL.
 //
-// Paging. A row index records the key and id of every stride-th row of the
-// order, so a page is read from the anchor just before it: the query reads at
-// most a stride plus the page, wherever the page lies, instead of stepping
-// over every row before it as an OFFSET would.
+// Paging. A row index of a key walked through its own index records the key
+// and id of every stride-th row of the order, so a page is read from the
+// anchor just before it: the query reads at most a stride plus the page,
+// wherever the page lies, instead of stepping over every row before it as an
+// OFFSET would. Any other order is listed whole (an id per row, see
+// SolveLogPlan), and a page is read by its ids.
 class SolveLogStore {
 public:
     struct Tuning {
@@ -41,11 +43,10 @@ public:
     // rows between the smallest and the largest; rows outside the index are left out.
     std::vector<std::int64_t> ids_at_rows(const SolveLogIndex& index, const std::vector<std::int64_t>& rows);
     // The row number of each given id that lies under the index's filter,
-    // sorted by row. After a read of the ids' keys, one query numbers the rows
-    // of the stretches of the order that hold the ids: ROW_NUMBER() where the
-    // key's index gives the stretches in order, else a count, row by row, of
-    // the rows listed before each id, so that nothing is sorted (both split
-    // only when the ids need more bound values than one statement takes).
+    // sorted by row. Anchored: after a read of the ids' keys, one query numbers
+    // the rows of the stretches of the order that hold the ids with
+    // ROW_NUMBER() along the key's index (split only when the ids need more
+    // bound values than one statement takes). Listed: one pass over the list.
     std::vector<SolveLogRow> find_rows(const SolveLogIndex& index, const std::vector<std::int64_t>& ids);
 
 private:

@@ -4,6 +4,7 @@
 #include "storage/connection_pool.h"
 #include "storage/raw_statement.h"
 #include "storage/schema_ladder.h"
+#include "storage/solve_aggregates.h"
 #include "storage/solve_insert.h"
 #include "storage/sql_error.h"
 #include "storage/stats_cache_guard.h"
@@ -84,20 +85,22 @@ private:
     std::vector<std::variant<std::int64_t, double, std::string>> _values;
 };
 
-// The filter of a period over all sessions and sizes, as the id range its
-// solves span plus the period itself, tested without the timestamp index.
-// With that index SQLite would visit every solve of the period in time order
-// and sort them by id (or sort a whole period to keep its newest few); the id
-// range is read in id order instead, and a narrow period stays a narrow read.
-// Its bounds come from the timestamp index alone. A session or size filter
-// needs none of this: SQLite reads those through their own indexes, in id order.
+// The filter of a period, as the id range its solves span plus the period
+// itself, tested without a timestamp index. Through a timestamp index SQLite
+// would visit every solve of the period in time order and sort them by id (or
+// sort a whole period to keep its newest few); the id range is read in id
+// order instead, through the table or the size's (or session and size's)
+// index, and a narrow period stays a narrow read. Its bounds come from the
+// index of the period under the same filter alone (idx_timestamp,
+// idx_cube_timestamp, idx_session_cube_timestamp). A session without a size
+// has no such index and keeps the plain filter.
 SolveFilter period_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
                           double start_time, double end_time) {
     const bool has_start = start_time > 0;
     const bool has_end = std::isfinite(end_time);
-    if ((!has_start && !has_end) || !session_name.empty() || cube_size != 0)
+    if ((!has_start && !has_end) || (!session_name.empty() && cube_size == 0))
         return SolveFilter(session_name, cube_size, start_time, end_time);
-    const SolveFilter period("", 0, start_time, end_time);
+    const SolveFilter period(session_name, cube_size, start_time, end_time);
     SQLite::Statement bounds(db, "SELECT MIN(id), MAX(id) FROM solves" + period.where());
     period.bind(bounds);
     bounds.executeStep();
@@ -281,7 +284,8 @@ SolveStore::SolveStore(ConnectionPool& connections, WalCheckpointer& checkpointe
       _checkpointer(checkpointer),
       _clock(clock),
       _facts(facts),
-      _cache_guard(StatsCacheGuard::for_file(connections.db_filename())) {}
+      _cache_guard(StatsCacheGuard::for_file(connections.db_filename())),
+      _aggregates(std::make_unique<SolveAggregateCache>()) {}
 
 SolveStore::~SolveStore() = default;
 
@@ -740,50 +744,41 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
         // One pass over (id, time, penalty) gives everything; the median needs the
         // final times anyway, so the sums are taken on the same read.
         SQLite::Database& db = _connections.get();
+        // Inside an open transaction of this connection (a bulk run's) the read
+        // sees rows that a rollback may still take back, and their ids with
+        // them: such a read neither uses nor keeps a set.
+        const bool whole_filter =
+            start_time <= 0 && !std::isfinite(end_time) && sqlite3_get_autocommit(db.getHandle()) != 0;
+        // Before the first read: an edit after it makes the set stale.
+        const std::uint64_t generation = _cache_guard->generation();
+        if (whole_filter) {
+            // A set kept from an earlier read needs only the solves stored since.
+            const std::optional<BasicStats> kept =
+                _aggregates->updated(session_name, cube_size, generation, [&](FilterAggregates& set) {
+                    SolveFilter filter(session_name, cube_size);
+                    filter.add("id > ?", set.max_id());
+                    RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+                    filter.bind(q);
+                    std::int64_t rows = 0;
+                    while (q.step()) {
+                        poll_abort(abort, ++rows);
+                        set.add(q.int64(0), q.int64(1), q.integer(2));
+                    }
+                });
+            if (kept) return *kept;
+        }
         const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where());
         filter.bind(q);
-        BasicStats stats;
-        std::vector<std::int64_t> finals;
-        finals.reserve(expected_rows(db, session_name, cube_size));
-        long double sum = 0;
+        FilterAggregates set;
+        set.reserve(expected_rows(db, session_name, cube_size));
+        std::int64_t rows = 0;
         while (q.step()) {
-            poll_abort(abort, ++stats.total);
-            const std::int64_t id = q.int64(0);
-            stats.max_id = std::max(stats.max_id, id);
-            const int penalty = q.integer(2);
-            if (penalty == 2) {
-                ++stats.dnf_count;
-                continue;
-            }
-            const std::int64_t final_ms = q.int64(1) + (penalty == 1 ? 2000 : 0);
-            finals.push_back(final_ms);
-            sum += final_ms;
-            // The rows come in no set order: among equal times the lowest id wins.
-            if (!stats.best || final_ms < *stats.best || (final_ms == *stats.best && id < *stats.best_id)) {
-                stats.best = final_ms;
-                stats.best_id = id;
-            }
-            if (!stats.worst || final_ms > *stats.worst || (final_ms == *stats.worst && id < *stats.worst_id)) {
-                stats.worst = final_ms;
-                stats.worst_id = id;
-            }
+            poll_abort(abort, ++rows);
+            set.add(q.int64(0), q.int64(1), q.integer(2));
         }
-        if (finals.empty()) return stats;
-
-        const long double mean = sum / static_cast<long double>(finals.size());
-        stats.mean = static_cast<double>(mean);
-        if (stats.total > 1 && *stats.mean != 0.0) {
-            long double squares = 0;
-            for (const std::int64_t f : finals) squares += (f - mean) * (f - mean);
-            const long double variance = squares / static_cast<long double>(finals.size());
-            if (variance > 0) stats.stddev = static_cast<double>(std::sqrt(variance));
-        }
-        const auto m = static_cast<std::size_t>(stats.total / 2);
-        if (m < finals.size()) {
-            std::nth_element(finals.begin(), finals.begin() + static_cast<std::ptrdiff_t>(m), finals.end());
-            stats.median = finals[m];
-        }
+        const BasicStats stats = set.stats();
+        if (whole_filter) _aggregates->store(session_name, cube_size, generation, std::move(set));
         return stats;
     });
 }

@@ -15,6 +15,7 @@ namespace korvane {
 
 class Clock;
 class ConnectionPool;
+class SolveAggregateCache;
 class StatsCacheGuard;
 class WalCheckpointer;
 struct SchemaFacts;
@@ -109,6 +110,8 @@ private:
     const SchemaFacts& _facts;
     // Shared with every other handle on the same file.
     std::shared_ptr<StatsCacheGuard> _cache_guard;
+    // The aggregates of whole filters read before (solve_aggregates.h).
+    std::unique_ptr<SolveAggregateCache> _aggregates;
 };
 
 }  // namespace korvane

@@ -20,8 +20,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
+#include <stdexcept>
 #include <unordered_set>
 
 namespace korvane {
@@ -128,7 +130,10 @@ SessionTabManager::SessionTabManager(DatabaseManager& db_, TavrelLogic& logic_, 
     _full_load_timer.start();
 }
 
-SessionTabManager::~SessionTabManager() { flush_settings(); }
+SessionTabManager::~SessionTabManager() {
+    _stop_full_load_reader();
+    flush_settings();
+}
 
 void SessionTabManager::closeEvent(QCloseEvent* event) {
     flush_settings();
@@ -332,22 +337,97 @@ void SessionTabManager::_mark_stats() {
 
 void SessionTabManager::_on_full_load() {
     _full_load_timer.stop();
+    if (_full_load_reader) return;  // a read is under way; its rows arrive soon
+    _row_edits_at_read = _row_edits;
+    _rows_at_read = _rows->size();
+    _full_load_stop = false;
+    // The count and the room for the rows are taken here: the rows' buffers
+    // then come from the GUI thread's heap, where they stay, and not from a
+    // heap of the reader's thread, which would hold on to the memory after it.
+    std::shared_ptr<SolveRows> loaded;
     try {
         const std::int64_t stored = db.get_solve_count();
         if (stored > static_cast<std::int64_t>(_rows->live_count())) {
-            // Read straight into the compact rows: no list of full solves in between.
-            auto loaded = std::make_shared<SolveRows>();
+            loaded = std::make_shared<SolveRows>();
             const std::size_t expected = static_cast<std::size_t>(stored) + APPEND_HEADROOM;
             loaded->reserve(expected, expected * SCRAMBLE_BYTES_GUESS);
-            db.for_each_solve([&](const SolveRowView& s) { loaded->append(s); });
-            _rows = std::move(loaded);
-            for (int i = 0; i < tabs->count(); ++i) {
-                const QString name = tab_name(i);
-                _set_model(i, name == QLatin1String(CUMULATIVE) ? _cumulative_solves() : _session_solves(name));
-            }
         }
     } catch (const std::exception& e) {
         report("Full load failed", e);
+        _full_load_done = true;
+        Q_EMIT full_load_finished();
+        return;
+    }
+    if (!loaded) {
+        _full_load_done = true;
+        Q_EMIT full_load_finished();
+        return;
+    }
+    DatabaseManager* store = &db;
+    // The reader uses a connection of its own thread (closed as the thread
+    // ends) and touches nothing of this object but the stop flag; its rows
+    // come back by a queued call, which Qt drops should this object go first.
+    _full_load_reader.reset(QThread::create([this, store, loaded] {
+        struct Stopped {};
+        std::shared_ptr<SolveRows> rows = loaded;
+        std::string error;
+        try {
+            // Read straight into the compact rows: no list of full solves in between.
+            store->for_each_solve([&](const SolveRowView& s) {
+                if (_full_load_stop.load(std::memory_order_relaxed)) throw Stopped{};
+                rows->append(s);
+            });
+        } catch (const Stopped&) {
+            return;
+        } catch (const std::exception& e) {
+            rows.reset();
+            error = e.what();
+            if (error.empty()) error = "unknown error";
+        } catch (...) {
+            rows.reset();
+            error = "unknown error";
+        }
+        QMetaObject::invokeMethod(
+            this, [this, rows, error] { _apply_full_load(rows, error); }, Qt::QueuedConnection);
+    }));
+    _full_load_reader->start();
+}
+
+bool SessionTabManager::full_load_reading() const {
+    return _full_load_reader && !_full_load_reader->isFinished();
+}
+
+void SessionTabManager::_stop_full_load_reader() {
+    if (!_full_load_reader) return;
+    _full_load_stop = true;
+    _full_load_reader->wait();
+    _full_load_reader.reset();
+}
+
+void SessionTabManager::_apply_full_load(std::shared_ptr<SolveRows> loaded, const std::string& error) {
+    _stop_full_load_reader();  // it has posted its rows and is ending
+    if (!error.empty()) {
+        report("Full load failed", std::runtime_error(error));
+    } else if (loaded) {
+        if (_row_edits != _row_edits_at_read) {
+            // A penalty, deletion or rename came while the file was read: the
+            // read may hold the rows from before it.
+            _on_full_load();
+            return;
+        }
+        // Solves added while the file was read follow the ones it held.
+        std::int64_t newest_read = 0;
+        if (loaded->size() > 0) newest_read = loaded->id(loaded->size() - 1).value_or(0);
+        for (std::size_t r = _rows_at_read; r < _rows->size(); ++r) {
+            if (_rows->removed(r)) continue;
+            const std::optional<std::int64_t> id = _rows->id(r);
+            if (!id || *id > newest_read) loaded->append(_rows->solve(r));
+        }
+        _rows = std::move(loaded);
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString name = tab_name(i);
+            _set_model(i, name == QLatin1String(CUMULATIVE) ? _cumulative_solves() : _session_solves(name));
+        }
     }
     _full_load_done = true;
     Q_EMIT full_load_finished();
@@ -456,6 +536,7 @@ void SessionTabManager::_move_session_in_file(const QString& from, const QString
 }
 
 void SessionTabManager::_rename_in_memory(const QString& from, const QString& to) {
+    ++_row_edits;
     _rows->rename_session(from.toStdString(), to.toStdString());
 }
 
@@ -544,6 +625,7 @@ void SessionTabManager::close_session_tab(int index) {
             console_line("[Sessions] Session delete failed: the solves of " + session + " were kept");
             return;
         }
+        ++_row_edits;
         for (std::size_t r = 0; r < _rows->size(); ++r)
             if (_rows->in_session(r, session)) _rows->mark_removed(r);
         _set_model(cumulative_index(), _cumulative_solves());
@@ -570,6 +652,7 @@ bool SessionTabManager::set_solve_penalty(const SolveRef& solve, Penalty penalty
         }
     }
     // The full load may have replaced the loaded rows while a menu was open.
+    ++_row_edits;
     for (std::size_t r : _records_of(solve)) _rows->set_penalty(r, penalty);
     solve.rows->set_penalty(solve.record, penalty);
     _redraw_all();
@@ -586,6 +669,7 @@ void SessionTabManager::delete_solve_entry(const SolveRef& solve) {
         console_line("[Sessions] Delete failed: solve " + std::to_string(*id) + " was kept");
         return;
     }
+    ++_row_edits;
     for (std::size_t r : _records_of(solve)) {
         _rows->mark_removed(r);
         for (int i = 0; i < tabs->count(); ++i)

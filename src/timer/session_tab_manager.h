@@ -8,12 +8,16 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLineEdit;
 class QMenu;
+class QThread;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -55,6 +59,8 @@ public:
     const SolveRows& all_solves() const { return *_rows; }
 
     bool full_load_done() const { return _full_load_done; }
+    // The full load's file read is under way (its rows not yet read).
+    bool full_load_reading() const;
     const QTimer& full_load_timer() const { return _full_load_timer; }
 
     // The session name of a tab (never escaped), or empty for a bad index.
@@ -91,7 +97,9 @@ public:
     // "Delete Log"), its actions wired to that row's solve; null for a bad row.
     std::unique_ptr<QMenu> build_row_menu(int tab_index, int row);
 
-    // The full load (normally run by its timer).
+    // The full load (normally run by its timer): the stored solves are read on
+    // a thread of their own and replace the loaded rows on this one, so that a
+    // large file never holds the window; full_load_finished tells when.
     void _on_full_load();
 
 signals:
@@ -142,8 +150,22 @@ private:
     void _on_section_resized();
     void _on_context_menu(QTableView* view, const QPoint& pos);
 
+    // On the GUI thread, with what the reader read: null rows when the file
+    // held no more than the loaded rows, an error text when the read failed.
+    void _apply_full_load(std::shared_ptr<SolveRows> loaded, const std::string& error);
+    void _stop_full_load_reader();
+
     SolveRowsPtr _rows = std::make_shared<SolveRows>();
     QTimer _full_load_timer;
+    // The full load's reader while it runs, and its stop request.
+    std::unique_ptr<QThread> _full_load_reader;
+    std::atomic<bool> _full_load_stop{false};
+    // Changes of loaded rows other than new solves (penalties, deletions,
+    // renames), counted so that a read that ran beside one is read again: it
+    // may hold the rows from before it.
+    std::uint64_t _row_edits = 0;
+    std::uint64_t _row_edits_at_read = 0;
+    std::size_t _rows_at_read = 0;  // loaded rows when the read began; later ones are new solves
     QTimer _settings_save_timer;
     bool _full_load_done = false;
     // Settings fields changed but not yet saved.

@@ -48,8 +48,9 @@ TEST(DatabaseMigration, old_timer_file_gets_its_added_columns) {
     EXPECT_THAT(rows(db, "SELECT id, time_ms, penalty, session_name, cube_size FROM solves ORDER BY id"),
                 ElementsAre("1|9876|1|A|3", "2|5000|0|Main|3"));
     EXPECT_THAT(rows(db, "SELECT stat_value, best_start_id FROM stats_cache"), ElementsAre("1234|NULL"));
-    // The five of the schema and the two the solve log sorts by.
-    EXPECT_EQ(test::describe_indexes(db, "solves").size(), 7u);
+    // The five of the schema, the two the solve log sorts by and the two of a
+    // period under a size (or a session and a size).
+    EXPECT_EQ(test::describe_indexes(db, "solves").size(), 9u);
 }
 
 TEST(DatabaseMigration, old_replay_file_gets_the_log_name_columns_when_it_opens) {

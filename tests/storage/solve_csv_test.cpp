@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
 namespace korvane {
 namespace {
 
@@ -90,6 +95,51 @@ TEST(SolveCsv, dates_in_local_time) {
     }
     EXPECT_EQ(csv_local_date(1737017387.9), "2025-01-16 08:49:47");
     EXPECT_EQ(csv_local_date(0), "1970-01-01 00:00:00");
+}
+
+// The export's date writer looks a zone's offset up once an hour; every date
+// it writes must still be the one csv_local_date gives, in zones whose offset
+// changes inside an hour of UTC time (a 30-minute summer time on Lord Howe
+// Island), on the hour (Berlin), or never (UTC), and before 1970.
+TEST(SolveCsv, date_writer_agrees_with_local_dates_across_offset_changes) {
+    const char* const old_tz = std::getenv("TZ");
+    const std::string saved = old_tz ? old_tz : "";
+    struct Zone {
+        const char* tz;
+        double change;  // an offset change of the zone, in seconds since the epoch
+    };
+    const Zone zones[] = {
+        {"Europe/Berlin", 1743296400.0},       // 2025-03-30 01:00 UTC, clocks forward
+        {"Europe/Berlin", 1761440400.0},       // 2025-10-26 01:00 UTC, clocks back
+        {"Australia/Lord_Howe", 1743865200.0},  // 2025-04-05 15:00 UTC, back 30 minutes
+        {"Australia/Lord_Howe", 1759591800.0},  // 2025-10-04 15:30 UTC, forward 30 minutes
+        {"UTC", -86400.5},
+    };
+    for (const Zone& z : zones) {
+        SCOPED_TRACE(z.tz);
+        setenv("TZ", z.tz, 1);
+        tzset();
+        CsvDateWriter writer;
+        std::string written;
+        std::vector<std::string> expected;
+        // Two hours either side of the change, in steps that land on both
+        // sides of every quarter hour, with fractions of a second.
+        for (double t = z.change - 7200; t <= z.change + 7200; t += 97.25) {
+            writer.append(written, t);
+            written += '\n';
+            expected.push_back(csv_local_date(t));
+        }
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = written.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(written.substr(start, end - start));
+        EXPECT_EQ(lines, expected);
+    }
+    if (old_tz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(SolveCsv, cube_sizes_from_comments) {

@@ -197,7 +197,7 @@ TEST_P(SolveLogOrders, pages_ids_and_rows_agree_with_a_plain_sort) {
         }
     }
     // The fixture reaches both ways of reading a stretch.
-    EXPECT_EQ(plans, (std::set<SolveLogPlan>{SolveLogPlan::KEY_RANGE, SolveLogPlan::FILTER_SCAN}));
+    EXPECT_EQ(plans, (std::set<SolveLogPlan>{SolveLogPlan::KEY_RANGE, SolveLogPlan::ID_LIST}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SolveLogOrders,
@@ -219,7 +219,7 @@ TEST_F(SolveLogFixture, anchors_thin_out_by_doubling_the_stride) {
         EXPECT_EQ(index.anchors[i].id, expected[i * 192]) << i;
 }
 
-TEST_F(SolveLogFixture, plan_follows_the_share_of_the_file_a_filter_holds) {
+TEST_F(SolveLogFixture, plan_walks_a_key_index_only_where_it_lists_the_whole_order) {
     SolveLogStore store(db->connection_pool(), {8, 100000});
     struct Case {
         SolveLogFilter filter;
@@ -228,18 +228,70 @@ TEST_F(SolveLogFixture, plan_follows_the_share_of_the_file_a_filter_holds) {
     };
     const Case cases[] = {
         {{}, {SolveColumn::TIME, false}, SolveLogPlan::KEY_RANGE},
-        {{}, {SolveColumn::SCRAMBLE, false}, SolveLogPlan::FILTER_SCAN},  // no index on the scramble
+        {{}, {SolveColumn::SCRAMBLE, false}, SolveLogPlan::ID_LIST},  // no index on the scramble
         {{std::string("A"), std::nullopt, std::nullopt, std::nullopt}, {SolveColumn::NUMBER, true},
          SolveLogPlan::KEY_RANGE},  // the filter's index ends in the id
+        {{std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::NUMBER, false}, SolveLogPlan::KEY_RANGE},
+        // Under a filter the key's index would visit the rows of the whole file.
         {{std::string("A"), std::nullopt, std::nullopt, std::nullopt}, {SolveColumn::TIME, true},
-         SolveLogPlan::FILTER_SCAN},
-        {{std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::STATUS, true}, SolveLogPlan::KEY_RANGE},
-        // A period lies inside the Date key's own range.
-        {{std::nullopt, std::nullopt, 2000.0, 2001.0}, {SolveColumn::DATE, true}, SolveLogPlan::KEY_RANGE},
+         SolveLogPlan::ID_LIST},
+        {{std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::STATUS, true}, SolveLogPlan::ID_LIST},
+        {{std::nullopt, std::nullopt, 2000.0, 2001.0}, {SolveColumn::DATE, true}, SolveLogPlan::ID_LIST},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.order.column));
         EXPECT_EQ(store.index(c.filter, c.order).plan, c.plan);
+    }
+}
+
+// More distinct values than the list places by bucket or rank: final times,
+// and texts that share their first eight or sixteen bytes or more, a prefix
+// of another, bytes above 0x7f (compared unsigned, as SQLite does), empty
+// texts and NULLs, in both directions.
+TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
+    test::TempDataDir dir;
+    DatabaseManager db(dir.file("t.db"), "timer");
+    SQLite::Database& sql = *test::gui_connection(db);
+    std::mt19937 rng(3);
+    const char* stems[] = {"R U R' U' ", "R U R' U'", "R U R' U' F", "\xc3\xa9 R", "D2 ", "L2 R2 U2 D2 F2 B2 "};
+    {
+        SQLite::Transaction tx(sql);
+        SQLite::Statement insert(sql, "INSERT INTO solves (timestamp, time_ms, scramble, cube_size) VALUES (?, ?, ?, 3)");
+        for (int i = 0; i < 6000; ++i) {
+            insert.bind(1, 1000.0 + i);
+            insert.bind(2, 9000 + static_cast<int>(rng() % 20000));  // over 4,096 distinct, with ties
+            const int pick = static_cast<int>(rng() % 8);
+            if (pick == 7) {
+                insert.bind(3);  // NULL
+            } else {
+                std::string text = pick == 6 ? std::string() : stems[pick];
+                text += std::to_string(rng() % 5000);
+                if (pick == 3) text = "\xc3\xa9" + text;
+                insert.bind(3, text);
+            }
+            insert.exec();
+            insert.reset();
+        }
+        tx.commit();
+    }
+    for (const SolveLogFilter& filter : {SolveLogFilter{}, SolveLogFilter{std::nullopt, 3, std::nullopt, std::nullopt}}) {
+        for (const SolveColumn column : {SolveColumn::SCRAMBLE, SolveColumn::TIME})
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(filter.cube_size ? "size 3" : "all") + " column " +
+                         std::to_string(static_cast<int>(column)) + (descending ? " desc" : " asc"));
+            std::vector<std::int64_t> expected;
+            for (const std::string& r :
+                 test::rows(sql, std::string("SELECT id FROM solves ORDER BY ") + EXPECTED_KEYS[static_cast<int>(column)] +
+                                     (descending ? " DESC" : " ASC") + ", id DESC"))
+                expected.push_back(std::stoll(r));
+            const SolveLogIndex index = db.index_solve_log(filter, {column, descending});
+            std::vector<std::int64_t> listed;
+            for (std::int64_t first = 0; first < index.count; first += 100) {
+                const auto page = ids_of(db.get_solve_log_page(index, first, 100));
+                listed.insert(listed.end(), page.begin(), page.end());
+            }
+            EXPECT_EQ(listed, expected);
+        }
     }
 }
 

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QTest>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -703,6 +704,7 @@ TEST_F(MainTimerTabPanelTest, limit_counts_the_latest_after_the_full_load) {
     store(1500, 3);
     make_tab();
     tab->session_manager()->_on_full_load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->session_manager()->full_load_done(); }, 20000));
     tab->refresh_stats();
     EXPECT_NE(panel().find("Solves\n1000 (of 1500)"), std::string::npos) << panel();
     settings().timer_stats_limit = 0;

@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <thread>
 
 namespace korvane {
 namespace {
@@ -48,6 +50,13 @@ bool wait_until(Pred done, int timeout_ms = 3000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
+}
+
+// Starts the full load and waits for its rows: the file is read on a thread
+// of its own and the rows arrive through the event loop.
+bool load_fully(SessionTabManager& m) {
+    m._on_full_load();
+    return wait_until([&] { return m.full_load_done(); }, 20000);
 }
 
 class SessionTabManagerTest : public testing::Test {
@@ -159,8 +168,7 @@ TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
 
     SolveTableModel* before = m.model_at(0);
     QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
-    m._on_full_load();
-    EXPECT_TRUE(m.full_load_done());
+    ASSERT_TRUE(load_fully(m));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(m.all_solves().live_count(), 5000u);
     EXPECT_EQ(tab_rows("Cumulative"), 5000);
@@ -178,6 +186,69 @@ TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     EXPECT_EQ(a->get_solve_at_index(a->index(0, 0)).id(), 4999);
 }
 
+// The file is read on another thread while the window goes on: a solve timed,
+// a penalty set or a solve deleted after the read is in the rows that replace
+// the loaded ones, once. The change is made once the read has ended and before
+// its rows are applied (no event is handled in between), so the read holds the
+// file from before it.
+TEST_F(SessionTabManagerTest, changes_made_while_the_file_is_read_stay) {
+    struct Case {
+        const char* name;
+        std::function<void(SessionTabManager&)> change;
+        std::function<void(SessionTabManager&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a new solve",
+         [&](SessionTabManager& m) {
+             SolveData solve;
+             solve.timestamp = 1'800'000'000.0;
+             solve.time_ms = 7777;
+             solve.session_name = "A";
+             solve.id = db.add_solve(solve);
+             m.refresh_data(solve);
+         },
+         [&](SessionTabManager& m) {
+             EXPECT_EQ(m.all_solves().live_count(), 5001u);
+             EXPECT_EQ(tab_rows("Cumulative"), 5001);
+             EXPECT_EQ(m.all_solves().records_with_id(5001).size(), 1u);
+             SolveTableModel* cumulative = m.model_at(m.cumulative_index());
+             EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(0, 0)).id(), 5001);
+         }},
+        {"a penalty",
+         [&](SessionTabManager& m) {
+             SolveTableModel* cumulative = m.model_at(m.cumulative_index());
+             ASSERT_TRUE(m.set_solve_penalty(cumulative->get_solve_at_index(cumulative->index(0, 0)), Penalty::DNF));
+         },
+         [&](SessionTabManager& m) {
+             EXPECT_EQ(m.all_solves().live_count(), 5000u);
+             const std::vector<std::size_t> records = m.all_solves().records_with_id(5000);
+             ASSERT_EQ(records.size(), 1u);
+             EXPECT_EQ(m.all_solves().penalty(records[0]), Penalty::DNF);
+         }},
+        {"a deletion",
+         [&](SessionTabManager& m) {
+             SolveTableModel* cumulative = m.model_at(m.cumulative_index());
+             m.delete_solve_entry(cumulative->get_solve_at_index(cumulative->index(1, 0)));
+         },
+         [&](SessionTabManager& m) {
+             EXPECT_EQ(m.all_solves().live_count(), 4999u);
+             EXPECT_EQ(tab_rows("Cumulative"), 4999);
+             EXPECT_TRUE(m.all_solves().records_with_id(4999).empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.delete_all_solves());
+        seed(5000, {"A", "B"});
+        SessionTabManager& m = make({"A"}, 1);
+        m._on_full_load();
+        while (m.full_load_reading()) std::this_thread::yield();
+        c.change(m);
+        ASSERT_TRUE(wait_until([&] { return m.full_load_done(); }, 20000));
+        c.check(m);
+    }
+}
+
 TEST_F(SessionTabManagerTest, full_load_fires_on_its_own_timer) {
     seed(1200, {"A"});
     SessionTabManager& m = make();
@@ -190,8 +261,7 @@ TEST_F(SessionTabManagerTest, no_second_read_when_everything_is_loaded) {
     SessionTabManager& m = make();
     SolveTableModel* before = m.model_at(0);
     QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
-    m._on_full_load();
-    EXPECT_TRUE(m.full_load_done());
+    ASSERT_TRUE(load_fully(m));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(m.model_at(0), before);
     EXPECT_EQ(tab_rows("Cumulative"), 800);
@@ -201,8 +271,7 @@ TEST_F(SessionTabManagerTest, empty_file_gives_an_empty_cumulative_tab) {
     SessionTabManager& m = make();
     EXPECT_EQ(tab_names(), QStringList{"Cumulative"});
     EXPECT_EQ(tab_rows("Cumulative"), 0);
-    m._on_full_load();
-    EXPECT_TRUE(m.full_load_done());
+    ASSERT_TRUE(load_fully(m));
 }
 
 // ---- restoring tab state
@@ -642,7 +711,7 @@ TEST_F(SessionTabManagerTest, delete_log_removes_the_solve_and_renumbers) {
 TEST_F(SessionTabManagerTest, fully_loaded_rows_keep_numbers_order_and_menus) {
     seed(1500, {"A", "B"});  // A holds the odd ids
     SessionTabManager& m = make({"A"}, 1);
-    m._on_full_load();
+    ASSERT_TRUE(load_fully(m));
     SolveTableModel* cumulative = m.model_at(0);
     SolveTableModel* a = m.model_at(1);
     QAbstractItemModelTester tester(cumulative, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -701,7 +770,7 @@ TEST_F(SessionTabManagerTest, a_menu_from_before_the_full_load_acts_on_the_loade
     seed(1200, {"A"});
     SessionTabManager& m = make({"A"}, 1);
     std::unique_ptr<QMenu> menu = m.build_row_menu(1, 0);  // id 1200
-    m._on_full_load();
+    ASSERT_TRUE(load_fully(m));
     ASSERT_EQ(m.model_at(1)->rowCount(), 1200);
     menu->actions()[1]->trigger();
     for (int tab = 0; tab < 2; ++tab) EXPECT_EQ(m.model_at(tab)->data(m.model_at(tab)->index(0, 2)).toString(), "13.199+");
