@@ -87,7 +87,7 @@ public:
     std::optional<std::vector<Square1Step>> scramble_steps(const Square1State& state,
                                                            const SearchLimits& limits = {}) const;
     static constexpr int DEFAULT_EFFORT = 1024;
-    static constexpr int DEFAULT_PATIENCE = 5000;
+    static constexpr int DEFAULT_PATIENCE = 2000;
 
     // Any state a solved puzzle reaches, all equally likely: a shape (both layers and the middle)
     // drawn evenly among those reached, then the corners and the edges in an even random order.
