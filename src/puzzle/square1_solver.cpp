@@ -1015,14 +1015,18 @@ std::optional<std::vector<Square1Step>> Square1Tables::_solve(const Square1State
     patience = std::max(patience, 1);
     constexpr int LEVELS = MAX_PHASE2_SLASHES / 2 + 1;
     std::vector<char> cut_short(s.starts.size() * LEVELS, 0);
-    for (const bool patient : {false, true}) {
+    // The tries cut short are made again with eight times the patience first, and only the ones
+    // cut short again in full.
+    const int allowances[] = {patience, patience > INT_MAX / 8 ? INT_MAX : patience * 8, INT_MAX};
+    for (int round = 0; round < 3; ++round) {
+        const int allowance = allowances[round];
         for (int slack = 0; slack <= MAX_PHASE2_SLASHES && !s.stop; slack += 2) {
             for (std::size_t i = 0; i < s.starts.size() && !s.stop; ++i) {
                 const Search::Start& start = s.starts[i];
                 const int depth2 = start.bound + slack;
                 char& was_cut = cut_short[i * LEVELS + static_cast<std::size_t>(slack / 2)];
-                if (depth2 > MAX_PHASE2_SLASHES || (patient && !was_cut)) continue;
-                s.try_end = patient || s.nodes > INT_MAX - patience ? INT_MAX : s.nodes + patience;
+                if (depth2 > MAX_PHASE2_SLASHES || (round > 0 && !was_cut)) continue;
+                s.try_end = allowance == INT_MAX || s.nodes > INT_MAX - allowance ? INT_MAX : s.nodes + allowance;
                 // With no first phase and no turn into the alignment, a bare slash would open
                 // the solution.
                 s.bare_join = (!start.first.empty() || s.open_with_turn) && start.align[0] == 0 && start.align[1] == 0;

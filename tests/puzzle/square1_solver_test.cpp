@@ -86,7 +86,7 @@ TEST(Square1Tables, solutions_solve_drawn_states_with_possible_slashes_only) {
     const Square1Tables& t = tables();
     const Square1Puzzle& p = t.puzzle();
     // With a patience of one node every try is put off at first, so the solutions all come from
-    // the tries made again in full.
+    // the tries made again (with eight nodes, then in full).
     for (const int patience : {Square1Tables::DEFAULT_PATIENCE, 1}) {
         SCOPED_TRACE(patience);
         std::mt19937_64 rng(8);
