@@ -1010,13 +1010,11 @@ std::optional<std::vector<Square1Step>> Square1Tables::_solve(const Square1State
     //
     // A few tries cost far more than all the others, ruling out a length that the bound allows.
     // So every try is first cut short after `patience` nodes: a longer one, or another start,
-    // mostly finds a solution at once. Only when none does are the tries cut short made again
-    // in full.
+    // mostly finds a solution at once. Only when none does are the tries cut short made again:
+    // with eight times the patience first, then the ones cut short again in full.
     patience = std::max(patience, 1);
     constexpr int LEVELS = MAX_PHASE2_SLASHES / 2 + 1;
     std::vector<char> cut_short(s.starts.size() * LEVELS, 0);
-    // The tries cut short are made again with eight times the patience first, and only the ones
-    // cut short again in full.
     const int allowances[] = {patience, patience > INT_MAX / 8 ? INT_MAX : patience * 8, INT_MAX};
     for (int round = 0; round < 3; ++round) {
         const int allowance = allowances[round];
