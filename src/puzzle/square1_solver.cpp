@@ -20,7 +20,7 @@ constexpr std::uint8_t NO_PIECE = 0xFF;
 constexpr std::uint8_t FAR = 0xFF;
 constexpr int PHASE2_RANKS = 40320;  // 8!
 constexpr int SPLITS = 70;           // ways to choose 4 of 8 edge places
-constexpr std::size_t CORNER_CLASSES = PHASE2_RANKS / 16;
+constexpr std::size_t ORDER_CLASSES = PHASE2_RANKS / 16;
 // A second phase longer than this is never searched: random cube shapes need far fewer.
 constexpr int MAX_PHASE2_SLASHES = 24;
 
@@ -418,7 +418,7 @@ void Square1Tables::_build_alignments() {
             for (int bottom = 0; bottom < LAYER_SLOTS; ++bottom) {
                 const Square1State x = _puzzle.turn(_puzzle.solved(), top, bottom);
                 if ((_shape_key(x) & MASK_BITS) != a.shape_mask) continue;
-                a.finals.push_back({_rank(x, a, true), _rank(x, a, false), 0, -top, -bottom});
+                a.finals.push_back({_rank(x, a, true), _rank(x, a, false), -top, -bottom});
             }
         }
     }
@@ -465,7 +465,7 @@ void Square1Tables::_build_alignments() {
                 if ((_shape_key(moved[m]) & MASK_BITS) != _alignments[to].shape_mask)
                     throw std::logic_error("square-1 solver: a second-phase move leaves the cube shapes");
                 from[m] = places(k, g, moved[m], to, corners);
-                if (!corners) _alignments[k].edge_from[m] = from[m];
+                (corners ? _alignments[k].corner_from : _alignments[k].edge_from)[m] = from[m];
             }
             std::vector<std::uint16_t>& move = coordinate.move[k];
             move.resize(PHASE2_RANKS * 4);
@@ -481,110 +481,121 @@ void Square1Tables::_build_alignments() {
         // The corners are bounded together with the edges' split instead (_build_joint).
         if (!corners) _build_coordinate(coordinate, corners);
     }
-    _build_joint();
+    _build_splits();
+    _build_joint(_corner_joint, true);
+    _build_joint(_edge_joint, false);
 }
 
-int Square1Tables::_split(const Square1State& s, const Alignment& a) const {
+int Square1Tables::_split(const Square1State& s, const Alignment& a, bool corners) const {
     unsigned mask = 0;
     for (int j = 0; j < 8; ++j) {
-        if (_label[s.cells[a.edge_slots[j]]] < 4) mask |= 1u << j;
+        if (_label[s.cells[corners ? a.corner_slots[j] : a.edge_slots[j]]] < 4) mask |= 1u << j;
     }
     return _split_of_mask[mask];
 }
 
-void Square1Tables::_build_joint() {
+void Square1Tables::_build_splits() {
     int splits = 0;
-    std::array<std::uint8_t, SPLITS> mask_of_split{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         _split_of_mask[mask] = FAR;
         if (bit_count(mask) == 4) {
-            mask_of_split[static_cast<std::size_t>(splits)] = static_cast<std::uint8_t>(mask);
+            _mask_of_split[static_cast<std::size_t>(splits)] = static_cast<std::uint8_t>(mask);
             _split_of_mask[mask] = static_cast<std::uint8_t>(splits++);
         }
     }
+}
+
+void Square1Tables::_build_joint(Joint& j, bool corners) {
+    // `corners`: the corner order with the edges' split; otherwise the edge order with the
+    // corners' split.
+    const Coordinate& order = corners ? _corners : _edges;
     for (std::size_t k = 0; k < 2; ++k) {
-        _split_move[k].resize(SPLITS * 4);
+        const auto& from = corners ? _alignments[k].edge_from : _alignments[k].corner_from;
+        j.split_move[k].resize(SPLITS * 4);
         for (int sp = 0; sp < SPLITS; ++sp) {
             for (int m = 0; m < 4; ++m) {
                 unsigned after = 0;
-                for (int j = 0; j < 8; ++j) {
-                    if (mask_of_split[static_cast<std::size_t>(sp)] & (1u << _alignments[k].edge_from[static_cast<std::size_t>(m)][j])) after |= 1u << j;
+                for (int i = 0; i < 8; ++i) {
+                    if (_mask_of_split[static_cast<std::size_t>(sp)] & (1u << from[static_cast<std::size_t>(m)][i])) after |= 1u << i;
                 }
-                _split_move[k][sp * 4 + m] = _split_of_mask[after];
+                j.split_move[k][sp * 4 + m] = _split_of_mask[after];
             }
         }
-        for (auto& f : _alignments[k].finals) {
-            const Square1State x = _puzzle.turn(_puzzle.solved(), -f[3], -f[4]);
-            f[2] = _split(x, _alignments[k]);
+        j.final_split[k].clear();
+        for (const auto& f : _alignments[k].finals) {
+            const Square1State x = _puzzle.turn(_puzzle.solved(), -f[2], -f[3]);
+            j.final_split[k].push_back(_split(x, _alignments[k], !corners));
         }
     }
 
-    // Quarter turns cost nothing, so the distance of corners and split together is the same for
-    // all 16 turns of a pair: number each alignment's corner orders by their class under those
+    // Quarter turns cost nothing, so the distance of an order and a split together is the same
+    // for all 16 turns of a pair: number each alignment's orders by their class under those
     // turns (the smallest rank of the class stands for it) and keep the turn to it.
     for (std::size_t k = 0; k < 2; ++k) {
-        const auto& cm = _corners.move[k];
-        _corner_class[k].assign(PHASE2_RANKS, 0xFFFF);
-        _corner_class_turn[k].assign(PHASE2_RANKS, 0);
-        _class_rank[k].clear();
+        const auto& cm = order.move[k];
+        j.rank_class[k].assign(PHASE2_RANKS, 0xFFFF);
+        j.class_turn[k].assign(PHASE2_RANKS, 0);
+        j.class_rank[k].clear();
         std::array<int, 16> turned{};
         for (int r = 0; r < PHASE2_RANKS; ++r) {
-            if (_corner_class[k][static_cast<std::size_t>(r)] != 0xFFFF) continue;
+            if (j.rank_class[k][static_cast<std::size_t>(r)] != 0xFFFF) continue;
             int top = r;
             for (int a = 0; a < 4; ++a, top = cm[top * 4]) {
                 int both = top;
                 for (int b = 0; b < 4; ++b, both = cm[both * 4 + 1]) turned[static_cast<std::size_t>(a * 4 + b)] = both;
             }
             const int least = static_cast<int>(std::min_element(turned.begin(), turned.end()) - turned.begin());
-            const auto number = static_cast<std::uint16_t>(_class_rank[k].size());
-            _class_rank[k].push_back(static_cast<std::uint16_t>(turned[static_cast<std::size_t>(least)]));
+            const auto number = static_cast<std::uint16_t>(j.class_rank[k].size());
+            j.class_rank[k].push_back(static_cast<std::uint16_t>(turned[static_cast<std::size_t>(least)]));
             for (int ab = 0; ab < 16; ++ab) {
                 // From turn ab of r to turn `least` of r: the difference, quarter turns commuting.
                 const int to = ((least / 4 - ab / 4 + 4) % 4) * 4 + (least % 4 - ab % 4 + 4) % 4;
-                _corner_class[k][static_cast<std::size_t>(turned[static_cast<std::size_t>(ab)])] = number;
-                _corner_class_turn[k][static_cast<std::size_t>(turned[static_cast<std::size_t>(ab)])] = static_cast<std::uint8_t>(to);
+                j.rank_class[k][static_cast<std::size_t>(turned[static_cast<std::size_t>(ab)])] = number;
+                j.class_turn[k][static_cast<std::size_t>(turned[static_cast<std::size_t>(ab)])] = static_cast<std::uint8_t>(to);
             }
         }
-        _split_turn[k].resize(16 * SPLITS);
+        j.split_turn[k].resize(16 * SPLITS);
         for (int sp = 0; sp < SPLITS; ++sp) {
             int top = sp;
-            for (int a = 0; a < 4; ++a, top = _split_move[k][top * 4]) {
+            for (int a = 0; a < 4; ++a, top = j.split_move[k][top * 4]) {
                 int both = top;
-                for (int b = 0; b < 4; ++b, both = _split_move[k][both * 4 + 1])
-                    _split_turn[k][static_cast<std::size_t>((a * 4 + b) * SPLITS + sp)] = static_cast<std::uint8_t>(both);
+                for (int b = 0; b < 4; ++b, both = j.split_move[k][both * 4 + 1])
+                    j.split_turn[k][static_cast<std::size_t>((a * 4 + b) * SPLITS + sp)] = static_cast<std::uint8_t>(both);
             }
         }
     }
-    if (_class_rank[0].size() != CORNER_CLASSES || _class_rank[1].size() != CORNER_CLASSES)
-        throw std::logic_error("square-1 solver: corner orders that quarter turns do not move freely");
+    if (j.class_rank[0].size() != ORDER_CLASSES || j.class_rank[1].size() != ORDER_CLASSES)
+        throw std::logic_error("square-1 solver: piece orders that quarter turns do not move freely");
 
     // Breadth first over those classes with the split; the turn into the other alignment is free
     // too, so each node is marked together with its partner there. The middle layer is left out:
     // it only decides the parity of the length (see joint_distance).
-    _joint_distance.assign(static_cast<std::size_t>(2 * CORNER_CLASSES * SPLITS), FAR);
-    auto mark = [&](int k, int corner, int split, std::uint8_t distance) {
-        const std::size_t here = _joint_node(k, corner, split);
-        if (_joint_distance[here] != FAR) return false;
-        _joint_distance[here] = distance;
-        const int c = _corners.move[static_cast<std::size_t>(k)][corner * 4 + 3];
-        const int sp = _split_move[static_cast<std::size_t>(k)][split * 4 + 3];
-        _joint_distance[_joint_node(1 - k, c, sp)] = distance;
+    j.distance.assign(static_cast<std::size_t>(2 * ORDER_CLASSES * SPLITS), FAR);
+    auto mark = [&](int k, int rank, int split, std::uint8_t distance) {
+        const std::size_t here = j.node(k, rank, split);
+        if (j.distance[here] != FAR) return false;
+        j.distance[here] = distance;
+        const int c = order.move[static_cast<std::size_t>(k)][rank * 4 + 3];
+        const int sp = j.split_move[static_cast<std::size_t>(k)][split * 4 + 3];
+        j.distance[j.node(1 - k, c, sp)] = distance;
         return true;
     };
     for (std::size_t k = 0; k < 2; ++k) {
-        for (const auto& f : _alignments[k].finals) mark(static_cast<int>(k), f[0], f[2], 0);
+        const auto& finals = _alignments[k].finals;
+        for (std::size_t i = 0; i < finals.size(); ++i)
+            mark(static_cast<int>(k), finals[i][corners ? 0 : 1], j.final_split[k][i], 0);
     }
     for (std::uint8_t d = 0;; ++d) {
         bool grew = false;
         for (int k = 0; k < 2; ++k) {
-            const auto& cm = _corners.move[static_cast<std::size_t>(k)];
-            const auto& sm = _split_move[static_cast<std::size_t>(k)];
-            const auto& st = _split_turn[static_cast<std::size_t>(k)];
-            for (std::size_t cls = 0; cls < CORNER_CLASSES; ++cls) {
-                const std::uint8_t* row = &_joint_distance[(static_cast<std::size_t>(k) * CORNER_CLASSES + cls) * SPLITS];
+            const auto& cm = order.move[static_cast<std::size_t>(k)];
+            const auto& sm = j.split_move[static_cast<std::size_t>(k)];
+            const auto& st = j.split_turn[static_cast<std::size_t>(k)];
+            for (std::size_t cls = 0; cls < ORDER_CLASSES; ++cls) {
+                const std::uint8_t* row = &j.distance[(static_cast<std::size_t>(k) * ORDER_CLASSES + cls) * SPLITS];
                 // Each of the class's 16 turns has a slash of its own.
                 std::array<int, 16> sliced{};
-                int top = _class_rank[static_cast<std::size_t>(k)][cls];
+                int top = j.class_rank[static_cast<std::size_t>(k)][cls];
                 for (int a = 0; a < 4; ++a, top = cm[top * 4]) {
                     int both = top;
                     for (int b = 0; b < 4; ++b, both = cm[both * 4 + 1]) sliced[static_cast<std::size_t>(a * 4 + b)] = cm[both * 4 + 2];
@@ -602,11 +613,11 @@ void Square1Tables::_build_joint() {
     }
 }
 
-std::size_t Square1Tables::_joint_node(int k, int corner, int split) const {
+std::size_t Square1Tables::Joint::node(int k, int rank, int split) const {
     const auto kk = static_cast<std::size_t>(k);
-    const auto c = static_cast<std::size_t>(corner);
-    const std::size_t turned = _split_turn[kk][static_cast<std::size_t>(_corner_class_turn[kk][c]) * SPLITS + static_cast<std::size_t>(split)];
-    return (kk * CORNER_CLASSES + _corner_class[kk][c]) * SPLITS + turned;
+    const auto r = static_cast<std::size_t>(rank);
+    const std::size_t turned = split_turn[kk][static_cast<std::size_t>(class_turn[kk][r]) * SPLITS + static_cast<std::size_t>(split)];
+    return (kk * ORDER_CLASSES + rank_class[kk][r]) * SPLITS + turned;
 }
 
 void Square1Tables::_build_coordinate(Coordinate& c, bool corners) const {
@@ -779,7 +790,7 @@ struct Square1Tables::Search {
     struct Start {
         std::uint64_t key = 0;  // starts with one key are one (see orbit_key)
         int bound = 0;
-        int alignment = 0, corner = 0, edge = 0, split = 0, middle = 0;
+        int alignment = 0, corner = 0, edge = 0, split = 0, corner_split = 0, middle = 0;
         std::vector<std::array<int, 2>> first;  // layer turns, each followed by a slash
         std::array<int, 2> align{};
     };
@@ -844,10 +855,12 @@ struct Square1Tables::Search {
         const Alignment& a = t._alignments[static_cast<std::size_t>(s.alignment)];
         s.corner = t._rank(aligned, a, true);
         s.edge = t._rank(aligned, a, false);
-        s.split = t._split(aligned, a);
+        s.split = t._split(aligned, a, false);
+        s.corner_split = t._split(aligned, a, true);
         s.middle = aligned.middle_flipped ? 1 : 0;
-        s.bound = std::max(joint_distance(s.alignment, s.corner, s.split, s.middle),
-                           edge_distance(s.alignment, s.edge, s.middle));
+        s.bound = std::max({joint_distance(t._corner_joint, s.alignment, s.corner, s.split, s.middle),
+                            joint_distance(t._edge_joint, s.alignment, s.edge, s.corner_split, s.middle),
+                            edge_distance(s.alignment, s.edge, s.middle)});
         s.key = orbit_key(s.alignment, s.corner, s.edge, s.middle);
         s.first = first;
         starts.push_back(std::move(s));
@@ -884,18 +897,18 @@ struct Square1Tables::Search {
     }
     // The corners and the edge split together; a solution's length has the parity of the middle
     // layer, since every slash turns it over.
-    int joint_distance(int k, int corner, int split, int middle) const {
-        const int d = t._joint_distance[t._joint_node(k, corner, split)];
+    static int joint_distance(const Joint& j, int k, int rank, int split, int middle) {
+        const int d = j.distance[j.node(k, rank, split)];
         return d + ((d ^ middle) & 1);
     }
 
-    bool second_phase(int k, int corner, int edge, int split, int middle, int depth) {
+    bool second_phase(int k, int corner, int edge, int split, int corner_split, int middle, int depth) {
         if (out_of_time()) return false;
         if (depth == 0) {
             if (middle != 0) return false;
             for (const auto& f : t._alignments[static_cast<std::size_t>(k)].finals) {
                 if (f[0] == corner && f[1] == edge) {
-                    last = {f[3], f[4]};
+                    last = {f[2], f[3]};
                     return true;
                 }
             }
@@ -906,33 +919,41 @@ struct Square1Tables::Search {
             const int to = cross ? 1 - k : k;
             const int c0 = cross ? t._corners.move[static_cast<std::size_t>(k)][corner * 4 + 3] : corner;
             const int e0 = cross ? t._edges.move[static_cast<std::size_t>(k)][edge * 4 + 3] : edge;
-            const int s0 = cross ? t._split_move[static_cast<std::size_t>(k)][split * 4 + 3] : split;
+            const int s0 = cross ? t._corner_joint.split_move[static_cast<std::size_t>(k)][split * 4 + 3] : split;
+            const int q0 = cross ? t._edge_joint.split_move[static_cast<std::size_t>(k)][corner_split * 4 + 3] : corner_split;
             const auto& corner_move = t._corners.move[static_cast<std::size_t>(to)];
             const auto& edge_move = t._edges.move[static_cast<std::size_t>(to)];
-            const auto& split_move = t._split_move[static_cast<std::size_t>(to)];
+            const auto& split_move = t._corner_joint.split_move[static_cast<std::size_t>(to)];
+            const auto& corner_split_move = t._edge_joint.split_move[static_cast<std::size_t>(to)];
             // The quarter turns one after the other, then the slash.
-            int c_top = c0, e_top = e0, s_top = s0;
+            int c_top = c0, e_top = e0, s_top = s0, q_top = q0;
             for (int a = 0; a < 4; ++a) {
-                int c_both = c_top, e_both = e_top, s_both = s_top;
+                int c_both = c_top, e_both = e_top, s_both = s_top, q_both = q_top;
                 for (int b = 0; b < 4; ++b) {
                     // A bare slash straight after a slash would only undo it.
                     if (cross || a || b || (second.empty() && !bare_join)) {
                         const int e = edge_move[e_both * 4 + 2];
                         const int c = corner_move[c_both * 4 + 2];
                         const int sp = split_move[s_both * 4 + 2];
-                        if (edge_distance(to, e, flipped) < depth && joint_distance(to, c, sp, flipped) < depth) {
-                            second.push_back({k, cross != 0, a, b});
-                            if (second_phase(to, c, e, sp, flipped, depth - 1)) return true;
-                            second.pop_back();
+                        if (edge_distance(to, e, flipped) < depth &&
+                            joint_distance(t._corner_joint, to, c, sp, flipped) < depth) {
+                            const int q = corner_split_move[q_both * 4 + 2];
+                            if (joint_distance(t._edge_joint, to, e, q, flipped) < depth) {
+                                second.push_back({k, cross != 0, a, b});
+                                if (second_phase(to, c, e, sp, q, flipped, depth - 1)) return true;
+                                second.pop_back();
+                            }
                         }
                     }
                     c_both = corner_move[c_both * 4 + 1];
                     e_both = edge_move[e_both * 4 + 1];
                     s_both = split_move[s_both * 4 + 1];
+                    q_both = corner_split_move[q_both * 4 + 1];
                 }
                 c_top = corner_move[c_top * 4];
                 e_top = edge_move[e_top * 4];
                 s_top = split_move[s_top * 4];
+                q_top = corner_split_move[q_top * 4];
             }
         }
         return false;
@@ -989,23 +1010,25 @@ std::optional<std::vector<Square1Step>> Square1Tables::_solve(const Square1State
     //
     // A few tries cost far more than all the others, ruling out a length that the bound allows.
     // So every try is first cut short after `patience` nodes: a longer one, or another start,
-    // mostly finds a solution at once. Only when none does are the tries cut short made again
-    // in full.
+    // mostly finds a solution at once. Only when none does are the tries cut short made again:
+    // with eight times the patience first, then the ones cut short again in full.
     patience = std::max(patience, 1);
     constexpr int LEVELS = MAX_PHASE2_SLASHES / 2 + 1;
     std::vector<char> cut_short(s.starts.size() * LEVELS, 0);
-    for (const bool patient : {false, true}) {
+    const int allowances[] = {patience, patience > INT_MAX / 8 ? INT_MAX : patience * 8, INT_MAX};
+    for (int round = 0; round < 3; ++round) {
+        const int allowance = allowances[round];
         for (int slack = 0; slack <= MAX_PHASE2_SLASHES && !s.stop; slack += 2) {
             for (std::size_t i = 0; i < s.starts.size() && !s.stop; ++i) {
                 const Search::Start& start = s.starts[i];
                 const int depth2 = start.bound + slack;
                 char& was_cut = cut_short[i * LEVELS + static_cast<std::size_t>(slack / 2)];
-                if (depth2 > MAX_PHASE2_SLASHES || (patient && !was_cut)) continue;
-                s.try_end = patient || s.nodes > INT_MAX - patience ? INT_MAX : s.nodes + patience;
+                if (depth2 > MAX_PHASE2_SLASHES || (round > 0 && !was_cut)) continue;
+                s.try_end = allowance == INT_MAX || s.nodes > INT_MAX - allowance ? INT_MAX : s.nodes + allowance;
                 // With no first phase and no turn into the alignment, a bare slash would open
                 // the solution.
                 s.bare_join = (!start.first.empty() || s.open_with_turn) && start.align[0] == 0 && start.align[1] == 0;
-                if (s.second_phase(start.alignment, start.corner, start.edge, start.split, start.middle, depth2)) {
+                if (s.second_phase(start.alignment, start.corner, start.edge, start.split, start.corner_split, start.middle, depth2)) {
                     s.record(start);
                     return s.best_steps;
                 }

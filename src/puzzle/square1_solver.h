@@ -87,7 +87,7 @@ public:
     std::optional<std::vector<Square1Step>> scramble_steps(const Square1State& state,
                                                            const SearchLimits& limits = {}) const;
     static constexpr int DEFAULT_EFFORT = 1024;
-    static constexpr int DEFAULT_PATIENCE = 5000;
+    static constexpr int DEFAULT_PATIENCE = 2000;
 
     // Any state a solved puzzle reaches, all equally likely: a shape (both layers and the middle)
     // drawn evenly among those reached, then the corners and the edges in an even random order.
@@ -110,10 +110,11 @@ private:
         std::array<std::uint8_t, 8> corner_slots{};   // start slot of each corner place
         std::array<std::uint8_t, 8> edge_slots{};
         std::array<int, 2> cross{};                   // the turn to the other alignment
-        // Solved but for the last layer turn: corner rank, edge rank, edge split and that turn.
-        std::vector<std::array<int, 5>> finals;
+        // Solved but for the last layer turn: corner rank, edge rank and that turn.
+        std::vector<std::array<int, 4>> finals;
         // Which edge place each move fills from which: quarter top, quarter bottom, slash, cross.
         std::array<std::array<std::uint8_t, 8>, 4> edge_from{};
+        std::array<std::array<std::uint8_t, 8>, 4> corner_from{};  // the same for the corners
     };
     // Corner or edge order as a permutation rank, for each alignment.
     struct Coordinate {
@@ -127,11 +128,10 @@ private:
     std::uint32_t _shape_key(const Square1State& s) const;
     std::int32_t _shape_number(std::uint32_t key) const;
     std::uint16_t _rank(const Square1State& s, const Alignment& a, bool corners) const;
-    int _split(const Square1State& s, const Alignment& a) const;
+    int _split(const Square1State& s, const Alignment& a, bool corners) const;
     void _build_shapes();
     void _build_alignments();
     void _build_coordinate(Coordinate& c, bool corners) const;
-    void _build_joint();
     void _build_first_phase();
 
     Square1Puzzle _puzzle;
@@ -158,20 +158,28 @@ private:
     std::array<std::uint8_t, 16> _label{};  // corner or edge number (0..7) of each piece
     std::array<Alignment, 2> _alignments;
     Coordinate _corners, _edges;
-    // Which edge places hold the edges numbered 0..3: one of 70 splits, moved like the ranks:
-    // [alignment][split * 4 + move].
+    // Which places of one kind hold its pieces numbered 0..3: one of 70 splits, moved like the
+    // ranks.
     std::array<std::uint8_t, 256> _split_of_mask{};
-    std::array<std::vector<std::uint8_t>, 2> _split_move;
-    // Slashes to solved for the corners and the edge split together, a far stronger bound than
-    // either alone, the middle layer left out. Quarter turns cost nothing, so corner orders are
-    // taken by class under the 16 quarter-turn pairs: [(alignment * 2520 + class) * 70 + split,
-    // the split turned as the corners were to the class's least rank].
-    std::array<std::vector<std::uint16_t>, 2> _corner_class;      // [alignment][rank]
-    std::array<std::vector<std::uint8_t>, 2> _corner_class_turn;  // quarter turns a * 4 + b to it
-    std::array<std::vector<std::uint16_t>, 2> _class_rank;        // the least rank of each class
-    std::array<std::vector<std::uint8_t>, 2> _split_turn;         // [(a * 4 + b) * 70 + split]
-    std::vector<std::uint8_t> _joint_distance;
-    std::size_t _joint_node(int k, int corner, int split) const;
+    std::array<std::uint8_t, 70> _mask_of_split{};
+    // Slashes to solved for one kind's order and the other kind's split together, a far stronger
+    // bound than either alone, the middle layer left out. Quarter turns cost nothing, so orders
+    // are taken by class under the 16 quarter-turn pairs: [(alignment * 2520 + class) * 70 +
+    // split, the split turned as the order was to the class's least rank].
+    struct Joint {
+        std::array<std::vector<std::uint8_t>, 2> split_move;   // [alignment][split * 4 + move]
+        std::array<std::vector<std::uint16_t>, 2> rank_class;  // [alignment][rank]
+        std::array<std::vector<std::uint8_t>, 2> class_turn;   // quarter turns a * 4 + b to it
+        std::array<std::vector<std::uint16_t>, 2> class_rank;  // the least rank of each class
+        std::array<std::vector<std::uint8_t>, 2> split_turn;   // [(a * 4 + b) * 70 + split]
+        std::array<std::vector<int>, 2> final_split;           // the split of each final
+        std::vector<std::uint8_t> distance;
+        std::size_t node(int k, int rank, int split) const;
+    };
+    Joint _corner_joint;  // corner order with the edges' split
+    Joint _edge_joint;    // edge order with the corners' split
+    void _build_splits();
+    void _build_joint(Joint& j, bool corners);
 };
 
 // The process-wide Square-1 tables, built on a background thread like the cube tables.

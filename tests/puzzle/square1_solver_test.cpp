@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
@@ -83,7 +86,7 @@ TEST(Square1Tables, solutions_solve_drawn_states_with_possible_slashes_only) {
     const Square1Tables& t = tables();
     const Square1Puzzle& p = t.puzzle();
     // With a patience of one node every try is put off at first, so the solutions all come from
-    // the tries made again in full.
+    // the tries made again (with eight nodes, then in full).
     for (const int patience : {Square1Tables::DEFAULT_PATIENCE, 1}) {
         SCOPED_TRACE(patience);
         std::mt19937_64 rng(8);
@@ -110,6 +113,49 @@ TEST(Square1Tables, solutions_solve_drawn_states_with_possible_slashes_only) {
         // God's number of the Square-1 is 13 slashes; two phases give a little more at most.
         EXPECT_LE(lengths.rbegin()->first, 20);
         EXPECT_GE(lengths.begin()->first, 1);
+    }
+}
+
+// Cube shapes a few second-phase moves (quarter turns of the layers, then a slash) from solved:
+// searched without cutting tries short, a solution is never longer than the walk, which fails
+// when a bound of the second phase says more slashes than a state needs.
+TEST(Square1Tables, second_phase_states_are_solved_within_their_walk) {
+    const Square1Tables& t = tables();
+    const Square1Puzzle& p = t.puzzle();
+    // The shortest layer turn from solved to a cube shape that keeps a slash possible after
+    // any quarter turns, before and after the slash.
+    auto slashes_always = [&](const Square1State& s) {
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                if (!p.can_slash(p.turn(s, 3 * a, 3 * b))) return false;
+        return true;
+    };
+    std::optional<Square1State> aligned;
+    for (int cost = 1; cost <= 6 && !aligned; ++cost)
+        for (int top = -5; top <= 6 && !aligned; ++top)
+            for (int bottom = -5; bottom <= 6 && !aligned; ++bottom) {
+                if (std::abs(top) + std::abs(bottom) != cost) continue;
+                const Square1State s = p.turn(p.solved(), top, bottom);
+                if (slashes_always(s) && slashes_always(p.slash(s))) aligned = s;
+            }
+    ASSERT_TRUE(aligned);
+    std::mt19937_64 rng(21);
+    std::uniform_int_distribution<int> quarter(0, 3);
+    for (int walk = 1; walk <= 7; ++walk) {
+        for (int i = 0; i < 12; ++i) {
+            Square1State s = *aligned;
+            for (int k = 0; k < walk; ++k) {
+                int a = quarter(rng), b = quarter(rng);
+                if (k > 0 && a == 0 && b == 0) a = 1;  // a bare slash would undo the last one
+                s = p.slash(p.turn(s, 3 * a, 3 * b));
+            }
+            const auto solution = t.solve(s, {}, Square1Tables::DEFAULT_EFFORT, INT_MAX);
+            ASSERT_TRUE(solution);
+            int slashes = 0;
+            for (const Square1Step& step : *solution) slashes += step.slash;
+            EXPECT_LE(slashes, walk) << square1_step_text(*solution);
+            EXPECT_EQ(p.apply(s, *solution), p.solved()) << square1_step_text(*solution);
+        }
     }
 }
 
