@@ -14,6 +14,7 @@
 //   build/bench/battle_server_bench [seconds of measuring, default 10]
 
 #include "protocol/online_packet.h"
+#include "support/proc_status.h"
 #include "protocol/online_payloads.h"
 #include "protocol/packet_line_reader.h"
 
@@ -78,11 +79,7 @@ std::string server_path(const char* argv0) {
 }
 
 long rss_kib(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
+    return test::status_kib(static_cast<long>(pid));
 }
 
 // utime + stime of the process, in clock ticks.

@@ -9,6 +9,7 @@
 //
 // The server is the tests' stand-in battle server, compiled into this program.
 #include "online/loopback_battle_server.cpp"
+#include "support/proc_status.h"
 
 #include "core/credential_store.h"
 #include "core/settings_manager.h"
@@ -42,16 +43,7 @@ std::int64_t steady_ms() {
 }
 
 double resident_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return static_cast<double>(kib) / 1024.0;
-        }
-    }
-    return -1.0;
+    return test::status_mib();
 }
 
 template <typename Pred>

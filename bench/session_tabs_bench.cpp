@@ -1,6 +1,7 @@
 // deps: korvane_timer
 // Session tabs on a 1,000,000-row timer file: one "name: value unit" line each.
 #include "core/settings_manager.h"
+#include "support/proc_status.h"
 #include "storage/database_manager.h"
 #include "storage/wal_checkpointer.h"
 #include "timer/session_tab_manager.h"
@@ -46,16 +47,8 @@ double thread_cpu_ms() {
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// A size line of /proc/self/status in MiB: "VmRSS" (resident set size) or
-// "RssAnon" (its part that is the process's own memory, without mapped files
-// such as the database file SQLite reads through a memory map).
 double status_mib(const char* key = "VmRSS") {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith(prefix)) return l.mid(prefix.size()).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
+    return test::status_mib(0, key);
 }
 
 double rss_mib() { return status_mib(); }

@@ -12,6 +12,7 @@
 //   startup_bench --prepare DIR   only writes the million-solve data folder into DIR/data
 //                                 (for a profiler's runs) and ends
 #include "mixed_solve_rows.h"
+#include "support/proc_status.h"
 #include "storage/database_manager.h"
 
 #include <QCoreApplication>
@@ -61,11 +62,7 @@ QString load_average() {
 
 // VmRSS of a process in MiB; negative when it cannot be read (the process has ended).
 double rss_mib(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
+    return test::status_mib(static_cast<long>(pid));
 }
 
 // A base folder for the program: the executable (hard-linked, or copied when a link is not

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace korvane {
@@ -273,31 +274,31 @@ void send_space(QWidget* target, QEvent::Type type) {
     QApplication::sendEvent(target, &event);
 }
 
+// Runs `then` once, as soon as the Timer tab shows its first scramble (polled every 50 ms).
+void when_first_scramble_shown(AppMainWindow* main_window, std::function<void()> then) {
+    auto* poll = new QTimer(main_window);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, main_window, [main_window, poll, then = std::move(then)] {
+        const std::string& scramble = main_window->logic->current_scramble();
+        if (scramble.empty() || scramble == TavrelLogic::PLACEHOLDER_SCRAMBLE) return;
+        poll->stop();
+        then();
+    });
+    poll->start();
+}
+
 // KORVANE_TEST_ANNOUNCE_SCRAMBLE: one console line when the Timer tab first shows a
 // scramble, so that a test driving the keyboard from outside knows Space will count.
 void announce_first_scramble(AppMainWindow* main_window) {
     if (!qEnvironmentVariableIsSet("KORVANE_TEST_ANNOUNCE_SCRAMBLE")) return;
-    auto* poll = new QTimer(main_window);
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, main_window, [main_window, poll] {
-        const std::string& scramble = main_window->logic->current_scramble();
-        if (scramble.empty() || scramble == TavrelLogic::PLACEHOLDER_SCRAMBLE) return;
-        poll->stop();
-        console_line(std::string_view("[Test] Scramble shown"));
-    });
-    poll->start();
+    when_first_scramble_shown(main_window, [] { console_line(std::string_view("[Test] Scramble shown")); });
 }
 
 // KORVANE_TEST_SPACE_SOLVE: one WCA-timed solve with the Space key, through the window's
 // own key filter, as soon as a scramble is shown; the run ends 1.5 s after it.
 void drive_test_solve(AppMainWindow* main_window) {
     if (!qEnvironmentVariableIsSet("KORVANE_TEST_SPACE_SOLVE")) return;
-    auto* poll = new QTimer(main_window);
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, main_window, [main_window, poll] {
-        const std::string& scramble = main_window->logic->current_scramble();
-        if (scramble.empty() || scramble == TavrelLogic::PLACEHOLDER_SCRAMBLE) return;
-        poll->stop();
+    when_first_scramble_shown(main_window, [main_window] {
         send_space(main_window, QEvent::KeyRelease);  // starts the inspection
         // Apart as a hand keeps them: a press right after a release continues a held key.
         QTimer::singleShot(100, main_window, [main_window] {
@@ -313,7 +314,6 @@ void drive_test_solve(AppMainWindow* main_window) {
             });
         });
     });
-    poll->start();
 }
 
 void answer_terms_for_tests(TermsOfServiceDialog& dialog) {

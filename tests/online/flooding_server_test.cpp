@@ -3,6 +3,7 @@
 // after the flood shows at once, and a flood that cannot be coalesced ends the connection
 // instead of filling the memory.
 #include "lobby_area_fixture.h"
+#include "support/proc_status.h"
 
 #include <QLabel>
 #include <QTextBrowser>
@@ -25,18 +26,8 @@ std::int64_t steady_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
 }
 
-// The resident memory of this process, in KiB.
 long resident_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return -1;
+    return test::status_kib();
 }
 
 std::string lobby_state_packet(int users) {
