@@ -9,6 +9,7 @@
 //
 // The server is the tests' stand-in battle server, compiled into this program.
 #include "online/loopback_battle_server.cpp"
+#include "support/event_loop_gap.h"
 #include "support/proc_status.h"
 
 #include "core/credential_store.h"
@@ -128,20 +129,13 @@ int main(int argc, char** argv) {
             chat_written = steady_ms();
         });
 
-        QTimer ticker;
-        std::int64_t last = steady_ms();
-        std::int64_t longest = 0;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const std::int64_t now = steady_ms();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        ticker.start(10);
-        last = steady_ms();
+        test::EventLoopGapWatch gaps;
+        gaps.start();
         const bool shown = spin_until([&] { return chat->toPlainText().contains(QStringLiteral("after the flood")); },
                                       120000);
         const std::int64_t shown_at = steady_ms();
-        ticker.stop();
+        gaps.stop();
+        const std::int64_t longest = gaps.longest_ms();
         feeder.join();
         const double rss_after = resident_mib();
 

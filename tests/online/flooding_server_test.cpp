@@ -3,6 +3,7 @@
 // after the flood shows at once, and a flood that cannot be coalesced ends the connection
 // instead of filling the memory.
 #include "lobby_area_fixture.h"
+#include "support/event_loop_gap.h"
 #include "support/proc_status.h"
 
 #include <QLabel>
@@ -78,20 +79,13 @@ TEST_F(FloodingServerTest, a_lobby_state_flood_keeps_the_window_turning_and_the_
 
     // A timer of the window's own: every gap between its ticks is time the event loop
     // could not turn.
-    QTimer ticker;
-    std::int64_t last_tick = steady_ms();
-    std::int64_t longest_gap = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const std::int64_t now = steady_ms();
-        longest_gap = std::max(longest_gap, now - last_tick);
-        last_tick = now;
-    });
-    ticker.start(10);
-    last_tick = steady_ms();
+    test::EventLoopGapWatch gaps;
+    gaps.start();
 
     const bool shown = wait_until([&] { return chat_text().contains(QStringLiteral("after the flood")); }, 15000);
     const std::int64_t shown_at = steady_ms();
-    ticker.stop();
+    gaps.stop();
+    const std::int64_t longest_gap = gaps.longest_ms();
     feeder.join();
     ASSERT_TRUE(shown);
     const long rss_after = resident_kib();
