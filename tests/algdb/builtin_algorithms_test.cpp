@@ -99,7 +99,7 @@ const ListShape SHAPES[] = {
     {"5x5+/Reduction/cp", 6, 6, R"(Center (Commutator [1-4]|Last 2( Alt)?))", R"(.+centre.+)"},
     {"3x3/ZB/zbls", 20, 20, R"(ZBLS ([1-9]|1[0-9]|20))", R"(pair for .+)"},
     {"3x3/Advanced/sv", 27, 27, R"(SV ([1-9]|1[0-9]|2[0-7]))", "SV"},
-    {"square1/Vandenbergh/cubeshape", 169, 169, R"([-0-9A-Za-z ]+ / [-0-9A-Za-z ]+)", "SQ1 Cube Shape"},
+    {"square1/Vandenbergh/cubeshape", 169, 168, R"([-0-9A-Za-z ]+ / [-0-9A-Za-z ]+)", "SQ1 Cube Shape"},
     {"square1/Vandenbergh/co", 7, 7, R"(3-1|2-2|(Adj|Opp) / (Adj|Opp)|1-3|0-4)", "SQ1 CO"},
     {"square1/Vandenbergh/cp", 8, 8, R"((Solved|Adj|Opp) / (Solved|Adj|Opp))", "SQ1 CP"},
     {"square1/Vandenbergh/ep", 49, 49, R"((Solved|Ua|Ub|H|Z|Adj|Opp|Oa|Ob|W) / (Solved|Ua|Ub|H|Z|Adj|Opp|Oa|Ob|W))", "SQ1 EP"},
@@ -138,6 +138,28 @@ TEST(BuiltinAlgorithms, lists_keep_their_order_counts_names_and_notes) {
         total += list.rows.size();
     }
     EXPECT_EQ(total, builtin().size());
+}
+
+// The cube-shape list holds every shape pair but one, whose layers differ: it
+// is its partner (top and bottom swapped) held the other way up, and that
+// partner holds two algorithms. Any other missing shape or second row is a
+// fault.
+TEST(BuiltinAlgorithms, cube_shapes_leave_out_one_shape_held_the_other_way_up) {
+    std::map<std::string, int> rows_of;
+    for (const AlgCollectionRecord& r : builtin())
+        if (r.cube_size == "square1" && r.category == "cubeshape") ++rows_of[r.name];
+    auto turned_over = [](const std::string& name) {
+        const std::size_t cut = name.find(" / ");
+        return name.substr(cut + 3) + " / " + name.substr(0, cut);
+    };
+    std::vector<std::string> missing, doubled;
+    for (const auto& [name, rows] : rows_of) {
+        if (!rows_of.count(turned_over(name))) missing.push_back(turned_over(name));
+        if (rows != 1) doubled.push_back(name + " x" + std::to_string(rows));
+    }
+    ASSERT_EQ(missing.size(), 1u) << ::testing::PrintToString(missing);
+    EXPECT_NE(missing[0], turned_over(missing[0]));
+    EXPECT_EQ(doubled, std::vector<std::string>{turned_over(missing[0]) + " x2"});
 }
 
 TEST(BuiltinAlgorithms, numbered_names_run_in_order) {
@@ -598,7 +620,7 @@ const std::vector<CategoryCheck>& checks() {
              return ll_key(*c, LL_CO | LL_CP);
          }},
         // Square-1: each name is read off the start state, so a name is its case.
-        {"square1/Vandenbergh/cubeshape", 169, [](const auto& r) -> std::optional<std::string> {
+        {"square1/Vandenbergh/cubeshape", 168, [](const auto& r) -> std::optional<std::string> {
              auto s = square1_start(r.moves);
              if (!s || square1_cube_shape(*s) || square1_shape_name(*s) != r.name) return std::nullopt;
              return r.name;

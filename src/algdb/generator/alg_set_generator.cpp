@@ -1493,6 +1493,26 @@ void sq1_search(const std::function<char(std::uint8_t)>& label,
     }
 }
 
+// The same algorithm done with the puzzle turned over about the left-right
+// axis, so the slash stays on the right: each layer's turn goes to the other
+// layer and, as the notation counts turns, changes its sign.
+std::string sq1_turned_over(const std::string& alg) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < alg.size()) {
+        if (alg[i] != '(') {
+            out += alg[i++];
+            continue;
+        }
+        const std::size_t comma = alg.find(',', i), close = alg.find(')', i);
+        require(comma != std::string::npos && close != std::string::npos && comma < close, "square-1 turn: " + alg);
+        const int top = std::stoi(alg.substr(i + 1, comma - i - 1)), bottom = std::stoi(alg.substr(comma + 1, close - comma - 1));
+        out += "(" + std::to_string(-bottom) + "," + std::to_string(-top) + ")";
+        i = close + 1;
+    }
+    return out;
+}
+
 int sq1_slashes(const std::string& alg) {
     return static_cast<int>(std::count(alg.begin(), alg.end(), '/'));
 }
@@ -1528,12 +1548,32 @@ List sq1_cubeshape_list() {
         if (sq1_slashes(a.second) != sq1_slashes(b.second)) return sq1_slashes(a.second) < sq1_slashes(b.second);
         return place(a.first) < place(b.first);
     });
+    // The list holds 168 of the 169 shapes: the last one whose layers differ is
+    // left out, since it is its partner with the top and bottom swapped, held
+    // the other way up. That partner takes a second algorithm instead, the left
+    // out one's algorithm turned over, so a solver who holds the puzzle either
+    // way up finds an algorithm.
+    const auto last_mixed = std::find_if(rows.rbegin(), rows.rend(), [](const auto& row) {
+        const std::size_t cut = row.first.find(" / ");
+        return row.first.substr(0, cut) != row.first.substr(cut + 3);
+    });
+    require(last_mixed != rows.rend(), "square-1 shapes: no shape with two different layers");
+    const std::string left_out = last_mixed->first;
+    const std::string turned_over = sq1_turned_over(last_mixed->second);
+    rows.erase(std::next(last_mixed).base());
+    const std::size_t cut = left_out.find(" / ");
+    const std::string partner = left_out.substr(cut + 3) + " / " + left_out.substr(0, cut);
     for (const auto& [name, alg] : rows) {
         require(sq1_start_name(alg, square1_shape_name) == name, "square-1 shape " + name);
         list.rows.push_back({name, alg, "SQ1 Cube Shape"});
+        if (name != partner) continue;
+        require(turned_over != alg && sq1_start_name(turned_over, square1_shape_name) == partner,
+                "square-1 shape turned over " + left_out);
+        list.rows.push_back({name, turned_over, "SQ1 Cube Shape"});
     }
+    require(list.rows.size() == 169, "square-1 cube shape rows");
     std::cerr << "square-1 cube shape: " << rows.size() << " cases, up to " << sq1_slashes(rows.back().second)
-              << " slashes" << std::endl;
+              << " slashes; " << left_out << " held as " << partner << std::endl;
     return list;
 }
 
