@@ -208,10 +208,18 @@ TEST(BuiltinAlgorithms, numbered_names_run_in_order) {
     EXPECT_EQ(parity[1], "Adj Parity");
     EXPECT_EQ(parity[2], "CwO");
     EXPECT_EQ(parity.back(), "X");
-    // Skewb: numbers first appear in rising order, letters run a, b, ... within a number.
+    // Skewb: numbers first appear in rising order, letters run a, b, ... within
+    // a number; two numbers at a time, letters two at a time; 1 to 37, ending
+    // with "37b", and the U perm among them.
+    const std::vector<std::string> skewb = names_of("skewb/SarahAdv/skewb_oll");
+    ASSERT_GE(skewb.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(skewb.begin(), skewb.begin() + 8),
+              (std::vector<std::string>{"1a", "1b", "2a", "2b", "1c", "1d", "2c", "2d"}));
+    EXPECT_EQ(skewb.back(), "37b");
+    EXPECT_EQ(std::count(skewb.begin(), skewb.end(), "U Perm"), 1);
     int highest = 0;
     std::map<int, char> letter_of;
-    for (const std::string& n : names_of("skewb/SarahAdv/skewb_oll")) {
+    for (const std::string& n : skewb) {
         if (n == "U Perm") continue;
         const int number = std::stoi(n);
         EXPECT_LE(number, highest + 1) << n;
@@ -220,6 +228,8 @@ TEST(BuiltinAlgorithms, numbered_names_run_in_order) {
         EXPECT_EQ(n.back(), expected) << n;
         letter_of[number] = n.back();
     }
+    EXPECT_EQ(highest, 37);
+    EXPECT_EQ(letter_of.size(), 37u);
 }
 
 std::vector<std::string> numbered(const std::string& prefix, int from, int to, const std::string& suffix = "") {
@@ -743,19 +753,40 @@ TEST(BuiltinAlgorithms, square1_corner_and_edge_readings) {
     EXPECT_EQ(square1_ep_name(sq1_with(true, {{{true, 0}, {true, 1}}})), "");
 }
 
-// A Skewb case's number names its family (the case, its mirror image, its
-// inverse and the inverse's mirror), its letter the member.
-TEST(BuiltinAlgorithms, skewb_numbers_name_families) {
-    std::map<std::string, std::string> corners_of_number;
-    std::map<std::string, std::string> number_of_corners;
+// A Skewb number names what a case shows with its solved layer down: numbers
+// 2k-1 and 2k share a centre pattern, with four and with two upper corners
+// turned; 35, 36 and 37 have the corners home and four, five and three centres
+// off (the U perm is one of the three-centre cases). No two numbers show the
+// same.
+TEST(BuiltinAlgorithms, skewb_numbers_name_centre_pattern_and_corners) {
+    std::map<int, std::pair<std::string, int>> shown_by_number;
+    std::map<std::pair<std::string, int>, int> number_showing;
     for (const AlgCollectionRecord& r : builtin()) {
-        if (r.category != "skewb_oll" || r.name == "U Perm") continue;
-        const std::string number = r.name.substr(0, r.name.size() - 1);
-        const std::string corners = algcase::skewb_family_key(r.moves);
-        EXPECT_EQ(corners_of_number.emplace(number, corners).first->second, corners) << r.name;
-        EXPECT_EQ(number_of_corners.emplace(corners, number).first->second, number) << r.name;
+        if (r.category != "skewb_oll") continue;
+        const algcase::SkewbOrientations s = algcase::skewb_orientations(algcase::skewb_start(r.moves));
+        const algcase::SkewbLayerView view = algcase::skewb_layer_view(s);
+        ASSERT_FALSE(view.centres.empty()) << r.name;
+        if (r.name == "U Perm") {
+            EXPECT_EQ(view.corners_off, 0);
+            EXPECT_EQ(algcase::skewb_centres_off_with_corners_home(s), 3);
+            continue;
+        }
+        const int number = std::stoi(r.name);
+        SCOPED_TRACE(r.name);
+        std::pair<std::string, int> shown{view.centres, view.corners_off};
+        if (number <= 34) {
+            EXPECT_EQ(view.corners_off, number % 2 == 1 ? 4 : 2);
+        } else {
+            EXPECT_EQ(view.corners_off, 0);
+            const int off = algcase::skewb_centres_off_with_corners_home(s);
+            EXPECT_EQ(off, number == 35 ? 4 : number == 36 ? 5 : 3);
+            shown = {"centres off", off};
+        }
+        EXPECT_EQ(shown_by_number.emplace(number, shown).first->second, shown);
+        EXPECT_EQ(number_showing.emplace(shown, number).first->second, number);
     }
-    EXPECT_FALSE(corners_of_number.empty());
+    ASSERT_EQ(shown_by_number.size(), 37u);
+    for (int odd = 1; odd < 34; odd += 2) EXPECT_EQ(shown_by_number[odd].first, shown_by_number[odd + 1].first) << odd;
 }
 
 const CategoryCheck& check_of(const std::string& place) {
@@ -848,6 +879,16 @@ TEST(BuiltinAlgorithms, skewb_viewpoint_mirror_and_family) {
     EXPECT_EQ(skewb_family_key("R"), skewb_family_key("R'"));
     EXPECT_EQ(skewb_family_key(alg), skewb_family_key("R b' r' B R'"));
     EXPECT_NE(skewb_family_key("R"), skewb_family_key("R B"));
+    // The layer view does not depend on the viewpoint, and tells the corners.
+    const std::string opening = "y x R b' r' R' r z B' r B";
+    const SkewbLayerView view = skewb_layer_view(skewb_orientations(skewb_start(opening)));
+    EXPECT_EQ(view.corners_off, 4);
+    for (const std::string& held : {"x " + opening + " x'", "y z " + opening + " z' y'", "z' x " + opening + " x' z"}) {
+        const SkewbLayerView seen = skewb_layer_view(skewb_orientations(skewb_start(held)));
+        EXPECT_EQ(seen.centres, view.centres) << held;
+        EXPECT_EQ(seen.corners_off, view.corners_off) << held;
+    }
+    EXPECT_EQ(skewb_layer_view(skewb_orientations(skewb_start("R B"))).centres, "");
 }
 
 // The records the set is known by, each exactly: name, moves, note and place.
