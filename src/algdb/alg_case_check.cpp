@@ -605,6 +605,31 @@ std::string skewb_family_key(std::string_view moves) {
     return best;
 }
 
+SkewbLayerView skewb_layer_view(const SkewbOrientations& s) {
+    static const SkewbModel solved;
+    const int down = 1;  // centres U D F B R L
+    const std::array<int, 5>& layer = skewb_layers()[down];
+    std::string best_corners, best_centres;
+    for (const Mat3& g : solved.rotation_group().elements()) {
+        const SkewbOrientations t = skewb_transformed(s, g);
+        bool held = centre_home(t, layer[1], down);
+        for (std::size_t k = 2; k < layer.size(); ++k) held = held && against(t, layer[1], layer[k]) == 0;
+        if (!held) continue;
+        std::string corners, centres;
+        for (int p = SkewbModel::FIRST_CORNER; p < SkewbModel::PIECE_COUNT; ++p)
+            if (std::find(layer.begin() + 1, layer.end(), p) == layer.end()) corners += static_cast<char>('A' + against(t, layer[1], p));
+        for (int c = 0; c < 6; ++c)
+            if (c != down)
+                centres += static_cast<char>('a' + skewb_centre_faces()[static_cast<std::size_t>(c)][static_cast<std::size_t>(against(t, layer[1], c))]);
+        if (best_centres.empty() || corners < best_corners) best_corners = corners;
+        if (best_centres.empty() || centres < best_centres) best_centres = centres;
+    }
+    SkewbLayerView view;
+    view.centres = best_centres;
+    view.corners_off = static_cast<int>(std::count_if(best_corners.begin(), best_corners.end(), [](char c) { return c != 'A'; }));
+    return view;
+}
+
 bool skewb_solved(const SkewbOrientations& s) {
     return skewb_centres_off_with_corners_home(s) == 0;
 }

@@ -144,9 +144,19 @@ SkewbOrientations skewb_mirrored(const SkewbOrientations& s);
 // skewb_class_key of a state.
 std::string skewb_state_class_key(const SkewbOrientations& s);
 // A case with its mirror image, its inverse (the case the reversed algorithm
-// solves) and the mirror of that: the least of their class keys. Cases of one
-// family share a number in the Skewb list.
+// solves) and the mirror of that: the least of their class keys.
 std::string skewb_family_key(std::string_view moves);
+// A case with a layer solved, seen with a solved layer down: how many of the
+// four upper corners stand turned against it (0, 2 or 4), and the faces the
+// five other centres stand on, as one text. Both are taken at their least over
+// the viewpoints that keep a solved layer down, so they do not depend on how
+// the puzzle is held. Cases of one centre pattern and corner count share a
+// number in the Skewb list. centres is empty when no layer is solved.
+struct SkewbLayerView {
+    int corners_off = 0;
+    std::string centres;
+};
+SkewbLayerView skewb_layer_view(const SkewbOrientations& s);
 
 // ---- Square-1 -------------------------------------------------------------------
 

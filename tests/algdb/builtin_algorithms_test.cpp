@@ -99,7 +99,7 @@ const ListShape SHAPES[] = {
     {"5x5+/Reduction/cp", 6, 6, R"(Center (Commutator [1-4]|Last 2( Alt)?))", R"(.+centre.+)"},
     {"3x3/ZB/zbls", 20, 20, R"(ZBLS ([1-9]|1[0-9]|20))", R"(pair for .+)"},
     {"3x3/Advanced/sv", 27, 27, R"(SV ([1-9]|1[0-9]|2[0-7]))", "SV"},
-    {"square1/Vandenbergh/cubeshape", 169, 169, R"([-0-9A-Za-z ]+ / [-0-9A-Za-z ]+)", "SQ1 Cube Shape"},
+    {"square1/Vandenbergh/cubeshape", 169, 168, R"([-0-9A-Za-z ]+ / [-0-9A-Za-z ]+)", "SQ1 Cube Shape"},
     {"square1/Vandenbergh/co", 7, 7, R"(3-1|2-2|(Adj|Opp) / (Adj|Opp)|1-3|0-4)", "SQ1 CO"},
     {"square1/Vandenbergh/cp", 8, 8, R"((Solved|Adj|Opp) / (Solved|Adj|Opp))", "SQ1 CP"},
     {"square1/Vandenbergh/ep", 49, 49, R"((Solved|Ua|Ub|H|Z|Adj|Opp|Oa|Ob|W) / (Solved|Ua|Ub|H|Z|Adj|Opp|Oa|Ob|W))", "SQ1 EP"},
@@ -138,6 +138,28 @@ TEST(BuiltinAlgorithms, lists_keep_their_order_counts_names_and_notes) {
         total += list.rows.size();
     }
     EXPECT_EQ(total, builtin().size());
+}
+
+// The cube-shape list holds every shape pair but one, whose layers differ: it
+// is its partner (top and bottom swapped) held the other way up, and that
+// partner holds two algorithms. Any other missing shape or second row is a
+// fault.
+TEST(BuiltinAlgorithms, cube_shapes_leave_out_one_shape_held_the_other_way_up) {
+    std::map<std::string, int> rows_of;
+    for (const AlgCollectionRecord& r : builtin())
+        if (r.cube_size == "square1" && r.category == "cubeshape") ++rows_of[r.name];
+    auto turned_over = [](const std::string& name) {
+        const std::size_t cut = name.find(" / ");
+        return name.substr(cut + 3) + " / " + name.substr(0, cut);
+    };
+    std::vector<std::string> missing, doubled;
+    for (const auto& [name, rows] : rows_of) {
+        if (!rows_of.count(turned_over(name))) missing.push_back(turned_over(name));
+        if (rows != 1) doubled.push_back(name + " x" + std::to_string(rows));
+    }
+    ASSERT_EQ(missing.size(), 1u) << ::testing::PrintToString(missing);
+    EXPECT_NE(missing[0], turned_over(missing[0]));
+    EXPECT_EQ(doubled, std::vector<std::string>{turned_over(missing[0]) + " x2"});
 }
 
 TEST(BuiltinAlgorithms, numbered_names_run_in_order) {
@@ -186,10 +208,18 @@ TEST(BuiltinAlgorithms, numbered_names_run_in_order) {
     EXPECT_EQ(parity[1], "Adj Parity");
     EXPECT_EQ(parity[2], "CwO");
     EXPECT_EQ(parity.back(), "X");
-    // Skewb: numbers first appear in rising order, letters run a, b, ... within a number.
+    // Skewb: numbers first appear in rising order, letters run a, b, ... within
+    // a number; two numbers at a time, letters two at a time; 1 to 37, ending
+    // with "37b", and the U perm among them.
+    const std::vector<std::string> skewb = names_of("skewb/SarahAdv/skewb_oll");
+    ASSERT_GE(skewb.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(skewb.begin(), skewb.begin() + 8),
+              (std::vector<std::string>{"1a", "1b", "2a", "2b", "1c", "1d", "2c", "2d"}));
+    EXPECT_EQ(skewb.back(), "37b");
+    EXPECT_EQ(std::count(skewb.begin(), skewb.end(), "U Perm"), 1);
     int highest = 0;
     std::map<int, char> letter_of;
-    for (const std::string& n : names_of("skewb/SarahAdv/skewb_oll")) {
+    for (const std::string& n : skewb) {
         if (n == "U Perm") continue;
         const int number = std::stoi(n);
         EXPECT_LE(number, highest + 1) << n;
@@ -198,6 +228,8 @@ TEST(BuiltinAlgorithms, numbered_names_run_in_order) {
         EXPECT_EQ(n.back(), expected) << n;
         letter_of[number] = n.back();
     }
+    EXPECT_EQ(highest, 37);
+    EXPECT_EQ(letter_of.size(), 37u);
 }
 
 std::vector<std::string> numbered(const std::string& prefix, int from, int to, const std::string& suffix = "") {
@@ -598,7 +630,7 @@ const std::vector<CategoryCheck>& checks() {
              return ll_key(*c, LL_CO | LL_CP);
          }},
         // Square-1: each name is read off the start state, so a name is its case.
-        {"square1/Vandenbergh/cubeshape", 169, [](const auto& r) -> std::optional<std::string> {
+        {"square1/Vandenbergh/cubeshape", 168, [](const auto& r) -> std::optional<std::string> {
              auto s = square1_start(r.moves);
              if (!s || square1_cube_shape(*s) || square1_shape_name(*s) != r.name) return std::nullopt;
              return r.name;
@@ -721,19 +753,40 @@ TEST(BuiltinAlgorithms, square1_corner_and_edge_readings) {
     EXPECT_EQ(square1_ep_name(sq1_with(true, {{{true, 0}, {true, 1}}})), "");
 }
 
-// A Skewb case's number names its family (the case, its mirror image, its
-// inverse and the inverse's mirror), its letter the member.
-TEST(BuiltinAlgorithms, skewb_numbers_name_families) {
-    std::map<std::string, std::string> corners_of_number;
-    std::map<std::string, std::string> number_of_corners;
+// A Skewb number names what a case shows with its solved layer down: numbers
+// 2k-1 and 2k share a centre pattern, with four and with two upper corners
+// turned; 35, 36 and 37 have the corners home and four, five and three centres
+// off (the U perm is one of the three-centre cases). No two numbers show the
+// same.
+TEST(BuiltinAlgorithms, skewb_numbers_name_centre_pattern_and_corners) {
+    std::map<int, std::pair<std::string, int>> shown_by_number;
+    std::map<std::pair<std::string, int>, int> number_showing;
     for (const AlgCollectionRecord& r : builtin()) {
-        if (r.category != "skewb_oll" || r.name == "U Perm") continue;
-        const std::string number = r.name.substr(0, r.name.size() - 1);
-        const std::string corners = algcase::skewb_family_key(r.moves);
-        EXPECT_EQ(corners_of_number.emplace(number, corners).first->second, corners) << r.name;
-        EXPECT_EQ(number_of_corners.emplace(corners, number).first->second, number) << r.name;
+        if (r.category != "skewb_oll") continue;
+        const algcase::SkewbOrientations s = algcase::skewb_orientations(algcase::skewb_start(r.moves));
+        const algcase::SkewbLayerView view = algcase::skewb_layer_view(s);
+        ASSERT_FALSE(view.centres.empty()) << r.name;
+        if (r.name == "U Perm") {
+            EXPECT_EQ(view.corners_off, 0);
+            EXPECT_EQ(algcase::skewb_centres_off_with_corners_home(s), 3);
+            continue;
+        }
+        const int number = std::stoi(r.name);
+        SCOPED_TRACE(r.name);
+        std::pair<std::string, int> shown{view.centres, view.corners_off};
+        if (number <= 34) {
+            EXPECT_EQ(view.corners_off, number % 2 == 1 ? 4 : 2);
+        } else {
+            EXPECT_EQ(view.corners_off, 0);
+            const int off = algcase::skewb_centres_off_with_corners_home(s);
+            EXPECT_EQ(off, number == 35 ? 4 : number == 36 ? 5 : 3);
+            shown = {"centres off", off};
+        }
+        EXPECT_EQ(shown_by_number.emplace(number, shown).first->second, shown);
+        EXPECT_EQ(number_showing.emplace(shown, number).first->second, number);
     }
-    EXPECT_FALSE(corners_of_number.empty());
+    ASSERT_EQ(shown_by_number.size(), 37u);
+    for (int odd = 1; odd < 34; odd += 2) EXPECT_EQ(shown_by_number[odd].first, shown_by_number[odd + 1].first) << odd;
 }
 
 const CategoryCheck& check_of(const std::string& place) {
@@ -826,6 +879,16 @@ TEST(BuiltinAlgorithms, skewb_viewpoint_mirror_and_family) {
     EXPECT_EQ(skewb_family_key("R"), skewb_family_key("R'"));
     EXPECT_EQ(skewb_family_key(alg), skewb_family_key("R b' r' B R'"));
     EXPECT_NE(skewb_family_key("R"), skewb_family_key("R B"));
+    // The layer view does not depend on the viewpoint, and tells the corners.
+    const std::string opening = "y x R b' r' R' r z B' r B";
+    const SkewbLayerView view = skewb_layer_view(skewb_orientations(skewb_start(opening)));
+    EXPECT_EQ(view.corners_off, 4);
+    for (const std::string& held : {"x " + opening + " x'", "y z " + opening + " z' y'", "z' x " + opening + " x' z"}) {
+        const SkewbLayerView seen = skewb_layer_view(skewb_orientations(skewb_start(held)));
+        EXPECT_EQ(seen.centres, view.centres) << held;
+        EXPECT_EQ(seen.corners_off, view.corners_off) << held;
+    }
+    EXPECT_EQ(skewb_layer_view(skewb_orientations(skewb_start("R B"))).centres, "");
 }
 
 // The records the set is known by, each exactly: name, moves, note and place.

@@ -1347,32 +1347,22 @@ List skewb_list() {
         return invert_rigid(path);
     };
     // A case counts once up to the viewpoint (which face is down, and a turn
-    // about it). The list opens with a well-known first case; the rest follow
-    // in the order the search meets them, shortest first, up to 130 numbered
-    // cases and the U perm. A number names a family: a case, its mirror image,
-    // its inverse and the inverse's mirror; the numbers count in the order the
-    // families first appear, the letters within each number.
+    // about it). The search meets every case, shortest first; the list opens
+    // with a well-known first case.
     const std::string opening = "y x R b' r' R' r z B' r B";
     std::set<std::string> classes{skewb_class_key("")};
     std::vector<std::string> algs;
-    std::string u_perm;
     auto offer = [&](const std::string& alg) {
         const SkewbOrientations s = skewb_orientations(skewb_start(alg));
         if (skewb_solved(s) || !skewb_layer_solved(s)) return false;
         if (!classes.insert(skewb_class_key(alg)).second) return false;
-        if (skewb_centres_off_with_corners_home(s) == 3 && u_perm.empty()) {
-            u_perm = alg;
-            algs.push_back(alg);
-            return true;
-        }
-        if (algs.size() - (u_perm.empty() ? 0 : 1) >= 130) return false;
         algs.push_back(alg);
         return true;
     };
     require(offer(opening), "skewb: the opening case has no layer solved");
     std::size_t begin = 0;
     // Every Skewb state lies within eleven turns.
-    for (int depth = 0; depth < 11 && (algs.size() < 131 || u_perm.empty()); ++depth) {
+    for (int depth = 0; depth < 11; ++depth) {
         const std::size_t end = nodes.size();
         for (std::size_t i = begin; i < end; ++i)
             for (std::size_t mv = 0; mv < search.moves.size(); ++mv) {
@@ -1384,21 +1374,55 @@ List skewb_list() {
             }
         begin = end;
     }
-    std::cerr << "skewb cases " << algs.size() << ", U perm " << !u_perm.empty() << std::endl;
-    require(!u_perm.empty() && algs.size() == 131, "skewb cases");
-    std::map<std::string, int> number_of;
-    std::map<int, int> letters;
+    std::cerr << "skewb cases " << algs.size() << std::endl;
+    // Names. Seen with the solved layer down, a case's upper corners are all
+    // home, two are turned or all four are. The cases with turned corners are
+    // numbered by the centre pattern (in the order the patterns first appear)
+    // and the corners: an odd number for four turned corners, the next even
+    // number for two, with the same centres. The letters a..d are the cases of
+    // one number. The corners-home cases come last: four centres off, five
+    // centres off, then the U perm (the first case with three centres cycled)
+    // and the others with three centres off. A number holds at most four
+    // cases; further corners-home cases, the longest, are left out.
+    std::vector<std::string> patterns;
+    std::map<std::pair<std::string, int>, std::vector<std::string>> turned;
+    std::map<int, std::vector<std::string>> home;  // by centres off
+    std::string u_perm;
     for (const std::string& alg : algs) {
-        if (alg == u_perm) {
-            list.rows.push_back({"U Perm", alg, "Skewb Sarah's Advanced"});
+        const SkewbOrientations s = skewb_orientations(skewb_start(alg));
+        const SkewbLayerView view = skewb_layer_view(s);
+        if (view.corners_off == 0) {
+            const int off = skewb_centres_off_with_corners_home(s);
+            if (off == 3 && u_perm.empty()) {
+                u_perm = alg;
+                continue;
+            }
+            if (home[off].size() < 4) home[off].push_back(alg);
             continue;
         }
-        const auto [it, fresh] = number_of.emplace(skewb_family_key(alg), static_cast<int>(number_of.size()) + 1);
-        const int k = letters[it->second]++;
-        require(k < 4, "skewb case letters");
-        list.rows.push_back({std::to_string(it->second) + static_cast<char>('a' + k), alg, "Skewb Sarah's Advanced"});
+        if (std::find(patterns.begin(), patterns.end(), view.centres) == patterns.end()) patterns.push_back(view.centres);
+        turned[{view.centres, view.corners_off}].push_back(alg);
     }
-    std::cerr << "skewb last name " << list.rows.back().name << ", numbers " << number_of.size() << std::endl;
+    require(!u_perm.empty() && home.size() == 3 && home.count(3) && home.count(4) && home.count(5), "skewb corners-home cases");
+    // Two numbers at a time, their letters two at a time: 1a 1b 2a 2b 1c 1d 2c 2d.
+    auto add_pair = [&](int first, const std::vector<std::string>& odd, const std::vector<std::string>& even) {
+        require(odd.size() <= 4 && even.size() <= 4, "skewb case letters");
+        for (std::size_t k = 0; k < 4; k += 2)
+            for (const auto& [number, cases] : {std::pair{first, &odd}, std::pair{first + 1, &even}})
+                for (std::size_t j = k; j < k + 2 && j < cases->size(); ++j)
+                    list.rows.push_back({std::to_string(number) + static_cast<char>('a' + j), (*cases)[j], "Skewb Sarah's Advanced"});
+    };
+    int number = 1;
+    for (const std::string& pattern : patterns) {
+        require(turned.count({pattern, 4}) && turned.count({pattern, 2}), "skewb centre pattern without both corner cases");
+        add_pair(number, turned[{pattern, 4}], turned[{pattern, 2}]);
+        number += 2;
+    }
+    add_pair(number, home[4], home[5]);
+    list.rows.push_back({"U Perm", u_perm, "Skewb Sarah's Advanced"});
+    add_pair(number + 2, home[3], {});
+    require(list.rows.front().moves == opening && list.rows.size() == 131, "skewb list: " + std::to_string(list.rows.size()) + " rows");
+    std::cerr << "skewb last name " << list.rows.back().name << ", numbers " << number + 2 << std::endl;
     return list;
 }
 
@@ -1493,6 +1517,26 @@ void sq1_search(const std::function<char(std::uint8_t)>& label,
     }
 }
 
+// The same algorithm done with the puzzle turned over about the left-right
+// axis, so the slash stays on the right: each layer's turn goes to the other
+// layer and, as the notation counts turns, changes its sign.
+std::string sq1_turned_over(const std::string& alg) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < alg.size()) {
+        if (alg[i] != '(') {
+            out += alg[i++];
+            continue;
+        }
+        const std::size_t comma = alg.find(',', i), close = alg.find(')', i);
+        require(comma != std::string::npos && close != std::string::npos && comma < close, "square-1 turn: " + alg);
+        const int top = std::stoi(alg.substr(i + 1, comma - i - 1)), bottom = std::stoi(alg.substr(comma + 1, close - comma - 1));
+        out += "(" + std::to_string(-bottom) + "," + std::to_string(-top) + ")";
+        i = close + 1;
+    }
+    return out;
+}
+
 int sq1_slashes(const std::string& alg) {
     return static_cast<int>(std::count(alg.begin(), alg.end(), '/'));
 }
@@ -1528,12 +1572,32 @@ List sq1_cubeshape_list() {
         if (sq1_slashes(a.second) != sq1_slashes(b.second)) return sq1_slashes(a.second) < sq1_slashes(b.second);
         return place(a.first) < place(b.first);
     });
+    // The list holds 168 of the 169 shapes: the last one whose layers differ is
+    // left out, since it is its partner with the top and bottom swapped, held
+    // the other way up. That partner takes a second algorithm instead, the left
+    // out one's algorithm turned over, so a solver who holds the puzzle either
+    // way up finds an algorithm.
+    const auto last_mixed = std::find_if(rows.rbegin(), rows.rend(), [](const auto& row) {
+        const std::size_t cut = row.first.find(" / ");
+        return row.first.substr(0, cut) != row.first.substr(cut + 3);
+    });
+    require(last_mixed != rows.rend(), "square-1 shapes: no shape with two different layers");
+    const std::string left_out = last_mixed->first;
+    const std::string turned_over = sq1_turned_over(last_mixed->second);
+    rows.erase(std::next(last_mixed).base());
+    const std::size_t cut = left_out.find(" / ");
+    const std::string partner = left_out.substr(cut + 3) + " / " + left_out.substr(0, cut);
     for (const auto& [name, alg] : rows) {
         require(sq1_start_name(alg, square1_shape_name) == name, "square-1 shape " + name);
         list.rows.push_back({name, alg, "SQ1 Cube Shape"});
+        if (name != partner) continue;
+        require(turned_over != alg && sq1_start_name(turned_over, square1_shape_name) == partner,
+                "square-1 shape turned over " + left_out);
+        list.rows.push_back({name, turned_over, "SQ1 Cube Shape"});
     }
+    require(list.rows.size() == 169, "square-1 cube shape rows");
     std::cerr << "square-1 cube shape: " << rows.size() << " cases, up to " << sq1_slashes(rows.back().second)
-              << " slashes" << std::endl;
+              << " slashes; " << left_out << " held as " << partner << std::endl;
     return list;
 }
 
