@@ -108,8 +108,8 @@ namespace {
 
 // The logs of one session, in their tree order.
 struct LogSpan {
-    const TimeAttackLogLabel* begin = nullptr;
-    const TimeAttackLogLabel* end = nullptr;
+    TimeAttackLogLabel* begin = nullptr;
+    TimeAttackLogLabel* end = nullptr;
 };
 
 std::vector<SessionTreeNode> build_tree(const std::vector<TimeAttackSessionRow>& sessions,
@@ -144,12 +144,13 @@ std::vector<SessionTreeNode> build_tree(const std::vector<TimeAttackSessionRow>&
         const LogSpan logs = logs_it->second;
         std::map<CubeSizeCode, std::size_t> per_code;
         for (const TimeAttackLogLabel* log = logs.begin; log != logs.end; ++log) ++per_code[log->cube_size];
-        const auto log_node = [](const TimeAttackLogLabel& log) {
-            return SessionTreeNode{SessionTreeKind::LOG, log.id, log.cube_size, log.label, {}};
+        // Each log is shown once: its label moves into its node.
+        const auto log_node = [](TimeAttackLogLabel& log) {
+            return SessionTreeNode{SessionTreeKind::LOG, log.id, log.cube_size, std::move(log.label), {}};
         };
         if (per_code.size() == 1) {
             node.children.reserve(node.children.size() + static_cast<std::size_t>(logs.end - logs.begin));
-            for (const TimeAttackLogLabel* log = logs.begin; log != logs.end; ++log) node.children.push_back(log_node(*log));
+            for (TimeAttackLogLabel* log = logs.begin; log != logs.end; ++log) node.children.push_back(log_node(*log));
             return node;
         }
         std::map<CubeSizeCode, std::size_t> group_at;
@@ -158,7 +159,7 @@ std::vector<SessionTreeNode> build_tree(const std::vector<TimeAttackSessionRow>&
             node.children.push_back({SessionTreeKind::SIZE_GROUP, id, code, size_group_label(code), {}});
             node.children.back().children.reserve(count);
         }
-        for (const TimeAttackLogLabel* log = logs.begin; log != logs.end; ++log)
+        for (TimeAttackLogLabel* log = logs.begin; log != logs.end; ++log)
             node.children[group_at[log->cube_size]].children.push_back(log_node(*log));
         return node;
     };
@@ -175,28 +176,22 @@ std::vector<SessionTreeNode> build_session_tree(const std::vector<TimeAttackSess
     std::vector<TimeAttackLogLabel> labels;
     for (const auto& [session, logs] : logs_of)
         for (const TimeAttackLogRow& log : logs) labels.push_back({log.id, session, log.cube_size, session_tree_log_label(log)});
-    return build_session_tree_from_labels(sessions, labels);
+    return build_session_tree_from_labels(sessions, std::move(labels));
 }
 
 std::vector<SessionTreeNode> build_session_tree_from_labels(const std::vector<TimeAttackSessionRow>& sessions,
-                                                            const std::vector<TimeAttackLogLabel>& logs) {
+                                                            std::vector<TimeAttackLogLabel> logs) {
     const auto by_session = [](const TimeAttackLogLabel& a, const TimeAttackLogLabel& b) {
         return a.session_id < b.session_id;
     };
     // The logs of a session are to stand together: a list in any other order is
     // grouped first, each session's logs keeping their order.
-    std::vector<TimeAttackLogLabel> grouped;
-    const std::vector<TimeAttackLogLabel>* list = &logs;
-    if (!std::is_sorted(logs.begin(), logs.end(), by_session)) {
-        grouped = logs;
-        std::stable_sort(grouped.begin(), grouped.end(), by_session);
-        list = &grouped;
-    }
+    if (!std::is_sorted(logs.begin(), logs.end(), by_session)) std::stable_sort(logs.begin(), logs.end(), by_session);
     std::map<std::int64_t, LogSpan> logs_of;
-    for (std::size_t i = 0; i < list->size();) {
+    for (std::size_t i = 0; i < logs.size();) {
         std::size_t j = i;
-        while (j < list->size() && (*list)[j].session_id == (*list)[i].session_id) ++j;
-        logs_of.emplace((*list)[i].session_id, LogSpan{list->data() + i, list->data() + j});
+        while (j < logs.size() && logs[j].session_id == logs[i].session_id) ++j;
+        logs_of.emplace(logs[i].session_id, LogSpan{logs.data() + i, logs.data() + j});
         i = j;
     }
     return build_tree(sessions, logs_of);

@@ -46,7 +46,7 @@ std::vector<SessionTreeNode> build_session_tree(
 // The same from the labels of every log in one list, within a session in the
 // order logs_of would give them (as the store's get_ta_log_labels reads them).
 std::vector<SessionTreeNode> build_session_tree_from_labels(const std::vector<TimeAttackSessionRow>& sessions,
-                                                const std::vector<TimeAttackLogLabel>& logs);
+                                                            std::vector<TimeAttackLogLabel> logs);
 
 // A log's label: its display name, or "[date] time" without one.
 std::string session_tree_log_label(const TimeAttackLogRow& log);

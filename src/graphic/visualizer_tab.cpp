@@ -820,7 +820,7 @@ void VisualizerTab::_load_sessions_to_tree() {
         console_line(std::string("[Visualizer] Error loading sessions: ") + e.what());
         return;
     }
-    const std::vector<SessionTreeNode> nodes = build_session_tree_from_labels(sessions, logs);
+    const std::vector<SessionTreeNode> nodes = build_session_tree_from_labels(sessions, std::move(logs));
     const TreeExpansion expansion = read_tree_expansion(SettingsManager::instance().visualizer_tree_expanded_ids);
     {
         // Restoring the stored state must not store it again once per item.

@@ -524,10 +524,18 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
             const std::string date_text = minutes.text(date_of(date));
             const std::string time_text = log_seconds_text(q.getColumn(3).getInt64());
             row.cube_size = size_or_3(q.getColumn(4));
-            if (names)
+            const bool named = names && ((!q.getColumn(5).isNull() && q.getColumn(5).getBytes() > 0) ||
+                                         (!q.getColumn(6).isNull() && q.getColumn(6).getBytes() > 0));
+            if (named) {
                 row.label = log_display_name(date_text, time_text, optional_text(q.getColumn(5)), optional_text(q.getColumn(6)));
-            else
-                row.label = log_display_name(date_text, time_text, std::nullopt, std::nullopt);
+            } else {
+                // "[date] time", as log_display_name writes it, in one allocation.
+                row.label.reserve(date_text.size() + time_text.size() + 3);
+                row.label += '[';
+                row.label += date_text;
+                row.label += "] ";
+                row.label += time_text;
+            }
         }
         std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
             if (a.session_id != b.session_id) return a.session_id < b.session_id;
