@@ -13,7 +13,10 @@
 //   run_timer_table_batch_10000: the run with 10,000-row batches
 //   run_graphic_table: the same into the replay file's graphic-solve table
 //   dialog_timer_table: a whole run through the dialog, from Yes to the report,
-//                       with its event-loop turns between the batches
+//                       with its event-loop turns between the batches; with
+//                       _longest_gui_gap: the longest wait of a 5 ms GUI-thread
+//                       timer during the run (the longest the window stalls),
+//                       and _gui_gaps_over_50ms: how many waits exceeded 50 ms
 //   max_rss:           the process's peak resident memory after all of them
 // Each timed line has a twin ending in _cpu: the process's CPU time meanwhile,
 // and one ending in _peak_rss: the peak resident memory during that part alone
@@ -34,6 +37,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -198,11 +202,34 @@ int main(int argc, char** argv) {
         BenchmarkDialog dialog(&timer);
         dialog.spin_count->setValue(static_cast<int>(ROWS));
         prompts.answer(int(QMessageBox::Yes));
+        // A timer on the GUI thread: the gap between two of its turns is how
+        // long the window could not repaint or take input.
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(5);
+        std::chrono::steady_clock::time_point last{};
+        double longest_gap = 0;
+        int gaps_over_50 = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (last != std::chrono::steady_clock::time_point{}) {
+                const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+                longest_gap = std::max(longest_gap, gap);
+                if (gap > 50) ++gaps_over_50;
+            }
+            last = now;
+        });
         if (timed("dialog_timer_table", [&] {
                 dialog.btn_generate->click();
+                tick.start();
                 (void)QTest::qWaitFor([&] { return !dialog.is_running(); }, 900000);
-            }) && (timer.get_solve_count() != ROWS || prompts.last().title != QStringLiteral("Complete")))
-            std::printf("error: %lld rows, %s\n", (long long)timer.get_solve_count(), qPrintable(prompts.last().title));
+                tick.stop();
+            })) {
+            line("dialog_timer_table_longest_gui_gap", longest_gap, "ms");
+            line("dialog_timer_table_gui_gaps_over_50ms", gaps_over_50, "");
+            if (timer.get_solve_count() != ROWS || prompts.last().title != QStringLiteral("Complete"))
+                std::printf("error: %lld rows, %s\n", (long long)timer.get_solve_count(), qPrintable(prompts.last().title));
+        }
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -104,8 +104,16 @@ bool reaches_root(std::int64_t id, const SessionParents& parents) {
 
 }  // namespace
 
-std::vector<SessionTreeNode> build_session_tree(const std::vector<TimeAttackSessionRow>& sessions,
-                                                const std::map<std::int64_t, std::vector<TimeAttackLogRow>>& logs_of) {
+namespace {
+
+// The logs of one session, in their tree order.
+struct LogSpan {
+    TimeAttackLogLabel* begin = nullptr;
+    TimeAttackLogLabel* end = nullptr;
+};
+
+std::vector<SessionTreeNode> build_tree(const std::vector<TimeAttackSessionRow>& sessions,
+                                        const std::map<std::int64_t, LogSpan>& logs_of) {
     std::vector<TimeAttackSessionRow> ordered = sessions;
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     const SessionParents parents = session_parents(ordered);
@@ -132,22 +140,61 @@ std::vector<SessionTreeNode> build_session_tree(const std::vector<TimeAttackSess
             if (!built.count(child)) node.children.push_back(build(child));
 
         const auto logs_it = logs_of.find(id);
-        if (logs_it == logs_of.end()) return node;
-        std::map<CubeSizeCode, std::vector<SessionTreeNode>> by_code;
-        for (const TimeAttackLogRow& log : logs_it->second)
-            by_code[log.cube_size].push_back({SessionTreeKind::LOG, log.id, log.cube_size, session_tree_log_label(log), {}});
-        if (by_code.size() == 1) {
-            for (SessionTreeNode& log : by_code.begin()->second) node.children.push_back(std::move(log));
-        } else {
-            for (auto& [code, logs] : by_code)
-                node.children.push_back({SessionTreeKind::SIZE_GROUP, id, code, size_group_label(code), std::move(logs)});
+        if (logs_it == logs_of.end() || logs_it->second.begin == logs_it->second.end) return node;
+        const LogSpan logs = logs_it->second;
+        std::map<CubeSizeCode, std::size_t> per_code;
+        for (const TimeAttackLogLabel* log = logs.begin; log != logs.end; ++log) ++per_code[log->cube_size];
+        // Each log is shown once: its label moves into its node.
+        const auto log_node = [](TimeAttackLogLabel& log) {
+            return SessionTreeNode{SessionTreeKind::LOG, log.id, log.cube_size, std::move(log.label), {}};
+        };
+        if (per_code.size() == 1) {
+            node.children.reserve(node.children.size() + static_cast<std::size_t>(logs.end - logs.begin));
+            for (TimeAttackLogLabel* log = logs.begin; log != logs.end; ++log) node.children.push_back(log_node(*log));
+            return node;
         }
+        std::map<CubeSizeCode, std::size_t> group_at;
+        for (const auto& [code, count] : per_code) {
+            group_at[code] = node.children.size();
+            node.children.push_back({SessionTreeKind::SIZE_GROUP, id, code, size_group_label(code), {}});
+            node.children.back().children.reserve(count);
+        }
+        for (TimeAttackLogLabel* log = logs.begin; log != logs.end; ++log)
+            node.children[group_at[log->cube_size]].children.push_back(log_node(*log));
         return node;
     };
 
     std::vector<SessionTreeNode> top;
     for (std::int64_t id : roots) top.push_back(build(id));
     return top;
+}
+
+}  // namespace
+
+std::vector<SessionTreeNode> build_session_tree(const std::vector<TimeAttackSessionRow>& sessions,
+                                                const std::map<std::int64_t, std::vector<TimeAttackLogRow>>& logs_of) {
+    std::vector<TimeAttackLogLabel> labels;
+    for (const auto& [session, logs] : logs_of)
+        for (const TimeAttackLogRow& log : logs) labels.push_back({log.id, session, log.cube_size, session_tree_log_label(log)});
+    return build_session_tree_from_labels(sessions, std::move(labels));
+}
+
+std::vector<SessionTreeNode> build_session_tree_from_labels(const std::vector<TimeAttackSessionRow>& sessions,
+                                                            std::vector<TimeAttackLogLabel> logs) {
+    const auto by_session = [](const TimeAttackLogLabel& a, const TimeAttackLogLabel& b) {
+        return a.session_id < b.session_id;
+    };
+    // The logs of a session are to stand together: a list in any other order is
+    // grouped first, each session's logs keeping their order.
+    if (!std::is_sorted(logs.begin(), logs.end(), by_session)) std::stable_sort(logs.begin(), logs.end(), by_session);
+    std::map<std::int64_t, LogSpan> logs_of;
+    for (std::size_t i = 0; i < logs.size();) {
+        std::size_t j = i;
+        while (j < logs.size() && logs[j].session_id == logs[i].session_id) ++j;
+        logs_of.emplace(logs[i].session_id, LogSpan{logs.data() + i, logs.data() + j});
+        i = j;
+    }
+    return build_tree(sessions, logs_of);
 }
 
 // ---- expansion state

@@ -43,6 +43,10 @@ struct SessionTreeNode {
 std::vector<SessionTreeNode> build_session_tree(
     const std::vector<TimeAttackSessionRow>& sessions,
     const std::map<std::int64_t, std::vector<TimeAttackLogRow>>& logs_of);
+// The same from the labels of every log in one list, within a session in the
+// order logs_of would give them (as the store's get_ta_log_labels reads them).
+std::vector<SessionTreeNode> build_session_tree_from_labels(const std::vector<TimeAttackSessionRow>& sessions,
+                                                            std::vector<TimeAttackLogLabel> logs);
 
 // A log's label: its display name, or "[date] time" without one.
 std::string session_tree_log_label(const TimeAttackLogRow& log);

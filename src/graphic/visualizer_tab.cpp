@@ -750,14 +750,40 @@ void VisualizerTab::_load_cross_hint_replay(const QString& scramble, const QStri
 
 namespace {
 
-QTreeWidgetItem* make_tree_item(const SessionTreeNode& node) {
-    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(node.label)});
+// The texts every item of a kind shares, made once (an item keeps a shared copy).
+struct TreeItemTexts {
+    QVariant session = QString::fromLatin1(session_tree_kind_word(SessionTreeKind::SESSION));
+    QVariant size_group = QString::fromLatin1(session_tree_kind_word(SessionTreeKind::SIZE_GROUP));
+    QVariant log = QString::fromLatin1(session_tree_kind_word(SessionTreeKind::LOG));
+    QIcon folder = QIcon::fromTheme(QStringLiteral("folder"));
+    QIcon folder_open = QIcon::fromTheme(QStringLiteral("folder-open"));
+};
+
+QTreeWidgetItem* make_tree_item(const SessionTreeNode& node, const TreeItemTexts& texts) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::fromStdString(node.label));
     item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(node.id));
-    item->setData(0, VisualizerTab::TREE_KIND_ROLE, QString::fromLatin1(session_tree_kind_word(node.kind)));
+    switch (node.kind) {
+    case SessionTreeKind::SESSION:
+        item->setData(0, VisualizerTab::TREE_KIND_ROLE, texts.session);
+        item->setIcon(0, texts.folder);
+        break;
+    case SessionTreeKind::SIZE_GROUP:
+        item->setData(0, VisualizerTab::TREE_KIND_ROLE, texts.size_group);
+        item->setIcon(0, texts.folder_open);
+        break;
+    case SessionTreeKind::LOG:
+        item->setData(0, VisualizerTab::TREE_KIND_ROLE, texts.log);
+        break;
+    }
     if (node.size_code) item->setData(0, VisualizerTab::TREE_SIZE_ROLE, *node.size_code);
-    if (node.kind == SessionTreeKind::SESSION) item->setIcon(0, QIcon::fromTheme(QStringLiteral("folder")));
-    if (node.kind == SessionTreeKind::SIZE_GROUP) item->setIcon(0, QIcon::fromTheme(QStringLiteral("folder-open")));
-    for (const SessionTreeNode& child : node.children) item->addChild(make_tree_item(child));
+    if (!node.children.empty()) {
+        // Handed over in one call: adding them one by one tells the item about each.
+        QList<QTreeWidgetItem*> children;
+        children.reserve(static_cast<qsizetype>(node.children.size()));
+        for (const SessionTreeNode& child : node.children) children.push_back(make_tree_item(child, texts));
+        item->addChildren(children);
+    }
     return item;
 }
 
@@ -768,6 +794,9 @@ void expand_as_stored(QTreeWidgetItem* item, const SessionTreeNode& node, const 
 }
 
 void collect_expanded(QTreeWidgetItem* item, std::vector<std::int64_t>& sessions, std::vector<std::string>& groups) {
+    // A log (the one kind of item without children that carries a size) is never
+    // expanded: the many of them are passed by.
+    if (item->childCount() == 0 && item->data(0, VisualizerTab::TREE_SIZE_ROLE).isValid()) return;
     if (item->isExpanded()) {
         const QString kind = item->data(0, VisualizerTab::TREE_KIND_ROLE).toString();
         const std::int64_t id = item->data(0, Qt::UserRole).toLongLong();
@@ -783,7 +812,7 @@ void collect_expanded(QTreeWidgetItem* item, std::vector<std::int64_t>& sessions
 void VisualizerTab::_load_sessions_to_tree() {
     _save_tree_expanded_state();
     std::vector<TimeAttackSessionRow> sessions;
-    std::map<std::int64_t, std::vector<TimeAttackLogRow>> logs;
+    std::vector<TimeAttackLogLabel> logs;
     try {
         sessions = db_manager.get_ta_sessions_all();
         // The current session is gone when it or an ancestor was deleted: new solves and
@@ -797,19 +826,20 @@ void VisualizerTab::_load_sessions_to_tree() {
             }
             if (!sessions.empty()) current_session_id = sessions.front().id;
         }
-        for (const TimeAttackSessionRow& s : sessions) logs[s.id] = db_manager.get_ta_logs_in_session_extended(s.id);
+        logs = db_manager.get_ta_log_labels();
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Error loading sessions: ") + e.what());
         return;
     }
-    const std::vector<SessionTreeNode> nodes = build_session_tree(sessions, logs);
+    const std::vector<SessionTreeNode> nodes = build_session_tree_from_labels(sessions, std::move(logs));
     const TreeExpansion expansion = read_tree_expansion(SettingsManager::instance().visualizer_tree_expanded_ids);
     {
         // Restoring the stored state must not store it again once per item.
         const QSignalBlocker quiet(tree);
         tree->clear();
+        const TreeItemTexts texts;
         for (const SessionTreeNode& node : nodes) {
-            QTreeWidgetItem* item = make_tree_item(node);
+            QTreeWidgetItem* item = make_tree_item(node, texts);
             tree->addTopLevelItem(item);
             expand_as_stored(item, node, expansion);
         }
@@ -824,7 +854,10 @@ void VisualizerTab::_save_tree_expanded_state() {
     for (int i = 0; i < tree->topLevelItemCount(); ++i) collect_expanded(tree->topLevelItem(i), sessions, groups);
     try {
         SettingsManager& s = SettingsManager::instance();
-        s.visualizer_tree_expanded_ids = write_tree_expansion(sessions, groups);
+        nlohmann::ordered_json expanded = write_tree_expansion(sessions, groups);
+        // Each rebuild stores the state first: the file is written only when it changed.
+        if (expanded == s.visualizer_tree_expanded_ids) return;
+        s.visualizer_tree_expanded_ids = std::move(expanded);
         s.save_settings();
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Error saving the tree state: ") + e.what());

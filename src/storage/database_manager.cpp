@@ -357,6 +357,8 @@ std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session_extended(s
     return _time_attack->get_ta_logs_in_session_extended(session_id);
 }
 
+std::vector<TimeAttackLogLabel> DatabaseManager::get_ta_log_labels() { return _time_attack->get_ta_log_labels(); }
+
 std::optional<TimeAttackLogDetails> DatabaseManager::get_ta_log_details(std::int64_t log_id) {
     return _time_attack->get_ta_log_details(log_id);
 }

@@ -53,6 +53,17 @@ struct TimeAttackLogRow {
     friend bool operator==(const TimeAttackLogRow&, const TimeAttackLogRow&) = default;
 };
 
+// One log as the session tree shows it: its session, puzzle and label (the
+// display name of TimeAttackLogRow, or "[date] time" where a file has no name
+// columns).
+struct TimeAttackLogLabel {
+    std::int64_t id = 0;
+    std::int64_t session_id = 0;
+    CubeSizeCode cube_size = 3;
+    std::string label;
+    friend bool operator==(const TimeAttackLogLabel&, const TimeAttackLogLabel&) = default;
+};
+
 // Everything needed to replay one log. The extended form also carries the two
 // name parts; the basic form leaves them absent.
 struct TimeAttackLogDetails {

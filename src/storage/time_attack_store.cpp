@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <cmath>
 #include <ctime>
 #include <string_view>
@@ -53,6 +54,70 @@ std::string local_minute_text(double date) {
     two(14, local.tm_min);
     return std::string(text, 16);
 }
+
+// local_minute_text for many dates: the zone offset is looked up at both ends
+// of the UTC hour a date falls in, and within an hour whose ends agree the text
+// is the date moved by that offset, written without a zone look-up.
+class MinuteTextWriter {
+public:
+    std::string text(double date) {
+        if (date == 0.0 || !std::isfinite(date) || std::fabs(date) > 1e12) return local_minute_text(date);
+        const std::int64_t seconds = static_cast<std::int64_t>(std::floor(date));
+        const std::int64_t hour = seconds - ((seconds % 3600) + 3600) % 3600;
+        if (!_known || hour != _hour) {
+            _known = true;
+            _hour = hour;
+            const std::optional<long> first = offset_at(hour);
+            const std::optional<long> last = offset_at(hour + 3599);
+            _steady = first && last && *first == *last;
+            if (_steady) _offset = *first;
+        }
+        if (!_steady) return local_minute_text(date);
+        const std::int64_t local = seconds + _offset;
+        const std::int64_t days = (local - ((local % 86400) + 86400) % 86400) / 86400;
+        const std::int64_t of_day = local - days * 86400;
+        // Civil date of a day count since 1970-01-01 (proleptic Gregorian).
+        const std::int64_t z = days + 719468;
+        const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        const std::int64_t doe = z - era * 146097;
+        const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const std::int64_t mp = (5 * doy + 2) / 153;
+        const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+        if (year < 1000 || year > 9999) return local_minute_text(date);
+        char out[16];
+        auto two = [&](int at, int v) {
+            out[at] = static_cast<char>('0' + v / 10);
+            out[at + 1] = static_cast<char>('0' + v % 10);
+        };
+        two(0, static_cast<int>(year / 100));
+        two(2, static_cast<int>(year % 100));
+        out[4] = '-';
+        two(5, month);
+        out[7] = '-';
+        two(8, day);
+        out[10] = ' ';
+        two(11, static_cast<int>(of_day / 3600));
+        out[13] = ':';
+        two(14, static_cast<int>(of_day % 3600 / 60));
+        return std::string(out, 16);
+    }
+
+private:
+    static std::optional<long> offset_at(std::int64_t seconds) {
+        const std::time_t at = static_cast<std::time_t>(seconds);
+        std::tm local{};
+        if (!localtime_r(&at, &local)) return std::nullopt;
+        return local.tm_gmtoff;
+    }
+
+    std::int64_t _hour = 0;
+    bool _known = false;
+    bool _steady = false;
+    long _offset = 0;
+};
 
 bool empty_or_null(const std::optional<std::string>& s) { return !s || s->empty(); }
 
@@ -403,6 +468,89 @@ std::vector<TimeAttackLogRow> TimeAttackStore::get_ta_logs_in_session_extended(s
             row.cube_size = size_or_3(q.getColumn(6));
             row.display_name = log_display_name(row.date_str, row.time_str, row.cuber_name, row.competition);
         }
+        return out;
+    });
+}
+
+std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        // One pass over the table in its own order reads each page once; walking
+        // the session index instead fetches the table row of each log apart.
+        // The order of the per-session reads (date descending as SQLite compares
+        // values, then id descending) is restored by a sort here.
+        // The sort key of each row, kept apart from the labels so that the sort
+        // moves small records only: a text or blob date keeps its bytes aside.
+        struct Key {
+            std::int64_t session_id = 0;
+            std::int64_t id = 0;
+            double number = 0.0;
+            std::uint32_t row = 0;
+            int rank = 0;  // NULL 0, number 1, text 2, blob 3: as SQLite orders them
+        };
+        std::vector<TimeAttackLogLabel> rows;
+        std::vector<Key> keys;
+        std::map<std::uint32_t, std::string> date_bytes;
+        {
+            SQLite::Statement count(db, "SELECT COUNT(*) FROM ta_logs");
+            if (count.executeStep()) {
+                rows.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
+                keys.reserve(rows.capacity());
+            }
+        }
+        const bool names = _facts.log_name_columns;
+        SQLite::Statement q(db, names ? "SELECT id, session_id, date, time_ms, cube_size, cuber_name, competition FROM ta_logs"
+                                      : "SELECT id, session_id, date, time_ms, cube_size FROM ta_logs");
+        MinuteTextWriter minutes;
+        while (q.executeStep()) {
+            const SQLite::Column session = q.getColumn(1);
+            if (session.isNull()) continue;
+            Key& key = keys.emplace_back();
+            key.row = static_cast<std::uint32_t>(rows.size());
+            TimeAttackLogLabel& row = rows.emplace_back();
+            row.id = q.getColumn(0).getInt64();
+            row.session_id = session.getInt64();
+            key.session_id = row.session_id;
+            key.id = row.id;
+            const SQLite::Column date = q.getColumn(2);
+            if (date.isInteger() || date.isFloat()) {
+                key.rank = 1;
+                key.number = date.getDouble();
+            } else if (date.isText() || date.isBlob()) {
+                key.rank = date.isText() ? 2 : 3;
+                date_bytes[key.row].assign(static_cast<const char*>(date.getBlob()),
+                                           static_cast<std::size_t>(date.getBytes()));
+            }
+            const std::string date_text = minutes.text(date_of(date));
+            const std::string time_text = log_seconds_text(q.getColumn(3).getInt64());
+            row.cube_size = size_or_3(q.getColumn(4));
+            const bool named = names && ((!q.getColumn(5).isNull() && q.getColumn(5).getBytes() > 0) ||
+                                         (!q.getColumn(6).isNull() && q.getColumn(6).getBytes() > 0));
+            if (named) {
+                row.label = log_display_name(date_text, time_text, optional_text(q.getColumn(5)), optional_text(q.getColumn(6)));
+            } else {
+                // "[date] time", as log_display_name writes it, in one allocation.
+                row.label.reserve(date_text.size() + time_text.size() + 3);
+                row.label += '[';
+                row.label += date_text;
+                row.label += "] ";
+                row.label += time_text;
+            }
+        }
+        std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+            if (a.session_id != b.session_id) return a.session_id < b.session_id;
+            if (a.rank != b.rank) return a.rank > b.rank;
+            if (a.rank == 1 && a.number != b.number) return a.number > b.number;
+            if (a.rank >= 2) {
+                const std::string& ta = date_bytes[a.row];
+                const std::string& tb = date_bytes[b.row];
+                if (ta != tb) return ta > tb;
+            }
+            return a.id > b.id;
+        });
+        std::vector<TimeAttackLogLabel> out;
+        out.reserve(rows.size());
+        for (const Key& key : keys) out.push_back(std::move(rows[key.row]));
         return out;
     });
 }

@@ -46,6 +46,9 @@ public:
                                            const std::optional<std::string>& notation_mode);
     std::vector<TimeAttackLogRow> get_ta_logs_in_session(std::int64_t session_id);
     std::vector<TimeAttackLogRow> get_ta_logs_in_session_extended(std::int64_t session_id);
+    // Every log that has a session, in one read: by session id, and within a
+    // session in the order get_ta_logs_in_session_extended gives (newest first).
+    std::vector<TimeAttackLogLabel> get_ta_log_labels();
     std::optional<TimeAttackLogDetails> get_ta_log_details(std::int64_t log_id);
     std::optional<TimeAttackLogDetails> get_ta_log_details_extended(std::int64_t log_id);
     void move_ta_log(std::int64_t log_id, std::int64_t target_session_id);

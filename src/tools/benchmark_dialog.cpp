@@ -1,5 +1,6 @@
 #include "tools/benchmark_dialog.h"
 
+#include "core/console.h"
 #include "core/constants.h"
 #include "tools/data_management_dialog.h"
 #include "widgets/prompts.h"
@@ -37,7 +38,7 @@ QString two(double value) { return QString::number(value, 'f', 2); }
 
 // Batches stored per turn of the event loop: enough to keep the overhead of the
 // turns small, few enough that the dialog repaints and takes a click in time.
-constexpr qint64 SLICE_MS = 30;
+constexpr int PROGRESS_MS = 30;
 
 QDoubleSpinBox* time_spin(double min, double max, double step, int decimals, double value) {
     auto* spin = new QDoubleSpinBox;
@@ -203,9 +204,9 @@ BenchmarkDialog::BenchmarkDialog(DatabaseManager* database, QWidget* parent) : Q
     footer->addLayout(buttons);
     layout->addStretch(1);
 
-    _batch_timer = new QTimer(this);
-    _batch_timer->setInterval(0);
-    connect(_batch_timer, &QTimer::timeout, this, &BenchmarkDialog::_run_batches);
+    _progress_timer = new QTimer(this);
+    _progress_timer->setInterval(PROGRESS_MS);
+    connect(_progress_timer, &QTimer::timeout, this, &BenchmarkDialog::_on_progress_tick);
 
     connect(radio_graphic, &QRadioButton::toggled, this, &BenchmarkDialog::_on_target_changed);
     connect(spin_ok_rate, &QDoubleSpinBox::valueChanged, this, &BenchmarkDialog::_update_dnf_label);
@@ -219,7 +220,17 @@ BenchmarkDialog::BenchmarkDialog(DatabaseManager* database, QWidget* parent) : Q
     _on_target_changed();
 }
 
-BenchmarkDialog::~BenchmarkDialog() { _batch_timer->stop(); }
+BenchmarkDialog::~BenchmarkDialog() {
+    _progress_timer->stop();
+    _stop_worker();
+}
+
+void BenchmarkDialog::_stop_worker() {
+    // A run still going keeps what it stored (its end commits) but reports nothing.
+    if (!_worker.joinable()) return;
+    _cancel_requested.store(true);
+    _worker.join();
+}
 
 void BenchmarkDialog::_apply_graphic_flag(bool allowed) {
     radio_graphic->setEnabled(allowed);
@@ -247,7 +258,7 @@ QString BenchmarkDialog::_target_label() const {
 
 void BenchmarkDialog::_generate_data() {
     // One run at a time, whoever calls.
-    if (_run) return;
+    if (_running) return;
     const double mean = spin_mean->value();
     const double min = spin_min->value();
     const double max = spin_max->value();
@@ -316,60 +327,96 @@ void BenchmarkDialog::_generate_data() {
         seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }
     const std::string source = graphic ? combo_source->currentData().toString().toStdString() : std::string();
-    _run = std::make_unique<BenchmarkRun>(std::move(config), seed, target, source);
     _graphic_run = graphic;
     _run_label = label;
     _run_session = session;
-    _cancel_requested = false;
+    _run_count = config.count;
+    _result = RunResult{};
+    _cancel_requested.store(false);
+    _worker_done.store(false);
+    _attempted.store(0);
+    _running = true;
     btn_generate->setEnabled(false);
     btn_cancel->setEnabled(true);
     progress_bar->setValue(0);
     lbl_status->setText(QStringLiteral("Generating..."));
-    _batch_timer->start();
+    _worker = std::thread(&BenchmarkDialog::_work, this, std::move(config), seed, target, source);
+    _progress_timer->start();
+}
+
+void BenchmarkDialog::_work(BenchmarkConfig config, std::uint64_t seed, DatabaseManager* target,
+                            std::string graphic_source) {
+    RunResult result;
+    result.count = config.count;
+    std::unique_ptr<BenchmarkRun> run;
+    try {
+        run = std::make_unique<BenchmarkRun>(std::move(config), seed, target, std::move(graphic_source));
+        while (!_cancel_requested.load(std::memory_order_relaxed) && run->step())
+            _attempted.store(run->attempted(), std::memory_order_relaxed);
+        _attempted.store(run->attempted(), std::memory_order_relaxed);
+        // The last rows are committed before anything is counted or reported.
+        run->finish();
+    } catch (const std::exception& e) {
+        // Counted as one batch lost, so that the report says the run fell short.
+        console_line(std::string("Benchmark Error: ") + e.what());
+        ++result.failed_batches;
+    }
+    try {
+        if (run) {
+            result.stored = run->stored();
+            result.failed_batches += run->failed_batches();
+            // Ended here, on the thread whose connection it used.
+            run.reset();
+        }
+    } catch (const std::exception& e) {
+        console_line(std::string("Benchmark Error: ") + e.what());
+    }
+    _result = result;
+    _worker_done.store(true, std::memory_order_release);
 }
 
 void BenchmarkDialog::_cancel_generation() {
-    if (_run) _cancel_requested = true;
+    if (_running) _cancel_requested.store(true);
 }
 
-void BenchmarkDialog::_run_batches() {
-    if (!_run) {
-        _batch_timer->stop();
+void BenchmarkDialog::_on_progress_tick() {
+    if (!_running) {
+        _progress_timer->stop();
         return;
     }
-    QElapsedTimer slice;
-    slice.start();
-    while (!_cancel_requested && _run->step() && slice.elapsed() < SLICE_MS) {
+    if (_worker_done.load(std::memory_order_acquire)) {
+        _finish_run();
+        return;
     }
-    progress_bar->setValue(_run->progress_percent());
-    lbl_status->setText(QStringLiteral("Generating... %1 / %2").arg(commas(_run->attempted()), commas(_run->count())));
-    if (_cancel_requested || _run->finished()) _finish_run();
+    const std::int64_t attempted = run_attempted();
+    progress_bar->setValue(_run_count <= 0 ? 100 : static_cast<int>(std::min<std::int64_t>(100, attempted * 100 / _run_count)));
+    lbl_status->setText(QStringLiteral("Generating... %1 / %2").arg(commas(attempted), commas(_run_count)));
 }
 
 void BenchmarkDialog::_finish_run() {
-    _batch_timer->stop();
-    const std::unique_ptr<BenchmarkRun> run = std::move(_run);
-    // The last rows are committed before anything is counted or reported.
-    run->finish();
-    const bool cancelled = _cancel_requested;
-    _cancel_requested = false;
+    _progress_timer->stop();
+    _worker.join();
+    const RunResult run = _result;
+    _running = false;
+    const bool cancelled = _cancel_requested.load();
+    _cancel_requested.store(false);
     btn_generate->setEnabled(true);
     btn_cancel->setEnabled(false);
-    if (!_graphic_run && run->stored() > 0) generated_session_name = _run_session;
+    if (!_graphic_run && run.stored > 0) generated_session_name = _run_session;
 
-    const QString count = commas(run->count());
-    if (run->stored() == run->count()) {
+    const QString count = commas(run.count);
+    if (run.stored == run.count) {
         progress_bar->setValue(100);
         lbl_status->setText(QStringLiteral("Generated %1 records!").arg(count));
         prompts().information(this, QStringLiteral("Complete"),
                               QStringLiteral("Successfully generated %1 benchmark records.\nTarget: %2").arg(count, _run_label));
     } else {
-        const QString stored = commas(run->stored());
+        const QString stored = commas(run.stored);
         lbl_status->setText(QStringLiteral("Generated %1 of %2 records").arg(stored, count));
-        if (run->failed_batches() > 0) {
+        if (run.failed_batches > 0) {
             QString text = QStringLiteral("Generated %1 of %2 records.\n%3 batch(es) could not be stored; see the console.")
                                .arg(stored, count)
-                               .arg(run->failed_batches());
+                               .arg(run.failed_batches);
             if (cancelled) text += QStringLiteral("\nThe run was cancelled.");
             prompts().warning(this, QStringLiteral("Generation Incomplete"),
                               text + QStringLiteral("\nTarget: %1").arg(_run_label));
@@ -386,8 +433,8 @@ void BenchmarkDialog::_finish_run() {
 }
 
 void BenchmarkDialog::reject() {
-    if (_run) {
-        _cancel_requested = true;
+    if (_running) {
+        _cancel_requested.store(true);
         _close_after_run = true;
         return;
     }

@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 
 class QCheckBox;
 class QComboBox;
@@ -27,9 +30,11 @@ namespace korvane {
 class DatabaseManager;
 
 // Tools > Benchmark Generator: fills the timer table, or the graphic-solve table
-// of the replay file, with random solves. A run goes batch by batch from the
-// event loop, so the dialog keeps painting and can be cancelled; every batch is
-// one commit, and what was stored stays when a run is cancelled or a batch fails.
+// of the replay file, with random solves. A run goes batch by batch on a worker
+// thread of its own (which makes, stores and ends the run, so that the store's
+// connection of that thread serves it throughout); the dialog shows its
+// progress from a timer, keeps painting and can cancel it. What was stored
+// stays when a run is cancelled or a batch fails.
 class BenchmarkDialog : public QDialog {
     Q_OBJECT
 public:
@@ -68,9 +73,10 @@ public:
     std::function<double()> now_seconds;
     std::optional<std::uint64_t> seed_for_tests;
 
-    bool is_running() const { return _run != nullptr; }
-    // The run in progress; null between runs.
-    const BenchmarkRun* run() const { return _run.get(); }
+    // From the confirmed Generate until the run's report was shown.
+    bool is_running() const { return _running; }
+    // Rows made so far by the run in progress (read from any thread).
+    std::int64_t run_attempted() const { return _attempted.load(std::memory_order_relaxed); }
 
     // Graphic target allowed (the module flag); off disables its radio.
     void _apply_graphic_flag(bool allowed);
@@ -84,16 +90,32 @@ public:
     void reject() override;
 
 private:
-    void _run_batches();
+    // What the worker leaves for the report, written before _worker_done.
+    struct RunResult {
+        std::int64_t count = 0;
+        std::int64_t stored = 0;
+        int failed_batches = 0;
+    };
+
+    // The worker thread's whole run: makes the run, steps it until it is
+    // through or cancelled, commits, reports into _result and ends the run.
+    void _work(BenchmarkConfig config, std::uint64_t seed, DatabaseManager* target, std::string graphic_source);
+    void _on_progress_tick();
     void _finish_run();
+    void _stop_worker();
     QString _target_label() const;
 
-    std::unique_ptr<BenchmarkRun> _run;
-    QTimer* _batch_timer = nullptr;
+    std::thread _worker;
+    std::atomic<bool> _cancel_requested{false};
+    std::atomic<bool> _worker_done{false};
+    std::atomic<std::int64_t> _attempted{0};
+    RunResult _result;
+    std::int64_t _run_count = 0;
+    bool _running = false;
+    QTimer* _progress_timer = nullptr;
     bool _graphic_run = false;
     QString _run_label;
     QString _run_session;
-    bool _cancel_requested = false;
     bool _close_after_run = false;
 };
 

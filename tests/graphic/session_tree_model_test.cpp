@@ -68,6 +68,25 @@ TEST(SessionTreeModel, sessions_nest_and_logs_of_several_puzzles_split_into_size
     EXPECT_EQ(outline(build_session_tree(sessions, logs)), expected);
 }
 
+TEST(SessionTreeModel, one_list_of_labels_gives_the_tree_of_the_per_session_lists_in_any_session_order) {
+    const std::vector<TimeAttackSessionRow> sessions = {{1, "Main", std::nullopt}, {2, "Child", 1}};
+    std::map<std::int64_t, std::vector<TimeAttackLogRow>> per_session;
+    per_session[1] = {log_row(12, 3), log_row(10, -2), log_row(11, 3)};
+    per_session[2] = {log_row(21, 2), log_row(20, 2)};
+    const std::vector<std::string> expected = outline(build_session_tree(sessions, per_session));
+    // Grouped by session, and with the sessions' logs interleaved: each session
+    // keeps its own logs in their order; a log of no listed session is not shown.
+    const auto label = [](std::int64_t id, std::int64_t session, CubeSizeCode code) {
+        return TimeAttackLogLabel{id, session, code, session_tree_log_label(log_row(id, code))};
+    };
+    const std::vector<std::vector<TimeAttackLogLabel>> lists = {
+        {label(12, 1, 3), label(10, 1, -2), label(11, 1, 3), label(21, 2, 2), label(20, 2, 2)},
+        {label(21, 2, 2), label(12, 1, 3), label(99, 7, 3), label(20, 2, 2), label(10, 1, -2), label(11, 1, 3)},
+    };
+    for (const auto& list : lists) EXPECT_EQ(outline(build_session_tree_from_labels(sessions, list)), expected);
+    EXPECT_EQ(expected.size(), 9u);  // both sessions, two size groups, five logs
+}
+
 TEST(SessionTreeModel, sessions_on_a_parent_cycle_stand_at_the_top_with_nothing_lost) {
     const std::vector<TimeAttackSessionRow> sessions = {
         {1, "A", 2}, {2, "B", 1}, {3, "Under A", 1}, {4, "Self", 4},

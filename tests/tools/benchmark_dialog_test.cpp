@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace korvane {
@@ -245,7 +246,7 @@ TEST_F(BenchmarkDialogTest, cancel_or_close_keeps_the_batches_already_stored) {
     dialog.spin_count->setValue(1000000);
     prompts.answer(int(QMessageBox::Yes));
     dialog.btn_generate->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.run() && dialog.run()->attempted() >= 3000; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.is_running() && dialog.run_attempted() >= 3000; }, 60000));
     dialog.btn_cancel->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.is_running(); }, 60000));
     const std::int64_t stored = timer.get_solve_count();
@@ -267,7 +268,7 @@ TEST_F(BenchmarkDialogTest, cancel_or_close_keeps_the_batches_already_stored) {
     prompts.clear();
     prompts.answer(int(QMessageBox::Yes));
     dialog.btn_generate->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.run() && dialog.run()->attempted() >= 1000; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.is_running() && dialog.run_attempted() >= 1000; }, 60000));
     dialog.btn_close->click();
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.is_running(); }, 60000));
@@ -275,6 +276,28 @@ TEST_F(BenchmarkDialogTest, cancel_or_close_keeps_the_batches_already_stored) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_GT(timer.get_solve_count(), stored);
+}
+
+TEST_F(BenchmarkDialogTest, a_dialog_destroyed_mid_run_stops_its_worker_and_keeps_whole_batches) {
+    auto doomed = std::make_unique<BenchmarkDialog>(&timer);
+    doomed->now_seconds = [] { return NOW; };
+    doomed->seed_for_tests = 5;
+    doomed->spin_count->setValue(1000000);
+    prompts.answer(int(QMessageBox::Yes));
+    doomed->btn_generate->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doomed->run_attempted() >= 2000; }, 60000));
+    const std::int64_t made = doomed->run_attempted();
+    doomed.reset();
+    // Only the confirmation was shown: no report from a dialog that is gone.
+    EXPECT_EQ(shown(), (QStringList{"question|Confirm"}));
+    const std::int64_t stored = timer.get_solve_count();
+    EXPECT_GE(stored, made);
+    EXPECT_LT(stored, 1000000);
+    EXPECT_EQ(stored % 1000, 0);
+    // The file is whole and takes new rows (no transaction was left open).
+    generate_and_wait();
+    EXPECT_EQ(timer.get_solve_count(), stored + 1000);
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Complete"));
 }
 
 TEST_F(BenchmarkDialogTest, a_failure_mid_run_reports_the_count_stored) {
