@@ -18,11 +18,7 @@ std::uint32_t SolveRows::_session_key(std::string_view name) {
     return static_cast<std::uint32_t>(_sessions.size() - 1);
 }
 
-int SolveRows::_move_number(std::string_view move) {
-    if (move.empty() || move.size() > 4) return -1;
-    // The key is the move's length and bytes; no move is empty, so 0 marks a free slot.
-    std::uint64_t key = move.size();
-    for (char c : move) key = (key << 8) | static_cast<unsigned char>(c);
+int SolveRows::_move_number(std::uint64_t key, std::string_view move) {
     std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54) % MOVE_SLOTS;
     while (_move_keys[slot] != 0) {
         if (_move_keys[slot] == key) return _move_numbers[slot];
@@ -36,20 +32,29 @@ int SolveRows::_move_number(std::string_view move) {
 }
 
 bool SolveRows::_append_packed(std::string_view scramble) {
-    const std::size_t start = _scrambles.size();
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t space = scramble.find(' ', from);
-        const std::string_view move = scramble.substr(from, space == std::string_view::npos ? space : space - from);
-        const int number = _move_number(move);
-        if (number < 0) {
-            _scrambles.resize(start);
-            return false;
+    // Moves of at least one byte with one space between: at most (size + 1) / 2 of them.
+    char packed[512];
+    if (scramble.size() >= 2 * sizeof(packed)) return false;
+    std::size_t count = 0;
+    // The key is the move's length above its bytes; no move is empty, so 0 marks a free slot.
+    std::uint64_t key = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i <= scramble.size(); ++i) {
+        if (i < scramble.size() && scramble[i] != ' ') {
+            if (++length > 4) return false;
+            key = (key << 8) | static_cast<unsigned char>(scramble[i]);
+            continue;
         }
-        _scrambles.push_back(static_cast<char>(number));
-        if (space == std::string_view::npos) return true;
-        from = space + 1;
+        if (length == 0) return false;
+        const int number = _move_number(key | (static_cast<std::uint64_t>(length) << 32),
+                                        scramble.substr(i - length, length));
+        if (number < 0) return false;
+        packed[count++] = static_cast<char>(number);
+        key = 0;
+        length = 0;
     }
+    _scrambles.append(packed, count);
+    return true;
 }
 
 std::size_t SolveRows::_append(Record r, std::string_view scramble, std::string_view session_name) {

@@ -75,12 +75,12 @@ private:
     // Appends the scramble as move numbers; false (nothing appended) when a move is too
     // long, the spacing is not one space between moves, or the move table is full.
     bool _append_packed(std::string_view scramble);
-    int _move_number(std::string_view move);
+    int _move_number(std::uint64_t key, std::string_view move);
 
     std::vector<Record> _records;
     std::string _scrambles;
     // The moves seen, by number, and a small open hash of them, keyed by the move's
-    // bytes (at most 4) and its length in one word.
+    // length and bytes (at most 4) in one word.
     std::vector<std::string> _moves;
     std::vector<std::uint64_t> _move_keys = std::vector<std::uint64_t>(MOVE_SLOTS, 0);
     std::vector<std::uint8_t> _move_numbers = std::vector<std::uint8_t>(MOVE_SLOTS, 0);
