@@ -6,7 +6,9 @@
 // empty tabs (bench/bare_tabs_window) started the same way, and with the program on a
 // 1,000,000-solve timer file. Then the resident memory of the program, read from
 // /proc/<pid>/status, while it idles on an empty file, and on the million-solve file first on
-// the Timer tab and then after the Stats tab was shown. One "name: value unit" line each.
+// the Timer tab and then after the Stats tab was shown. The million-solve start is timed both
+// after a clean close of the run before and as after a crash (the record of the clean close
+// removed). One "name: value unit" line each.
 //   startup_bench [--rounds N] [--korvane PATH] [--bare PATH] [--no-million]
 //   [--settle-ms MS]
 //   startup_bench --prepare DIR   only writes the million-solve data folder into DIR/data
@@ -247,15 +249,24 @@ int main(int argc, char** argv) {
 
     // A first run of each program, not counted, reads the executables and libraries into the
     // page cache, as they are on a machine where the program was started before.
+    // The million-solve program's first run also leaves the record of its clean close, as
+    // every ordinary run does.
     run_program(bare, screen_config, 300, 0);
     run_program(empty.exe, screen_config, 300, 0);
+    if (million) run_program(full.exe, screen_config, 300, 0);
+    const QString closed_record = full.data_file("timer_solves.db") + QStringLiteral("-closed");
 
-    std::vector<double> bare_ms, empty_ms, million_ms;
+    std::vector<double> bare_ms, empty_ms, million_ms, million_unclean_ms;
     for (int r = 0; r < rounds; ++r) {
         if (auto t = run_program(bare, screen_config, 300, 0).first_paint_ms) bare_ms.push_back(*t);
         if (auto t = run_program(empty.exe, screen_config, 300, 0).first_paint_ms) empty_ms.push_back(*t);
         if (million) {
+            // After a clean close of the previous run, then as after a crash (no record: every
+            // page of the file is checked before the window).
             if (auto t = run_program(full.exe, screen_config, 300, 0).first_paint_ms) million_ms.push_back(*t);
+            QFile::remove(closed_record);
+            if (auto t = run_program(full.exe, screen_config, 300, 0).first_paint_ms)
+                million_unclean_ms.push_back(*t);
         }
     }
     line("rounds", rounds, "");
@@ -263,7 +274,10 @@ int main(int argc, char** argv) {
     report_times("first_paint", empty_ms);
     line("first_paint_ratio_best", best(empty_ms) / best(bare_ms), "x");
     line("first_paint_ratio_median", median(empty_ms) / median(bare_ms), "x");
-    if (million) report_times("first_paint_1m", million_ms);
+    if (million) {
+        report_times("first_paint_1m", million_ms);
+        report_times("first_paint_1m_after_unclean_close", million_unclean_ms);
+    }
 
     // Memory: the RSS half a second after the first paint, when the start has settled, and
     // its peak over that time.

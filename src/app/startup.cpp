@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/constants.h"
 #include "core/settings_manager.h"
+#include "storage/database_clean_close.h"
 #include "storage/database_salvage.h"
 #include "timer/tavrel_logic.h"
 #include "widgets/emoji_fonts.h"
@@ -389,6 +390,8 @@ bool offer_salvage(const QString& path, const std::string& db_type, const std::s
 }  // namespace
 
 int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
+    // Before any connection opens: a run that meets a damaged file records no clean close.
+    watch_for_damage();
     // Qt comes first: the path it reports for the executable is one of the candidates below.
     qputenv("QT_AUTO_SCREEN_SCALE_FACTOR", "1");
     QApplication app(argc, argv);
@@ -437,10 +440,13 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
         return 2;
 
     // A damaged file would stop the window's storage handles; the user chooses the way on.
+    // Every page is read unless the last run closed the file cleanly and nothing touched it
+    // since; then its header and schema are enough.
     const std::pair<QString, std::string> database_files[] = {
         {DB_FILENAME_TIMER(), "all"}, {DB_FILENAME_REPLAY(), "replay"}, {DB_FILENAME_ALGDB(), "algdb"}};
     for (const auto& [path, db_type] : database_files) {
-        const DatabaseCheck check = check_database_file(path);
+        const CheckDepth depth = take_clean_close(path) ? CheckDepth::SCHEMA : CheckDepth::EVERY_PAGE;
+        const DatabaseCheck check = check_database_file(path, depth);
         if (check.damaged && !offer_salvage(path, db_type, check.reason)) return 2;
     }
 
@@ -462,6 +468,10 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
     announce_first_scramble(main_window.get());
     const int code = QApplication::exec();
     window = nullptr;
+    // The handles close with the window; only then is each file complete on disk.
+    main_window.reset();
+    if (watched_without_damage())
+        for (const auto& [path, db_type] : database_files) record_clean_close(path);
     return code;
 }
 

@@ -258,12 +258,18 @@ private:
 
 }  // namespace
 
-DatabaseCheck check_database_file(const QString& path) {
+DatabaseCheck check_database_file(const QString& path, CheckDepth depth) {
     DatabaseCheck check;
     if (!QFileInfo(path).isFile()) return check;
     const CompanionGuard guard(path);
     try {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+        if (depth == CheckDepth::SCHEMA) {
+            // Opening reads no page; the schema's rows need the header and the schema pages.
+            SQLite::Statement schema(db, "SELECT count(*), sum(length(sql)) FROM sqlite_master");
+            schema.executeStep();
+            return check;
+        }
         SQLite::Statement q(db, "PRAGMA quick_check(1)");
         if (q.executeStep()) {
             const std::string result = q.getColumn(0).getString();

@@ -19,11 +19,16 @@ struct DatabaseCheck {
     std::string reason;  // SQLite's error text when damaged
 };
 
-// Reads the whole file once (SQLite's quick check). Only a file that is not a database or
-// whose pages are malformed counts as damaged; a missing file, or one that cannot be opened
-// for another reason (permissions, a lock), is left to the normal start. The "-wal" and
-// "-shm" files that the read creates beside the file are removed again.
-DatabaseCheck check_database_file(const QString& path);
+// How far the check reads: the header and the schema only (a few pages, for a file known
+// to be as a clean close left it), or every page.
+enum class CheckDepth { SCHEMA, EVERY_PAGE };
+
+// Reads the whole file once (SQLite's quick check), or with SCHEMA its header and schema.
+// Only a file that is not a database or whose pages are malformed counts as damaged; a
+// missing file, or one that cannot be opened for another reason (permissions, a lock), is
+// left to the normal start. The "-wal" and "-shm" files that the read creates beside the
+// file are removed again.
+DatabaseCheck check_database_file(const QString& path, CheckDepth depth = CheckDepth::EVERY_PAGE);
 
 // Where the damaged file is kept: "<folder>/<name>.damaged-<yyyyMMdd-HHmmss>.<suffix>",
 // with "-2", "-3"... added while that name is taken.

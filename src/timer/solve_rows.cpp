@@ -18,12 +18,52 @@ std::uint32_t SolveRows::_session_key(std::string_view name) {
     return static_cast<std::uint32_t>(_sessions.size() - 1);
 }
 
+int SolveRows::_move_number(std::uint64_t key, std::string_view move) {
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 54) % MOVE_SLOTS;
+    while (_move_keys[slot] != 0) {
+        if (_move_keys[slot] == key) return _move_numbers[slot];
+        slot = (slot + 1) % MOVE_SLOTS;
+    }
+    if (_moves.size() >= MAX_MOVES) return -1;
+    _move_keys[slot] = key;
+    _move_numbers[slot] = static_cast<std::uint8_t>(_moves.size());
+    _moves.emplace_back(move);
+    return static_cast<int>(_moves.size() - 1);
+}
+
+bool SolveRows::_append_packed(std::string_view scramble) {
+    // Moves of at least one byte with one space between: at most (size + 1) / 2 of them.
+    char packed[512];
+    if (scramble.size() >= 2 * sizeof(packed)) return false;
+    std::size_t count = 0;
+    // The key is the move's length above its bytes; no move is empty, so 0 marks a free slot.
+    std::uint64_t key = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i <= scramble.size(); ++i) {
+        if (i < scramble.size() && scramble[i] != ' ') {
+            if (++length > 4) return false;
+            key = (key << 8) | static_cast<unsigned char>(scramble[i]);
+            continue;
+        }
+        if (length == 0) return false;
+        const int number = _move_number(key | (static_cast<std::uint64_t>(length) << 32),
+                                        scramble.substr(i - length, length));
+        if (number < 0) return false;
+        packed[count++] = static_cast<char>(number);
+        key = 0;
+        length = 0;
+    }
+    _scrambles.append(packed, count);
+    return true;
+}
+
 std::size_t SolveRows::_append(Record r, std::string_view scramble, std::string_view session_name) {
     r.scramble_offset = _scrambles.size();
-    r.scramble_size = static_cast<std::uint32_t>(scramble.size());
     r.session = _session_key(session_name);
     if (!r.has_id || (!_records.empty() && _records.back().id >= r.id)) _ids_rising = false;
-    _scrambles.append(scramble);
+    r.packed = !scramble.empty() && _append_packed(scramble) ? 1 : 0;
+    if (!r.packed) _scrambles.append(scramble);
+    r.scramble_size = static_cast<std::uint32_t>(_scrambles.size() - r.scramble_offset);
     _records.push_back(r);
     return _records.size() - 1;
 }
@@ -56,9 +96,17 @@ std::optional<std::int64_t> SolveRows::id(std::size_t record) const {
     return r.id;
 }
 
-std::string_view SolveRows::scramble(std::size_t record) const {
+std::string SolveRows::scramble(std::size_t record) const {
     const Record& r = _records[record];
-    return std::string_view(_scrambles).substr(r.scramble_offset, r.scramble_size);
+    const std::string_view held = std::string_view(_scrambles).substr(r.scramble_offset, r.scramble_size);
+    if (!r.packed) return std::string(held);
+    std::string text;
+    text.reserve(held.size() * 3);
+    for (char number : held) {
+        if (!text.empty()) text.push_back(' ');
+        text += _moves[static_cast<unsigned char>(number)];
+    }
+    return text;
 }
 
 std::vector<std::size_t> SolveRows::records_with_id(std::int64_t id) const {
@@ -84,7 +132,7 @@ SolveData SolveRows::solve(std::size_t record) const {
     s.id = id(record);
     s.timestamp = r.timestamp;
     s.time_ms = r.time_ms;
-    s.scramble = std::string(scramble(record));
+    s.scramble = scramble(record);
     s.penalty = static_cast<Penalty>(r.penalty);
     s.session_name = _sessions[r.session];
     s.cube_size = r.cube_size;

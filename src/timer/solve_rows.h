@@ -15,7 +15,9 @@ namespace korvane {
 // The solves behind the session tabs, held compactly: a timer file can hold a
 // million of them and the tabs list them all. Each solve is one fixed-size
 // record; the scramble texts share one buffer and the session names one small
-// table. Records are only appended; a deleted solve keeps its record, marked
+// table. A scramble made of short moves ("R", "U2'", "3Rw'") is kept as one byte
+// per move, an index into a small table of the moves seen, which takes about a
+// third of its text. Records are only appended; a deleted solve keeps its record, marked
 // removed, so that record numbers held by tabs and open menus stay valid.
 class SolveRows {
 public:
@@ -33,7 +35,7 @@ public:
     std::optional<std::int64_t> id(std::size_t record) const;
     double timestamp(std::size_t record) const { return _records[record].timestamp; }
     Penalty penalty(std::size_t record) const { return static_cast<Penalty>(_records[record].penalty); }
-    std::string_view scramble(std::size_t record) const;
+    std::string scramble(std::size_t record) const;
     const std::string& session_name(std::size_t record) const { return _sessions[_records[record].session]; }
     CubeSizeCode cube_size(std::size_t record) const { return _records[record].cube_size; }
     bool removed(std::size_t record) const { return _records[record].removed != 0; }
@@ -66,12 +68,24 @@ private:
         std::int8_t penalty;
         std::int8_t removed;
         std::int8_t has_id;
+        std::int8_t packed;  // the scramble is held as move numbers
     };
     std::uint32_t _session_key(std::string_view name);
     std::size_t _append(Record r, std::string_view scramble, std::string_view session_name);
+    // Appends the scramble as move numbers; false (nothing appended) when a move is too
+    // long, the spacing is not one space between moves, or the move table is full.
+    bool _append_packed(std::string_view scramble);
+    int _move_number(std::uint64_t key, std::string_view move);
 
     std::vector<Record> _records;
     std::string _scrambles;
+    // The moves seen, by number, and a small open hash of them, keyed by the move's
+    // length and bytes (at most 4) in one word.
+    std::vector<std::string> _moves;
+    std::vector<std::uint64_t> _move_keys = std::vector<std::uint64_t>(MOVE_SLOTS, 0);
+    std::vector<std::uint8_t> _move_numbers = std::vector<std::uint8_t>(MOVE_SLOTS, 0);
+    static constexpr std::size_t MOVE_SLOTS = 1024;
+    static constexpr std::size_t MAX_MOVES = 256;
     std::vector<std::string> _sessions;
     std::size_t _removed = 0;
     bool _ids_rising = true;

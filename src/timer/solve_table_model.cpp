@@ -93,7 +93,7 @@ QVariant SolveTableModel::_display(std::size_t record, std::size_t position, Col
     case Column::STATUS: return QString::fromLatin1(penalty_text(_rows->penalty(record)));
     case Column::CUBE: return cube_text(_rows->cube_size(record));
     case Column::SCRAMBLE: {
-        const std::string_view text = _rows->scramble(record);
+        const std::string text = _rows->scramble(record);
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Column::SESSION: return QString::fromStdString(_rows->session_name(record));

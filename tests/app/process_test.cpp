@@ -13,6 +13,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,6 +268,30 @@ TEST_F(DamagedTimerFile, a_malformed_file_is_kept_and_its_readable_rows_start_a_
     const QString done = prompt_line(r.out, QStringLiteral("information"), QStringLiteral("Data File Replaced"));
     EXPECT_TRUE(done.contains(QStringLiteral("kept as %1.\n%2 rows could still be read").arg(kept).arg(salvaged)))
         << r.out.toStdString();
+}
+
+TEST_F(DamagedTimerFile, damage_after_a_clean_close_is_still_found_at_the_next_start) {
+    write_settings(kAccepted);
+    test::write_numbered_solves(timer_file(), 2000);
+    const QString closed = timer_file() + QStringLiteral("-closed");
+    RunResult r = run(QString(), 300);
+    ASSERT_EQ(r.exit_code, 0) << r.out.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(closed));  // a clean close is recorded
+
+    // Damage in a page the schema check does not read, the file's times set back as they were.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(timer_file()).constData(), &before), 0);
+    test::break_page_of_solve(timer_file(), 1000);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(timer_file()).constData(), times, 0), 0);
+
+    r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("0")}});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(prompt_line(r.out, QStringLiteral("choice"), QStringLiteral("Damaged Data File"))
+                    .contains(QStringLiteral("The data file %1 is damaged").arg(timer_file())))
+        << r.out.toStdString();
+    EXPECT_EQ(kept_copies().size(), 1);
+    EXPECT_GT(solves_in(timer_file()), 1800);
 }
 
 TEST_F(DamagedTimerFile, a_file_that_is_no_database_is_kept_or_the_user_quits) {

@@ -41,6 +41,43 @@ TEST(SolveRowsTest, records_give_back_every_field) {
     EXPECT_FALSE(rows.in_session(1, "A"));
 }
 
+TEST(SolveRowsTest, every_scramble_text_comes_back_byte_for_byte) {
+    // Texts kept as move numbers and texts that have to stay as they are, mixed in one
+    // set of rows, so that neither form disturbs the other.
+    std::vector<std::string> texts = {
+        "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F R2 D' L' B",
+        "3Rw' 3Fw2 Uw R",
+        "R",
+        "R  U",             // two spaces
+        " R U",             // leading space
+        "R U ",             // trailing space
+        "(0,-1)/ (3,0)/",   // moves longer than four bytes
+        "R\tU",
+        std::string("A\0B", 3),
+        std::string("\0A", 2),
+        "A",
+        "F2 \xC3\xA9 D",
+        "Rw2'",
+        "Rw2'x",
+        "",
+        "U R2 F",
+    };
+    // More different moves than the table holds: the later ones stay as text.
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += (i ? " M" : "M") + std::to_string(i);
+    texts.push_back(many);
+    texts.push_back("M299 M0 R");
+    texts.push_back("R U R'");
+
+    SolveRows rows;
+    for (std::size_t i = 0; i < texts.size(); ++i) rows.append(solve(static_cast<std::int64_t>(i + 1), "A", texts[i]));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows.scramble(i), texts[i]);
+        EXPECT_EQ(rows.solve(i).scramble, texts[i]);
+    }
+}
+
 TEST(SolveRowsTest, penalties_and_removal_change_one_record) {
     SolveRows rows;
     for (int i = 1; i <= 3; ++i) rows.append(solve(i, "A", "U"));
