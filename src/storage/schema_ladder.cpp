@@ -77,7 +77,10 @@ void create_timer_tables(SQLite::Database& db) {
     db.exec("CREATE INDEX IF NOT EXISTS idx_cube_size ON solves(cube_size)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_timestamp ON solves(timestamp)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_session_cube ON solves(session_name, cube_size)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_id_desc ON solves(id DESC)");
+    // Files made before held an index on id alone: the id is the table's own
+    // key, which SQLite walks either way, so that index only cost every
+    // insert, delete and import one more update per row.
+    db.exec("DROP INDEX IF EXISTS idx_id_desc");
     // A period under a size, or under a session and a size (the Stats tab's
     // usual filters), is a range of these: with the size index alone a one-day
     // period walked every solve of the size. Files made before them get them

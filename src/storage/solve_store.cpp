@@ -471,10 +471,11 @@ void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) 
         SQLite::Transaction tx(db);
         std::set<FilterKey> pairs;
         for_each_id_chunk(db, ids, 0, [&](const std::string& in, std::size_t first, std::size_t n) {
-            read_filters_of(db, in, ids, first, n, pairs);
-            SQLite::Statement del(db, "DELETE FROM solves" + in);
+            // The deleted rows name their filters as they go: a separate read
+            // first would fetch every row's table page once more.
+            SQLite::Statement del(db, "DELETE FROM solves" + in + " RETURNING session_name, cube_size");
             for (std::size_t i = 0; i < n; ++i) del.bind(static_cast<int>(i + 1), ids[first + i]);
-            del.exec();
+            while (del.executeStep()) pairs.insert({del.getColumn(0).getString(), del.getColumn(1).getInt()});
         });
         remove_cache_rows_holding(db, pairs);
         tx.commit();

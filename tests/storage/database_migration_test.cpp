@@ -32,6 +32,7 @@ TEST(DatabaseMigration, old_timer_file_gets_its_added_columns) {
                "time_ms INTEGER NOT NULL, penalty INTEGER DEFAULT 0, scramble TEXT, session_name TEXT DEFAULT 'Main')",
                "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name) VALUES (10, 9876, 1, 'R U', 'A')",
                "INSERT INTO solves (timestamp, time_ms) VALUES (11, 5000)",
+               "CREATE INDEX idx_id_desc ON solves(id DESC)",
                "CREATE TABLE stats_cache (id INTEGER PRIMARY KEY AUTOINCREMENT, session_name TEXT NOT NULL, "
                "cube_size INTEGER NOT NULL, stat_key TEXT NOT NULL, stat_value INTEGER, last_solve_id INTEGER NOT NULL, "
                "updated_at REAL NOT NULL, UNIQUE(session_name, cube_size, stat_key))",
@@ -48,9 +49,15 @@ TEST(DatabaseMigration, old_timer_file_gets_its_added_columns) {
     EXPECT_THAT(rows(db, "SELECT id, time_ms, penalty, session_name, cube_size FROM solves ORDER BY id"),
                 ElementsAre("1|9876|1|A|3", "2|5000|0|Main|3"));
     EXPECT_THAT(rows(db, "SELECT stat_value, best_start_id FROM stats_cache"), ElementsAre("1234|NULL"));
-    // The five of the schema, the two the solve log sorts by and the two of a
-    // period under a size (or a session and a size).
-    EXPECT_EQ(test::describe_indexes(db, "solves").size(), 9u);
+    // The four of the schema, the two the solve log sorts by and the two of a
+    // period under a size (or a session and a size); the old index on the id
+    // alone is gone.
+    EXPECT_THAT(test::describe_indexes(db, "solves"),
+                testing::UnorderedElementsAre(
+                    "idx_cube_size(cube_size)", "idx_cube_timestamp(cube_size, timestamp)",
+                    "idx_session(session_name)", "idx_session_cube(session_name, cube_size)",
+                    "idx_session_cube_timestamp(session_name, cube_size, timestamp)",
+                    "idx_solves_final_time(<expression>)", "idx_solves_penalty(penalty)", "idx_timestamp(timestamp)"));
 }
 
 TEST(DatabaseMigration, old_replay_file_gets_the_log_name_columns_when_it_opens) {
