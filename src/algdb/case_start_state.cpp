@@ -1,6 +1,7 @@
 #include "algdb/case_start_state.h"
 
 #include "puzzle/move_tokens.h"
+#include "puzzle/square1_notation.h"
 
 #include <algorithm>
 #include <array>
@@ -167,50 +168,30 @@ std::vector<std::string> reverse_moves(const std::vector<std::string>& moves, st
 }
 
 std::vector<std::string> parse_square1_moves(std::string_view text) {
-    text = trim(text);
     std::vector<std::string> out;
     auto push_turn = [&out](long long top, long long bottom) {
         out.push_back(turn_text(top, 0));
         out.push_back(turn_text(0, bottom));
     };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (is_blank_char(c)) {
-            ++i;
-        } else if (c == '/') {
-            if (i + 1 < text.size() && text[i + 1] == '\'') {
-                out.push_back("/'");
-                i += 2;
-            } else {
-                out.push_back("/");
-                ++i;
-            }
-        } else if (c == '(') {
-            const std::size_t close = text.find(')', i + 1);
-            if (close == std::string_view::npos) {
-                ++i;
-                continue;
-            }
-            const std::string_view whole = text.substr(i, close - i + 1);
-            const auto pair = read_pair(text.substr(i + 1, close - i - 1));
+    // An unclosed "(" is dropped and the rest still reads.
+    for (const Square1Piece& piece : read_square1_notation(trim(text)).pieces) {
+        const std::string_view whole = piece.text;
+        if (piece.kind == Square1Piece::Kind::SLICE) {
+            out.emplace_back(piece.prime ? "/'" : "/");
+        } else if (piece.kind == Square1Piece::Kind::BRACKETED) {
+            const auto pair = read_pair(whole.substr(1, whole.size() - 2));
             if (pair && pair->first != 0 && pair->second != 0)
                 push_turn(pair->first, pair->second);
             else
                 out.emplace_back(whole);
-            i = close + 1;
         } else {
-            std::size_t end = i;
-            while (end < text.size() && !is_blank_char(text[end]) && text[end] != '/' && text[end] != '(') ++end;
-            const std::string_view bare = text.substr(i, end - i);
-            const auto pair = bare.find(',') != std::string_view::npos ? read_pair(bare) : std::nullopt;
+            const auto pair = whole.find(',') != std::string_view::npos ? read_pair(whole) : std::nullopt;
             if (!pair)
-                out.emplace_back(bare);
+                out.emplace_back(whole);
             else if (pair->first != 0 && pair->second != 0)
                 push_turn(pair->first, pair->second);
             else
                 out.push_back(turn_text(pair->first, pair->second));
-            i = end;
         }
     }
     return out;

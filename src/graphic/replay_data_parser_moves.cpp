@@ -2,6 +2,7 @@
 // the puzzle and cube size guessed from moves, and the Square-1 readers.
 #include "graphic/reconstruction_scan.h"
 #include "graphic/replay_data_parser.h"
+#include "puzzle/square1_notation.h"
 
 #include <algorithm>
 #include <set>
@@ -280,25 +281,26 @@ std::vector<std::string> ReplayDataParser::_split_square1_compound_move(std::str
 
 std::vector<ParsedReplayMove> ReplayDataParser::_parse_square1_moves(std::string_view text, std::string_view stage) {
     static const std::set<std::string, std::less<>> ROTATIONS = {"x", "x'", "x2", "y", "y'", "y2", "z", "z'", "z2"};
+    // Every "/" is a slice, a prime after it reads as a part of its own that
+    // names no move, and brackets are plain characters of a blank-separated part.
+    Square1ReadOptions options;
+    options.bare = Square1ReadOptions::Bare::UP_TO_DELIMITER;
+    options.prime_slash = false;
+    options.brackets = false;
     std::vector<ParsedReplayMove> out;
-    std::size_t start = 0;
-    bool first = true;
-    while (true) {
-        const std::size_t slash = text.find('/', start);
-        const std::string_view piece = text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (!first) out.push_back({"/", 0, std::string(stage)});
-        first = false;
-        for (std::string_view part : tokens(piece)) {
-            if (ROTATIONS.contains(lower(part))) {
-                out.push_back({std::string(part), 0, std::string(stage)});
-                continue;
-            }
-            const std::optional<std::string> turn = _parse_square1_shorthand(part);
-            if (!turn) continue;
-            for (std::string& m : _split_square1_compound_move(*turn)) out.push_back({std::move(m), 0, std::string(stage)});
+    for (const Square1Piece& piece : read_square1_notation(text, options).pieces) {
+        if (piece.kind == Square1Piece::Kind::SLICE) {
+            out.push_back({"/", 0, std::string(stage)});
+            continue;
         }
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
+        const std::string_view part = piece.text;
+        if (ROTATIONS.contains(lower(part))) {
+            out.push_back({std::string(part), 0, std::string(stage)});
+            continue;
+        }
+        const std::optional<std::string> turn = _parse_square1_shorthand(part);
+        if (!turn) continue;
+        for (std::string& m : _split_square1_compound_move(*turn)) out.push_back({std::move(m), 0, std::string(stage)});
     }
     return out;
 }

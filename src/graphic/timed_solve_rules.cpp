@@ -1,6 +1,7 @@
 #include "graphic/timed_solve_rules.h"
 
 #include "graphic/replay_move_rules.h"
+#include "puzzle/square1_notation.h"
 
 #include <cctype>
 
@@ -20,39 +21,20 @@ bool is_inspection_move(std::string_view move) {
 }
 
 std::vector<std::string> parse_square1_scramble(std::string_view scramble) {
+    // Every "(" gives a turn, closed or not; a run of amounts gives one only
+    // when it holds a comma ("1,0"); anything else, a prime included, is skipped.
+    Square1ReadOptions options;
+    options.unclosed = Square1ReadOptions::Unclosed::TO_END;
+    options.bare = Square1ReadOptions::Bare::NUMBER_RUN;
+    options.prime_slash = false;
     std::vector<std::string> out;
-    std::size_t i = 0;
-    const std::size_t n = scramble.size();
-    auto is_blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (i < n) {
-        const char c = scramble[i];
-        if (is_blank(c)) {
-            ++i;
-        } else if (c == '/') {
+    for (const Square1Piece& piece : read_square1_notation(scramble, options).pieces) {
+        if (piece.kind == Square1Piece::Kind::SLICE)
             out.emplace_back("/");
-            ++i;
-        } else if (c == '(') {
-            const std::size_t close = scramble.find(')', i);
-            const std::size_t end = close == std::string_view::npos ? n : close + 1;
-            std::string token;
-            for (std::size_t k = i; k < end; ++k)
-                if (!is_blank(scramble[k])) token += scramble[k];
-            out.push_back(std::move(token));
-            i = end;
-        } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
-            std::string run;
-            bool comma = false;
-            while (i < n) {
-                const char r = scramble[i];
-                if (!(r == '-' || r == ',' || is_blank(r) || std::isdigit(static_cast<unsigned char>(r)))) break;
-                if (r == ',') comma = true;
-                if (!is_blank(r)) run += r;
-                ++i;
-            }
-            if (comma) out.push_back("(" + run + ")");
-        } else {
-            ++i;
-        }
+        else if (piece.kind == Square1Piece::Kind::BRACKETED)
+            out.push_back(without_blanks(piece.text));
+        else if (piece.text.find(',') != std::string_view::npos)
+            out.push_back("(" + without_blanks(piece.text) + ")");
     }
     return out;
 }

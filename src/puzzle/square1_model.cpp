@@ -1,6 +1,7 @@
 #include "puzzle/square1_model.h"
 
 #include "puzzle/move_tokens.h"
+#include "puzzle/square1_notation.h"
 
 #include <array>
 #include <cctype>
@@ -358,30 +359,24 @@ void Square1Model::apply_move(std::string_view move, NotationMode) {
 }
 
 void Square1Model::apply_scramble(std::string_view text) {
-    const std::string_view t = trim_move(text);
+    // Only bracketed pairs and slashes count; reading stops at an unclosed "(".
+    Square1ReadOptions options;
+    options.unclosed = Square1ReadOptions::Unclosed::STOP;
+    options.bare = Square1ReadOptions::Bare::NONE;
+    options.prime_slash = false;
     std::vector<std::string> moves;
-    std::size_t i = 0;
-    while (i < t.size()) {
-        const char c = t[i];
-        if (c == '/') {
+    for (const Square1Piece& piece : read_square1_notation(trim_move(text), options).pieces) {
+        if (piece.kind == Square1Piece::Kind::SLICE) {
             moves.emplace_back("/");
-            ++i;
-        } else if (c == '(') {
-            const std::size_t close = t.find(')', i + 1);
-            if (close == std::string_view::npos) break;
-            const std::vector<std::string_view> parts = split_commas(t.substr(i + 1, close - i - 1));
-            if (parts.size() == 2) {
-                const auto top = read_integer(parts[0]);
-                const auto bottom = read_integer(parts[1]);
-                if (top && bottom) {
-                    if (*top != 0) moves.push_back(pair_text(*top, 0));
-                    if (*bottom != 0) moves.push_back(pair_text(0, *bottom));
-                }
-            }
-            i = close + 1;
-        } else {
-            ++i;  // blanks, primes after a slash and anything else
+            continue;
         }
+        const std::vector<std::string_view> parts = split_commas(piece.text.substr(1, piece.text.size() - 2));
+        if (parts.size() != 2) continue;
+        const auto top = read_integer(parts[0]);
+        const auto bottom = read_integer(parts[1]);
+        if (!top || !bottom) continue;
+        if (*top != 0) moves.push_back(pair_text(*top, 0));
+        if (*bottom != 0) moves.push_back(pair_text(0, *bottom));
     }
     for (const std::string& m : moves) apply_move(m);
 }

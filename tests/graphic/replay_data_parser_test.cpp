@@ -141,6 +141,9 @@ TEST(ReplayDataParserTokens, square1_readers) {
         {"(99999999999999999999999,0)", {"(99999999999999999999999,0)"}},
         {"", {}},
         {"/", {"/"}},
+        // A prime after a slash names no move; a turn with no close still reads.
+        {"/' x (2,0", {"/", "x", "(2,0)"}},
+        {"(1,0)/'(0,2)", {"(1,0)", "/"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
