@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         if (r && r->scramble.size() >= 5 && r->scramble.compare(r->scramble.size() - 5, 5, "(0,0)") == 0) ++zero_endings;
         return r ? count_of(r->scramble, "/") : -1;
     });
-    // Scrambles whose last turn of the layers does nothing.
+    // Endings in "(0,0)", a turn that moves nothing.
     std::printf("square1_zero_turn_endings %d\n", zero_endings);
     return 0;
 }
