@@ -5,7 +5,7 @@
 // (100,000 levels) as their size allows. Median of several runs; one
 // "name: value unit" line each.
 #include "algdb/alg_collection_file.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "storage/database_manager.h"
 
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 // (the top page without a category).
 #include "algdb_bench_support.h"
 #include "algdb/algorithm_database_tab.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "storage/database_manager.h"
 
 #include <QApplication>

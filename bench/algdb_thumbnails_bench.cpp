@@ -12,7 +12,7 @@
 #include "algdb_bench_support.h"
 #include "algdb/algorithm_database_tab.h"
 #include "algdb/case_start_state.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "puzzle/nxn_cube_model.h"
 #include "storage/database_manager.h"
 

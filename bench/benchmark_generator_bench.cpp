@@ -25,7 +25,7 @@
 // also print their longest single step (_longest_step): the longest the
 // dialog's event loop waits between two turns.
 // An argument runs only the parts whose name contains it (e.g. run_timer).
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "puzzle/random_moves.h"
 #include "storage/database_manager.h"
 #include "storage/solve_bulk_run.h"

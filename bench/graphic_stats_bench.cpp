@@ -9,7 +9,7 @@
 //   *_cpu_median  the GUI thread's CPU time of the same runs (the wall time on a
 //                 shared machine includes waiting for a core)
 // With "--shot FILE" it saves a picture of the loaded page (dark theme) instead.
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "core/settings_manager.h"
 #include "stats/graphic_mode_stats_widget.h"
 #include "stats/graphic_solve_stats.h"

@@ -1,7 +1,7 @@
 // deps: korvane_storage
 // Replay-file figures: the session tree's data (every session, then the logs of
 // each) over 100 sessions and 50,000 logs. One "name: value unit" line each.
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "storage/connection_pool.h"
 #include "storage/database_manager.h"
 #include "storage/schema_ladder.h"

@@ -6,7 +6,7 @@
 // over offsets spread through the whole list, the ids at rows 0 and 5,000, and
 // the rows of 1,000 ids (scattered, and one block of consecutive solves as a
 // best Ao1000 gives). Then the model itself scrolling through the list.
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "core/settings_manager.h"
 #include "stats/virtualized_solve_table_model.h"
 #include "storage/database_manager.h"

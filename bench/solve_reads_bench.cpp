@@ -10,7 +10,7 @@
 // 450th solve), log_index (the log's row index, "#" descending), for_each (the
 // session tabs' full load), each over all sizes and over 3x3 (about 90 %).
 #include "mixed_solve_rows.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "storage/database_manager.h"
 #include "storage/wal_checkpointer.h"
 

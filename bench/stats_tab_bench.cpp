@@ -14,7 +14,7 @@
 //                 machine the wall time is mostly waiting for a core
 // With "--shot FILE" it saves a picture of one opened page instead.
 #include "mixed_solve_rows.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "core/settings_manager.h"
 #include "stats/advanced_stats_widget.h"
 #include "stats/stat_calc_thread.h"

@@ -11,8 +11,8 @@
 // An optional argument gives another number of solves (10000, 100000) and
 // leaves out the abort figures, to compare the runs' growth with the file's.
 #include "mixed_solve_rows.h"
-#include "core/constants.h"
 #include "core/custom_stats_item.h"
+#include "core/data_paths.h"
 #include "stats/stat_calc_thread.h"
 #include "stats/stats_run.h"
 #include "storage/database_manager.h"

@@ -1,7 +1,7 @@
 // deps: korvane_storage
 // Timer-file figures on a 1,000,000-row table: one "name: value unit" line each.
 #include "mixed_solve_rows.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "storage/database_manager.h"
 #include "storage/wal_checkpointer.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/clock_fwd.h"
+
 #include <cstdint>
 
 namespace korvane {
@@ -20,8 +22,5 @@ public:
     std::int64_t now_ms() const override;
     double wall_seconds() const override;
 };
-
-// The process-wide system clock.
-const Clock& system_clock();
 
 }  // namespace korvane

@@ -1,5 +1,8 @@
 #pragma once
 
+// Holds MatchmakingStage too, for the readers of the settings that want both.
+#include "core/matchmaking_stage.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -36,20 +39,5 @@ nlohmann::ordered_json custom_stats_items_to_json(const std::vector<CustomStatsI
 
 // The 18 default items, in order.
 std::vector<CustomStatsItem> default_custom_stats_items();
-
-// One step of the custom matchmaking schedule.
-struct MatchmakingStage {
-    long long until_sec = -1;      // -1 for the last step
-    long long tolerance_pct = -1;  // -1 for any opponent
-    std::optional<double> manual_min;  // seconds
-    std::optional<double> manual_max;
-
-    friend bool operator==(const MatchmakingStage&, const MatchmakingStage&) = default;
-    static MatchmakingStage from_json(const nlohmann::ordered_json& j);
-    nlohmann::ordered_json to_json() const;
-};
-
-// The three default stages.
-std::vector<MatchmakingStage> default_matchmaking_stages();
 
 }  // namespace korvane

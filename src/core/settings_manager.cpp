@@ -1,6 +1,7 @@
 #include "core/settings_manager.h"
 
 #include "core/console.h"
+#include "core/data_paths.h"
 #include "core/settings_file.h"
 
 #include <QDir>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "core/constants.h"
 #include "core/credential_store.h"
+#include "core/cube_sizes.h"
 #include "core/custom_stats_item.h"
+#include "core/online_constants.h"
 #include "core/settings_types.h"
 
 #include <QObject>

@@ -2,7 +2,8 @@
 // repair. The token rules live in replay_data_parser_moves.cpp.
 #include "graphic/replay_data_parser.h"
 
-#include "core/constants.h"
+#include "core/clock.h"
+#include "core/cube_sizes.h"
 #include "graphic/reconstruction_scan.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 // settings, no storage. Every number is read by hand-written scanners (no
 // std::regex, whose recursion can overflow the stack on one long pasted line).
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "core/codes.h"
 #include "storage/replay_records.h"
 

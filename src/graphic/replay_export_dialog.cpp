@@ -1,5 +1,6 @@
 #include "graphic/replay_export_dialog.h"
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "graphic/replay_export_file.h"
 
 #include <QDialog>

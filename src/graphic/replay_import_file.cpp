@@ -1,7 +1,7 @@
 #include "graphic/replay_import_file.h"
 
 #include "core/bounded_json.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "graphic/replay_stage_analysis.h"
 #include "storage/log_name_text.h"
 

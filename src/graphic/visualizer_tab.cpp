@@ -1,7 +1,7 @@
 #include "graphic/visualizer_tab.h"
 
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "graphic/cross_hints_widget.h"

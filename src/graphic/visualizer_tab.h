@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "core/codes.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "graphic/replay_controller.h"
 #include "graphic/replay_copy_text.h"
 #include "graphic/graphic_key_rules.h"

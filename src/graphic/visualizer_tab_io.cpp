@@ -2,6 +2,7 @@
 // its last replay.
 #include "graphic/visualizer_tab.h"
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "graphic/replay_export_dialog.h"
 #include "graphic/replay_import_dialog.h"

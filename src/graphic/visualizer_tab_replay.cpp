@@ -1,10 +1,11 @@
 // The shown solve on the 3D tab: loading a stored log, the History rows and splits
 // table of a solve, the playback buttons, the copy text and its clipboard button.
 
+#include "core/clock.h"
 #include "graphic/visualizer_tab.h"
 
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "graphic/move_list_editor.h"

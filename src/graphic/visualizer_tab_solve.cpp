@@ -3,8 +3,9 @@
 // the finish that stores the solve, retry, next scramble and the reset to solved.
 #include "graphic/visualizer_tab.h"
 
+#include "core/clock.h"
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "graphic/cross_hints_widget.h"

@@ -3,8 +3,10 @@
 // during a battle.
 #include "online/battle_widget.h"
 
+#include "core/clock.h"
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
+#include "core/online_constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/battle_result_rules.h"

@@ -1,5 +1,6 @@
 #include "online/battle_flow_rules.h"
 
+#include "core/clock.h"
 #include <cmath>
 
 namespace korvane {

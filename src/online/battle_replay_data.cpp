@@ -2,7 +2,7 @@
 
 #include "core/bounded_json.h"
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "core/json_line.h"
 #include "storage/database_manager.h"
 #include "storage/gzip.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/codes.h"
-#include "core/settings_types.h"
+#include "core/ordered_map.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings_types.h"
+#include "core/ordered_map.h"
 #include "protocol/online_payloads.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "online/battle_widget.h"
 
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/admin_login_dialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "online/battle_flow_rules.h"
 #include "online/battle_replay_data.h"
 #include "online/battle_room.h"

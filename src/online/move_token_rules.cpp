@@ -1,6 +1,6 @@
 #include "online/move_token_rules.h"
 
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/pyraminx_model.h"
 #include "puzzle/skewb_model.h"

@@ -3,6 +3,7 @@
 // this file holds what they do.
 #include "online/online_lobby_widget.h"
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "online/account_registration.h"
 #include "online/interval_timer.h"
 #include "online/online_network_manager.h"

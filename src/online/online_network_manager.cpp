@@ -1,5 +1,6 @@
 #include "online/online_network_manager.h"
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/settings_manager.h"
 #include "online/incoming_event_queue.h"

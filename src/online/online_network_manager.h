@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/clock.h"
-#include "core/custom_stats_item.h"
+#include "core/clock_fwd.h"
+#include "core/matchmaking_stage.h"
 #include "online/online_connection.h"
 #include "protocol/online_packet.h"
 

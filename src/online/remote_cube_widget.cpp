@@ -1,7 +1,8 @@
 #include "online/remote_cube_widget.h"
 
+#include "core/clock.h"
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "core/settings_manager.h"
 #include "online/remote_view_rules.h"
 #include "puzzle/rigid_puzzle_model.h"

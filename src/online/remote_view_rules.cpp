@@ -1,6 +1,6 @@
 #include "online/remote_view_rules.h"
 
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 
 #include <algorithm>
 #include <array>

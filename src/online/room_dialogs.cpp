@@ -1,7 +1,7 @@
 #include "online/room_dialogs.h"
 
 #include "core/translation_manager.h"
-#include "core/constants.h"
+#include "core/online_constants.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,7 @@
 #include "protocol/online_packet.h"
 
+#include "core/clock.h"
+#include "core/constants.h"
 #include "core/json_line.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/clock.h"
-#include "core/constants.h"
+#include "core/clock_fwd.h"
+#include "core/online_constants.h"
 #include "protocol/online_codes.h"
 
 #include <nlohmann/json.hpp>

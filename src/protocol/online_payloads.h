@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/custom_stats_item.h"
-#include "core/settings_types.h"
+#include "core/matchmaking_stage.h"
+#include "core/ordered_map.h"
 #include "protocol/online_packet.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "protocol/packet_line_reader.h"
 
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/online_constants.h"
 
 namespace korvane {
 

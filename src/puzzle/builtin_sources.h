@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "puzzle/scramble_sources.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "puzzle/random_state_support.h"
 
+#include "core/clock.h"
 #include <QCoreApplication>
 #include <QThread>
 

@@ -5,7 +5,7 @@
 // point as M·p; angles are right-handed about the axis, so a positive angle turns
 // counter-clockwise as seen from the axis tip.
 
-#include "core/constants.h"
+#include "core/geometry.h"
 
 namespace korvane {
 

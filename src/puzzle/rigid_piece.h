@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/constants.h"
+#include "core/geometry.h"
 #include "puzzle/rigid_math.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/constants.h"
+#include "core/geometry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "puzzle/two_phase_solver.h"
 
+#include "core/clock.h"
 #include <algorithm>
 #include <bit>
 #include <cassert>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "protocol/packet_line_reader.h"
 #include "server/battle_server_core.h"
 #include "server/password_work.h"

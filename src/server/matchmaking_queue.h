@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/custom_stats_item.h"
+#include "core/matchmaking_stage.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/constants.h"
+#include "core/online_constants.h"
 
 #include <cstdint>
 #include <string>

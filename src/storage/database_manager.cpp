@@ -1,7 +1,7 @@
 #include "storage/database_manager.h"
 
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "core/db_error.h"
 #include "storage/algorithm_store.h"
 #include "storage/battle_replay_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "core/solve_data.h"
 #include "storage/algorithm_records.h"
 #include "storage/move_codec.h"

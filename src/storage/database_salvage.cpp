@@ -1,5 +1,6 @@
 #include "storage/database_salvage.h"
 
+#include "core/clock.h"
 #include "storage/database_header_repair.h"
 #include "storage/database_manager.h"
 

@@ -4,7 +4,7 @@
 // is kept under a new name beside it, a fresh file takes its place, and every row that can
 // still be read is copied into the fresh file. Nothing is deleted.
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 
 #include <QDateTime>
 #include <QString>

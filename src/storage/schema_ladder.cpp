@@ -1,7 +1,7 @@
 #include "storage/schema_ladder.h"
 
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "storage/connection_pool.h"
 #include "storage/move_codec.h"
 

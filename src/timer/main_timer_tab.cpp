@@ -1,5 +1,6 @@
 #include "timer/main_timer_tab.h"
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"

@@ -1,7 +1,8 @@
 #include "timer/tavrel_logic.h"
 
+#include "core/clock.h"
 #include "core/console.h"
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "puzzle/scramble_generator.h"
 #include "storage/database_manager.h"
 #include "timer/cube_colors.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/clock_fwd.h"
 #include "core/codes.h"
 #include "core/solve_data.h"
 #include "puzzle/nxn_cube_model.h"

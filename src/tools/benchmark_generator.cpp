@@ -1,6 +1,6 @@
 #include "tools/benchmark_generator.h"
 
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "storage/database_manager.h"
 #include "puzzle/random_moves.h"
 

@@ -5,7 +5,7 @@
 
 #include "tools/settings_tab.h"
 
-#include "core/constants.h"
+#include "core/online_constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"

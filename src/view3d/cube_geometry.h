@@ -4,7 +4,7 @@
 // turning, and the projected, depth-sorted draw list. No widget headers, so the
 // tests check every rule without pixels.
 
-#include "core/constants.h"
+#include "core/geometry.h"
 #include "puzzle/nxn_cube_model.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings_types.h"
+#include "core/ordered_map.h"
 #include "view3d/keyboard_layout.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "app/app_main_window.h"
 
 #include "app/space_key_filter.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "algdb/algorithm_database_tab.h"

@@ -1,6 +1,7 @@
 #include "core/settings_manager.h"
 
-#include "core/constants.h"
+#include "core/data_paths.h"
+#include "core/online_constants.h"
 #include "core/settings_file.h"
 #include "core/translation_manager.h"
 #include "support/temp_dir.h"

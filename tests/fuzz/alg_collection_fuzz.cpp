@@ -2,7 +2,7 @@
 // way an import does, into the store, and back out through the export and the
 // writer, which must give a file that reads and imports to the same records.
 #include "algdb/alg_collection_file.h"
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "storage/database_manager.h"
 
 #include <QTemporaryDir>

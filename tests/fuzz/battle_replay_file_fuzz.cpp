@@ -1,7 +1,7 @@
 // Battle replay files as the import reads them: any bytes. A file that the
 // reader takes must come back unchanged from an export and from the stored
 // (compressed) form, since the program does both with what it imports.
-#include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "online/battle_replay_file.h"
 
 #include <cstddef>

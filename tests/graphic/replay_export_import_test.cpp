@@ -1,6 +1,7 @@
 // The replay export file and its import: the file text byte for byte, the records
 // read back with every field checked, the stored rows, and a round trip from one
 // replay file through an export into another.
+#include "core/clock.h"
 #include "graphic/replay_export_file.h"
 #include "graphic/replay_import_file.h"
 

@@ -1,6 +1,7 @@
 // The battle screen against a loopback server that sends what no honest server would:
 // moves that are no moves of the puzzle, times no solve can take, and a colour scheme
 // with a broken entry.
+#include "core/clock.h"
 #include "online/battle_widget.h"
 
 #include "battle_screen_fixture.h"

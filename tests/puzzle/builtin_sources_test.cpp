@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "puzzle/builtin_sources.h"
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/pocket_cube_solver.h"

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "server/battle_server_core.h"
 #include "server_core_fixture.h"
 #include "support/scramble_solution.h"

@@ -1,6 +1,6 @@
 #include "storage/database_manager.h"
 
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
 

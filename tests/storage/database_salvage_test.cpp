@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "storage/database_salvage.h"
 
 #include "storage/damaged_database.h"

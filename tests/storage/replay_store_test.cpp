@@ -1,7 +1,7 @@
 // The time-attack session tree and its logs in the replay file.
 #include "storage/database_manager.h"
 
-#include "core/constants.h"
+#include "core/data_paths.h"
 #include "core/db_error.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "support/temp_dir.h"
 
-#include "core/constants.h"
+#include "core/data_paths.h"
 
 #include <QDir>
 #include <QFile>

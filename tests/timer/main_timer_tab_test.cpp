@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "timer/main_timer_tab.h"
 
 #include "core/main_window_services.h"

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "tavrel_fixture.h"
 #include "timer/stackmat_thread.h"
 

@@ -1,6 +1,6 @@
 #include "tools/settings_tab.h"
 
-#include "core/constants.h"
+#include "core/online_constants.h"
 #include "core/credential_store.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"

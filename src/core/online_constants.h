@@ -1,0 +1,12 @@
+#pragma once
+
+namespace korvane {
+
+inline constexpr const char* ONLINE_DEFAULT_HOST = "localhost";
+inline constexpr int ONLINE_DEFAULT_PORT = 19876;
+inline constexpr int ONLINE_PROTOCOL_VERSION = 1;
+inline constexpr int ONLINE_MAX_ROOM_PLAYERS = 4;
+inline constexpr int ONLINE_COUNTDOWN_MS = 3000;
+inline constexpr char ONLINE_PACKET_DELIMITER = '\n';
+
+}  // namespace korvane
