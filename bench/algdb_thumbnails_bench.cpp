@@ -8,11 +8,13 @@
 //   cube_picture_us       one 3x3 case picture: start state and drawing
 // Median of several runs; one "name: value unit" line each.
 // With "--shot FILE [size method category]" it saves a picture of the tab.
+#include "algdb/alg_thumbnail_grid.h"
 #include "algdb/alg_thumbnail_widget.h"
 #include "algdb_bench_support.h"
 #include "algdb/algorithm_database_tab.h"
 #include "algdb/case_start_state.h"
 #include "core/data_paths.h"
+#include "core/settings_manager.h"
 #include "puzzle/nxn_cube_model.h"
 #include "storage/database_manager.h"
 
@@ -38,7 +40,7 @@ double open_zbll(AlgorithmDatabaseTab& tab) {
     tab._on_category_selected("3x3", "ZB", "zbll");
     QApplication::processEvents();
     QApplication::processEvents();
-    (void)tab.thumbnail_scroll->grab();
+    (void)tab.findChild<QScrollArea*>(QStringLiteral("thumbnail_scroll"))->grab();
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < PICTURES; ++i) {
             NxNCubeModel model(3);
             case_start::apply_cube_start_state(model, alg.moves, "zbll", "3x3", "", NxNCubeModel::default_colors());
-            (void)tab._render_mini_cube_3d(model, 3);
+            (void)AlgThumbnailGrid::render_mini_cube(model, 3, SettingsManager::instance().dark_mode);
         }
         picture.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3 / PICTURES);
     }

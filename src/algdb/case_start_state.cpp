@@ -143,6 +143,13 @@ bool is_special_size(std::string_view size_key) {
     return size_key == "pyraminx" || size_key == "square1" || size_key == "skewb";
 }
 
+int cube_order(std::string_view size_key) {
+    if (size_key == "2x2") return 2;
+    if (size_key == "4x4") return 4;
+    if (size_key == "5x5+") return 5;
+    return 3;
+}
+
 std::vector<std::string> reverse_moves(const std::vector<std::string>& moves, std::string_view size_key) {
     std::vector<std::string> out;
     out.reserve(moves.size());

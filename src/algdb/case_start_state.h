@@ -27,6 +27,10 @@ bool masks_after_moves(std::string_view category);
 // "pyraminx", "square1" and "skewb"; every other size key is an NxNxN cube.
 bool is_special_size(std::string_view size_key);
 
+// The cube order of a size key: 2 for "2x2", 4 for "4x4", 5 for "5x5+", 3 for
+// every other key (special puzzles included).
+int cube_order(std::string_view size_key);
+
 // The inverse of a list of move texts. size_key picks the puzzle's reading of a
 // half turn: a cube or Square-1 "X2" is its own inverse, but a Skewb corner
 // turn has order three, so there "R2" (240 degrees) inverts to "R2'".

@@ -2,6 +2,7 @@
 // the current collection), deleting a collection, and export and import
 // through scripted file and choice dialogs.
 #include "algdb/alg_collection_file.h"
+#include "algdb/algdb_tab_probe.h"
 #include "algdb/algorithm_database_tab.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
@@ -74,68 +75,68 @@ protected:
 };
 
 TEST_F(TabCollections, choosing_a_collection_reloads_the_category_from_it) {
-    EXPECT_EQ(items_of(tab.combo_collection), (QStringList{"default", "mine"}));
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{"R U R'"}));
-    tab.combo_collection->setCurrentText("mine");
-    EXPECT_EQ(tab._current_collection, "mine");
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{"U R U'", "F R F'"}));
+    EXPECT_EQ(items_of(test::collection_combo(tab)), (QStringList{"default", "mine"}));
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"R U R'"}));
+    test::collection_combo(tab)->setCurrentText("mine");
+    EXPECT_EQ(tab.browse_state().collection(), "mine");
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"U R U'", "F R F'"}));
     // Adding goes to the current collection.
     prompts.answer(QStringList{"T Perm", "R2", ""});
-    tab._on_add_algorithm();
+    test::list_editor(tab).add_algorithm();
     EXPECT_THAT(moves_in("mine"), ElementsAre("U R U'", "F R F'", "R2"));
     EXPECT_THAT(moves_in("default"), ElementsAre("R U R'"));
 
-    tab._on_collection_changed("");
-    EXPECT_EQ(tab._current_collection, "mine");
-    tab.combo_collection->setCurrentText("default");
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{"R U R'"}));
+    test::collection_bar(tab).choose_collection("");
+    EXPECT_EQ(tab.browse_state().collection(), "mine");
+    test::collection_combo(tab)->setCurrentText("default");
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"R U R'"}));
 }
 
 TEST_F(TabCollections, a_collection_that_lost_its_last_record_stays_listed_and_current) {
-    tab.combo_collection->setCurrentText("mine");
+    test::collection_combo(tab)->setCurrentText("mine");
     for (int i = 0; i < 2; ++i) {
-        tab.alg_table->setCurrentCell(0, 0);
-        tab._on_delete_algorithm();
+        test::alg_table(tab)->setCurrentCell(0, 0);
+        test::list_editor(tab).delete_algorithm();
     }
     EXPECT_TRUE(moves_in("mine").empty());
     tab._show_top_page();  // refreshes the list
-    EXPECT_EQ(items_of(tab.combo_collection), (QStringList{"default", "mine"}));
-    EXPECT_EQ(tab.combo_collection->currentText(), "mine");
-    EXPECT_EQ(tab._current_collection, "mine");
+    EXPECT_EQ(items_of(test::collection_combo(tab)), (QStringList{"default", "mine"}));
+    EXPECT_EQ(test::collection_combo(tab)->currentText(), "mine");
+    EXPECT_EQ(tab.browse_state().collection(), "mine");
 }
 
 TEST_F(TabCollections, deleting_a_collection_asks_first_and_then_shows_default) {
-    tab.btn_del_collection->click();
+    test::button(tab, "btn_del_collection")->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Error");
     EXPECT_EQ(prompts.last().text, "'default' コレクションは削除できません。");
 
-    tab.combo_collection->setCurrentText("mine");
+    test::collection_combo(tab)->setCurrentText("mine");
     prompts.clear();
     prompts.answer(static_cast<int>(QMessageBox::No));
-    tab.btn_del_collection->click();
+    test::button(tab, "btn_del_collection")->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "question");
     EXPECT_EQ(prompts.last().title, "Delete Collection");
     EXPECT_EQ(prompts.last().text, "コレクション 'mine' を完全に削除しますか？\nこの操作は元に戻せません。");
     EXPECT_EQ(moves_in("mine").size(), 2u);
-    EXPECT_EQ(tab._current_collection, "mine");
+    EXPECT_EQ(tab.browse_state().collection(), "mine");
 
     prompts.answer(static_cast<int>(QMessageBox::Yes));
-    tab.btn_del_collection->click();
+    test::button(tab, "btn_del_collection")->click();
     EXPECT_TRUE(moves_in("mine").empty());
     EXPECT_THAT(moves_in("default"), ElementsAre("R U R'"));
-    EXPECT_EQ(tab._current_collection, "default");
-    EXPECT_EQ(items_of(tab.combo_collection), (QStringList{"default"}));
-    EXPECT_EQ(tab.combo_collection->currentText(), "default");
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{"R U R'"}));
+    EXPECT_EQ(tab.browse_state().collection(), "default");
+    EXPECT_EQ(items_of(test::collection_combo(tab)), (QStringList{"default"}));
+    EXPECT_EQ(test::collection_combo(tab)->currentText(), "default");
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"R U R'"}));
 }
 
 TEST_F(TabCollections, export_writes_the_current_collection_to_the_chosen_file) {
-    tab.combo_collection->setCurrentText("mine");
+    test::collection_combo(tab)->setCurrentText("mine");
     prompts.answer(QVariant());  // cancelled
-    tab.btn_export_alg->click();
+    test::button(tab, "btn_export_alg")->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "save_file");
     EXPECT_EQ(prompts.last().title, "Export Algorithm Collection");
@@ -145,7 +146,7 @@ TEST_F(TabCollections, export_writes_the_current_collection_to_the_chosen_file) 
     const QString path = dir.file("out.json");
     prompts.clear();
     prompts.answer(path);
-    tab._on_export_collection();
+    test::collection_bar(tab).export_collection();
     ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().title, "Export");
@@ -159,7 +160,7 @@ TEST_F(TabCollections, export_writes_the_current_collection_to_the_chosen_file) 
     // A file that cannot be written.
     prompts.clear();
     prompts.answer(dir.file("no/such/folder/out.json"));
-    tab._on_export_collection();
+    test::collection_bar(tab).export_collection();
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Export Error");
     EXPECT_FALSE(prompts.last().text.isEmpty());
@@ -167,10 +168,10 @@ TEST_F(TabCollections, export_writes_the_current_collection_to_the_chosen_file) 
 
 TEST_F(TabCollections, the_proposed_export_name_never_leaves_the_folder_and_an_empty_collection_exports) {
     // A current collection without records (and a name no file may carry).
-    tab._on_collection_changed("../x:y");
+    test::collection_bar(tab).choose_collection("../x:y");
     const QString path = dir.file("empty.json");
     prompts.answer(path);
-    tab._on_export_collection();
+    test::collection_bar(tab).export_collection();
     EXPECT_EQ(prompts.shown().front().initial, "alg_collection_.._x_y.json");
     EXPECT_EQ(prompts.last().text, "エクスポート完了: 0件 → " + path);
     const nlohmann::json written = nlohmann::json::parse(dir.read_file("empty.json").toStdString());
@@ -197,7 +198,7 @@ TEST_F(TabCollections, an_unreadable_file_or_one_without_algorithms_is_reported_
         SCOPED_TRACE(c.file.toStdString());
         prompts.clear();
         prompts.answer(c.file);
-        tab.btn_import_alg->click();
+        test::button(tab, "btn_import_alg")->click();
         ASSERT_EQ(prompts.shown().size(), 2u);
         EXPECT_EQ(prompts.shown().front().kind, "open_file");
         EXPECT_EQ(prompts.shown().front().title, "Import Algorithm Collection");
@@ -215,7 +216,7 @@ TEST_F(TabCollections, importing_into_a_new_collection_keeps_the_current_one_and
     prompts.answer(file);
     prompts.answer(QString("新規コレクション: shared"));
     prompts.answer(QString("  fresh  "));
-    tab._on_import_collection();
+    test::collection_bar(tab).import_collection();
     ASSERT_EQ(prompts.shown().size(), 4u);
     const test::ScriptedPrompts::Shown& mode = prompts.shown()[1];
     EXPECT_EQ(mode.kind, "item");
@@ -233,23 +234,23 @@ TEST_F(TabCollections, importing_into_a_new_collection_keeps_the_current_one_and
     EXPECT_EQ(prompts.last().text, "インポート完了!\n追加: 2件\nスキップ(重複): 0件");
 
     EXPECT_THAT(moves_in("fresh"), ElementsAre("R U R'", "R U2"));
-    EXPECT_EQ(tab._current_collection, "default");
-    EXPECT_EQ(items_of(tab.combo_collection), (QStringList{"default", "fresh", "mine"}));
-    EXPECT_EQ(tab.combo_collection->currentText(), "default");
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{"R U R'"}));
+    EXPECT_EQ(tab.browse_state().collection(), "default");
+    EXPECT_EQ(items_of(test::collection_combo(tab)), (QStringList{"default", "fresh", "mine"}));
+    EXPECT_EQ(test::collection_combo(tab)->currentText(), "default");
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"R U R'"}));
 
     // A new collection under an existing name adds to it; its duplicates are skipped.
     prompts.clear();
     prompts.answer(file);
     prompts.answer(QString("新規コレクション: shared"));
     prompts.answer(QString("mine"));
-    tab._on_import_collection();
+    test::collection_bar(tab).import_collection();
     EXPECT_EQ(prompts.last().text, "インポート完了!\n追加: 2件\nスキップ(重複): 0件");
     prompts.clear();
     prompts.answer(file);
     prompts.answer(QString("新規コレクション: shared"));
     prompts.answer(QString("mine"));
-    tab._on_import_collection();
+    test::collection_bar(tab).import_collection();
     EXPECT_EQ(prompts.last().text, "インポート完了!\n追加: 0件\nスキップ(重複): 2件");
     EXPECT_THAT(moves_in("mine"), ElementsAre("U R U'", "F R F'", "R U R'", "R U2"));
 }
@@ -258,11 +259,11 @@ TEST_F(TabCollections, merging_into_a_stored_collection_skips_what_it_holds_and_
     const QString file = collection_file("in.json", "", {pll("T Perm", "R U R'"), pll("T Perm", "M2 U")});
     prompts.answer(file);
     prompts.answer(QString("統合先: default"));
-    tab._on_import_collection();
+    test::collection_bar(tab).import_collection();
     EXPECT_EQ(prompts.shown()[1].initials.front(), "新規コレクション: ");
     EXPECT_EQ(prompts.last().text, "インポート完了!\n追加: 1件\nスキップ(重複): 1件");
     EXPECT_THAT(moves_in("default"), ElementsAre("R U R'", "M2 U"));
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{"R U R'", "M2 U"}));
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"R U R'", "M2 U"}));
 }
 
 TEST_F(TabCollections, a_cancel_at_any_import_step_changes_nothing) {
@@ -277,7 +278,7 @@ TEST_F(TabCollections, a_cancel_at_any_import_step_changes_nothing) {
         SCOPED_TRACE(script.size());
         prompts.clear();
         for (const QVariant& answer : script) prompts.answer(answer);
-        tab._on_import_collection();
+        test::collection_bar(tab).import_collection();
         EXPECT_EQ(prompts.shown().size(), script.size());
         EXPECT_EQ(db.alg_get_collections(), (std::vector<std::string>{"default", "mine"}));
     }
@@ -289,9 +290,9 @@ TEST_F(TabCollections, a_cancel_at_any_import_step_changes_nothing) {
 TEST_F(TabCollections, editing_controls_screenshot) {
     const char* path = std::getenv("KORVANE_ALGDB_EDIT_SHOT");
     if (!path) GTEST_SKIP() << "KORVANE_ALGDB_EDIT_SHOT not set";
-    tab.combo_collection->setCurrentText("mine");
-    tab.alg_table->setCurrentCell(1, 0);
-    tab._on_alg_clicked(1);
+    test::collection_combo(tab)->setCurrentText("mine");
+    test::alg_table(tab)->setCurrentCell(1, 0);
+    emit test::alg_table(tab)->cellClicked(1, 0);
     tab.resize(1400, 900);
     tab.show();
     QApplication::processEvents();

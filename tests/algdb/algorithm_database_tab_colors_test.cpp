@@ -1,6 +1,7 @@
 // The tab's colour flow on a real store: the dialog starts from automatic or
 // stored colours, OK stores the runs alone, Cancel stores nothing, and the
 // stored runs come back to the table's cell and painter unchanged.
+#include "algdb/algdb_tab_probe.h"
 #include "algdb/algorithm_database_tab.h"
 
 #include "algdb/alg_color_edit_dialog.h"
@@ -45,15 +46,15 @@ protected:
 };
 
 TEST_F(TabColors, automatic_colours_follow_the_dark_mode_setting) {
-    EXPECT_EQ(tab._auto_color_moves("R U"), (MoveColorRuns{{"R ", "#D32F2F"}, {"U ", "#F9A825"}}));
+    EXPECT_EQ(test::list_editor(tab).auto_colors("R U"), (MoveColorRuns{{"R ", "#D32F2F"}, {"U ", "#F9A825"}}));
     SettingsManager::instance().dark_mode = true;
-    EXPECT_EQ(tab._auto_color_moves("R U"), (MoveColorRuns{{"R ", "#FF6B6B"}, {"U ", "#FFEE58"}}));
-    EXPECT_TRUE(tab._auto_color_moves("").empty());
+    EXPECT_EQ(test::list_editor(tab).auto_colors("R U"), (MoveColorRuns{{"R ", "#FF6B6B"}, {"U ", "#FFEE58"}}));
+    EXPECT_TRUE(test::list_editor(tab).auto_colors("").empty());
 }
 
 TEST_F(TabColors, ok_stores_the_edited_runs_alone_and_they_come_back_from_the_store) {
     const std::int64_t id = db.alg_add("3x3", "CFOP", "pll", "T Perm", "R U R' U'", std::nullopt, "note");
-    tab._edit_colors_of(stored(id));
+    test::list_editor(tab).edit_colors_of(stored(id));
     AlgColorEditDialog* dialog = open_dialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isModal());
@@ -77,7 +78,7 @@ TEST_F(TabColors, ok_stores_the_edited_runs_alone_and_they_come_back_from_the_st
     EXPECT_EQ(move_color_runs_from_variant(move_color_runs_to_variant(after.colors)), expected);
 
     // A second edit starts from the stored colours; Cancel keeps them.
-    tab._edit_colors_of(after);
+    test::list_editor(tab).edit_colors_of(after);
     ASSERT_NE(open_dialog(), nullptr);
     EXPECT_EQ(open_dialog()->get_colors(), expected);
     open_dialog()->select_all_button()->click();
@@ -90,7 +91,7 @@ TEST_F(TabColors, ok_stores_the_edited_runs_alone_and_they_come_back_from_the_st
 TEST_F(TabColors, stored_runs_that_no_longer_fit_the_moves_start_from_the_default) {
     const std::int64_t id =
         db.alg_add("3x3", "CFOP", "pll", "Y Perm", "F R U'", MoveColorRuns{{"F ", "#66BB6A"}, {"R ", "#FF6B6B"}});
-    tab._edit_colors_of(stored(id));
+    test::list_editor(tab).edit_colors_of(stored(id));
     ASSERT_NE(open_dialog(), nullptr);
     EXPECT_EQ(open_dialog()->get_colors(), (MoveColorRuns{{"F ", "#333333"}, {"R ", "#333333"}, {"U' ", "#333333"}}));
     open_dialog()->reject();
@@ -101,14 +102,14 @@ TEST_F(TabColors, a_record_without_moves_opens_no_dialog) {
     AlgRecord blank;
     blank.id = 1;
     blank.moves = "  \t";
-    tab._edit_colors_of(blank);
+    test::list_editor(tab).edit_colors_of(blank);
     EXPECT_EQ(open_dialog(), nullptr);
 }
 
 TEST_F(TabColors, moves_with_markup_round_trip_as_text) {
     const std::string hostile = "<b>R</b> U&amp; <script>";
     const std::int64_t id = db.alg_add("3x3", "CFOP", "pll", "<i>x</i>", hostile);
-    tab._edit_colors_of(stored(id));
+    test::list_editor(tab).edit_colors_of(stored(id));
     ASSERT_NE(open_dialog(), nullptr);
     EXPECT_EQ(open_dialog()->move_buttons()[0]->text().toStdString(), "<b>R</b>");
     const std::string preview = open_dialog()->preview()->text().toStdString();

@@ -2,6 +2,7 @@
 // action's effect on the stored rows and on the table, the dialogs answered
 // by scripted prompts, and the same buttons without a store (on the cache).
 #include "algdb/alg_database_tree_widget.h"
+#include "algdb/algdb_tab_probe.h"
 #include "algdb/algorithm_database_tab.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
@@ -68,7 +69,7 @@ protected:
         ADD_FAILURE() << "no row " << id;
         return {};
     }
-    void select(int row) { tab.alg_table->setCurrentCell(row, 0); }
+    void select(int row) { test::alg_table(tab)->setCurrentCell(row, 0); }
     QStringList pattern_nodes() { return children(tab.tree()->category_item("3x3", "CFOP", "pll")); }
     void sql(const char* statement) {
         sqlite3* raw = nullptr;
@@ -86,9 +87,9 @@ protected:
 };
 
 TEST_F(TabEditing, add_opens_the_record_dialog_and_appends_the_trimmed_record) {
-    EXPECT_EQ(tab.current_pattern(), "T Perm");
+    EXPECT_EQ(tab.browse_state().pattern(), "T Perm");
     prompts.answer(QStringList{"  T Perm ", " R U R' ", "  mine  "});
-    tab.btn_add_alg->click();
+    test::button(tab, "btn_add_alg")->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
     const test::ScriptedPrompts::Shown& form = prompts.last();
     EXPECT_EQ(form.kind, "form_texts");
@@ -103,14 +104,14 @@ TEST_F(TabEditing, add_opens_the_record_dialog_and_appends_the_trimmed_record) {
                                       std::string("Y Perm|") + Y1 + "||0", "T Perm|R U R'|mine|0"));
     const AlgRecord added = db.alg_get_all("3x3", "CFOP", "pll", "default").back();
     EXPECT_EQ(added.sort_order, row_of(y1).sort_order.value() + 1);
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T1, T2, "R U R'"}));
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T2, "R U R'"}));
 
     // A name new to the category is a new case node, and not a row of this case.
     prompts.answer(QStringList{"Z Perm", "M2 U M2 U", ""});
-    tab._on_add_algorithm();
+    test::list_editor(tab).add_algorithm();
     EXPECT_EQ(pattern_nodes(), (QStringList{"T Perm", "Y Perm", "Z Perm"}));
-    EXPECT_EQ(tab.alg_table->rowCount(), 3);
-    EXPECT_EQ(tab.current_pattern(), "T Perm");
+    EXPECT_EQ(test::alg_table(tab)->rowCount(), 3);
+    EXPECT_EQ(tab.browse_state().pattern(), "T Perm");
 }
 
 TEST_F(TabEditing, add_refuses_empty_fields_a_cancel_and_a_duplicate_without_changing_the_store) {
@@ -130,27 +131,27 @@ TEST_F(TabEditing, add_refuses_empty_fields_a_cancel_and_a_duplicate_without_cha
         SCOPED_TRACE(c.what);
         prompts.clear();
         prompts.answer(c.answer);
-        tab._on_add_algorithm();
+        test::list_editor(tab).add_algorithm();
         EXPECT_EQ(prompts.shown().size(), c.prompts_shown);
         EXPECT_EQ(stored(), before);
-        EXPECT_EQ(tab.alg_table->rowCount(), 2);
+        EXPECT_EQ(test::alg_table(tab)->rowCount(), 2);
     }
     EXPECT_EQ(prompts.last().kind, "warning");
 
     // The top page has no category to add to.
     tab._show_top_page();
     prompts.clear();
-    tab._on_add_algorithm();
+    test::list_editor(tab).add_algorithm();
     EXPECT_TRUE(prompts.shown().empty());
 }
 
 TEST_F(TabEditing, edit_replaces_the_fields_and_clears_the_colours_even_for_a_new_note) {
-    tab._on_edit_algorithm();  // no selected row: nothing opens
+    test::list_editor(tab).edit_algorithm();  // no selected row: nothing opens
     EXPECT_TRUE(prompts.shown().empty());
 
     select(0);
     prompts.answer(QStringList{"T Perm", T1, " only the note "});
-    tab.btn_edit_alg->click();
+    test::button(tab, "btn_edit_alg")->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().title, korvane::tr("db_edit_alg"));
     EXPECT_EQ(prompts.last().initials, (QStringList{"T Perm", T1, "first"}));
@@ -158,28 +159,28 @@ TEST_F(TabEditing, edit_replaces_the_fields_and_clears_the_colours_even_for_a_ne
     const AlgRecord edited = row_of(t1);
     EXPECT_EQ(edited.note, "only the note");
     EXPECT_TRUE(edited.colors.empty());
-    EXPECT_EQ(column(tab.alg_table, 3), (QStringList{"only the note", ""}));
+    EXPECT_EQ(column(test::alg_table(tab), 3), (QStringList{"only the note", ""}));
 
     // Empty moves change nothing.
     select(0);
     prompts.answer(QStringList{"T Perm", "  ", "x"});
-    tab._on_edit_algorithm();
+    test::list_editor(tab).edit_algorithm();
     EXPECT_EQ(row_of(t1), edited);
 
     // A duplicate of the other T Perm is refused by the store and reported.
     select(0);
     prompts.clear();
     prompts.answer(QStringList{"T Perm", T2, ""});
-    tab._on_edit_algorithm();
+    test::list_editor(tab).edit_algorithm();
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(row_of(t1), edited);
 
     // A new name moves the record to another case.
     select(1);
     prompts.answer(QStringList{"Y Perm", T2, ""});
-    tab._on_edit_algorithm();
+    test::list_editor(tab).edit_algorithm();
     EXPECT_EQ(row_of(t2).name, "Y Perm");
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T1}));
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1}));
     EXPECT_EQ(pattern_nodes(), (QStringList{"T Perm", "Y Perm"}));
 }
 
@@ -187,45 +188,45 @@ TEST_F(TabEditing, an_emptied_name_takes_the_record_out_of_every_case_but_not_ou
     tab._on_pattern_selected("3x3", "CFOP", "pll", "Y Perm");
     select(0);  // the only record of its case
     prompts.answer(QStringList{"", Y1, ""});
-    tab._on_edit_algorithm();
+    test::list_editor(tab).edit_algorithm();
     EXPECT_EQ(row_of(y1).name, "");
-    EXPECT_EQ(tab.pattern_names(), (QStringList{"T Perm"}));
+    EXPECT_EQ(tab.browse_state().pattern_names(), (QStringList{"T Perm"}));
     EXPECT_EQ(pattern_nodes(), (QStringList{"T Perm"}));
     EXPECT_EQ(db.alg_get_all("3x3", "CFOP", "pll", "default").size(), 3u);
 }
 
 TEST_F(TabEditing, delete_removes_the_selected_record_at_once) {
-    tab._on_delete_algorithm();  // nothing selected
+    test::list_editor(tab).delete_algorithm();  // nothing selected
     EXPECT_EQ(stored().size(), 3u);
     select(1);
-    tab.btn_del_alg->click();
+    test::button(tab, "btn_del_alg")->click();
     EXPECT_TRUE(prompts.shown().empty());  // no question asked
     EXPECT_THAT(stored(), ElementsAre(std::string("T Perm|") + T1 + "|first|1", std::string("Y Perm|") + Y1 + "||0"));
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T1}));
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1}));
 }
 
 TEST_F(TabEditing, up_and_down_swap_neighbours_and_select_the_moved_row_without_showing_it) {
     db.alg_add("3x3", "CFOP", "pll", "T Perm", T3, std::nullopt, "", "default");
     tab._reload_current_view();
-    tab._on_alg_clicked(1);
-    const QString label = tab.lbl_current_alg->text();
-    const int history = tab.history_list->count();
+    emit test::alg_table(tab)->cellClicked(1, 0);
+    const QString label = test::label(tab, "lbl_current_alg")->text();
+    const int history = test::history_list(tab)->count();
 
     select(1);
-    tab.btn_move_up->click();
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T2, T1, T3}));
-    EXPECT_EQ(tab.alg_table->currentRow(), 0);
-    EXPECT_EQ(tab.lbl_current_alg->text(), label);
-    EXPECT_EQ(tab.history_list->count(), history);
-    tab.btn_move_up->click();  // already first
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T2, T1, T3}));
+    test::button(tab, "btn_move_up")->click();
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T2, T1, T3}));
+    EXPECT_EQ(test::alg_table(tab)->currentRow(), 0);
+    EXPECT_EQ(test::label(tab, "lbl_current_alg")->text(), label);
+    EXPECT_EQ(test::history_list(tab)->count(), history);
+    test::button(tab, "btn_move_up")->click();  // already first
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T2, T1, T3}));
 
-    tab.btn_move_down->click();
-    tab.btn_move_down->click();
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T1, T3, T2}));
-    EXPECT_EQ(tab.alg_table->currentRow(), 2);
-    tab.btn_move_down->click();  // already last
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T1, T3, T2}));
+    test::button(tab, "btn_move_down")->click();
+    test::button(tab, "btn_move_down")->click();
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T3, T2}));
+    EXPECT_EQ(test::alg_table(tab)->currentRow(), 2);
+    test::button(tab, "btn_move_down")->click();  // already last
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T3, T2}));
     // The order is the store's.
     std::vector<std::string> moves;
     for (const AlgRecord& r : db.alg_get_all("3x3", "CFOP", "pll", "default")) moves.push_back(r.moves);
@@ -237,35 +238,35 @@ TEST_F(TabEditing, rows_sharing_a_sort_order_are_renumbered_so_that_they_still_m
     sql("UPDATE alg_database SET sort_order = 5 WHERE category = 'pll'");
     tab._reload_current_view();
     select(0);
-    tab._on_move_alg_down();
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T2, T1}));
-    EXPECT_EQ(tab.alg_table->currentRow(), 1);
+    test::list_editor(tab).move_down();
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T2, T1}));
+    EXPECT_EQ(test::alg_table(tab)->currentRow(), 1);
     std::vector<std::int64_t> orders;
     for (const AlgRecord& r : db.alg_get_all("3x3", "CFOP", "pll", "default")) orders.push_back(*r.sort_order);
     EXPECT_THAT(orders, ElementsAre(1, 2, 3));  // t2, t1, y1
     EXPECT_EQ(row_of(t2).sort_order, 1);
 
     // Now that every number is its own, the plain swap moves them back.
-    tab._on_move_alg_up();
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T1, T2}));
+    test::list_editor(tab).move_up();
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T2}));
 }
 
 TEST_F(TabEditing, a_store_failure_leaves_the_rows_and_the_selection) {
     sql("CREATE TRIGGER refuse BEFORE UPDATE ON alg_database BEGIN SELECT RAISE(ABORT, 'boom'); END");
     select(1);
-    tab._on_move_alg_up();
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{T1, T2}));
-    EXPECT_EQ(tab.alg_table->currentRow(), 1);
+    test::list_editor(tab).move_up();
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T2}));
+    EXPECT_EQ(test::alg_table(tab)->currentRow(), 1);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_THAT(prompts.last().text.toStdString(), testing::HasSubstr("boom"));
 }
 
 TEST_F(TabEditing, the_colour_button_opens_the_dialog_on_the_selected_record) {
-    tab._on_edit_colors();
+    test::list_editor(tab).edit_colors();
     EXPECT_EQ(tab.findChild<QDialog*>(), nullptr);
     select(0);
-    tab.btn_color_alg->click();
+    test::button(tab, "btn_color_alg")->click();
     EXPECT_NE(tab.findChild<QDialog*>(), nullptr);
 }
 
@@ -276,17 +277,17 @@ protected:
     TabEditingInMemory() {
         tab._on_category_selected("3x3", "CFOP", "pll");
         prompts.answer(QStringList{"T Perm", "R U", "a"});
-        tab._on_add_algorithm();
+        test::list_editor(tab).add_algorithm();
         prompts.answer(QStringList{"T Perm", "U R", "b"});
-        tab._on_add_algorithm();
+        test::list_editor(tab).add_algorithm();
         prompts.answer(QStringList{"Y Perm", "F R", "c"});
-        tab._on_add_algorithm();
+        test::list_editor(tab).add_algorithm();
         tab._on_pattern_selected("3x3", "CFOP", "pll", "T Perm");
         prompts.clear();
     }
     QStringList cached_moves() {
         QStringList out;
-        for (const AlgRecord& r : tab.alg_data().at(tab._get_alg_key())) out << QString::fromStdString(r.moves);
+        for (const AlgRecord& r : tab.browse_state().alg_data().at(tab.browse_state().key())) out << QString::fromStdString(r.moves);
         return out;
     }
     test::ScriptedPrompts prompts;
@@ -295,32 +296,32 @@ protected:
 
 TEST_F(TabEditingInMemory, add_edit_delete_and_reorder_change_the_cache) {
     EXPECT_EQ(cached_moves(), (QStringList{"R U", "U R", "F R"}));
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{"R U", "U R"}));
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"R U", "U R"}));
 
-    tab.alg_table->setCurrentCell(1, 0);
+    test::alg_table(tab)->setCurrentCell(1, 0);
     prompts.answer(QStringList{"T Perm", "U2 R", "new"});
-    tab._on_edit_algorithm();
+    test::list_editor(tab).edit_algorithm();
     EXPECT_EQ(cached_moves(), (QStringList{"R U", "U2 R", "F R"}));
-    EXPECT_TRUE(tab.alg_data().at(tab._get_alg_key())[1].colors.empty());
+    EXPECT_TRUE(tab.browse_state().alg_data().at(tab.browse_state().key())[1].colors.empty());
 
-    tab.alg_table->setCurrentCell(1, 0);
-    tab._on_move_alg_up();
+    test::alg_table(tab)->setCurrentCell(1, 0);
+    test::list_editor(tab).move_up();
     EXPECT_EQ(cached_moves(), (QStringList{"U2 R", "R U", "F R"}));
-    EXPECT_EQ(column(tab.alg_table, 2), (QStringList{"U2 R", "R U"}));
-    EXPECT_EQ(tab.alg_table->currentRow(), 0);
+    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"U2 R", "R U"}));
+    EXPECT_EQ(test::alg_table(tab)->currentRow(), 0);
 
     prompts.clear();
-    tab._on_delete_algorithm();
+    test::list_editor(tab).delete_algorithm();
     EXPECT_EQ(cached_moves(), (QStringList{"R U", "F R"}));
     EXPECT_TRUE(prompts.shown().empty());  // no question
 }
 
 TEST_F(TabEditingInMemory, collections_export_and_import_need_a_store) {
-    tab.btn_export_alg->click();
-    tab.btn_import_alg->click();
+    test::button(tab, "btn_export_alg")->click();
+    test::button(tab, "btn_import_alg")->click();
     EXPECT_TRUE(prompts.shown().empty());
-    EXPECT_EQ(tab.combo_collection->count(), 1);
-    tab.btn_del_collection->click();
+    EXPECT_EQ(test::collection_combo(tab)->count(), 1);
+    test::button(tab, "btn_del_collection")->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().text, "'default' コレクションは削除できません。");

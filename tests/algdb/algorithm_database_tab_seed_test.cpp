@@ -2,6 +2,7 @@
 // takes its built-in rows once, in list order, and a category with any row of
 // its own is left alone.
 #include "algdb/algorithm_database_tab.h"
+#include "algdb/builtin_algorithms.h"
 
 #include "storage/database_manager.h"
 #include "support/temp_dir.h"
@@ -24,7 +25,7 @@ protected:
 };
 
 TEST_F(TabSeed, first_start_stores_the_whole_set_in_list_order_and_a_second_start_adds_nothing) {
-    const auto builtin = AlgorithmDatabaseTab::_get_default_algorithms();
+    const auto builtin = builtin_algorithms();
     { AlgorithmDatabaseTab tab{&db}; }
     EXPECT_EQ(db.alg_count(), static_cast<std::int64_t>(builtin.size()));
     // The whole set: 1,792 rows in 31 categories.

@@ -4,6 +4,7 @@
 #include "algdb/alg_database_tree_widget.h"
 #include "algdb/alg_thumbnail_geometry.h"
 #include "algdb/alg_thumbnail_widget.h"
+#include "algdb/algdb_tab_probe.h"
 #include "algdb/algorithm_database_tab.h"
 #include "algdb/case_start_state.h"
 #include "core/settings_manager.h"
@@ -54,20 +55,20 @@ QColor pixel(const QPixmap& picture, QPointF at) { return picture.toImage().pixe
 TEST_F(Thumbnails, one_frame_per_case_in_rows_of_the_strip_width) {
     add_cases("3x3", "forty", 40);
     AlgorithmDatabaseTab tab(&db);
-    tab._current_collection = "mine";
+    tab.browse_state().set_collection("mine");
     struct Case {
         int width, columns;
     };
     for (const Case c : {Case{700, 6}, Case{1000, 9}, Case{300, 6}}) {
         SCOPED_TRACE(c.width);
-        tab.thumbnail_scroll->resize(c.width, 200);
+        test::thumbnail_scroll(tab)->resize(c.width, 200);
         tab._on_category_selected("3x3", "Test", "forty");
-        ASSERT_EQ(tab.thumbnails().size(), 40u);
-        EXPECT_EQ(tab.thumbnail_rows(), (40 + c.columns - 1) / c.columns);
-        tab._ensure_thumbnail_rows(0, tab.thumbnail_rows());
+        ASSERT_EQ(test::thumbnail_grid(tab).thumbnails().size(), 40u);
+        EXPECT_EQ(test::thumbnail_grid(tab).row_count(), (40 + c.columns - 1) / c.columns);
+        test::thumbnail_grid(tab).ensure_rows(0, test::thumbnail_grid(tab).row_count());
         int row = 0, column = 0, rs = 0, cs = 0, last_row = 0;
         for (int i = 0; i < 40; ++i) {
-            tab.thumbnail_grid_layout->getItemPosition(tab.thumbnail_grid_layout->indexOf(tab.thumbnails()[i]), &row,
+            test::thumbnail_grid_layout(tab)->getItemPosition(test::thumbnail_grid_layout(tab)->indexOf(test::thumbnail_grid(tab).thumbnails()[i]), &row,
                                                        &column, &rs, &cs);
             EXPECT_EQ(row, i / c.columns);
             EXPECT_EQ(column, i % c.columns);
@@ -76,18 +77,18 @@ TEST_F(Thumbnails, one_frame_per_case_in_rows_of_the_strip_width) {
         EXPECT_EQ(last_row + 1, (40 + c.columns - 1) / c.columns);
     }
     // 6 columns: 7 rows, the last one with 4 thumbnails.
-    tab.thumbnail_scroll->resize(700, 200);
+    test::thumbnail_scroll(tab)->resize(700, 200);
     tab._on_category_selected("3x3", "Test", "forty");
-    tab._ensure_thumbnail_rows(0, tab.thumbnail_rows());
+    test::thumbnail_grid(tab).ensure_rows(0, test::thumbnail_grid(tab).row_count());
     int in_last_row = 0;
-    for (AlgThumbnailWidget* t : tab.thumbnails()) {
+    for (AlgThumbnailWidget* t : test::thumbnail_grid(tab).thumbnails()) {
         int row = 0, column = 0, rs = 0, cs = 0;
-        tab.thumbnail_grid_layout->getItemPosition(tab.thumbnail_grid_layout->indexOf(t), &row, &column, &rs, &cs);
+        test::thumbnail_grid_layout(tab)->getItemPosition(test::thumbnail_grid_layout(tab)->indexOf(t), &row, &column, &rs, &cs);
         in_last_row += row == 6;
     }
     EXPECT_EQ(in_last_row, 4);
 
-    const AlgThumbnailWidget* third = tab.thumbnails()[2];
+    const AlgThumbnailWidget* third = test::thumbnail_grid(tab).thumbnails()[2];
     EXPECT_EQ(third->objectName(), "algdb_thumb_2");
     EXPECT_EQ(third->size(), QSize(100, 120));
     EXPECT_EQ(third->cursor().shape(), Qt::PointingHandCursor);
@@ -103,14 +104,14 @@ TEST_F(Thumbnails, only_the_first_of_several_algorithms_is_drawn_and_unnamed_one
     db.alg_add("3x3", "Test", "alts", "A", "F", {}, "", "mine");
     db.alg_add("3x3", "Test", "alts", "<b>B</b>", "L", {}, "", "mine");
     AlgorithmDatabaseTab tab(&db);
-    tab._current_collection = "mine";
+    tab.browse_state().set_collection("mine");
     tab._on_category_selected("3x3", "Test", "alts");
-    ASSERT_EQ(tab.thumbnails().size(), 2u);
-    EXPECT_EQ(tab.thumbnails()[0]->alg().moves, "R");
+    ASSERT_EQ(test::thumbnail_grid(tab).thumbnails().size(), 2u);
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails()[0]->alg().moves, "R");
     // Names from a file are shown as typed.
-    EXPECT_EQ(tab.thumbnails()[1]->name_label()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(tab.thumbnails()[1]->name_label()->text(), "<b>B</b>");
-    EXPECT_EQ(tab.thumbnails()[1]->objectName(), "algdb_thumb_1");
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails()[1]->name_label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails()[1]->name_label()->text(), "<b>B</b>");
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails()[1]->objectName(), "algdb_thumb_1");
 }
 
 TEST_F(Thumbnails, pictures_show_the_preview_state_at_their_sticker_centres) {
@@ -132,16 +133,16 @@ TEST_F(Thumbnails, pictures_show_the_preview_state_at_their_sticker_centres) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.size) + "/" + c.category);
-        tab._algdb_orientation_offset = c.offset;
+        test::set_orientation_offset(tab, c.offset);
         tab._on_category_selected(c.size, c.method, c.category);
-        ASSERT_FALSE(tab.thumbnails().empty());
-        AlgThumbnailWidget* first = tab.thumbnails().front();
+        ASSERT_FALSE(test::thumbnail_grid(tab).thumbnails().empty());
+        AlgThumbnailWidget* first = test::thumbnail_grid(tab).thumbnails().front();
         ASSERT_TRUE(first->has_picture());
         const QPixmap picture = first->icon_label()->pixmap();
         ASSERT_EQ(picture.size(), QSize(90, 80));
         // The preview shows the same case: its model is the oracle.
-        const NxNCubeModel& shown = tab.canvas->model;
-        const int n = AlgorithmDatabaseTab::_get_cube_n(c.size);
+        const NxNCubeModel& shown = test::cube_view(tab)->model;
+        const int n = case_start::cube_order(c.size);
         const std::vector<MiniCubeSticker> stickers = mini_cube_stickers(n, 0.0, shown.state.size());
         // Every sticker of the faces in sight, U, F and R.
         for (const MiniCubeSticker& s : stickers) {
@@ -152,9 +153,9 @@ TEST_F(Thumbnails, pictures_show_the_preview_state_at_their_sticker_centres) {
         }
     }
     // The PLL picture itself: U in U's colour, the middle of F greyed out.
-    tab._algdb_orientation_offset.clear();
+    test::set_orientation_offset(tab, "");
     tab._on_category_selected("3x3", "CFOP", "pll");
-    const QPixmap pll = tab.thumbnails().front()->icon_label()->pixmap();
+    const QPixmap pll = test::thumbnail_grid(tab).thumbnails().front()->icon_label()->pixmap();
     EXPECT_EQ(pixel(pll, {45, 20}), QColor(QString::fromStdString(view_settings::cube_colors().at("U"))));
     EXPECT_EQ(pixel(pll, {28, 48}), QColor(case_start::MASK_COLOR));
 }
@@ -167,8 +168,8 @@ TEST_F(Thumbnails, frames_take_the_theme_border_and_background) {
         tab.resize(1400, 900);
         tab.show();
         tab._on_category_selected("3x3", "CFOP", "pll");
-        ASSERT_NE(tab.thumbnails().front(), nullptr);
-        const QImage frame = tab.thumbnails().front()->grab().toImage();
+        ASSERT_NE(test::thumbnail_grid(tab).thumbnails().front(), nullptr);
+        const QImage frame = test::thumbnail_grid(tab).thumbnails().front()->grab().toImage();
         EXPECT_EQ(frame.pixelColor(0, 60), QColor(dark ? "#555555" : "#CCCCCC"));  // the left border
         EXPECT_EQ(frame.pixelColor(1, 110), QColor(dark ? "#2A2A2A" : "#FAFAFA"));  // inside the margin
     }
@@ -180,7 +181,7 @@ TEST_F(Thumbnails, the_mini_cube_is_drawn_on_the_theme_background) {
     cube.apply_move("R");
     for (bool dark : {true, false}) {
         SettingsManager::instance().dark_mode = dark;
-        const QPixmap picture = tab._render_mini_cube_3d(cube, 3);
+        const QPixmap picture = AlgThumbnailGrid::render_mini_cube(cube, 3, SettingsManager::instance().dark_mode);
         EXPECT_EQ(pixel(picture, {0, 0}), QColor(dark ? "#1E1E1E" : "#FFFFFF"));
         EXPECT_EQ(pixel(picture, {45, 20}), QColor("#FFFFFF"));  // U centre
         EXPECT_EQ(pixel(picture, {28, 48}), QColor("#00FF00"));  // F centre
@@ -203,19 +204,19 @@ TEST_F(Thumbnails, special_puzzle_cases_get_a_view_picture_and_their_move_count)
     AlgorithmDatabaseTab tab(&db);
     tab.resize(1400, 900);
     tab.show();
-    tab._current_collection = "mine";
+    tab.browse_state().set_collection("mine");
     tab._on_category_selected("square1", "Test", "sq");
-    ASSERT_EQ(tab.thumbnails().size(), 2u);
+    ASSERT_EQ(test::thumbnail_grid(tab).thumbnails().size(), 2u);
     // (3,3) turns both layers: two moves.
-    EXPECT_EQ(tab.thumbnails()[0]->count_label()->text(), "2 moves");
-    EXPECT_EQ(tab.thumbnails()[1]->count_label()->text(), "3 moves");
-    EXPECT_EQ(tab.thumbnails()[0]->icon_label()->size(), QSize(90, 70));
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails()[0]->count_label()->text(), "2 moves");
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails()[1]->count_label()->text(), "3 moves");
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails()[0]->icon_label()->size(), QSize(90, 70));
 
-    tab._current_collection = "default";
+    tab.browse_state().set_collection("default");
     tab._on_category_selected("skewb", "SarahAdv", "skewb_oll");
-    ASSERT_GE(tab.thumbnails().size(), 2u);
-    const QImage a = tab.thumbnails()[0]->icon_label()->pixmap().toImage();
-    const QImage b = tab.thumbnails()[1]->icon_label()->pixmap().toImage();
+    ASSERT_GE(test::thumbnail_grid(tab).thumbnails().size(), 2u);
+    const QImage a = test::thumbnail_grid(tab).thumbnails()[0]->icon_label()->pixmap().toImage();
+    const QImage b = test::thumbnail_grid(tab).thumbnails()[1]->icon_label()->pixmap().toImage();
     ASSERT_FALSE(a.isNull());
     EXPECT_LE(a.width(), 90);
     EXPECT_LE(a.height(), 70);
@@ -227,7 +228,7 @@ TEST_F(Thumbnails, special_puzzle_cases_get_a_view_picture_and_their_move_count)
     EXPECT_GT(colours.size(), 5u);
     EXPECT_NE(a, b);
     // The preview keeps its own view: the thumbnails use views of their own.
-    EXPECT_EQ(tab.puzzle_canvas->puzzle_type(), "skewb");
+    EXPECT_EQ(test::puzzle_view(tab)->puzzle_type(), "skewb");
 }
 
 TEST_F(Thumbnails, frames_and_pictures_are_made_as_their_rows_scroll_into_view) {
@@ -235,8 +236,8 @@ TEST_F(Thumbnails, frames_and_pictures_are_made_as_their_rows_scroll_into_view) 
     tab.resize(1400, 900);
     tab.show();
     tab._on_category_selected("3x3", "ZB", "zbll");
-    const auto& thumbs = tab.thumbnails();
-    ASSERT_EQ(thumbs.size(), static_cast<std::size_t>(tab.pattern_names().size()));
+    const auto& thumbs = test::thumbnail_grid(tab).thumbnails();
+    ASSERT_EQ(thumbs.size(), static_cast<std::size_t>(tab.browse_state().pattern_names().size()));
     ASSERT_GT(thumbs.size(), 400u);
     const auto built = [&] {
         std::size_t count = 0;
@@ -249,10 +250,10 @@ TEST_F(Thumbnails, frames_and_pictures_are_made_as_their_rows_scroll_into_view) 
     ASSERT_NE(thumbs.front(), nullptr);
     EXPECT_TRUE(thumbs.front()->has_picture());
     EXPECT_EQ(thumbs.back(), nullptr);
-    EXPECT_EQ(tab._thumb_pixmap_cache.size(), first_screen);
+    EXPECT_EQ(test::thumbnail_grid(tab).cached_pictures().size(), first_screen);
     // The grid already has the height of every row.
     QCoreApplication::processEvents();
-    QScrollBar* bar = tab.thumbnail_scroll->verticalScrollBar();
+    QScrollBar* bar = test::thumbnail_scroll(tab)->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
     ASSERT_NE(thumbs.back(), nullptr);
@@ -260,11 +261,11 @@ TEST_F(Thumbnails, frames_and_pictures_are_made_as_their_rows_scroll_into_view) 
     EXPECT_EQ(thumbs.back()->objectName(), QStringLiteral("algdb_thumb_%1").arg(thumbs.size() - 1));
     EXPECT_GT(built(), first_screen);
     EXPECT_LT(built(), thumbs.size());
-    EXPECT_EQ(tab._thumb_pixmap_cache.size(), built());
+    EXPECT_EQ(test::thumbnail_grid(tab).cached_pictures().size(), built());
     // The last row sits where the holders kept its place: at the bottom of the grid.
     QCoreApplication::processEvents();
     EXPECT_EQ(thumbs.back()->geometry().top(),
-              THUMB_GRID_MARGIN + (tab.thumbnail_rows() - 1) * (THUMB_HEIGHT + THUMB_GRID_SPACING));
+              THUMB_GRID_MARGIN + (test::thumbnail_grid(tab).row_count() - 1) * (THUMB_HEIGHT + THUMB_GRID_SPACING));
 }
 
 TEST_F(Thumbnails, the_cache_keeps_pictures_by_case_look_until_an_edit_or_a_settings_change) {
@@ -273,28 +274,28 @@ TEST_F(Thumbnails, the_cache_keeps_pictures_by_case_look_until_an_edit_or_a_sett
     tab.show();
     SettingsManager::instance().dark_mode = true;
     tab._on_category_selected("3x3", "CFOP", "pll");
-    const std::size_t pll = tab._thumb_pixmap_cache.size();
+    const std::size_t pll = test::thumbnail_grid(tab).cached_pictures().size();
     ASSERT_GT(pll, 0u);
-    const qint64 first_key = tab.thumbnails().front()->icon_label()->pixmap().cacheKey();
+    const qint64 first_key = test::thumbnail_grid(tab).thumbnails().front()->icon_label()->pixmap().cacheKey();
     tab._on_category_selected("3x3", "CFOP", "oll");
-    const std::size_t both = tab._thumb_pixmap_cache.size();
+    const std::size_t both = test::thumbnail_grid(tab).cached_pictures().size();
     ASSERT_GT(both, pll);
     // Back again: the pictures come from the cache.
     tab._on_category_selected("3x3", "CFOP", "pll");
-    EXPECT_EQ(tab._thumb_pixmap_cache.size(), both);
-    EXPECT_EQ(tab.thumbnails().front()->icon_label()->pixmap().cacheKey(), first_key);
+    EXPECT_EQ(test::thumbnail_grid(tab).cached_pictures().size(), both);
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails().front()->icon_label()->pixmap().cacheKey(), first_key);
 
     // The theme is part of the key: light pictures are drawn anew.
     SettingsManager::instance().dark_mode = false;
     tab._on_category_selected("3x3", "CFOP", "pll");
-    EXPECT_EQ(tab._thumb_pixmap_cache.size(), both + pll);
-    EXPECT_EQ(pixel(tab.thumbnails().front()->icon_label()->pixmap(), {0, 0}), QColor("#FFFFFF"));
+    EXPECT_EQ(test::thumbnail_grid(tab).cached_pictures().size(), both + pll);
+    EXPECT_EQ(pixel(test::thumbnail_grid(tab).thumbnails().front()->icon_label()->pixmap(), {0, 0}), QColor("#FFFFFF"));
 
     // A reload drops the current category's pictures alone: the dark PLL
     // ones go, the dark OLL ones stay.
     const auto count = [&](const char* category, bool dark) {
         std::size_t n = 0;
-        for (const auto& [key, picture] : tab._thumb_pixmap_cache)
+        for (const auto& [key, picture] : test::thumbnail_grid(tab).cached_pictures())
             n += std::get<2>(key) == category && std::get<5>(key) == dark;
         return n;
     };
@@ -302,25 +303,25 @@ TEST_F(Thumbnails, the_cache_keeps_pictures_by_case_look_until_an_edit_or_a_sett
     const std::size_t oll_dark = count("oll", true);
     // An alternative added to the first case leaves its picture as it was.
     const std::vector<AlgRecord> all = db.alg_get_all("3x3", "CFOP", "pll", "default");
-    const ThumbCacheKey key = tab.thumbnails().front()->cache_key();
-    const QImage before = tab.thumbnails().front()->icon_label()->pixmap().toImage();
+    const ThumbCacheKey key = test::thumbnail_grid(tab).thumbnails().front()->cache_key();
+    const QImage before = test::thumbnail_grid(tab).thumbnails().front()->icon_label()->pixmap().toImage();
     db.alg_add("3x3", "CFOP", "pll", all.front().name, "R U R' U'", {}, "", "default");
     tab._reload_current_view();
     EXPECT_EQ(count("pll", true), 0u);
     EXPECT_EQ(count("oll", true), oll_dark);
-    EXPECT_EQ(tab.thumbnails().front()->cache_key(), key);
-    EXPECT_EQ(tab.thumbnails().front()->icon_label()->pixmap().toImage(), before);
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails().front()->cache_key(), key);
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails().front()->icon_label()->pixmap().toImage(), before);
     // An edit of the first algorithm's moves gives a new key and picture.
     db.alg_update(*all.front().id, std::nullopt, std::string("R2 U2"), std::nullopt, std::nullopt);
     tab._reload_current_view();
-    EXPECT_EQ(tab.thumbnails().front()->alg().moves, "R2 U2");
-    EXPECT_NE(tab.thumbnails().front()->cache_key(), key);
-    EXPECT_NE(tab.thumbnails().front()->icon_label()->pixmap().toImage(), before);
+    EXPECT_EQ(test::thumbnail_grid(tab).thumbnails().front()->alg().moves, "R2 U2");
+    EXPECT_NE(test::thumbnail_grid(tab).thumbnails().front()->cache_key(), key);
+    EXPECT_NE(test::thumbnail_grid(tab).thumbnails().front()->icon_label()->pixmap().toImage(), before);
 
     // A settings refresh empties the cache; reselecting the current case does
     // not rebuild the strip, so nothing is drawn again.
     tab.refresh_from_settings();
-    EXPECT_TRUE(tab._thumb_pixmap_cache.empty());
+    EXPECT_TRUE(test::thumbnail_grid(tab).cached_pictures().empty());
 }
 
 TEST_F(Thumbnails, a_press_on_a_thumbnail_or_its_label_selects_that_case) {
@@ -328,33 +329,33 @@ TEST_F(Thumbnails, a_press_on_a_thumbnail_or_its_label_selects_that_case) {
     tab.resize(1400, 900);
     tab.show();
     tab._on_category_selected("3x3", "CFOP", "pll");
-    ASSERT_GE(tab.thumbnails().size(), 3u);
-    ASSERT_NE(tab.thumbnails()[2], nullptr);
+    ASSERT_GE(test::thumbnail_grid(tab).thumbnails().size(), 3u);
+    ASSERT_NE(test::thumbnail_grid(tab).thumbnails()[2], nullptr);
     QTreeWidgetItem* tree_current = tab.tree()->currentItem();
-    QTest::mousePress(tab.thumbnails()[2]->name_label(), Qt::LeftButton);
-    EXPECT_EQ(tab.current_pattern(), tab.pattern_names()[2]);
-    EXPECT_EQ(tab.lbl_current_alg->text().section(" : ", 0, 0), tab.pattern_names()[2]);
+    QTest::mousePress(test::thumbnail_grid(tab).thumbnails()[2]->name_label(), Qt::LeftButton);
+    EXPECT_EQ(tab.browse_state().pattern(), tab.browse_state().pattern_names()[2]);
+    EXPECT_EQ(test::label(tab, "lbl_current_alg")->text().section(" : ", 0, 0), tab.browse_state().pattern_names()[2]);
     EXPECT_EQ(tab.tree()->currentItem(), tree_current);
     // Any button, on the frame itself.
-    QTest::mousePress(tab.thumbnails()[1], Qt::RightButton);
-    EXPECT_EQ(tab.current_pattern(), tab.pattern_names()[1]);
+    QTest::mousePress(test::thumbnail_grid(tab).thumbnails()[1], Qt::RightButton);
+    EXPECT_EQ(tab.browse_state().pattern(), tab.browse_state().pattern_names()[1]);
     // An index past the case names does nothing.
-    tab._on_thumbnail_clicked(static_cast<int>(tab.pattern_names().size()));
-    EXPECT_EQ(tab.current_pattern(), tab.pattern_names()[1]);
+    test::thumbnail_grid(tab).press_case(static_cast<int>(tab.browse_state().pattern_names().size()));
+    EXPECT_EQ(tab.browse_state().pattern(), tab.browse_state().pattern_names()[1]);
 
     // After a case node of another category, the strip still selects its own cases.
     tab._on_category_selected("3x3", "CFOP", "oll");
-    const QString oll_third = tab.pattern_names()[2];
+    const QString oll_third = tab.browse_state().pattern_names()[2];
     tab._on_pattern_selected("3x3", "CFOP", "pll", "Aa Perm");
-    ASSERT_EQ(tab.current_category(), "pll");
-    tab._on_thumbnail_clicked(2);
-    EXPECT_EQ(tab.current_category(), "oll");
-    EXPECT_EQ(tab.current_pattern(), oll_third);
+    ASSERT_EQ(tab.browse_state().category(), "pll");
+    test::thumbnail_grid(tab).press_case(2);
+    EXPECT_EQ(tab.browse_state().category(), "oll");
+    EXPECT_EQ(tab.browse_state().pattern(), oll_third);
 
     // The top page empties the strip.
     tab._show_top_page();
-    EXPECT_TRUE(tab.thumbnails().empty());
-    EXPECT_EQ(tab.thumbnail_grid_layout->count(), 0);
+    EXPECT_TRUE(test::thumbnail_grid(tab).thumbnails().empty());
+    EXPECT_EQ(test::thumbnail_grid_layout(tab)->count(), 0);
 }
 
 }  // namespace

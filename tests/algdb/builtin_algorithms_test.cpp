@@ -3,7 +3,6 @@
 // algorithm does what its category is about, read off the start state of its
 // case (the solved puzzle with the algorithm's inverse applied).
 #include "algdb/alg_case_check.h"
-#include "algdb/algorithm_database_tab.h"
 #include "algdb/builtin_algorithms.h"
 #include "puzzle/pyraminx_model.h"
 #include "puzzle/skewb_model.h"
@@ -43,7 +42,7 @@ std::vector<ListView> lists_of(const std::vector<AlgCollectionRecord>& records) 
 }
 
 const std::vector<AlgCollectionRecord>& builtin() {
-    static const std::vector<AlgCollectionRecord> records = AlgorithmDatabaseTab::_get_default_algorithms();
+    static const std::vector<AlgCollectionRecord> records = builtin_algorithms();
     return records;
 }
 
@@ -60,10 +59,10 @@ TEST(BuiltinAlgorithms, table_text_is_read_by_list_with_sort_orders_from_one) {
 }
 
 TEST(BuiltinAlgorithms, every_call_returns_a_fresh_list_without_colours_and_no_duplicate_keys) {
-    auto first = AlgorithmDatabaseTab::_get_default_algorithms();
+    auto first = builtin_algorithms();
     ASSERT_FALSE(first.empty());
     first.front().name = "changed";
-    EXPECT_NE(AlgorithmDatabaseTab::_get_default_algorithms().front().name, "changed");
+    EXPECT_NE(builtin_algorithms().front().name, "changed");
     std::set<std::string> keys;
     for (const AlgCollectionRecord& r : builtin()) {
         EXPECT_FALSE(r.colors.has_value());
