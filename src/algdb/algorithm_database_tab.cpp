@@ -20,6 +20,7 @@
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/view_settings.h"
 #include "widgets/prompts.h"
+#include "storage/algorithm_store.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -1475,7 +1476,7 @@ bool AlgorithmDatabaseTab::_swap_alg_rows(int row_a, int row_b) {
                 std::vector<std::pair<std::int64_t, std::int64_t>> orders;
                 for (const alg_edit::SortOrderChange& c : alg_edit::renumbered_with_swap(*cached, *id_a, *id_b))
                     orders.emplace_back(c.id, c.sort_order);
-                db_replay->alg_set_sort_orders(orders);
+                db_replay->algorithms().alg_set_sort_orders(orders);
             }
         } catch (const std::exception& e) {
             _report_edit_failure(e);
