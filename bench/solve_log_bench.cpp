@@ -11,6 +11,7 @@
 #include "stats/virtualized_solve_table_model.h"
 #include "storage/database_manager.h"
 #include "storage/wal_checkpointer.h"
+#include "storage/solve_log_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -124,10 +125,10 @@ int main(int argc, char** argv) {
     for (const FilterCase& f : filters) {
         if (!wanted(f.name)) continue;
         // Ids of the filter, for the lookups: every id in id order.
-        const SolveLogIndex by_id = db.index_solve_log(f.filter, {SolveColumn::NUMBER, false});
+        const SolveLogIndex by_id = db.solve_log().index(f.filter, {SolveColumn::NUMBER, false});
         std::vector<std::int64_t> all_rows(static_cast<std::size_t>(by_id.count));
         for (std::size_t i = 0; i < all_rows.size(); ++i) all_rows[i] = static_cast<std::int64_t>(i);
-        const std::vector<std::int64_t> filter_ids = db.get_solve_log_ids_at_rows(by_id, all_rows);
+        const std::vector<std::int64_t> filter_ids = db.solve_log().ids_at_rows(by_id, all_rows);
         line(std::string("rows_") + f.name, static_cast<double>(filter_ids.size()), "rows");
         std::vector<std::int64_t> scattered;
         std::uniform_int_distribution<std::size_t> pick(0, filter_ids.size() - 1);
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
                     std::string(f.name) + "_" + COLUMN_NAMES[column] + (descending ? "_desc" : "_asc");
                 if (!wanted(name)) continue;
                 SolveLogIndex index;
-                line(name + "_index", ms_of([&] { index = db.index_solve_log(f.filter, order); }), "ms");
+                line(name + "_index", ms_of([&] { index = db.solve_log().index(f.filter, order); }), "ms");
                 line(name + "_index_memory", static_cast<double>(index_bytes(index)) / 1024.0, "KiB");
 
                 // Offsets at every tenth of the list, the last page, and 20 at random.
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
                 std::vector<double> times;
                 for (const std::int64_t offset : offsets) {
                     std::size_t got = 0;
-                    times.push_back(ms_of([&] { got = db.get_solve_log_page(index, offset, 100).size(); }));
+                    times.push_back(ms_of([&] { got = db.solve_log().page(index, offset, 100).size(); }));
                     if (got == 0) return 1;
                 }
                 std::sort(times.begin(), times.end());
@@ -163,13 +164,13 @@ int main(int argc, char** argv) {
                 line(name + "_page_median", times[times.size() / 2], "ms");
 
                 line(name + "_ids_at_rows_0_and_5000",
-                     ms_of([&] { db.get_solve_log_ids_at_rows(index, {0, 5000}); }), "ms");
+                     ms_of([&] { db.solve_log().ids_at_rows(index, {0, 5000}); }), "ms");
                 std::size_t found = 0;
                 line(name + "_find_1000_scattered",
-                     ms_of([&] { found = db.find_solve_log_rows(index, scattered).size(); }), "ms");
+                     ms_of([&] { found = db.solve_log().find_rows(index, scattered).size(); }), "ms");
                 if (found == 0) return 1;
                 line(name + "_find_1000_consecutive",
-                     ms_of([&] { found = db.find_solve_log_rows(index, block).size(); }), "ms");
+                     ms_of([&] { found = db.solve_log().find_rows(index, block).size(); }), "ms");
                 if (found != 1000) return 1;
             }
         }

@@ -13,6 +13,8 @@
 #include "core/data_paths.h"
 #include "storage/database_manager.h"
 #include "storage/wal_checkpointer.h"
+#include "storage/solve_log_store.h"
+#include "storage/solve_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -75,11 +77,11 @@ int main(int argc, char** argv) {
         });
         SolveLogFilter filter;
         if (size != 0) filter.cube_size = size;
-        time_read("log_index" + suffix, [&] { return db.index_solve_log(filter, SolveLogOrder{}).count; });
+        time_read("log_index" + suffix, [&] { return db.solve_log().index(filter, SolveLogOrder{}).count; });
     }
     time_read("for_each", [&] {
         std::int64_t n = 0, bytes = 0;
-        db.for_each_solve([&](const SolveRowView& s) {
+        db.solves().for_each_solve([&](const SolveRowView& s) {
             ++n;
             bytes += static_cast<std::int64_t>(s.scramble.size());
         });

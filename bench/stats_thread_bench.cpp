@@ -17,6 +17,7 @@
 #include "stats/stats_run.h"
 #include "storage/database_manager.h"
 #include "storage/wal_checkpointer.h"
+#include "storage/solve_store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -149,8 +150,8 @@ int main(int argc, char** argv) {
         line("period_read_basic_stats_all_1m", ms_of([&] { n += db.get_basic_stats_sql("", 0, 1.0, 2e9).total; }), "ms");
         line("period_read_newest_1000_all_1m",
              ms_of([&] { n += db.get_recent_solves_for_time_range(1000, "", 0, 1.0, 2e9).size(); }), "ms");
-        line("period_read_solve_times_all_1m", ms_of([&] { n += db.get_solve_times("", 0, 1.0, 2e9).size(); }), "ms");
-        line("read_solve_times_all_1m", ms_of([&] { n += db.get_solve_times("", 0).size(); }), "ms");
+        line("period_read_solve_times_all_1m", ms_of([&] { n += db.solves().get_solve_times("", 0, 1.0, 2e9).size(); }), "ms");
+        line("read_solve_times_all_1m", ms_of([&] { n += db.solves().get_solve_times("", 0).size(); }), "ms");
         line("read_basic_stats_all_1m", ms_of([&] { n += db.get_basic_stats_sql().total; }), "ms");
         std::fprintf(stderr, "rows read: %zu\n", n);
     }

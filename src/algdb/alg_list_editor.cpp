@@ -10,6 +10,7 @@
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
+#include "storage/algorithm_store.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -282,7 +283,7 @@ bool AlgListEditor::_swap_rows(int row_a, int row_b) {
                 std::vector<std::pair<std::int64_t, std::int64_t>> orders;
                 for (const alg_edit::SortOrderChange& c : alg_edit::renumbered_with_swap(*cached, *id_a, *id_b))
                     orders.emplace_back(c.id, c.sort_order);
-                _state.store()->alg_set_sort_orders(orders);
+                _state.store()->algorithms().alg_set_sort_orders(orders);
             }
         } catch (const std::exception& e) {
             _report_edit_failure(e);

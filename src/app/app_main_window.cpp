@@ -203,6 +203,7 @@ void AppMainWindow::_init_tabs(TabBuild build) {
 
     tab_timer = new MainTimerTab(*db_timer, *logic, tabs);
     add_main_tab(tab_timer, "tab_timer");
+    connect(tab_timer, &MainTimerTab::stats_stale, this, &AppMainWindow::mark_stats_needs_update);
 
     if (build == TabBuild::AFTER_FIRST_FRAME) {
         std::vector<const char*> titles = {"tab_stats", "tab_3d"};

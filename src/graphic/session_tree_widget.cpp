@@ -4,6 +4,7 @@
 #include "puzzle/nxn_cube_model.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
+#include "storage/time_attack_store.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -156,12 +157,12 @@ void SessionTreeWidget::_move_next_to(QTreeWidgetItem* item, SessionTreeKind kin
     case TreeNeighbourAction::NOTHING:
         return;
     case TreeNeighbourAction::SWAP_LOG_DATES:
-        if (!_run("swapping logs", [&] { db_manager.swap_ta_log_dates(id, neighbour->id); })) return;
+        if (!_run("swapping logs", [&] { db_manager.time_attack().swap_ta_log_dates(id, neighbour->id); })) return;
         _changed();
         _reselect_item(SessionTreeKind::LOG, id);
         return;
     case TreeNeighbourAction::SWAP_SESSIONS:
-        if (!_run("swapping sessions", [&] { db_manager.swap_ta_sessions(id, neighbour->id); })) return;
+        if (!_run("swapping sessions", [&] { db_manager.time_attack().swap_ta_sessions(id, neighbour->id); })) return;
         _changed();
         // The ids keep their places: the moved name and contents now live under the neighbour's id.
         _reselect_item(SessionTreeKind::SESSION, neighbour->id);
@@ -344,7 +345,7 @@ void SessionTreeWidget::_delete_session(std::int64_t session_id) {
     if (prompts().question(this, fixed("Delete"), fixed("Delete session and ALL logs inside?")) != QMessageBox::Yes)
         return;
     if (_run("deleting a session", [&] {
-            db_manager.delete_ta_sessions(session_delete_order(session_id, children_of(db_manager.get_ta_sessions_all())));
+            db_manager.time_attack().delete_ta_sessions(session_delete_order(session_id, children_of(db_manager.get_ta_sessions_all())));
         }))
         _changed();
 }
@@ -372,7 +373,7 @@ void SessionTreeWidget::_change_cube_size(std::int64_t log_id, CubeSizeCode curr
         QStringLiteral("Change cube size for this log:\nCurrent: ") + qs(size_code_name(current_code)),
         size_choice_labels(), size_choice_index(current_code)));
     if (!code) return;
-    if (_run("changing a log's size", [&] { db_manager.set_ta_log_cube_size(log_id, *code); })) _changed();
+    if (_run("changing a log's size", [&] { db_manager.time_attack().set_ta_log_cube_size(log_id, *code); })) _changed();
 }
 
 void SessionTreeWidget::_copy_scramble(std::int64_t log_id, bool reverse) {
@@ -384,7 +385,7 @@ void SessionTreeWidget::_copy_scramble(std::int64_t log_id, bool reverse) {
 }
 
 void SessionTreeWidget::_delete_log(std::int64_t log_id) {
-    if (_run("deleting a log", [&] { db_manager.delete_ta_log(log_id); })) _changed();
+    if (_run("deleting a log", [&] { db_manager.time_attack().delete_ta_log(log_id); })) _changed();
 }
 
 void SessionTreeWidget::_rename_size_group(QTreeWidgetItem* item) {
@@ -399,7 +400,7 @@ void SessionTreeWidget::_change_size_group_cube_size(std::int64_t session_id, Cu
     const std::optional<CubeSizeCode> code = chosen_size(
         prompts().get_item(this, fixed("Change Cube Size"), fixed("New size:"), size_choice_labels(), size_choice_index(3)));
     if (!code) return;
-    if (_run("changing the group's size", [&] { db_manager.set_ta_group_cube_size(session_id, size_code, *code); }))
+    if (_run("changing the group's size", [&] { db_manager.time_attack().set_ta_group_cube_size(session_id, size_code, *code); }))
         _changed();
 }
 
@@ -415,18 +416,18 @@ void SessionTreeWidget::_move_size_group_logs(std::int64_t session_id, CubeSizeC
     const qsizetype row = labels.indexOf(*chosen);
     if (row < 0) return;
     const std::int64_t target = sessions[static_cast<std::size_t>(row)].id;
-    if (_run("moving the group's logs", [&] { db_manager.move_ta_group_logs(session_id, size_code, target); }))
+    if (_run("moving the group's logs", [&] { db_manager.time_attack().move_ta_group_logs(session_id, size_code, target); }))
         _changed();
 }
 
 void SessionTreeWidget::_delete_size_group_logs(std::int64_t session_id, CubeSizeCode size_code) {
     int count = 0;
-    if (!_run("counting the group's logs", [&] { count = db_manager.count_ta_group_logs(session_id, size_code); })) return;
+    if (!_run("counting the group's logs", [&] { count = db_manager.time_attack().count_ta_group_logs(session_id, size_code); })) return;
     const QString n = QString::number(count);
     const QString text = fixed("Delete all {n} logs in this group?\nこのグループの{n}件のログをすべて削除しますか？")
                              .replace(QStringLiteral("{n}"), n);
     if (prompts().question(this, fixed("Delete All Logs / 全ログ削除"), text) != QMessageBox::Yes) return;
-    if (_run("deleting the group's logs", [&] { db_manager.delete_ta_group_logs(session_id, size_code); })) _changed();
+    if (_run("deleting the group's logs", [&] { db_manager.time_attack().delete_ta_group_logs(session_id, size_code); })) _changed();
 }
 
 }  // namespace korvane

@@ -14,6 +14,7 @@
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/virtual_keyboard_widget.h"
 #include "widgets/prompts.h"
+#include "storage/time_attack_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -826,7 +827,7 @@ void VisualizerTab::_load_sessions_to_tree() {
             }
             if (!sessions.empty()) current_session_id = sessions.front().id;
         }
-        logs = db_manager.get_ta_log_labels();
+        logs = db_manager.time_attack().get_ta_log_labels();
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Error loading sessions: ") + e.what());
         return;
@@ -933,14 +934,14 @@ void VisualizerTab::_on_tree_item_clicked(QTreeWidgetItem* item, int) {
 }
 
 std::vector<std::int64_t> VisualizerTab::_get_all_descendant_session_ids(std::int64_t session_id) {
-    return descendant_session_ids(session_id, [this](std::int64_t id) { return db_manager.get_child_session_ids(id); });
+    return descendant_session_ids(session_id, [this](std::int64_t id) { return db_manager.time_attack().get_child_session_ids(id); });
 }
 
 void VisualizerTab::_update_session_stats_table() {
     if (tbl_sess_stats == nullptr) return;
     std::vector<TimeAttackSplitsRow> logs;
     try {
-        logs = db_manager.get_ta_log_splits(_get_all_descendant_session_ids(current_session_id), 3);
+        logs = db_manager.time_attack().get_ta_log_splits(_get_all_descendant_session_ids(current_session_id), 3);
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Error loading session stats: ") + e.what());
         return;

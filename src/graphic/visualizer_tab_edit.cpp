@@ -11,6 +11,7 @@
 #include "storage/database_manager.h"
 #include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
+#include "storage/time_attack_store.h"
 
 #include <QBrush>
 #include <QCheckBox>
@@ -331,8 +332,8 @@ bool VisualizerTab::_save_edited_replay_to_db(std::int64_t log_id, const std::ve
         }
         set_last_solve_move_time(new_moves, total);
 
-        std::optional<TimeAttackEditBackup> backup = db_manager.read_ta_log_edit_backup(log_id);
-        if (!backup || !db_manager.write_ta_log_edit(log_id, total, new_splits, new_moves)) {
+        std::optional<TimeAttackEditBackup> backup = db_manager.time_attack().read_ta_log_edit_backup(log_id);
+        if (!backup || !db_manager.time_attack().write_ta_log_edit(log_id, total, new_splits, new_moves)) {
             console_line("[Edit] Log " + std::to_string(log_id) + " no longer exists; nothing was saved");
             prompts().warning(this, QStringLiteral("Error"),
                               QStringLiteral("The log no longer exists. Nothing was saved."));
@@ -370,7 +371,7 @@ void VisualizerTab::_on_undo() {
         const std::int64_t log_id = undo_backup->log_id;
         bool restored = false;
         try {
-            restored = db_manager.restore_ta_log_edit(*undo_backup);
+            restored = db_manager.time_attack().restore_ta_log_edit(*undo_backup);
         } catch (const std::exception& e) {
             // The backup stays: the user can try again.
             console_line("[Edit] Undo of log " + std::to_string(log_id) + " failed: " + e.what());

@@ -9,6 +9,7 @@
 #include "graphic/replay_import_file.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
+#include "storage/time_attack_store.h"
 
 #include <exception>
 
@@ -44,7 +45,7 @@ std::optional<std::int64_t> VisualizerTab::_import_replays(const std::vector<Rep
     std::vector<std::optional<std::int64_t>> ids;
     try {
         // One transaction: a failure stores nothing of this import.
-        ids = db_manager.import_ta_logs(rows);
+        ids = db_manager.time_attack().import_ta_logs(rows);
     } catch (const std::exception& e) {
         console_line(std::string("[Import] Error: ") + e.what());
         prompts().warning(this, QStringLiteral("Import Error"),

@@ -18,6 +18,7 @@
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/virtual_keyboard_widget.h"
+#include "storage/time_attack_store.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -154,7 +155,7 @@ void VisualizerTab::_load_replay(std::int64_t log_id) {
             if (!detected.empty()) {
                 console_line("[Load] Auto-detected " + std::to_string(detected.size()) + " splits using analyzer");
                 try {
-                    db_manager.update_ta_log_splits(log_id, detected);
+                    db_manager.time_attack().update_ta_log_splits(log_id, detected);
                 } catch (const std::exception& e) {
                     console_line(std::string("[Load] Failed to save detected splits: ") + e.what());
                 }
@@ -237,7 +238,7 @@ void VisualizerTab::_update_copy_text() {
         in.date = _clock.wall_seconds();
         if (active_log_id) {
             try {
-                const std::optional<double> stored = db_manager.get_ta_log_date(*active_log_id);
+                const std::optional<double> stored = db_manager.time_attack().get_ta_log_date(*active_log_id);
                 if (stored && *stored != 0.0) in.date = *stored;
             } catch (const std::exception&) {
             }

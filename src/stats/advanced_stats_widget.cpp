@@ -17,6 +17,7 @@
 #include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
 #include "widgets/themes.h"
+#include "storage/solve_store.h"
 
 #include <QAction>
 #include <QApplication>
@@ -405,7 +406,7 @@ void AdvancedStatsWidget::_period_from_selection() {
     const std::vector<int> rows = selected_rows();
     if (rows.empty()) return;
     try {
-        const std::vector<SolveData> solves = db_manager.get_solves_by_ids(_log_model->get_ids_at_rows(rows));
+        const std::vector<SolveData> solves = db_manager.solves().get_solves_by_ids(_log_model->get_ids_at_rows(rows));
         if (solves.empty()) return;
         const auto [first, last] = std::minmax_element(
             solves.begin(), solves.end(), [](const SolveData& a, const SolveData& b) { return a.timestamp < b.timestamp; });
@@ -647,7 +648,7 @@ void AdvancedStatsWidget::_set_penalty(Penalty penalty) {
     try {
         const std::vector<std::int64_t> ids = _selected_ids();
         if (ids.empty()) return;
-        db_manager.bulk_update_penalty(ids, penalty);
+        db_manager.solves().bulk_update_penalty(ids, penalty);
     } catch (const std::exception& e) {
         _show_error(QStringLiteral("change the status"), e);
         return;
@@ -673,7 +674,7 @@ void AdvancedStatsWidget::_edit_time() {
     const auto time_ms = edit_time_entry_ms(*entry);
     if (!time_ms) return;
     try {
-        db_manager.update_solve_time(*solve->id, *time_ms);
+        db_manager.solves().update_time(*solve->id, *time_ms);
     } catch (const std::exception& e) {
         _show_error(QStringLiteral("change the time"), e);
         return;
@@ -690,7 +691,7 @@ void AdvancedStatsWidget::_change_session() {
     try {
         const std::vector<std::int64_t> ids = _selected_ids();
         if (ids.empty()) return;
-        db_manager.bulk_update_session(ids, name.toStdString());
+        db_manager.solves().bulk_update_session(ids, name.toStdString());
     } catch (const std::exception& e) {
         _show_error(QStringLiteral("change the session"), e);
         return;

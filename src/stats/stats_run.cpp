@@ -3,6 +3,7 @@
 #include "stats/stats_calculator.h"
 #include "stats/stats_texts.h"
 #include "storage/database_manager.h"
+#include "storage/solve_store.h"
 
 #include <algorithm>
 #include <climits>
@@ -69,7 +70,7 @@ StatsRunResult StatsRun::_run() {
     if (_is_aborted()) return aborted;
     // Before the first read: a cache row computed from solves that an edit has
     // changed since must not be written.
-    _cache_generation = _db->stats_cache_generation();
+    _cache_generation = _db->solves().stats_cache_generation();
 
     const std::string& session = _filter.session;
     const CubeSizeCode size = _filter.cube_size;
@@ -109,11 +110,11 @@ StatsRunResult StatsRun::_run() {
     if (_is_aborted()) return aborted;
 
     if (period) {
-        _set = _search_set(_db->get_solve_times(session, size, _filter.start_ts, _filter.end_ts, _read_abort), false);
+        _set = _search_set(_db->solves().get_solve_times(session, size, _filter.start_ts, _filter.end_ts, _read_abort), false);
     } else if (_needs_full_scan()) {
-        _set = _search_set(_db->get_solve_times(session, size, 0, NO_END_TIME, _read_abort), true);
+        _set = _search_set(_db->solves().get_solve_times(session, size, 0, NO_END_TIME, _read_abort), true);
     } else {
-        _set = _search_set(_db->get_recent_solve_times(static_cast<int>(_sliding_window_limit), session, size,
+        _set = _search_set(_db->solves().get_recent_solve_times(static_cast<int>(_sliding_window_limit), session, size,
                                                        _read_abort),
                            false);
     }
@@ -156,7 +157,7 @@ void StatsRun::_fill_whole_set(const BasicStats& basic) {
     // The aggregates name it; a search by time would scan the table again.
     auto single = [&](const char* label, std::optional<std::int64_t> ms, std::optional<std::int64_t> id) {
         if (!ms || *ms == 0 || !id) return;
-        std::vector<SolveData> solve = _db->get_solves_by_ids({*id});
+        std::vector<SolveData> solve = _db->solves().get_solves_by_ids({*id});
         if (!solve.empty()) _highlights[label] = std::move(solve);
     };
     single("Best", basic.best, basic.best_id);
@@ -247,7 +248,7 @@ StatsRun::Window StatsRun::_window_at(const SearchSet& set, const window_search:
     std::vector<std::int64_t> ids;
     ids.reserve(n);
     for (std::size_t i = found.start; i < found.start + n && i < set.rows.size(); ++i) ids.push_back(set.rows[i].id);
-    std::vector<SolveData> solves = _db->get_solves_by_ids(ids);
+    std::vector<SolveData> solves = _db->solves().get_solves_by_ids(ids);
     if (!solves.empty()) w.highlight = std::move(solves);
     w.text = StatsCalculator::format_time(found.value_ms);
     return w;
@@ -274,7 +275,7 @@ void StatsRun::_save(const std::string& key, std::optional<std::int64_t> value,
                      std::optional<std::int64_t> start_id) {
     // Refused once an edit has begun or ended since the run's first read; the
     // values of this run are still shown, and the edit's own reload recomputes them.
-    _db->save_cached_stat_if_unchanged(_cache_generation, _filter.session, _filter.cube_size, key, value,
+    _db->solves().save_cached_stat_if_unchanged(_cache_generation, _filter.session, _filter.cube_size, key, value,
                                        _current_id, start_id);
 }
 
@@ -314,7 +315,7 @@ StatsRun::Window StatsRun::find_best_with_cache(const std::string& key, std::siz
 
     // A stale row in auto mode or on a forced run, or no row: every solve of the filter.
     if (!_set.whole_filter)
-        _set = _search_set(_db->get_solve_times(_filter.session, _filter.cube_size, 0, NO_END_TIME, _read_abort),
+        _set = _search_set(_db->solves().get_solve_times(_filter.session, _filter.cube_size, 0, NO_END_TIME, _read_abort),
                            true);
     if (_set.rows.size() < n) return {};
     const window_search::Result found = _scan(_set, n, kind);

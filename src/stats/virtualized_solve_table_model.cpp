@@ -4,6 +4,7 @@
 #include "core/db_error.h"
 #include "core/settings_manager.h"
 #include "storage/database_manager.h"
+#include "storage/solve_log_store.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,7 +44,7 @@ VirtualizedSolveTableModel::VirtualizedSolveTableModel(DatabaseManager& db, std:
     _plus2_color = color_setting(settings.plus2_color, "#FFAA00");
 
     const SolveLogFilter filter{std::move(session_filter), cube_size_filter, start_ts, end_ts};
-    _index = _db.index_solve_log(filter, SolveLogOrder{SolveColumn::NUMBER, true});
+    _index = _db.solve_log().index(filter, SolveLogOrder{SolveColumn::NUMBER, true});
     _total_count = clamp_count(_index.count);
 }
 
@@ -57,7 +58,7 @@ void VirtualizedSolveTableModel::_fetch(int start, int count) const {
     start = std::max(0, start);
     count = std::min({count, 2 * CACHE_SIZE, _total_count - start});
     if (count <= 0) return;
-    const std::vector<SolveData> rows = _db.get_solve_log_page(_index, start, count);
+    const std::vector<SolveData> rows = _db.solve_log().page(_index, start, count);
     for (std::size_t i = 0; i < rows.size(); ++i) _cache[start + static_cast<int>(i)] = rows[i];
     _read_failed = false;
     if (_cache.size() > static_cast<std::size_t>(2 * CACHE_SIZE))
@@ -145,7 +146,7 @@ void VirtualizedSolveTableModel::sort(int column, Qt::SortOrder order) {
     if (wanted == _index.order) return;
     SolveLogIndex index;
     try {
-        index = _db.index_solve_log(_index.filter, wanted);
+        index = _db.solve_log().index(_index.filter, wanted);
     } catch (const DbError& e) {
         // The header asked from its click handler; the old order stays.
         print_failure(e);
@@ -170,20 +171,20 @@ void VirtualizedSolveTableModel::_fetch_range(int start, int count) { _fetch(sta
 
 std::vector<std::int64_t> VirtualizedSolveTableModel::get_ids_at_rows(const std::vector<int>& rows) const {
     if (rows.empty()) return {};
-    return _db.get_solve_log_ids_at_rows(_index, std::vector<std::int64_t>(rows.begin(), rows.end()));
+    return _db.solve_log().ids_at_rows(_index, std::vector<std::int64_t>(rows.begin(), rows.end()));
 }
 
 std::vector<std::pair<int, std::int64_t>> VirtualizedSolveTableModel::find_rows_by_ids(
     const std::vector<std::int64_t>& ids) const {
     if (ids.empty()) return {};
     std::vector<std::pair<int, std::int64_t>> out;
-    for (const SolveLogRow& r : _db.find_solve_log_rows(_index, ids))
+    for (const SolveLogRow& r : _db.solve_log().find_rows(_index, ids))
         if (r.row < _total_count) out.emplace_back(static_cast<int>(r.row), r.id);
     return out;
 }
 
 void VirtualizedSolveTableModel::refresh() {
-    SolveLogIndex index = _db.index_solve_log(_index.filter, _index.order);
+    SolveLogIndex index = _db.solve_log().index(_index.filter, _index.order);
     beginResetModel();
     _index = std::move(index);
     _total_count = clamp_count(_index.count);

@@ -95,19 +95,6 @@ void DatabaseManager::update_penalty(std::int64_t solve_id, Penalty penalty) {
     _solves->update_penalty(solve_id, penalty);
 }
 
-void DatabaseManager::update_solve_time(std::int64_t solve_id, std::int64_t time_ms) {
-    _solves->update_time(solve_id, time_ms);
-}
-
-void DatabaseManager::bulk_update_penalty(const std::vector<std::int64_t>& solve_ids, Penalty penalty) {
-    _solves->bulk_update_penalty(solve_ids, penalty);
-}
-
-void DatabaseManager::bulk_update_session(const std::vector<std::int64_t>& solve_ids,
-                                          const std::string& session_name) {
-    _solves->bulk_update_session(solve_ids, session_name);
-}
-
 bool DatabaseManager::delete_solve(std::int64_t solve_id) {
     return reported_ok("Delete Error: ", [&] { _solves->delete_solve(solve_id); });
 }
@@ -132,15 +119,7 @@ std::unique_ptr<SolveBulkRun> DatabaseManager::begin_bulk_solve_run(std::int64_t
     return std::make_unique<SolveBulkRun>(*_connections, *_checkpointer, expected_rows);
 }
 
-void DatabaseManager::rename_session_solves(const std::string& from, const std::string& to) {
-    _solves->rename_session_solves(from, to);
-}
-
 std::vector<SolveData> DatabaseManager::get_all_solves() { return _solves->get_all_solves(); }
-
-void DatabaseManager::for_each_solve(const std::function<void(const SolveRowView&)>& visit) {
-    _solves->for_each_solve(visit);
-}
 
 std::vector<SolveData> DatabaseManager::get_all_solves_lightweight(int limit) {
     return _solves->get_all_solves_lightweight(limit);
@@ -184,22 +163,6 @@ std::optional<SolveData> DatabaseManager::get_solve_by_time(std::int64_t time_ms
     return _solves->get_solve_by_time(time_ms, session_name, cube_size);
 }
 
-std::vector<SolveData> DatabaseManager::get_solves_by_ids(const std::vector<std::int64_t>& solve_ids) {
-    return _solves->get_solves_by_ids(solve_ids);
-}
-
-std::vector<SolveGraphRow> DatabaseManager::get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
-                                                            double start_time, double end_time,
-                                                            const ReadAbortCheck& abort) {
-    return _solves->get_solve_times(session_name, cube_size, start_time, end_time, abort);
-}
-
-std::vector<SolveGraphRow> DatabaseManager::get_recent_solve_times(int limit, const std::string& session_name,
-                                                                   CubeSizeCode cube_size,
-                                                                   const ReadAbortCheck& abort) {
-    return _solves->get_recent_solve_times(limit, session_name, cube_size, abort);
-}
-
 std::vector<SolveGraphRow> DatabaseManager::get_solves_for_graph_filtered(const std::string& session_name,
                                                                           CubeSizeCode cube_size, double start_time,
                                                                           double end_time, int sample_rate) {
@@ -223,9 +186,6 @@ std::int64_t DatabaseManager::get_max_solve_id(const std::string& session_name, 
 std::vector<std::string> DatabaseManager::get_session_names() { return _solves->get_session_names(); }
 
 std::int64_t DatabaseManager::get_solve_count() { return _solves->get_solve_count(); }
-std::int64_t DatabaseManager::count_session_solves(const std::string& session_name) {
-    return _solves->count_session_solves(session_name);
-}
 
 std::optional<CachedStat> DatabaseManager::get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
                                                            const std::string& stat_key) {
@@ -236,16 +196,6 @@ void DatabaseManager::save_cached_stat(const std::string& session_name, CubeSize
                                        const std::string& stat_key, std::optional<std::int64_t> value,
                                        std::int64_t last_solve_id, std::optional<std::int64_t> best_start_id) {
     _solves->save_cached_stat(session_name, cube_size, stat_key, value, last_solve_id, best_start_id);
-}
-
-std::uint64_t DatabaseManager::stats_cache_generation() const { return _solves->stats_cache_generation(); }
-
-bool DatabaseManager::save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
-                                                    CubeSizeCode cube_size, const std::string& stat_key,
-                                                    std::optional<std::int64_t> value, std::int64_t last_solve_id,
-                                                    std::optional<std::int64_t> best_start_id) {
-    return _solves->save_cached_stat_if_unchanged(generation, session_name, cube_size, stat_key, value,
-                                                  last_solve_id, best_start_id);
 }
 
 bool DatabaseManager::has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size,
@@ -271,25 +221,6 @@ void DatabaseManager::invalidate_cache(const std::optional<std::string>& session
 }
 
 // ---- The Stats tab's solve log
-
-SolveLogIndex DatabaseManager::index_solve_log(const SolveLogFilter& filter, const SolveLogOrder& order) {
-    return _solve_log->index(filter, order);
-}
-
-std::vector<SolveData> DatabaseManager::get_solve_log_page(const SolveLogIndex& index, std::int64_t first_row,
-                                                           std::int64_t count) {
-    return _solve_log->page(index, first_row, count);
-}
-
-std::vector<std::int64_t> DatabaseManager::get_solve_log_ids_at_rows(const SolveLogIndex& index,
-                                                                     const std::vector<std::int64_t>& rows) {
-    return _solve_log->ids_at_rows(index, rows);
-}
-
-std::vector<SolveLogRow> DatabaseManager::find_solve_log_rows(const SolveLogIndex& index,
-                                                              const std::vector<std::int64_t>& ids) {
-    return _solve_log->find_rows(index, ids);
-}
 
 // ---- CSV
 
@@ -345,10 +276,6 @@ std::int64_t DatabaseManager::save_time_attack_extended(
                                                    cuber_name, competition, cube_size, notation_mode);
 }
 
-std::vector<std::optional<std::int64_t>> DatabaseManager::import_ta_logs(const std::vector<TimeAttackImportRow>& rows) {
-    return _time_attack->import_ta_logs(rows);
-}
-
 std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session(std::int64_t session_id) {
     return _time_attack->get_ta_logs_in_session(session_id);
 }
@@ -356,8 +283,6 @@ std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session(std::int64
 std::vector<TimeAttackLogRow> DatabaseManager::get_ta_logs_in_session_extended(std::int64_t session_id) {
     return _time_attack->get_ta_logs_in_session_extended(session_id);
 }
-
-std::vector<TimeAttackLogLabel> DatabaseManager::get_ta_log_labels() { return _time_attack->get_ta_log_labels(); }
 
 std::optional<TimeAttackLogDetails> DatabaseManager::get_ta_log_details(std::int64_t log_id) {
     return _time_attack->get_ta_log_details(log_id);
@@ -371,59 +296,6 @@ void DatabaseManager::move_ta_log(std::int64_t log_id, std::int64_t target_sessi
     _time_attack->move_ta_log(log_id, target_session_id);
 }
 
-std::optional<double> DatabaseManager::get_ta_log_date(std::int64_t log_id) {
-    return _time_attack->get_ta_log_date(log_id);
-}
-
-bool DatabaseManager::update_ta_log_splits(std::int64_t log_id, const std::vector<StageSplit>& splits) {
-    return _time_attack->update_ta_log_splits(log_id, splits);
-}
-
-void DatabaseManager::swap_ta_log_dates(std::int64_t log_a, std::int64_t log_b) { _time_attack->swap_ta_log_dates(log_a, log_b); }
-
-void DatabaseManager::swap_ta_sessions(std::int64_t session_a, std::int64_t session_b) {
-    _time_attack->swap_ta_sessions(session_a, session_b);
-}
-
-void DatabaseManager::delete_ta_sessions(const std::vector<std::int64_t>& session_ids) {
-    _time_attack->delete_ta_sessions(session_ids);
-}
-
-void DatabaseManager::delete_ta_log(std::int64_t log_id) { _time_attack->delete_ta_log(log_id); }
-
-void DatabaseManager::set_ta_log_cube_size(std::int64_t log_id, CubeSizeCode cube_size) {
-    _time_attack->set_ta_log_cube_size(log_id, cube_size);
-}
-
-int DatabaseManager::count_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size) {
-    return _time_attack->count_ta_group_logs(session_id, cube_size);
-}
-
-int DatabaseManager::set_ta_group_cube_size(std::int64_t session_id, CubeSizeCode cube_size, CubeSizeCode new_size) {
-    return _time_attack->set_ta_group_cube_size(session_id, cube_size, new_size);
-}
-
-int DatabaseManager::move_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size, std::int64_t target_session_id) {
-    return _time_attack->move_ta_group_logs(session_id, cube_size, target_session_id);
-}
-
-int DatabaseManager::delete_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size) {
-    return _time_attack->delete_ta_group_logs(session_id, cube_size);
-}
-
-std::optional<TimeAttackEditBackup> DatabaseManager::read_ta_log_edit_backup(std::int64_t log_id) {
-    return _time_attack->read_ta_log_edit_backup(log_id);
-}
-
-bool DatabaseManager::write_ta_log_edit(std::int64_t log_id, std::int64_t time_ms,
-                                        const std::vector<StageSplit>& splits, const std::vector<ReplayMove>& moves) {
-    return _time_attack->write_ta_log_edit(log_id, time_ms, splits, moves);
-}
-
-bool DatabaseManager::restore_ta_log_edit(const TimeAttackEditBackup& backup) {
-    return _time_attack->restore_ta_log_edit(backup);
-}
-
 void DatabaseManager::rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name,
                                     const std::optional<std::string>& competition) {
     _time_attack->rename_ta_log(log_id, cuber_name, competition);
@@ -431,15 +303,6 @@ void DatabaseManager::rename_ta_log(std::int64_t log_id, const std::optional<std
 
 bool DatabaseManager::check_duplicate_ta_log(const std::string& scramble, std::int64_t time_ms) {
     return _time_attack->check_duplicate_ta_log(scramble, time_ms);
-}
-
-std::vector<std::int64_t> DatabaseManager::get_child_session_ids(std::int64_t parent_id) {
-    return _time_attack->get_child_session_ids(parent_id);
-}
-
-std::vector<TimeAttackSplitsRow> DatabaseManager::get_ta_log_splits(const std::vector<std::int64_t>& session_ids,
-                                                                    CubeSizeCode cube_size) {
-    return _time_attack->get_ta_log_splits(session_ids, cube_size);
 }
 
 int DatabaseManager::cleanup_orphan_ta_logs() {
@@ -518,7 +381,6 @@ bool DatabaseManager::delete_battle_replay(std::int64_t replay_id) {
                     [&] { return _battle_replays->delete_battle_replay(replay_id); });
 }
 
-
 // ---- Algorithm database
 
 std::vector<AlgRecord> DatabaseManager::alg_get_all(const std::string& cube_size, const std::string& method,
@@ -553,10 +415,6 @@ std::int64_t DatabaseManager::alg_count(const std::string& cube_size, const std:
 
 void DatabaseManager::alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg_id_b) {
     _algorithms->alg_swap_sort_order(alg_id_a, alg_id_b);
-}
-
-void DatabaseManager::alg_set_sort_orders(const std::vector<std::pair<std::int64_t, std::int64_t>>& orders) {
-    _algorithms->alg_set_sort_orders(orders);
 }
 
 std::vector<std::string> DatabaseManager::alg_get_collections() { return _algorithms->alg_get_collections(); }

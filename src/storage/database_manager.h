@@ -73,6 +73,15 @@ public:
     // The connections behind the handle; only storage code can use them.
     ConnectionPool& connection_pool() { return *_connections; }
 
+    // The stores behind this handle. The operations declared below are the ones callers
+    // across the program share; the rest are asked of the store that owns them.
+    SolveStore& solves() { return *_solves; }
+    SolveLogStore& solve_log() { return *_solve_log; }
+    TimeAttackStore& time_attack() { return *_time_attack; }
+    GraphicSolveStore& graphic_solves() { return *_graphic_solves; }
+    BattleReplayStore& battle_replays() { return *_battle_replays; }
+    AlgorithmStore& algorithms() { return *_algorithms; }
+
     // The stored move list codec (see move_codec.h).
     static QByteArray _encode_moves(const nlohmann::json& moves) { return encode_moves(moves); }
     static QByteArray _encode_moves(const std::vector<ReplayMove>& moves) { return encode_moves(moves); }
@@ -85,12 +94,6 @@ public:
     // no lower bound, an infinite end time = no upper bound.
     std::int64_t add_solve(const SolveData& solve);
     void update_penalty(std::int64_t solve_id, Penalty penalty);
-    // The raw time of one solve (the penalty stays as it is).
-    void update_solve_time(std::int64_t solve_id, std::int64_t time_ms);
-    // All of the solves or none, in one transaction however many ids are given;
-    // ids that are not stored are passed over, an empty list does nothing.
-    void bulk_update_penalty(const std::vector<std::int64_t>& solve_ids, Penalty penalty);
-    void bulk_update_session(const std::vector<std::int64_t>& solve_ids, const std::string& session_name);
     // Reports: "Delete Error: {e}", false. True also for an id that is not stored.
     bool delete_solve(std::int64_t solve_id);
     // Reports: "Bulk Delete Error: {e}", false; nothing is deleted then.
@@ -105,14 +108,8 @@ public:
     // (see solve_bulk_run.h). Use it on the calling thread only. expected_rows:
     // the rows the caller means to add, 0 when unknown.
     std::unique_ptr<SolveBulkRun> begin_bulk_solve_run(std::int64_t expected_rows = 0);
-    // Every solve of session `from` takes the name `to`, and the cache rows of
-    // both names go, in one transaction (a session tab's rename and merge).
-    void rename_session_solves(const std::string& from, const std::string& to);
 
     std::vector<SolveData> get_all_solves();
-    // Every solve in id order, handed to `visit` one at a time (nothing is kept).
-    // Throws DbError.
-    void for_each_solve(const std::function<void(const SolveRowView&)>& visit);
     std::vector<SolveData> get_all_solves_lightweight(int limit = 1000);
     std::vector<SolveData> get_recent_solves_limited(int n, const std::string& session_name = "",
                                                      CubeSizeCode cube_size = 0);
@@ -130,17 +127,6 @@ public:
     // The flag does not change the result: best and worst share the lookup.
     std::optional<SolveData> get_solve_by_time(std::int64_t time_ms, const std::string& session_name = "",
                                                CubeSizeCode cube_size = 0, bool is_worst = false);
-    // The solves of these ids that are stored, in id order.
-    std::vector<SolveData> get_solves_by_ids(const std::vector<std::int64_t>& solve_ids);
-    // (id, raw time, penalty) of every solve of the filter, in id order: what the
-    // statistics thread's window searches read instead of whole rows. A read
-    // whose abort check answers true stops with ReadAborted.
-    std::vector<SolveGraphRow> get_solve_times(const std::string& session_name = "", CubeSizeCode cube_size = 0,
-                                               double start_time = 0, double end_time = NO_END_TIME,
-                                               const ReadAbortCheck& abort = {});
-    // The same for the `limit` newest solves of the filter, oldest first.
-    std::vector<SolveGraphRow> get_recent_solve_times(int limit, const std::string& session_name = "",
-                                                      CubeSizeCode cube_size = 0, const ReadAbortCheck& abort = {});
     // (id, raw time, penalty) of the filter in id order; with a rate above 1
     // only the first solve of the filter and every rate-th one after it.
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name = "",
@@ -155,26 +141,12 @@ public:
     std::int64_t get_max_solve_id(const std::string& session_name = "", CubeSizeCode cube_size = 0);
     std::vector<std::string> get_session_names();
     std::int64_t get_solve_count();
-    // Throws DbError. The solves of exactly this session name.
-    std::int64_t count_session_solves(const std::string& session_name);
 
     std::optional<CachedStat> get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
                                               const std::string& stat_key);
     void save_cached_stat(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key,
                           std::optional<std::int64_t> value, std::int64_t last_solve_id,
                           std::optional<std::int64_t> best_start_id = std::nullopt);
-    // The statistics cache generation of the file: every change of stored solves
-    // but an insert (penalty, deletes, session renames and merges) moves it on,
-    // on every handle of the file. A statistics run reads it before its first
-    // read of the solves and writes its rows with save_cached_stat_if_unchanged,
-    // which writes nothing once an edit has begun or ended since: that run may
-    // have read solves the edit has changed, and its row would look current.
-    std::uint64_t stats_cache_generation() const;
-    // Returns whether the row was written.
-    bool save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
-                                       CubeSizeCode cube_size, const std::string& stat_key,
-                                       std::optional<std::int64_t> value, std::int64_t last_solve_id,
-                                       std::optional<std::int64_t> best_start_id = std::nullopt);
     // Quiet: false, so that the statistics thread recomputes the value.
     bool has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key);
     std::optional<std::int64_t> get_cached_stat_start_id(const std::string& session_name, CubeSizeCode cube_size,
@@ -186,20 +158,6 @@ public:
     // an absent argument means "any".
     void invalidate_cache(const std::optional<std::string>& session_name = std::nullopt,
                           std::optional<CubeSizeCode> cube_size = std::nullopt);
-
-    // ---- The Stats tab's solve log (solve_log_store.h, records in solve_log_records.h)
-    // Counts the rows of the filter and records where each stretch of the
-    // order begins, so that any page is read without walking the rows before
-    // it. The other three read through such an index, in its filter and order.
-    SolveLogIndex index_solve_log(const SolveLogFilter& filter, const SolveLogOrder& order);
-    // Rows [first_row, first_row + count); fewer at the end of the list.
-    std::vector<SolveData> get_solve_log_page(const SolveLogIndex& index, std::int64_t first_row,
-                                              std::int64_t count);
-    // The ids at the given row numbers, in row order, from one query.
-    std::vector<std::int64_t> get_solve_log_ids_at_rows(const SolveLogIndex& index,
-                                                        const std::vector<std::int64_t>& rows);
-    // The row of each given id that lies under the filter, sorted by row.
-    std::vector<SolveLogRow> find_solve_log_rows(const SolveLogIndex& index, const std::vector<std::int64_t>& ids);
 
     // ---- Solve CSV export and import (solve_csv_store.h, layout in solve_csv.h)
     // Writes every solve in id order, then `unsaved` (solves that could not be
@@ -221,7 +179,6 @@ public:
     std::optional<std::int64_t> get_session_by_name(const std::string& name,
                                                     std::optional<std::int64_t> parent_id = std::nullopt);
     std::int64_t get_or_create_session(const std::string& name, std::optional<std::int64_t> parent_id = std::nullopt);
-    std::vector<std::int64_t> get_child_session_ids(std::int64_t parent_id);
     // Logs. A save stores the log and its move list in one transaction.
     std::int64_t save_time_attack(std::int64_t session_id, double date, std::int64_t time_ms,
                                   const std::string& scramble, int penalty, const std::vector<StageSplit>& splits,
@@ -235,49 +192,11 @@ public:
                                            const std::optional<std::string>& competition = std::nullopt,
                                            CubeSizeCode cube_size = 3,
                                            const std::optional<std::string>& notation_mode = std::nullopt);
-    // One import in one transaction, duplicates skipped (time_attack_store.h); a
-    // failure stores nothing and reaches the caller.
-    std::vector<std::optional<std::int64_t>> import_ta_logs(const std::vector<TimeAttackImportRow>& rows);
     std::vector<TimeAttackLogRow> get_ta_logs_in_session(std::int64_t session_id);
     std::vector<TimeAttackLogRow> get_ta_logs_in_session_extended(std::int64_t session_id);
-    // Every log that has a session, in one read: by session id, and within a
-    // session in the order get_ta_logs_in_session_extended gives (newest first).
-    std::vector<TimeAttackLogLabel> get_ta_log_labels();
     std::optional<TimeAttackLogDetails> get_ta_log_details(std::int64_t log_id);
     std::optional<TimeAttackLogDetails> get_ta_log_details_extended(std::int64_t log_id);
     void move_ta_log(std::int64_t log_id, std::int64_t target_session_id);
-    // Absent without such a log or with a null date.
-    std::optional<double> get_ta_log_date(std::int64_t log_id);
-    // Writes one log's splits column and commits; false when there is no such log.
-    bool update_ta_log_splits(std::int64_t log_id, const std::vector<StageSplit>& splits);
-    // The log's total, splits and move list as stored; absent without the log.
-    std::optional<TimeAttackEditBackup> read_ta_log_edit_backup(std::int64_t log_id);
-    // Total, splits and move list of one log in one transaction; a log without
-    // a move-list row gets one. False (nothing written) without the log.
-    bool write_ta_log_edit(std::int64_t log_id, std::int64_t time_ms, const std::vector<StageSplit>& splits,
-                           const std::vector<ReplayMove>& moves);
-    // Puts a backup back byte for byte, in one transaction (a move-list row the
-    // edit added is removed again). False (nothing written) without the log.
-    bool restore_ta_log_edit(const TimeAttackEditBackup& backup);
-    std::vector<TimeAttackSplitsRow> get_ta_log_splits(const std::vector<std::int64_t>& session_ids,
-                                                       CubeSizeCode cube_size);
-    // ---- The session tree's edits. Each runs in one transaction on the main
-    // connection and rolls back whole on a failing statement (DbError).
-    // Exchanges the dates of two logs, so they trade places in the newest-first list.
-    void swap_ta_log_dates(std::int64_t log_a, std::int64_t log_b);
-    // Exchanges everything of two sessions but their ids: names, logs and child
-    // sessions. Session -1 is the parking place during the exchange and is empty after.
-    void swap_ta_sessions(std::int64_t session_a, std::int64_t session_b);
-    // Deletes the sessions in the order given, each with its logs and their move lists.
-    void delete_ta_sessions(const std::vector<std::int64_t>& session_ids);
-    // Deletes one log and its move list.
-    void delete_ta_log(std::int64_t log_id);
-    void set_ta_log_cube_size(std::int64_t log_id, CubeSizeCode cube_size);
-    // The logs of one session with one size code (a missing code counts as 3).
-    int count_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size);
-    int set_ta_group_cube_size(std::int64_t session_id, CubeSizeCode cube_size, CubeSizeCode new_size);
-    int move_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size, std::int64_t target_session_id);
-    int delete_ta_group_logs(std::int64_t session_id, CubeSizeCode cube_size);
     void rename_ta_log(std::int64_t log_id, const std::optional<std::string>& cuber_name = std::nullopt,
                        const std::optional<std::string>& competition = std::nullopt);
     // Reads inside any transaction the caller holds open, and leaves it open.
@@ -351,8 +270,6 @@ public:
     std::int64_t alg_count(const std::string& cube_size = "", const std::string& method = "",
                            const std::string& category = "", const std::string& collection_name = "default");
     void alg_swap_sort_order(std::int64_t alg_id_a, std::int64_t alg_id_b);
-    // (id, sort order) pairs, in one transaction; unknown ids are passed over.
-    void alg_set_sort_orders(const std::vector<std::pair<std::int64_t, std::int64_t>>& orders);
     std::vector<std::string> alg_get_collections();
     void alg_delete_collection(const std::string& collection_name);
     std::vector<AlgCollectionRecord> alg_export_collection(const std::string& collection_name = "default");

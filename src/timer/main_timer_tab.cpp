@@ -17,7 +17,6 @@
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/view_settings.h"
-#include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
 
 #include <QCheckBox>
@@ -381,6 +380,9 @@ void MainTimerTab::_attach_session_manager(SessionTabManager* manager) {
     connect(_session_manager, &SessionTabManager::solves_changed, this, &MainTimerTab::refresh_stats);
     // The full load swaps every tab's model.
     connect(_session_manager, &SessionTabManager::full_load_finished, this, &MainTimerTab::refresh_stats);
+    connect(_session_manager, &SessionTabManager::stats_stale, this, &MainTimerTab::stats_stale);
+    // The manager asking may be replaced by the reload; reload_all_data lets it return first.
+    connect(_session_manager, &SessionTabManager::reload_requested, this, &MainTimerTab::reload_all_data);
 }
 
 // ---- public operations
@@ -721,13 +723,7 @@ void MainTimerTab::_on_solve_finished(const SolveData& solve) {
     _mark_stats_tab();
 }
 
-void MainTimerTab::_mark_stats_tab() {
-    try {
-        if (auto* services = main_window_services(this)) services->mark_stats_needs_update();
-    } catch (...) {
-        // A stale Stats tab is recalculated on its next load anyway.
-    }
-}
+void MainTimerTab::_mark_stats_tab() { emit stats_stale(); }
 
 // ---- typed times
 

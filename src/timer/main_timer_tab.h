@@ -106,6 +106,10 @@ public:
     void _on_manual_entered();
     void _on_custom_stats_clicked();
 
+signals:
+    // A solve was stored, changed or deleted: the Stats tab must recalculate when next shown.
+    void stats_stale();
+
 private:
     void _init_ui();
     QWidget* _build_choice_bar();

@@ -7,8 +7,8 @@
 #include "storage/database_manager.h"
 #include "timer/tavrel_logic.h"
 #include "widgets/fitted_text.h"
-#include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
+#include "storage/solve_store.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -325,13 +325,9 @@ void SessionTabManager::_redraw_all() {
         if (SolveTableModel* m = model_at(i)) m->refresh_all();
 }
 
-void SessionTabManager::_reload_timer_tab() {
-    if (MainWindowServices* services = main_window_services(this)) services->reload_timer_tab();
-}
+void SessionTabManager::_reload_timer_tab() { emit reload_requested(); }
 
-void SessionTabManager::_mark_stats() {
-    if (MainWindowServices* services = main_window_services(this)) services->mark_stats_needs_update();
-}
+void SessionTabManager::_mark_stats() { emit stats_stale(); }
 
 // ---- loading
 
@@ -373,7 +369,7 @@ void SessionTabManager::_on_full_load() {
         std::string error;
         try {
             // Read straight into the compact rows: no list of full solves in between.
-            store->for_each_solve([&](const SolveRowView& s) {
+            store->solves().for_each_solve([&](const SolveRowView& s) {
                 if (_full_load_stop.load(std::memory_order_relaxed)) throw Stopped{};
                 rows->append(s);
             });
@@ -532,7 +528,7 @@ void SessionTabManager::_on_section_resized() {
 // ---- rename, merge, close
 
 void SessionTabManager::_move_session_in_file(const QString& from, const QString& to) {
-    db.rename_session_solves(from.toStdString(), to.toStdString());
+    db.solves().rename_session_solves(from.toStdString(), to.toStdString());
 }
 
 void SessionTabManager::_rename_in_memory(const QString& from, const QString& to) {

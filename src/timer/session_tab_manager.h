@@ -109,6 +109,10 @@ signals:
     void solves_changed();
     // Every stored solve is now in the tabs (their models were replaced).
     void full_load_finished();
+    // Stored solves changed in a way the Stats tab must recalculate for.
+    void stats_stale();
+    // Sessions were renamed, merged or removed: the whole timer tab must be read again.
+    void reload_requested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 #include "core/db_error.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
+#include "storage/solve_store.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -95,7 +96,7 @@ void DataManagementDialog::_refresh_session_list() {
     try {
         const std::vector<std::string> names = db->get_session_names();
         for (const std::string& name : names) {
-            const std::int64_t count = db->count_session_solves(name);
+            const std::int64_t count = db->solves().count_session_solves(name);
             auto* item = new QListWidgetItem(
                 QStringLiteral("%1 (%2 records)").arg(QString::fromStdString(name), with_commas(count)));
             // The stored name, whatever the shown text looks like.
@@ -121,7 +122,7 @@ void DataManagementDialog::_delete_selected_sessions() {
     try {
         for (QListWidgetItem* item : selected) {
             names << item->data(Qt::UserRole).toString();
-            total += db->count_session_solves(names.back().toStdString());
+            total += db->solves().count_session_solves(names.back().toStdString());
         }
     } catch (const DbError& e) {
         console_line(std::string("Data Management Error: ") + e.what());

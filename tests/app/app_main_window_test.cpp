@@ -32,6 +32,7 @@
 #include "view3d/virtual_keyboard_widget.h"
 #include "widgets/main_tab_group.h"
 #include "widgets/themes.h"
+#include "storage/solve_store.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -519,7 +520,7 @@ TEST_F(MainWindowTest, benchmark_run_from_the_menu_reloads_the_tabs_and_opens_it
     });
     w.tools_menu->actions().at(0)->trigger();
     EXPECT_EQ(prompts.last().title, QStringLiteral("Complete"));
-    EXPECT_EQ(w.db_timer->count_session_solves("Bench Run"), 150);
+    EXPECT_EQ(w.db_timer->solves().count_session_solves("Bench Run"), 150);
     EXPECT_EQ(w.tab_timer->session_manager()->current_tab_name(), QStringLiteral("Bench Run"));
     EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), 150);
     EXPECT_FALSE(w.tab_graphic_stats->_needs_update);

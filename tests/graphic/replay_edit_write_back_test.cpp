@@ -6,6 +6,7 @@
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/time_attack_store.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(ReplayEditWriteBackTest, the_last_timed_move_ends_on_the_largest_split_an
     EXPECT_EQ(details(id).splits, splits);
     EXPECT_EQ(details(other), other_before);
 
-    ASSERT_TRUE(db.restore_ta_log_edit(written->backup));
+    ASSERT_TRUE(db.time_attack().restore_ta_log_edit(written->backup));
     EXPECT_EQ(details(id), before);
     EXPECT_EQ(details(other), other_before);
 }

@@ -8,6 +8,7 @@
 #include "graphic/replay_stage_analysis.h"
 #include "storage/database_manager.h"
 #include "support/temp_dir.h"
+#include "storage/time_attack_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -352,7 +353,7 @@ TEST(ReplayRoundTrip, an_export_imported_into_another_file_keeps_names_paths_tim
         EXPECT_TRUE(file.skipped.empty());
         std::vector<TimeAttackImportRow> rows;
         for (const ReplayImportRecord& r : file.records) rows.push_back(prepare_import_row(r, 1, now).row);
-        return to.import_ta_logs(rows);
+        return to.time_attack().import_ta_logs(rows);
     };
     const auto ids = import_all();
     ASSERT_THAT(ids, ElementsAre(1, 2, 3));
@@ -368,7 +369,7 @@ TEST(ReplayRoundTrip, an_export_imported_into_another_file_keeps_names_paths_tim
     }
     EXPECT_EQ(to.get_ta_logs_in_session_extended(3).size(), 1u) << "Club/2024";
     EXPECT_EQ(to.get_ta_logs_in_session_extended(4).size(), 2u) << "Ünïcode ✓";
-    EXPECT_EQ(to.get_ta_log_date(1), now) << "dated at the import";
+    EXPECT_EQ(to.time_attack().get_ta_log_date(1), now) << "dated at the import";
 
     // The same file again: every replay is a duplicate, and no folder is made twice.
     EXPECT_THAT(import_all(), ElementsAre(std::nullopt, std::nullopt, std::nullopt));
@@ -477,7 +478,7 @@ TEST(ReplayRoundTrip, every_folder_name_puzzle_and_skewb_notation_comes_back_as_
     ASSERT_TRUE(file.skipped.empty());
     std::vector<TimeAttackImportRow> import_rows;
     for (const ReplayImportRecord& r : file.records) import_rows.push_back(prepare_import_row(r, 1, now).row);
-    for (const auto& id : to.import_ta_logs(import_rows)) EXPECT_TRUE(id.has_value());
+    for (const auto& id : to.time_attack().import_ta_logs(import_rows)) EXPECT_TRUE(id.has_value());
 
     EXPECT_EQ(logs_by_folder(to), before);
     EXPECT_EQ(to.get_ta_sessions_all().size(), sessions.size());

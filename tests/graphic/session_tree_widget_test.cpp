@@ -9,6 +9,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "storage/time_attack_store.h"
 
 #include <gtest/gtest.h>
 
@@ -449,7 +450,7 @@ TEST(SessionTreeWidget, tooltips_are_escaped_and_read_once_per_build) {
     const QString bob = QStringLiteral("<b>Bob - 12.34s</b><br>Time: 12.34s<br>Scramble: R U R' &lt;b&gt;");
     EXPECT_EQ(hover(w.point_of(w.log(5))), bob);
     // Read once per build: with the log gone behind the tree's back, the details read stay.
-    w.db.delete_ta_log(5);
+    w.db.time_attack().delete_ta_log(5);
     EXPECT_EQ(hover(w.point_of(w.log(5))), bob);
 }
 

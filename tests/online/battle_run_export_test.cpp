@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "view3d/cube3d_canvas.h"
+#include "storage/time_attack_store.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST_F(BattleRunStoreTest, the_run_is_stored_as_a_log_of_the_online_session) {
     EXPECT_EQ(details->splits,
               (Splits{{"XXXX Cross", 500}, {"F2L All", 500}, {"OLL", 500}, {"PLL", 1300}}));
     EXPECT_FALSE(details->notation_mode.has_value());
-    EXPECT_DOUBLE_EQ(*db.get_ta_log_date(id), 1709987696.25);
+    EXPECT_DOUBLE_EQ(*db.time_attack().get_ta_log_date(id), 1709987696.25);
     SQLite::Statement penalty(*test::gui_connection(db), "SELECT penalty FROM ta_logs WHERE id = ?");
     penalty.bind(1, static_cast<std::int64_t>(id));
     ASSERT_TRUE(penalty.executeStep());
@@ -201,7 +202,7 @@ TEST_F(BattleRunStoreTest, the_run_is_stored_as_a_log_of_the_online_session) {
     const std::int64_t second = export_battle_run(db, undated, "Ann", clock);
     ASSERT_EQ(online_sessions().size(), 1u);
     EXPECT_EQ(db.get_ta_logs_in_session(sessions[0].id).size(), 2u);
-    EXPECT_DOUBLE_EQ(*db.get_ta_log_date(second), 1800000000.5) << "an undated battle is dated now";
+    EXPECT_DOUBLE_EQ(*db.time_attack().get_ta_log_date(second), 1800000000.5) << "an undated battle is dated now";
 }
 
 // The stored log is what the 3D tab plays: its replay controller, on a test

@@ -189,6 +189,10 @@ TEST(ScrambleManager, destroying_a_busy_manager_waits_for_its_thread) {
     auto engine = std::make_shared<ScriptedEngine>(B::BLOCKS, "U");
     ScrambleGenerator::set_sources(engine, nullptr);
     auto manager = std::make_unique<ScrambleManager>();
+    // Set by the worker itself as its run ends, so it is true only if the thread really finished.
+    std::atomic<bool> worker_ended{false};
+    QObject::connect(manager.get(), &QThread::finished, manager.get(), [&] { worker_ended = true; },
+                     Qt::DirectConnection);
     manager->start();
     manager->request(3);
     engine->wait_until_blocked();
@@ -198,8 +202,8 @@ TEST(ScrambleManager, destroying_a_busy_manager_waits_for_its_thread) {
         engine->release();
     });
     manager.reset();  // must not return while the thread runs
+    EXPECT_TRUE(worker_ended.load());
     releaser.join();
-    SUCCEED();
 }
 
 }  // namespace

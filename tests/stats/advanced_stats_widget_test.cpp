@@ -9,6 +9,7 @@
 #include "stats/virtualized_solve_table_model.h"
 #include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
+#include "storage/solve_store.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,7 +92,7 @@ public:  // the steps of the lazy-loading table reach the fixture
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     std::vector<std::int64_t> selected_ids() { return tab->log_model()->get_ids_at_rows(tab->selected_rows()); }
-    std::vector<SolveData> stored(const std::vector<std::int64_t>& ids) { return store.db.get_solves_by_ids(ids); }
+    std::vector<SolveData> stored(const std::vector<std::int64_t>& ids) { return store.db.solves().get_solves_by_ids(ids); }
 
     test::StatsDb store;
     std::unique_ptr<FakeMainWindow> host;

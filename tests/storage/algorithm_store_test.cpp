@@ -6,6 +6,7 @@
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "storage/algorithm_store.h"
 
 #include <sqlite3.h>
 
@@ -262,11 +263,11 @@ TEST_F(AlgorithmStoreTest, new_sort_orders_are_set_together_and_unknown_ids_pass
     const std::int64_t c = add("C", "F");
     sql().exec("UPDATE alg_database SET sort_order = 1");
     clock.advance(1000);
-    db.alg_set_sort_orders({{c, 1}, {a, 2}, {c + 100, 7}, {b, 3}});
+    db.algorithms().alg_set_sort_orders({{c, 1}, {a, 2}, {c + 100, 7}, {b, 3}});
     EXPECT_THAT(shown("OLL"), ElementsAre("C|1", "A|2", "B|3"));
     EXPECT_THAT(rows("SELECT name, updated_at FROM alg_database ORDER BY id"),
                 ElementsAre("A|1700000001.5", "B|1700000001.5", "C|1700000001.5"));
-    db.alg_set_sort_orders({});
+    db.algorithms().alg_set_sort_orders({});
     EXPECT_THAT(shown("OLL"), ElementsAre("C|1", "A|2", "B|3"));
 }
 
@@ -494,7 +495,7 @@ TEST_F(AlgorithmStoreTest, a_storage_failure_keeps_nothing_of_the_operation) {
         {"bulk insert", [&] { db.alg_bulk_insert({record("Fine"), record("Poison")}); }},
         {"add", [&] { add("Poison", "F"); }},
         {"swap", [&] { db.alg_swap_sort_order(other, kept); }},
-        {"set sort orders", [&] { db.alg_set_sort_orders({{other, 9}, {kept, 8}}); }},
+        {"set sort orders", [&] { db.algorithms().alg_set_sort_orders({{other, 9}, {kept, 8}}); }},
         {"update", [&] { db.alg_update(kept, "Renamed"); }},
     };
     const std::vector<std::string> before = rows("SELECT * FROM alg_database ORDER BY id");
@@ -530,7 +531,7 @@ TEST_F(AlgorithmStoreTest, every_operation_hands_a_failure_on_as_db_error_withou
         {"alg_bulk_insert", [&] { db.alg_bulk_insert({}); }},
         {"alg_count", [&] { db.alg_count(); }},
         {"alg_swap_sort_order", [&] { db.alg_swap_sort_order(1, 2); }},
-        {"alg_set_sort_orders", [&] { db.alg_set_sort_orders({{1, 2}}); }},
+        {"alg_set_sort_orders", [&] { db.algorithms().alg_set_sort_orders({{1, 2}}); }},
         {"alg_get_collections", [&] { db.alg_get_collections(); }},
         {"alg_delete_collection", [&] { db.alg_delete_collection("mine"); }},
         {"alg_export_collection", [&] { db.alg_export_collection(); }},

@@ -3,6 +3,7 @@
 #include "core/db_error.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/solve_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST_F(SolveStore, streaming_read_hands_over_the_same_fields_as_the_full_read) {
     add(1234, Penalty::PLUS_2, "Main", 7, 2000.5);
     const auto all = db.get_all_solves();
     std::vector<SolveData> streamed;
-    db.for_each_solve([&](const SolveRowView& r) {
+    db.solves().for_each_solve([&](const SolveRowView& r) {
         SolveData d;
         d.id = r.id;
         d.timestamp = r.timestamp;
@@ -316,11 +317,11 @@ TEST_F(SolveStore, a_filter_holding_most_of_the_file_reads_the_same_rows_by_a_ta
         SCOPED_TRACE(c.name);
         statements.clear();
         const BasicStats plain = db.get_basic_stats_sql(c.session, c.size);
-        const std::vector<SolveGraphRow> times = db.get_solve_times(c.session, c.size);
+        const std::vector<SolveGraphRow> times = db.solves().get_solve_times(c.session, c.size);
         const std::vector<SolveGraphRow> sample = db.get_solves_for_graph_filtered(c.session, c.size, 0, NO_END_TIME, 7);
         EXPECT_EQ(scanned(), c.scan);
         const BasicStats indexed = db.get_basic_stats_sql(c.session, c.size, 1.0, NO_END_TIME);
-        EXPECT_EQ(db.get_solve_times(c.session, c.size, 1.0, NO_END_TIME), times);
+        EXPECT_EQ(db.solves().get_solve_times(c.session, c.size, 1.0, NO_END_TIME), times);
         EXPECT_EQ(db.get_solves_for_graph_filtered(c.session, c.size, 1.0, NO_END_TIME, 7), sample);
         EXPECT_FALSE(scanned());
         EXPECT_EQ(plain, indexed);
@@ -354,9 +355,9 @@ TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_sol
     const std::vector<Case> cases = {
         {"delete_solve", [](DatabaseManager& d, std::int64_t id) { EXPECT_TRUE(d.delete_solve(id)); }},
         {"bulk_delete", [](DatabaseManager& d, std::int64_t id) { EXPECT_TRUE(d.bulk_delete_solves({id, 99999})); }},
-        {"update_solve_time", [](DatabaseManager& d, std::int64_t id) { d.update_solve_time(id, 500); }},
+        {"update_solve_time", [](DatabaseManager& d, std::int64_t id) { d.solves().update_time(id, 500); }},
         {"bulk_update_penalty",
-         [](DatabaseManager& d, std::int64_t id) { d.bulk_update_penalty({id, 99999}, Penalty::DNF); }},
+         [](DatabaseManager& d, std::int64_t id) { d.solves().bulk_update_penalty({id, 99999}, Penalty::DNF); }},
         {"update_penalty", [](DatabaseManager& d, std::int64_t id) { d.update_penalty(id, Penalty::DNF); }},
     };
     for (const Case& c : cases) {
@@ -377,8 +378,8 @@ TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_sol
 TEST_F(SolveStore, time_edit_writes_the_raw_time_and_keeps_the_penalty) {
     const std::int64_t plus2 = add(9000, P2);
     const std::int64_t other = add(7000);
-    db.update_solve_time(plus2, 12345);
-    db.update_solve_time(99999, 1);  // no such solve: nothing happens
+    db.solves().update_time(plus2, 12345);
+    db.solves().update_time(99999, 1);  // no such solve: nothing happens
     const auto solves = db.get_all_solves();
     ASSERT_EQ(solves.size(), 2u);
     EXPECT_EQ(solves[0].time_ms, 12345);
@@ -396,7 +397,7 @@ TEST_F(SolveStore, session_change_moves_the_solves_and_drops_the_cache_of_both_s
     add(5000, OK, "Target", 5);
     fill_cache({{"Main", 3}, {"Main", 4}, {"Main", 0}, {"Other", 2}, {"Target", 3}, {"Target", 4}, {"Target", 5},
                 {"Target", 0}, {"", 2}, {"", 3}, {"", 5}, {"", 0}});
-    db.bulk_update_session({b, a, a, 99999}, "Target");
+    db.solves().bulk_update_session({b, a, a, 99999}, "Target");
     EXPECT_EQ(db.get_total_count("Main"), 1);
     EXPECT_EQ(db.get_total_count("Target", 3), 1);
     EXPECT_EQ(db.get_total_count("Target", 4), 1);
@@ -404,7 +405,7 @@ TEST_F(SolveStore, session_change_moves_the_solves_and_drops_the_cache_of_both_s
     // wider filters) and joined (Target 3, Target 4, Target overall) go;
     // filters that held neither stay.
     EXPECT_THAT(cache_filters(), ElementsAre("/2", "/5", "Other/2", "Target/5"));
-    db.bulk_update_session({}, "Nowhere");
+    db.solves().bulk_update_session({}, "Nowhere");
     EXPECT_EQ(db.get_total_count("Nowhere"), 0);
 }
 
@@ -417,8 +418,8 @@ TEST_F(SolveStore, bulk_edits_bind_in_chunks_inside_one_transaction) {
     std::vector<std::int64_t> ids;
     for (std::int64_t id = 1050; id >= 1; --id) ids.push_back(id);
 
-    db.bulk_update_penalty(ids, P2);
-    db.bulk_update_session(ids, "B");
+    db.solves().bulk_update_penalty(ids, P2);
+    db.solves().bulk_update_session(ids, "B");
     EXPECT_EQ(db.get_total_count("B", 3), 1050);
     EXPECT_EQ(db.get_basic_stats_sql("B", 3).best, 3000);
     EXPECT_EQ(db.get_basic_stats_sql("A", 3).best, 2050);
@@ -426,8 +427,8 @@ TEST_F(SolveStore, bulk_edits_bind_in_chunks_inside_one_transaction) {
     // A row late in the list refuses the change: no earlier chunk keeps it.
     test::gui_connection(db)->exec(
         "CREATE TRIGGER refuse_late BEFORE UPDATE ON solves WHEN OLD.id = 1000 BEGIN SELECT RAISE(ABORT, 'boom'); END");
-    EXPECT_THROW(db.bulk_update_penalty(ids, DNF), DbError);
-    EXPECT_THROW(db.bulk_update_session(ids, "C"), DbError);
+    EXPECT_THROW(db.solves().bulk_update_penalty(ids, DNF), DbError);
+    EXPECT_THROW(db.solves().bulk_update_session(ids, "C"), DbError);
     EXPECT_EQ(db.get_total_count("B", 3), 1050);
     EXPECT_EQ(db.get_basic_stats_sql("B", 3).dnf_count, 0);
     EXPECT_EQ(sqlite3_get_autocommit(test::gui_connection(db)->getHandle()), 1);

@@ -5,6 +5,7 @@
 #include "core/db_error.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/time_attack_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST_F(ReplayImportStore, paths_reuse_and_create_sessions_and_duplicates_are_ski
         row({"Club"}, "R U", 9590),          // a duplicate of the first row of this import
         row({"2024"}, "D", 1000),            // a root named like a sub-session: a new root
     };
-    const auto ids = db.import_ta_logs(rows_in);
+    const auto ids = db.time_attack().import_ta_logs(rows_in);
     EXPECT_THAT(ids, ElementsAre(2, 3, 4, std::nullopt, std::nullopt, 5));
     EXPECT_THAT(sessions(), ElementsAre("1|Current|NULL", "2|Club|NULL", "3|2024|2", "4|Solo|NULL", "5|2024|NULL"));
     EXPECT_THAT(logs(), ElementsAre("1|1|5000|F|[1970-01-01 00:00]|manual", "2|3|9590|R U|Cuber - x|imported",
@@ -67,7 +68,7 @@ TEST_F(ReplayImportStore, paths_reuse_and_create_sessions_and_duplicates_are_ski
     EXPECT_EQ(details->notation_mode, std::nullopt);
 
     // The same import again stores nothing and creates no session.
-    EXPECT_THAT(db.import_ta_logs(rows_in), ElementsAre(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+    EXPECT_THAT(db.time_attack().import_ta_logs(rows_in), ElementsAre(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                                         std::nullopt, std::nullopt));
     EXPECT_EQ(sessions().size(), 5u);
     EXPECT_EQ(logs().size(), 5u);
@@ -79,7 +80,7 @@ TEST_F(ReplayImportStore, a_failure_in_the_middle_stores_nothing_of_the_import) 
     // The third row's log cannot be written; the first two and their new sessions go too.
     sql().exec("CREATE TRIGGER no_boom BEFORE INSERT ON ta_logs WHEN NEW.scramble = 'boom' "
                "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_THROW(db.import_ta_logs({row({"New", "Sub"}, "R", 1000), row({}, "U", 2000), row({"Other"}, "boom", 3000)}),
+    EXPECT_THROW(db.time_attack().import_ta_logs({row({"New", "Sub"}, "R", 1000), row({}, "U", 2000), row({"Other"}, "boom", 3000)}),
                  DbError);
     EXPECT_EQ(sessions(), sessions_before);
     EXPECT_EQ(logs(), logs_before);
@@ -88,12 +89,12 @@ TEST_F(ReplayImportStore, a_failure_in_the_middle_stores_nothing_of_the_import) 
     // A move time the stored form cannot hold fails before anything is written.
     TimeAttackImportRow too_long = row({"New"}, "R", 1000);
     too_long.moves.push_back({"U", std::int64_t{1} << 40});
-    EXPECT_THROW(db.import_ta_logs({row({"Fine"}, "B", 10), too_long}), DbError);
+    EXPECT_THROW(db.time_attack().import_ta_logs({row({"Fine"}, "B", 10), too_long}), DbError);
     EXPECT_EQ(sessions(), sessions_before);
 
     // The handle is usable afterwards: the next import commits.
     sql().exec("DROP TRIGGER no_boom");
-    EXPECT_THAT(db.import_ta_logs({row({"New"}, "boom", 3000)}), ElementsAre(2));
+    EXPECT_THAT(db.time_attack().import_ta_logs({row({"New"}, "boom", 3000)}), ElementsAre(2));
 }
 
 }  // namespace

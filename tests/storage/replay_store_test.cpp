@@ -5,6 +5,7 @@
 #include "core/db_error.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/time_attack_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -297,7 +298,7 @@ TEST_F(ReplayStore, one_logs_splits_are_rewritten_and_its_date_read) {
     const std::int64_t session = root("Main");
     const std::int64_t id = save(session, MAY_1_2107 + 0.5, 9000, "R U", {{"R", 100}});
     const std::int64_t other = save(session, MAY_1_2107, 8000, "F", {}, {{"Cross", 700}});
-    EXPECT_TRUE(db.update_ta_log_splits(id, {{"Cross", 1200}, {"F2L 1", 3400}}));
+    EXPECT_TRUE(db.time_attack().update_ta_log_splits(id, {{"Cross", 1200}, {"F2L 1", 3400}}));
     EXPECT_THAT(rows("SELECT id, splits FROM ta_logs ORDER BY id"),
                 ElementsAre(std::to_string(id) + R"(|[{"stage": "Cross", "time": 1200}, {"stage": "F2L 1", "time": 3400}])",
                             std::to_string(other) + R"(|[{"stage": "Cross", "time": 700}])"));
@@ -309,18 +310,18 @@ TEST_F(ReplayStore, one_logs_splits_are_rewritten_and_its_date_read) {
     ASSERT_TRUE(q.executeStep());
     EXPECT_EQ(q.getColumn(0).getString(), R"([{"stage": "Cross", "time": 1200}, {"stage": "F2L 1", "time": 3400}])");
 
-    EXPECT_FALSE(db.update_ta_log_splits(other + 1, {{"Cross", 1}}));
-    EXPECT_EQ(db.get_ta_log_date(id), MAY_1_2107 + 0.5);
-    EXPECT_EQ(db.get_ta_log_date(other + 1), std::nullopt);
+    EXPECT_FALSE(db.time_attack().update_ta_log_splits(other + 1, {{"Cross", 1}}));
+    EXPECT_EQ(db.time_attack().get_ta_log_date(id), MAY_1_2107 + 0.5);
+    EXPECT_EQ(db.time_attack().get_ta_log_date(other + 1), std::nullopt);
     sql().exec("UPDATE ta_logs SET date = NULL WHERE id = " + std::to_string(other));
-    EXPECT_EQ(db.get_ta_log_date(other), std::nullopt);
+    EXPECT_EQ(db.time_attack().get_ta_log_date(other), std::nullopt);
 
     sql().exec("CREATE TRIGGER no_split_change BEFORE UPDATE OF splits ON ta_logs BEGIN SELECT RAISE(ABORT, 'read only'); END");
-    EXPECT_THROW(db.update_ta_log_splits(id, {}), DbError);
+    EXPECT_THROW(db.time_attack().update_ta_log_splits(id, {}), DbError);
     EXPECT_EQ(db.get_ta_log_details(id)->splits.size(), 2u);
     sql().exec("DROP TABLE ta_replay_data");
     sql().exec("DROP TABLE ta_logs");
-    EXPECT_THROW(db.get_ta_log_date(id), DbError);
+    EXPECT_THROW(db.time_attack().get_ta_log_date(id), DbError);
 }
 
 // A stage-time edit writes the total, splits and moves of one log together, and
@@ -333,37 +334,37 @@ TEST_F(ReplayStore, an_edit_writes_one_log_at_once_and_its_backup_restores_the_s
                                 "LEFT JOIN ta_replay_data d ON d.log_id = l.id ORDER BY l.id";
     const std::vector<std::string> before = rows(log_row);
 
-    const auto backup = db.read_ta_log_edit_backup(id);
+    const auto backup = db.time_attack().read_ta_log_edit_backup(id);
     ASSERT_TRUE(backup);
     EXPECT_EQ(backup->time_ms, 9000);
     EXPECT_EQ(backup->splits, R"([{"stage": "Cross", "time": 700}])");
     EXPECT_TRUE(backup->replay_row);
     EXPECT_EQ(backup->moves_compressed, DatabaseManager::_encode_moves(std::vector<ReplayMove>{{"R", 100}, {"U", 9000}}));
 
-    ASSERT_TRUE(db.write_ta_log_edit(id, 9500, {{"Cross", 800}}, {{"R", 200}, {"U", 9500}}));
+    ASSERT_TRUE(db.time_attack().write_ta_log_edit(id, 9500, {{"Cross", 800}}, {{"R", 200}, {"U", 9500}}));
     const auto details = db.get_ta_log_details(id);
     EXPECT_EQ(details->total_time, 9500);
     EXPECT_EQ(details->splits, (std::vector<StageSplit>{{"Cross", 800}}));
     EXPECT_EQ(details->moves, (std::vector<ReplayMove>{{"R", 200}, {"U", 9500}}));
     EXPECT_EQ(rows(log_row)[1], before[1]);  // the other log untouched
 
-    ASSERT_TRUE(db.restore_ta_log_edit(*backup));
+    ASSERT_TRUE(db.time_attack().restore_ta_log_edit(*backup));
     EXPECT_EQ(rows(log_row), before);
-    EXPECT_FALSE(db.write_ta_log_edit(other + 1, 1, {}, {}));
-    EXPECT_FALSE(db.read_ta_log_edit_backup(other + 1));
+    EXPECT_FALSE(db.time_attack().write_ta_log_edit(other + 1, 1, {}, {}));
+    EXPECT_FALSE(db.time_attack().read_ta_log_edit_backup(other + 1));
     EXPECT_THAT(rows("SELECT count(*) FROM ta_replay_data"), ElementsAre("2"));
 }
 
 TEST_F(ReplayStore, an_edit_of_a_log_without_moves_adds_its_row_and_undo_removes_it) {
     const std::int64_t id = save(root("Main"), MAY_1_2107, 9000, "R U", {}, {});
     sql().exec("UPDATE ta_logs SET splits = NULL WHERE id = " + std::to_string(id));
-    const auto backup = db.read_ta_log_edit_backup(id);
+    const auto backup = db.time_attack().read_ta_log_edit_backup(id);
     ASSERT_TRUE(backup);
     EXPECT_FALSE(backup->replay_row);
     EXPECT_EQ(backup->splits, std::nullopt);
-    ASSERT_TRUE(db.write_ta_log_edit(id, 10000, {}, {{"R", 10000}}));
+    ASSERT_TRUE(db.time_attack().write_ta_log_edit(id, 10000, {}, {{"R", 10000}}));
     EXPECT_EQ(db.get_ta_log_details(id)->moves, (std::vector<ReplayMove>{{"R", 10000}}));
-    ASSERT_TRUE(db.restore_ta_log_edit(*backup));
+    ASSERT_TRUE(db.time_attack().restore_ta_log_edit(*backup));
     EXPECT_THAT(rows("SELECT count(*) FROM ta_replay_data"), ElementsAre("0"));
     EXPECT_THAT(rows("SELECT time_ms, splits IS NULL FROM ta_logs"), ElementsAre("9000|1"));
 }
@@ -374,11 +375,11 @@ TEST_F(ReplayStore, a_failed_edit_leaves_the_whole_log_as_it_was) {
                                 "JOIN ta_replay_data d ON d.log_id = l.id";
     const std::vector<std::string> before = rows(log_row);
     sql().exec("CREATE TRIGGER no_moves BEFORE UPDATE ON ta_replay_data BEGIN SELECT RAISE(ABORT, 'read only'); END");
-    EXPECT_THROW(db.write_ta_log_edit(id, 9500, {{"Cross", 800}}, {{"R", 9500}}), DbError);
+    EXPECT_THROW(db.time_attack().write_ta_log_edit(id, 9500, {{"Cross", 800}}, {{"R", 9500}}), DbError);
     EXPECT_EQ(rows(log_row), before);  // the ta_logs update went back with it
     // A move time the stored form cannot hold fails before anything is written.
     sql().exec("DROP TRIGGER no_moves");
-    EXPECT_THROW(db.write_ta_log_edit(id, 9500, {}, {{"R", 5'000'000'000}}), DbError);
+    EXPECT_THROW(db.time_attack().write_ta_log_edit(id, 9500, {}, {{"R", 5'000'000'000}}), DbError);
     EXPECT_EQ(rows(log_row), before);
 }
 
@@ -544,8 +545,8 @@ TEST_F(ReplayStore, children_and_the_splits_of_a_session_set) {
     const std::int64_t b = root("B");
     const std::int64_t a1 = *db.get_session_by_name("A1", a);
     const std::int64_t a2 = *db.get_session_by_name("A2", a);
-    EXPECT_THAT(db.get_child_session_ids(a), ElementsAre(a1, a2));
-    EXPECT_THAT(db.get_child_session_ids(b), IsEmpty());
+    EXPECT_THAT(db.time_attack().get_child_session_ids(a), ElementsAre(a1, a2));
+    EXPECT_THAT(db.time_attack().get_child_session_ids(b), IsEmpty());
 
     save(a, MAY_1_2107, 11000, "R", {}, {{"Cross", 2000}});
     db.save_time_attack(a2, MAY_1_2107, 12000, "U", 0, {}, {}, 3);
@@ -554,15 +555,15 @@ TEST_F(ReplayStore, children_and_the_splits_of_a_session_set) {
     sql().exec("UPDATE ta_logs SET splits = 'not json' WHERE time_ms = 12000");
 
     // Stored texts come back as they are, damaged ones included, in log order.
-    EXPECT_THAT(db.get_ta_log_splits({a2, a, a1}, 3),
+    EXPECT_THAT(db.time_attack().get_ta_log_splits({a2, a, a1}, 3),
                 ElementsAre(TimeAttackSplitsRow{R"([{"stage": "Cross", "time": 2000}])", 11000},
                             TimeAttackSplitsRow{"not json", 12000}));
-    EXPECT_THAT(db.get_ta_log_splits({a1}, 4), ElementsAre(TimeAttackSplitsRow{R"([{"stage": "Cross", "time": 1000}])", 13000}));
-    EXPECT_THAT(db.get_ta_log_splits({}, 3), IsEmpty());
+    EXPECT_THAT(db.time_attack().get_ta_log_splits({a1}, 4), ElementsAre(TimeAttackSplitsRow{R"([{"stage": "Cross", "time": 1000}])", 13000}));
+    EXPECT_THAT(db.time_attack().get_ta_log_splits({}, 3), IsEmpty());
     // Far more sessions than one statement may bind.
     std::vector<std::int64_t> many(2000, 999999);
     many.push_back(b);
-    EXPECT_EQ(db.get_ta_log_splits(many, 3).size(), 1u);
+    EXPECT_EQ(db.time_attack().get_ta_log_splits(many, 3).size(), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/db_error.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/time_attack_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,12 +46,12 @@ protected:
 };
 
 TEST_F(SessionTreeEdits, two_logs_exchange_their_dates) {
-    db.swap_ta_log_dates(1, 2);
+    db.time_attack().swap_ta_log_dates(1, 2);
     EXPECT_THAT(logs(), ElementsAre("1|1|2|3", "2|1|1|-2", "3|2|3|3", "4|3|4|3", "5|1|5|NULL"));
 }
 
 TEST_F(SessionTreeEdits, two_sessions_exchange_names_logs_and_children_but_keep_their_ids) {
-    db.swap_ta_sessions(1, 2);
+    db.time_attack().swap_ta_sessions(1, 2);
     EXPECT_THAT(sessions(), ElementsAre("1|B|NULL", "2|A|NULL", "3|A child|2", "4|B child|1"));
     EXPECT_THAT(logs(), ElementsAre("1|2|1|3", "2|2|2|-2", "3|1|3|3", "4|3|4|3", "5|2|5|NULL"));
     EXPECT_THAT(rows("SELECT COUNT(*) FROM ta_logs WHERE session_id = -1"), ElementsAre("0"));
@@ -62,7 +63,7 @@ TEST_F(SessionTreeEdits, a_failing_swap_rolls_back_and_parks_nothing_on_session_
                "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     const auto sessions_before = sessions();
     const auto logs_before = logs();
-    EXPECT_THROW(db.swap_ta_sessions(1, 2), DbError);
+    EXPECT_THROW(db.time_attack().swap_ta_sessions(1, 2), DbError);
     EXPECT_EQ(sessions(), sessions_before);
     EXPECT_EQ(logs(), logs_before);
     // A later start's orphan clean-up finds nothing to remove.
@@ -71,7 +72,7 @@ TEST_F(SessionTreeEdits, a_failing_swap_rolls_back_and_parks_nothing_on_session_
 }
 
 TEST_F(SessionTreeEdits, deleting_sessions_takes_their_logs_and_move_rows) {
-    db.delete_ta_sessions({3, 1});
+    db.time_attack().delete_ta_sessions({3, 1});
     EXPECT_THAT(sessions(), ElementsAre("2|B|NULL", "4|B child|2"));
     EXPECT_THAT(logs(), ElementsAre("3|2|3|3"));
     EXPECT_THAT(blobs(), ElementsAre("3"));
@@ -80,42 +81,42 @@ TEST_F(SessionTreeEdits, deleting_sessions_takes_their_logs_and_move_rows) {
 TEST_F(SessionTreeEdits, a_failing_delete_leaves_everything) {
     sql().exec("CREATE TRIGGER keep_a BEFORE DELETE ON ta_sessions WHEN OLD.id = 1 BEGIN SELECT RAISE(ABORT, 'locked'); END");
     const auto logs_before = logs();
-    EXPECT_THROW(db.delete_ta_sessions({3, 1}), DbError);
+    EXPECT_THROW(db.time_attack().delete_ta_sessions({3, 1}), DbError);
     EXPECT_EQ(logs(), logs_before);
     EXPECT_EQ(sessions().size(), 4u);
     EXPECT_THAT(blobs(), ElementsAre("1", "2", "3", "4"));
 }
 
 TEST_F(SessionTreeEdits, one_log_is_deleted_or_resized) {
-    db.delete_ta_log(2);
-    db.set_ta_log_cube_size(1, -3);
+    db.time_attack().delete_ta_log(2);
+    db.time_attack().set_ta_log_cube_size(1, -3);
     EXPECT_THAT(logs(), ElementsAre("1|1|1|-3", "3|2|3|3", "4|3|4|3", "5|1|5|NULL"));
     EXPECT_THAT(blobs(), ElementsAre("1", "3", "4"));
 }
 
 TEST_F(SessionTreeEdits, size_group_edits_touch_only_that_sessions_logs_of_that_code) {
     // Session 1's 3x3x3 group is logs 1 and 5 (a missing size counts as 3x3x3).
-    EXPECT_EQ(db.count_ta_group_logs(1, 3), 2);
-    EXPECT_EQ(db.count_ta_group_logs(1, -2), 1);
-    EXPECT_EQ(db.count_ta_group_logs(1, 4), 0);
+    EXPECT_EQ(db.time_attack().count_ta_group_logs(1, 3), 2);
+    EXPECT_EQ(db.time_attack().count_ta_group_logs(1, -2), 1);
+    EXPECT_EQ(db.time_attack().count_ta_group_logs(1, 4), 0);
 
-    EXPECT_EQ(db.set_ta_group_cube_size(1, 3, 4), 2);
+    EXPECT_EQ(db.time_attack().set_ta_group_cube_size(1, 3, 4), 2);
     EXPECT_THAT(logs(), ElementsAre("1|1|1|4", "2|1|2|-2", "3|2|3|3", "4|3|4|3", "5|1|5|4"));
-    EXPECT_EQ(db.move_ta_group_logs(1, 4, 2), 2);
+    EXPECT_EQ(db.time_attack().move_ta_group_logs(1, 4, 2), 2);
     EXPECT_THAT(logs(), ElementsAre("1|2|1|4", "2|1|2|-2", "3|2|3|3", "4|3|4|3", "5|2|5|4"));
-    EXPECT_EQ(db.delete_ta_group_logs(2, 4), 2);
+    EXPECT_EQ(db.time_attack().delete_ta_group_logs(2, 4), 2);
     EXPECT_THAT(logs(), ElementsAre("2|1|2|-2", "3|2|3|3", "4|3|4|3"));
     EXPECT_THAT(blobs(), ElementsAre("2", "3", "4"));
 }
 
 TEST_F(SessionTreeEdits, failures_are_db_errors) {
     sql().exec("DROP TABLE ta_replay_data");
-    EXPECT_THROW(db.delete_ta_log(1), DbError);
-    EXPECT_THROW(db.delete_ta_group_logs(1, 3), DbError);
+    EXPECT_THROW(db.time_attack().delete_ta_log(1), DbError);
+    EXPECT_THROW(db.time_attack().delete_ta_group_logs(1, 3), DbError);
     EXPECT_EQ(logs().size(), 5u);
     sql().exec("DROP TABLE ta_logs");
-    EXPECT_THROW(db.count_ta_group_logs(1, 3), DbError);
-    EXPECT_THROW(db.swap_ta_log_dates(1, 2), DbError);
+    EXPECT_THROW(db.time_attack().count_ta_group_logs(1, 3), DbError);
+    EXPECT_THROW(db.time_attack().swap_ta_log_dates(1, 2), DbError);
     EXPECT_THAT(sessions(), testing::SizeIs(4));
 }
 

@@ -7,6 +7,7 @@
 
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/solve_store.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +94,12 @@ TEST_F(SolveAggregatesTest, kept_aggregates_follow_every_change_of_the_solves) {
              ASSERT_EQ(db.bulk_insert_solves(rows), 25);
          }},
         {"a penalty on an old solve", [&] { db.update_penalty(ids[3], Penalty::DNF); }},
-        {"a changed time of an old solve", [&] { db.update_solve_time(ids[5], 1234); }},
+        {"a changed time of an old solve", [&] { db.solves().update_time(ids[5], 1234); }},
         {"the best deleted", [&] { ASSERT_TRUE(db.delete_solve(ids[30])); }},
         {"old solves deleted together", [&] { ASSERT_TRUE(db.bulk_delete_solves({ids[1], ids[2], ids[7]})); }},
-        {"penalties of many", [&] { db.bulk_update_penalty({ids[8], ids[9], ids[10]}, Penalty::PLUS_2); }},
-        {"solves moved to another session", [&] { db.bulk_update_session({ids[11], ids[12]}, "Other"); }},
-        {"a session renamed", [&] { db.rename_session_solves("Other", "Main"); }},
+        {"penalties of many", [&] { db.solves().bulk_update_penalty({ids[8], ids[9], ids[10]}, Penalty::PLUS_2); }},
+        {"solves moved to another session", [&] { db.solves().bulk_update_session({ids[11], ids[12]}, "Other"); }},
+        {"a session renamed", [&] { db.solves().rename_session_solves("Other", "Main"); }},
         {"a deletion through another handle on the file",
          [&] {
              DatabaseManager other(dir.file("timer.db"), "timer");

@@ -284,10 +284,10 @@ TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
                  test::rows(sql, std::string("SELECT id FROM solves ORDER BY ") + EXPECTED_KEYS[static_cast<int>(column)] +
                                      (descending ? " DESC" : " ASC") + ", id DESC"))
                 expected.push_back(std::stoll(r));
-            const SolveLogIndex index = db.index_solve_log(filter, {column, descending});
+            const SolveLogIndex index = db.solve_log().index(filter, {column, descending});
             std::vector<std::int64_t> listed;
             for (std::int64_t first = 0; first < index.count; first += 100) {
-                const auto page = ids_of(db.get_solve_log_page(index, first, 100));
+                const auto page = ids_of(db.solve_log().page(index, first, 100));
                 listed.insert(listed.end(), page.begin(), page.end());
             }
             EXPECT_EQ(listed, expected);
@@ -301,8 +301,8 @@ TEST(SolveLogStore, rows_read_with_empty_texts_for_null_and_size_3_for_a_missing
     test::gui_connection(db)->exec(
         "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) VALUES "
         "(1700000000.5, 12345, 1, NULL, NULL, NULL), (1700000001.25, 999, 2, 'R U', 'Main', -2)");
-    const SolveLogIndex index = db.index_solve_log({}, {SolveColumn::NUMBER, false});
-    const std::vector<SolveData> page = db.get_solve_log_page(index, 0, 10);
+    const SolveLogIndex index = db.solve_log().index({}, {SolveColumn::NUMBER, false});
+    const std::vector<SolveData> page = db.solve_log().page(index, 0, 10);
     ASSERT_EQ(page.size(), 2u);
     EXPECT_EQ(page[0].id, 1);
     EXPECT_DOUBLE_EQ(page[0].timestamp, 1700000000.5);
@@ -320,19 +320,19 @@ TEST(SolveLogStore, rows_read_with_empty_texts_for_null_and_size_3_for_a_missing
 TEST(SolveLogStore, empty_file_and_empty_requests_read_nothing) {
     test::TempDataDir dir;
     DatabaseManager db(dir.file("t.db"), "timer");
-    const SolveLogIndex index = db.index_solve_log({}, {SolveColumn::TIME, true});
+    const SolveLogIndex index = db.solve_log().index({}, {SolveColumn::TIME, true});
     EXPECT_EQ(index.count, 0);
-    EXPECT_THAT(db.get_solve_log_page(index, 0, 100), IsEmpty());
-    EXPECT_THAT(db.get_solve_log_ids_at_rows(index, {0, 1}), IsEmpty());
-    EXPECT_THAT(db.find_solve_log_rows(index, {1}), IsEmpty());
+    EXPECT_THAT(db.solve_log().page(index, 0, 100), IsEmpty());
+    EXPECT_THAT(db.solve_log().ids_at_rows(index, {0, 1}), IsEmpty());
+    EXPECT_THAT(db.solve_log().find_rows(index, {1}), IsEmpty());
 
     SolveData s;
     s.time_ms = 5000;
     const std::int64_t id = db.add_solve(s);
-    const SolveLogIndex one = db.index_solve_log({}, {});
-    EXPECT_THAT(db.get_solve_log_ids_at_rows(one, {}), IsEmpty());
-    EXPECT_THAT(db.find_solve_log_rows(one, {}), IsEmpty());
-    EXPECT_THAT(db.find_solve_log_rows(one, {id}), ElementsAre(SolveLogRow{0, id}));
+    const SolveLogIndex one = db.solve_log().index({}, {});
+    EXPECT_THAT(db.solve_log().ids_at_rows(one, {}), IsEmpty());
+    EXPECT_THAT(db.solve_log().find_rows(one, {}), IsEmpty());
+    EXPECT_THAT(db.solve_log().find_rows(one, {id}), ElementsAre(SolveLogRow{0, id}));
 }
 
 // A session name is a bound value, never part of the statement.
@@ -344,11 +344,11 @@ TEST(SolveLogStore, filter_texts_are_bound_values) {
     db.add_solve(s);
     s.session_name = "Main";
     db.add_solve(s);
-    const SolveLogIndex index = db.index_solve_log({std::string("x' OR '1'='1"), std::nullopt, std::nullopt,
+    const SolveLogIndex index = db.solve_log().index({std::string("x' OR '1'='1"), std::nullopt, std::nullopt,
                                                     std::nullopt},
                                                    {SolveColumn::SESSION, false});
     ASSERT_EQ(index.count, 1);
-    EXPECT_EQ(db.get_solve_log_page(index, 0, 10).at(0).session_name, "x' OR '1'='1");
+    EXPECT_EQ(db.solve_log().page(index, 0, 10).at(0).session_name, "x' OR '1'='1");
 }
 
 // Many ids take more bound values than one statement of this library allows:
@@ -384,12 +384,12 @@ TEST(SolveLogStore, failures_reach_the_caller_as_db_error) {
     DatabaseManager db(dir.file("t.db"), "timer");
     SolveData s;
     db.add_solve(s);
-    const SolveLogIndex index = db.index_solve_log({}, {});
+    const SolveLogIndex index = db.solve_log().index({}, {});
     test::gui_connection(db)->exec("DROP TABLE solves");
-    EXPECT_THROW(db.index_solve_log({}, {}), DbError);
-    EXPECT_THROW(db.get_solve_log_page(index, 0, 10), DbError);
-    EXPECT_THROW(db.get_solve_log_ids_at_rows(index, {0}), DbError);
-    EXPECT_THROW(db.find_solve_log_rows(index, {1}), DbError);
+    EXPECT_THROW(db.solve_log().index({}, {}), DbError);
+    EXPECT_THROW(db.solve_log().page(index, 0, 10), DbError);
+    EXPECT_THROW(db.solve_log().ids_at_rows(index, {0}), DbError);
+    EXPECT_THROW(db.solve_log().find_rows(index, {1}), DbError);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/solve_log_store.h"
+#include "storage/solve_store.h"
 
 #include <gtest/gtest.h>
 
@@ -108,11 +110,11 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
     // The log indexes are made before the recording: making one lists its
     // whole filter. What is recorded is what scrolling and finding cost.
     const SolveLogIndex cube3_by_number =
-        db.index_solve_log({std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::NUMBER, true});
+        db.solve_log().index({std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::NUMBER, true});
     const SolveLogIndex cube3_by_time =
-        db.index_solve_log({std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::TIME, false});
-    const SolveLogIndex all_by_time = db.index_solve_log({}, {SolveColumn::TIME, true});
-    const SolveLogIndex all_by_scramble = db.index_solve_log({}, {SolveColumn::SCRAMBLE, false});
+        db.solve_log().index({std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::TIME, false});
+    const SolveLogIndex all_by_time = db.solve_log().index({}, {SolveColumn::TIME, true});
+    const SolveLogIndex all_by_scramble = db.solve_log().index({}, {SolveColumn::SCRAMBLE, false});
     const SolveLogFilter main3_period{std::string("Main"), 3, PERIOD_START, PERIOD_END};
     // The aggregates of a whole filter are read whole once; later reads catch up.
     db.get_basic_stats_sql("", 3);
@@ -124,8 +126,8 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"largest_id_of_a_session_and_size", [](DatabaseManager& d) { d.get_max_solve_id("Main", 3); }},
         {"cache_row", [](DatabaseManager& d) { d.get_cached_stat("Main", 3, "best_ao5"); }},
         {"newest_of_a_size", [](DatabaseManager& d) { d.get_recent_solves_limited(50, "", 3); }},
-        {"newest_times_of_a_session_and_size", [](DatabaseManager& d) { d.get_recent_solve_times(50, "Main", 3); }},
-        {"solves_by_ids", [](DatabaseManager& d) { d.get_solves_by_ids({5, 17, 300}); }},
+        {"newest_times_of_a_session_and_size", [](DatabaseManager& d) { d.solves().get_recent_solve_times(50, "Main", 3); }},
+        {"solves_by_ids", [](DatabaseManager& d) { d.solves().get_solves_by_ids({5, 17, 300}); }},
         {"solves_from_an_id", [](DatabaseManager& d) { d.get_solves_by_id_range(40, 12, "Main", 3); }},
         {"aggregates_of_a_size_read_before", [](DatabaseManager& d) { d.get_basic_stats_sql("", 3); }},
         {"aggregates_of_a_session_and_size_after_a_new_solve",
@@ -144,7 +146,7 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"count_of_a_period_and_size", [](DatabaseManager& d) { d.get_total_count("", 3, PERIOD_START, PERIOD_END); }},
         {"count_of_a_period_session_and_size",
          [](DatabaseManager& d) { d.get_total_count("Main", 3, PERIOD_START, PERIOD_END); }},
-        {"times_of_a_period_and_size", [](DatabaseManager& d) { d.get_solve_times("", 3, PERIOD_START, PERIOD_END); }},
+        {"times_of_a_period_and_size", [](DatabaseManager& d) { d.solves().get_solve_times("", 3, PERIOD_START, PERIOD_END); }},
         {"newest_of_a_period_and_size",
          [](DatabaseManager& d) { d.get_recent_solves_for_time_range(1000, "", 3, PERIOD_START, PERIOD_END); }},
         {"newest_of_a_period_session_and_size",
@@ -154,26 +156,26 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"session_names", [](DatabaseManager& d) { d.get_session_names(); }},
         {"log_of_a_period_session_and_size",
          [&](DatabaseManager& d) {
-             const SolveLogIndex index = d.index_solve_log(main3_period, {SolveColumn::NUMBER, true});
-             d.get_solve_log_page(index, 0, 100);
+             const SolveLogIndex index = d.solve_log().index(main3_period, {SolveColumn::NUMBER, true});
+             d.solve_log().page(index, 0, 100);
          }},
         {"log_pages_of_a_size_by_number",
          [&](DatabaseManager& d) {
-             d.get_solve_log_page(cube3_by_number, middle, 100);
-             d.get_solve_log_ids_at_rows(cube3_by_number, {middle, middle + 20});
-             d.find_solve_log_rows(cube3_by_number, {middle, middle + 7});
+             d.solve_log().page(cube3_by_number, middle, 100);
+             d.solve_log().ids_at_rows(cube3_by_number, {middle, middle + 20});
+             d.solve_log().find_rows(cube3_by_number, {middle, middle + 7});
          }},
         {"log_pages_of_a_size_by_time",
          [&](DatabaseManager& d) {
-             d.get_solve_log_page(cube3_by_time, middle, 100);
-             d.find_solve_log_rows(cube3_by_time, {middle, middle + 7});
+             d.solve_log().page(cube3_by_time, middle, 100);
+             d.solve_log().find_rows(cube3_by_time, {middle, middle + 7});
          }},
         {"log_pages_by_time",
          [&](DatabaseManager& d) {
-             d.get_solve_log_page(all_by_time, middle, 100);
-             d.find_solve_log_rows(all_by_time, {middle, middle + 7});
+             d.solve_log().page(all_by_time, middle, 100);
+             d.solve_log().find_rows(all_by_time, {middle, middle + 7});
          }},
-        {"log_pages_by_scramble", [&](DatabaseManager& d) { d.get_solve_log_page(all_by_scramble, middle, 100); }},
+        {"log_pages_by_scramble", [&](DatabaseManager& d) { d.solve_log().page(all_by_scramble, middle, 100); }},
     };
     SQLite::Database& connection = test::thread_connection(db);
     for (const PlanCase& c : cases) {

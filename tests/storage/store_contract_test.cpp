@@ -125,7 +125,7 @@ TEST_F(StoreContract, front_operations_without_a_line_throw_db_error) {
     const std::vector<Case> cases = {
         {"add_solve", [this](DatabaseManager& d) { d.add_solve(solve(1)); }},
         {"update_penalty", [](DatabaseManager& d) { d.update_penalty(1, Penalty::DNF); }},
-        {"rename_session_solves", [](DatabaseManager& d) { d.rename_session_solves("A", "B"); }},
+        {"rename_session_solves", [](DatabaseManager& d) { d.solves().rename_session_solves("A", "B"); }},
         {"get_all_solves", [](DatabaseManager& d) { d.get_all_solves(); }},
         {"get_basic_stats_sql", [](DatabaseManager& d) { d.get_basic_stats_sql(); }},
         {"get_max_solve_id", [](DatabaseManager& d) { d.get_max_solve_id(); }},

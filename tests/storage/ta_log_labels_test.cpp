@@ -2,6 +2,7 @@
 
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/time_attack_store.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(TaLogLabels, one_read_lists_what_the_session_reads_give_in_every_zone) {
         raw.exec(insert + "(" + std::to_string(c) + ", 'later', 5004, '', 3)");
         raw.exec(insert + "(" + std::to_string(c) + ", 1e15, 5005, '', 3)");
         raw.exec(insert + "(NULL, 1700000000, 5006, '', 3)");  // in no session: in neither read
-        EXPECT_EQ(db.get_ta_log_labels(), per_session(db));
+        EXPECT_EQ(db.time_attack().get_ta_log_labels(), per_session(db));
     }
     if (old_tz)
         setenv("TZ", saved.c_str(), 1);

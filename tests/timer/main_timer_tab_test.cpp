@@ -1,14 +1,12 @@
 #include "core/clock.h"
 #include "timer/main_timer_tab.h"
 
-#include "core/main_window_services.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "fake_audio_capture.h"
 #include "puzzle/scramble_generator.h"
 #include "storage/solve_records.h"
 #include "storage/sql_probe.h"
-#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
@@ -49,8 +47,8 @@ namespace {
 
 using test::TavrelFixture;
 
-// The main window as the tab sees it: counts the Stats tab flags.
-using FakeMainWindow = test::CountingMainWindow;
+// The window the tab sits in; the tab tells it of stale statistics by a signal only.
+using FakeMainWindow = QWidget;
 
 std::string plain(const QString& html) {
     QTextDocument doc;
@@ -74,6 +72,7 @@ protected:
     MainTimerTab& make_tab() {
         host = std::make_unique<FakeMainWindow>();
         tab = new MainTimerTab(db, *logic, host.get(), clock);
+        QObject::connect(tab, &MainTimerTab::stats_stale, host.get(), [this] { ++stats_marks; });
         return *tab;
     }
     // Shows the tab's first scramble (the worker answers the tab's request).
@@ -94,6 +93,7 @@ protected:
 
     std::unique_ptr<FakeMainWindow> host;
     MainTimerTab* tab = nullptr;
+    int stats_marks = 0;  // how often the tab said the Stats tab is stale
 };
 
 TEST_F(MainTimerTabTest, builds_the_choices_and_labels) {
@@ -204,7 +204,7 @@ TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     ASSERT_EQ(cumulative_model()->rowCount(), 1);
     EXPECT_EQ(cumulative_model()->get_solve_at_index(cumulative_model()->index(0, 0)).id(), stored[0].id);
     EXPECT_NE(panel().find("Solves\n1"), std::string::npos) << panel();
-    EXPECT_EQ(host->stats_marks, 1);
+    EXPECT_EQ(stats_marks, 1);
     EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("F2 D"));  // the buffered next one
 }
 
@@ -258,7 +258,7 @@ TEST_F(MainTimerTabTest, a_solve_that_cannot_be_saved_shows_why_keeps_the_time_a
     ASSERT_EQ(logic->unsaved_solves().size(), 1u);
     EXPECT_EQ(logic->unsaved_solves()[0].time_ms, 12340);
     EXPECT_EQ(cumulative_model()->rowCount(), 0);
-    EXPECT_EQ(host->stats_marks, 0);
+    EXPECT_EQ(stats_marks, 0);
 
     // A typed time while the file still refuses is kept behind it, with a box of its own.
     choose_mode(TimerMode::MANUAL_INPUT);
@@ -335,7 +335,7 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
         EXPECT_TRUE(tab->input_manual()->text().isEmpty());
         EXPECT_EQ(cumulative_model()->rowCount(), static_cast<int>(rows));
     }
-    EXPECT_EQ(host->stats_marks, 4);
+    EXPECT_EQ(stats_marks, 4);
 
     const auto stored = db.get_all_solves();
     EXPECT_EQ(stored[0].scramble, "R U");

@@ -1,11 +1,9 @@
 #include "timer/session_tab_manager.h"
 
-#include "core/main_window_services.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
-#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "timer/tavrel_fixture.h"
@@ -37,8 +35,15 @@ namespace {
 using test::ScriptedPrompts;
 using test::TempDataDir;
 
-// Stands in for the main window: counts what the tabs ask of it.
-using FakeWindow = test::CountingMainWindow;
+// Stands in for the main window; it counts what the tabs ask for by their signals.
+struct FakeWindow : QWidget {
+    void watch(SessionTabManager& m) {
+        QObject::connect(&m, &SessionTabManager::stats_stale, this, [this] { ++stats_marks; });
+        QObject::connect(&m, &SessionTabManager::reload_requested, this, [this] { ++timer_reloads; });
+    }
+    int stats_marks = 0;
+    int timer_reloads = 0;
+};
 
 // Runs the event loop until `done` holds or the time-out passes.
 template <typename Pred>
@@ -104,6 +109,7 @@ protected:
         settings().last_active_tab_index = index;
         manager.reset();
         manager = std::make_unique<SessionTabManager>(db, *logic, &window);
+        window.watch(*manager);
         return *manager;
     }
 
@@ -324,6 +330,7 @@ TEST_F(SessionTabManagerTest, tab_state_survives_a_restart) {
     // A fresh settings object, as at the next start.
     SettingsManager::reset_instance_for_tests(settings_path());
     manager = std::make_unique<SessionTabManager>(db, *logic, &window);
+    window.watch(*manager);
     EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "B", "A"}));
     EXPECT_EQ(manager->current_tab_name(), "B");
     EXPECT_EQ(tab_rows("B"), 6);

@@ -5,6 +5,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
 #include "tools/data_management_dialog.h"
+#include "storage/solve_store.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,7 +217,7 @@ TEST_F(BenchmarkDialogTest, timer_run_then_graphic_run) {
     EXPECT_FALSE(dialog.btn_cancel->isEnabled());
     EXPECT_EQ(dialog.generated_session_name, QStringLiteral("<b>100%1</b>"));
     const std::string session = "<b>100%1</b>";
-    EXPECT_EQ(timer.count_session_solves(session), 2500);
+    EXPECT_EQ(timer.solves().count_session_solves(session), 2500);
     for (const SolveData& s : timer.get_all_solves()) {
         ASSERT_EQ(s.cube_size, 4);
         ASSERT_GE(s.timestamp, 1704067200.0);

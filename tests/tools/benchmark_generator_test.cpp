@@ -4,6 +4,7 @@
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
+#include "storage/solve_store.h"
 
 #include <QDateTime>
 
@@ -225,7 +226,7 @@ TEST_F(BenchmarkRunTest, timer_run_stores_every_batch_in_date_order) {
     std::sort(by_id.begin(), by_id.end(), [](auto& a, auto& b) { return *a.id < *b.id; });
     // Ids follow the dates, as if the rows had been sorted before storing.
     EXPECT_TRUE(std::is_sorted(by_id.begin(), by_id.end(), [](auto& a, auto& b) { return a.timestamp < b.timestamp; }));
-    EXPECT_EQ(timer.count_session_solves("Bench A"), 2500);
+    EXPECT_EQ(timer.solves().count_session_solves("Bench A"), 2500);
 }
 
 TEST_F(BenchmarkRunTest, graphic_run_maps_penalties_and_uses_the_benchmark_session) {

@@ -4,6 +4,7 @@
 #include "storage/solve_records.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "storage/solve_store.h"
 
 #include <QListWidget>
 #include <QLabel>
@@ -88,7 +89,7 @@ TEST_F(DataManagementTest, lists_sessions_with_counts_and_deletes_the_chosen_one
     EXPECT_EQ(prompts.last().text, QStringLiteral("Deleted 2 session(s)."));
     EXPECT_EQ(items(dialog), (QStringList{" (2 records)", "Main (1,200 records)"}));
     EXPECT_EQ(db->get_solve_count(), 1202);
-    EXPECT_EQ(db->count_session_solves(""), 2);
+    EXPECT_EQ(db->solves().count_session_solves(""), 2);
     EXPECT_FALSE(db->get_cached_stat("Zeta", 3, "ao5"));
     EXPECT_TRUE(db->get_cached_stat("Main", 3, "ao5"));
     add("Main", 1);
