@@ -267,6 +267,17 @@ TEST(TwoPhaseSolver, distances_on_threads_match_the_single_thread_ones) {
     std::size_t differ = 0;
     for (std::size_t i = 0; i < size; ++i) differ += single[i] % 3 != t.twist_slice_dist.mod3(i);
     EXPECT_EQ(differ, 0u);
+    // The search in the packed form gives them too, on any number of threads; the size is odd,
+    // so the last byte is only partly entries.
+    ASSERT_EQ(size % 4, 1u);
+    for (int threads : {1, 3, 4}) {
+        SCOPED_TRACE(threads);
+        const Mod3Distances packed = Mod3Distances::breadth_first(size, MOVE_COUNT, threads, next);
+        ASSERT_EQ(packed.size(), size);
+        differ = 0;
+        for (std::size_t i = 0; i < size; ++i) differ += single[i] % 3 != packed.mod3(i);
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 // The phase-2 bounds are kept for one permutation of each symmetry class; read through the
