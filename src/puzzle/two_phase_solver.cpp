@@ -80,61 +80,23 @@ public:
             bounds[v] = {_t.flip_slice(flip[v], slice[v] / 24), _t.twist_slice(twist[v], slice[v] / 24),
                          _t.twist_flip(twist[v], flip[v])};
         }
-        auto found = [&](int v) {
-            if (_stopped) {
-                result.status = SolveStatus::STOPPED;
-                return;
-            }
-            result.moves = map_back(v);
-            result.solution = format_moves(result.moves);
-            result.status = SolveStatus::OK;
-            assert(apply_moves(cube, result.moves).is_solved());
-        };
-        auto enter = [&](int v) {
-            _corners[0] = variant[v];
-            _edges[0] = variant[v];
-            _slices[0] = slice[v];
-            _corners_valid = _edges_valid = _slices_valid = 1;
-        };
-        Node root[VARIANTS];
-        for (int v = 0; v < VARIANTS; ++v) root[v] = {twist[v], flip[v], slice[v] / 24, bounds[v], -1};
         for (int depth1 = 0; depth1 <= _max_length; ++depth1) {
-            if (depth1 < SHARED_LEVELS + 1) {
-                for (int v = 0; v < VARIANTS; ++v) {
-                    if (bounds[v].max() > depth1) continue;
-                    enter(v);
-                    if (!phase1(root[v], 0, depth1)) continue;
-                    found(v);
-                    return result;
-                }
-                continue;
-            }
-            // The variants take turns, a subtree of the first two moves each, rather than one
-            // whole tree after the other: where the solutions of this length are all in one
-            // variant, it is reached after a share of each tree instead of after all the others.
             for (int v = 0; v < VARIANTS; ++v) {
-                _prefix_count[v] = 0;
                 if (bounds[v].max() > depth1) continue;
-                Node first[MOVE_COUNT];
-                const int count = children(root[v], -1, depth1, first);
-                for (int a = 0; a < count; ++a) {
-                    Node second[MOVE_COUNT];
-                    const int more = children(first[a], first[a].move, depth1 - 1, second);
-                    for (int b = 0; b < more; ++b) _prefix[v][_prefix_count[v]++] = {first[a].move, second[b]};
-                }
-            }
-            const int longest = *std::max_element(_prefix_count, _prefix_count + VARIANTS);
-            for (int k = 0; k < longest; ++k) {
-                for (int v = 0; v < VARIANTS; ++v) {
-                    if (k >= _prefix_count[v]) continue;
-                    const Prefix& p = _prefix[v][k];
-                    enter(v);
-                    set_move(0, p.first);
-                    set_move(1, p.second.move);
-                    if (!phase1(p.second, SHARED_LEVELS, depth1 - SHARED_LEVELS)) continue;
-                    found(v);
+                _corners[0] = variant[v];
+                _edges[0] = variant[v];
+                _slices[0] = slice[v];
+                _corners_valid = _edges_valid = _slices_valid = 1;
+                if (!phase1(twist[v], flip[v], slice[v] / 24, bounds[v], 0, depth1)) continue;
+                if (_stopped) {
+                    result.status = SolveStatus::STOPPED;
                     return result;
                 }
+                result.moves = map_back(v);
+                result.solution = format_moves(result.moves);
+                result.status = SolveStatus::OK;
+                assert(apply_moves(cube, result.moves).is_solved());
+                return result;
             }
         }
         result.status = SolveStatus::NOT_FOUND;
@@ -155,21 +117,18 @@ private:
         _edges_valid = std::min(_edges_valid, depth + 1);
     }
 
-    // A phase-1 node: its coordinates and its exact distances in the pair tables.
-    struct Node {
-        int twist = 0, flip = 0, slice = 0;
-        Phase1Bounds bounds;
-        int move = -1;  // the move that led here
-    };
-
-    // The children of a node `togo` moves from the end of phase 1 that may still end it in time,
-    // in move order; returns how many.
-    int children(const Node& n, int last_move, int togo, Node* out) const {
-        const std::uint32_t skip = SKIP.mask[last_move + 1];
-        const std::uint16_t* twist_next = &_t.twist_move[n.twist * MOVE_COUNT];
-        const std::uint16_t* flip_next = &_t.flip_move[n.flip * MOVE_COUNT];
-        const std::uint16_t* slice_next = &_t.slice_move[n.slice * MOVE_COUNT];
-        const Phase1Bounds& here = n.bounds;
+    // Exactly `togo` more phase-1 moves; true when a whole solution was found or the search stopped.
+    bool phase1(int twist, int flip, int slice, const Phase1Bounds& here, int depth, int togo) {
+        if (tick()) return true;
+        if (togo == 0) {
+            // A phase-1 solution ending in a phase-2 move was met one move earlier already.
+            if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
+            return phase2_start(depth);
+        }
+        const std::uint32_t skip = SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
+        const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
+        const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
+        const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
         // A child's distance differs from this node's by at most one, so a table whose distance
         // here is two or more below `togo` passes every child and is not read at all. The others
         // keep the children whose value modulo 3 is allowed; each pass is free of branches, so
@@ -186,38 +145,18 @@ private:
         keep(here.flip_slice, [&](int m) { return _t.flip_slice_dist.mod3(flip_next[m] * coord::SLICE + slice_next[m]); });
         keep(here.twist_slice, [&](int m) { return _t.twist_slice_dist.mod3(twist_next[m] * coord::SLICE + slice_next[m]); });
         keep(here.twist_flip, [&](int m) { return _t.twist_flip_dist.mod3(twist_next[m] * coord::FLIP + flip_next[m]); });
-        int count = 0;
         for (; open; open &= open - 1) {
             const int m = std::countr_zero(open);
-            Node& c = out[count];
-            c.twist = twist_next[m];
-            c.flip = flip_next[m];
-            c.slice = slice_next[m];
-            c.bounds = {Mod3Distances::next(here.flip_slice, _t.flip_slice_dist.mod3(c.flip * coord::SLICE + c.slice)),
-                        Mod3Distances::next(here.twist_slice, _t.twist_slice_dist.mod3(c.twist * coord::SLICE + c.slice)),
-                        Mod3Distances::next(here.twist_flip, _t.twist_flip_dist.mod3(c.twist * coord::FLIP + c.flip))};
-            c.move = m;
+            const int nt = twist_next[m], nf = flip_next[m], ns = slice_next[m];
+            const Phase1Bounds child{
+                Mod3Distances::next(here.flip_slice, _t.flip_slice_dist.mod3(nf * coord::SLICE + ns)),
+                Mod3Distances::next(here.twist_slice, _t.twist_slice_dist.mod3(nt * coord::SLICE + ns)),
+                Mod3Distances::next(here.twist_flip, _t.twist_flip_dist.mod3(nt * coord::FLIP + nf))};
             // Inside the subgroup with under five moves left: a detour out and back in that short
             // seldom beats phase 2 from here, and skipping it saves much of the search.
-            if (togo - 1 > 0 && togo - 1 < 5 && c.bounds.max() == 0) continue;
-            ++count;
-        }
-        return count;
-    }
-
-    // Exactly `togo` more phase-1 moves; true when a whole solution was found or the search stopped.
-    bool phase1(const Node& n, int depth, int togo) {
-        if (tick()) return true;
-        if (togo == 0) {
-            // A phase-1 solution ending in a phase-2 move was met one move earlier already.
-            if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
-            return phase2_start(depth);
-        }
-        Node next[MOVE_COUNT];
-        const int count = children(n, depth > 0 ? _moves[depth - 1] : -1, togo, next);
-        for (int k = 0; k < count; ++k) {
-            set_move(depth, next[k].move);
-            if (phase1(next[k], depth + 1, togo - 1)) return true;
+            if (togo - 1 > 0 && togo - 1 < 5 && child.max() == 0) continue;
+            set_move(depth, m);
+            if (phase1(nt, nf, ns, child, depth + 1, togo - 1)) return true;
         }
         return false;
     }
@@ -326,17 +265,8 @@ private:
         return moves;
     }
 
-    // The levels of each tree whose subtrees the variants take turns on.
-    static constexpr int SHARED_LEVELS = 2;
-    struct Prefix {
-        int first;
-        Node second;
-    };
-
     const TwoPhaseTables& _t;
     const int _max_length;
-    Prefix _prefix[VARIANTS][MOVE_COUNT * MOVE_COUNT];
-    int _prefix_count[VARIANTS] = {};
     SearchDeadline _deadline;
     std::uint32_t _nodes = 0;
     bool _stopped = false;
