@@ -621,7 +621,6 @@ void Square1Tables::_build_joint(Joint& j, bool corners) {
     }
 }
 
-
 void Square1Tables::_build_coordinate(Coordinate& c, bool corners) const {
     // Slashes to solved with every turn free: breadth first with zero-cost turns, from the
     // states one layer turn away from solved.

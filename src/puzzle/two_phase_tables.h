@@ -37,9 +37,9 @@ public:
     explicit Mod3Distances(const std::vector<std::uint8_t>& exact);
 
     // Breadth-first distances from entry 0 over a graph whose moves come in inverse pairs, found
-    // in the packed form itself: a byte per entry would touch four times the pages, and on
-    // these machines a first touch of a page costs more than the search of its entries. The
-    // entries are split over `threads` threads.
+    // in the packed form itself: a byte per entry would touch five times the pages (the bytes
+    // and then the packed copy), and a first touch of a page costs tens of microseconds on
+    // these machines. The entries are split over `threads` threads.
     template <class Next>
     static Mod3Distances breadth_first(std::size_t size, int move_count, int threads, Next next);
 
