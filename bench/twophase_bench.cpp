@@ -1,5 +1,6 @@
 // deps: korvane_puzzle
-// Table build times and solve times of the built-in random-state engines, one figure a line.
+// Table build times and solve times of the built-in random-state engines, one figure a line;
+// run it as a fresh process, so that the tables are built cold as at program start.
 #include "puzzle/pocket_cube_solver.h"
 #include "puzzle/random_state_scrambler.h"
 #include "puzzle/two_phase_solver.h"
@@ -27,6 +28,13 @@ static double thread_cpu_ms() {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+// CPU time of all threads of the process: the table build runs on several.
+static double process_cpu_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
 static void print_spread(const char* name, std::vector<double> times) {
     std::sort(times.begin(), times.end());
     std::printf("%s_median_ms %.3f\n", name, times[times.size() / 2]);
@@ -38,8 +46,10 @@ int main(int argc, char** argv) {
     const int states = argc > 1 ? std::atoi(argv[1]) : 1000;
 
     auto start = Steady::now();
+    const double build_cpu_start = process_cpu_ms();
     auto tables = TwoPhaseTables::build();
     std::printf("two_phase_table_build_ms %.1f\n", ms_since(start));
+    std::printf("two_phase_table_build_cpu_ms %.1f\n", process_cpu_ms() - build_cpu_start);
 
     start = Steady::now();
     auto pocket = PocketCubeTables::build();

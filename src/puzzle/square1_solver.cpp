@@ -505,6 +505,14 @@ void Square1Tables::_build_splits() {
     }
 }
 
+// Read at every node of the search: defined ahead of its users so that it is inlined.
+inline std::size_t Square1Tables::Joint::node(int k, int rank, int split) const {
+    const auto kk = static_cast<std::size_t>(k);
+    const auto r = static_cast<std::size_t>(rank);
+    const std::size_t turned = split_turn[kk][static_cast<std::size_t>(class_turn[kk][r]) * SPLITS + static_cast<std::size_t>(split)];
+    return (kk * ORDER_CLASSES + rank_class[kk][r]) * SPLITS + turned;
+}
+
 void Square1Tables::_build_joint(Joint& j, bool corners) {
     // `corners`: the corner order with the edges' split; otherwise the edge order with the
     // corners' split.
@@ -611,13 +619,6 @@ void Square1Tables::_build_joint(Joint& j, bool corners) {
         }
         if (!grew) break;
     }
-}
-
-std::size_t Square1Tables::Joint::node(int k, int rank, int split) const {
-    const auto kk = static_cast<std::size_t>(k);
-    const auto r = static_cast<std::size_t>(rank);
-    const std::size_t turned = split_turn[kk][static_cast<std::size_t>(class_turn[kk][r]) * SPLITS + static_cast<std::size_t>(split)];
-    return (kk * ORDER_CLASSES + rank_class[kk][r]) * SPLITS + turned;
 }
 
 void Square1Tables::_build_coordinate(Coordinate& c, bool corners) const {

@@ -238,26 +238,23 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
 
     std::vector<std::future<void>> jobs;
     jobs.push_back(std::async(std::launch::async, [&] {
-        std::vector<std::uint8_t> dist(std::size_t{coord::TWIST} * FLIP);
         // The largest table: on four threads it no longer outlasts the others.
-        fill_distance_table_parallel(dist.data(), dist.size(), MOVE_COUNT, 4, [&](std::size_t i, int m) -> std::size_t {
-            return std::size_t{r.twist_move[(i >> 11) * MOVE_COUNT + m]} * FLIP + r.flip_move[(i & 2047) * MOVE_COUNT + m];
-        });
-        t->twist_flip_dist = Mod3Distances(dist);
+        t->twist_flip_dist = Mod3Distances::breadth_first(
+            std::size_t{coord::TWIST} * FLIP, MOVE_COUNT, 4, [&](std::size_t i, int m) -> std::size_t {
+                return std::size_t{r.twist_move[(i >> 11) * MOVE_COUNT + m]} * FLIP + r.flip_move[(i & 2047) * MOVE_COUNT + m];
+            });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        std::vector<std::uint8_t> dist(std::size_t{coord::TWIST} * SLICE);
-        fill_distance_table(dist.data(), dist.size(), MOVE_COUNT, [&](std::size_t i, int m) -> std::size_t {
-            return std::size_t{r.twist_move[i / SLICE * MOVE_COUNT + m]} * SLICE + slice_after(i % SLICE, m);
-        });
-        t->twist_slice_dist = Mod3Distances(dist);
+        t->twist_slice_dist = Mod3Distances::breadth_first(
+            std::size_t{coord::TWIST} * SLICE, MOVE_COUNT, 1, [&](std::size_t i, int m) -> std::size_t {
+                return std::size_t{r.twist_move[i / SLICE * MOVE_COUNT + m]} * SLICE + slice_after(i % SLICE, m);
+            });
     }));
     jobs.push_back(std::async(std::launch::async, [&] {
-        std::vector<std::uint8_t> dist(std::size_t{coord::FLIP} * SLICE);
-        fill_distance_table(dist.data(), dist.size(), MOVE_COUNT, [&](std::size_t i, int m) -> std::size_t {
-            return std::size_t{r.flip_move[i / SLICE * MOVE_COUNT + m]} * SLICE + slice_after(i % SLICE, m);
-        });
-        t->flip_slice_dist = Mod3Distances(dist);
+        t->flip_slice_dist = Mod3Distances::breadth_first(
+            std::size_t{coord::FLIP} * SLICE, MOVE_COUNT, 1, [&](std::size_t i, int m) -> std::size_t {
+                return std::size_t{r.flip_move[i / SLICE * MOVE_COUNT + m]} * SLICE + slice_after(i % SLICE, m);
+            });
     }));
     // The phase-1 bounds are under way; the phase-2 ones wait for the permutation move tables.
     t->slice_sorted_move = slice_sorted.get();

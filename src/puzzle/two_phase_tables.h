@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -33,6 +36,13 @@ public:
     Mod3Distances() = default;
     explicit Mod3Distances(const std::vector<std::uint8_t>& exact);
 
+    // Breadth-first distances from entry 0 over a graph whose moves come in inverse pairs, found
+    // in the packed form itself: a byte per entry would touch five times the pages (the bytes
+    // and then the packed copy), and a first touch of a page costs tens of microseconds on
+    // these machines. The entries are split over `threads` threads.
+    template <class Next>
+    static Mod3Distances breadth_first(std::size_t size, int move_count, int threads, Next next);
+
     int mod3(std::size_t i) const { return _bits[i >> 2] >> ((i & 3) << 1) & 3; }
     std::size_t size() const { return _size; }
 
@@ -45,6 +55,82 @@ private:
 };
 
 inline int Mod3Distances::next(int parent, int child_mod3) { return mod3_detail::STEP.step[parent * 4 + child_mod3]; }
+
+// Value 3 marks an entry not reached yet. A level's entries are those showing its distance
+// modulo 3; that also picks entries three levels back, whose neighbours are all known, so going
+// forwards from them again sets nothing, and an unknown entry has no neighbour that far back.
+template <class Next>
+Mod3Distances Mod3Distances::breadth_first(std::size_t size, int move_count, int threads, Next next) {
+    using Byte = std::atomic_ref<std::uint8_t>;
+    Mod3Distances d;
+    d._size = size;
+    d._bits.assign((size + 3) / 4, 0xFF);
+    if (size == 0) return d;
+    d._bits[0] = 0xFC;
+    std::uint8_t* bits = d._bits.data();
+    auto get = [bits](std::size_t i) {
+        return Byte(bits[i >> 2]).load(std::memory_order_relaxed) >> ((i & 3) << 1) & 3;
+    };
+    // From unknown to `value`; true when this call made the change.
+    auto set = [bits](std::size_t i, int value) {
+        const int shift = static_cast<int>((i & 3) << 1);
+        const auto clear = static_cast<std::uint8_t>(~((3 ^ value) << shift));
+        const std::uint8_t before = Byte(bits[i >> 2]).fetch_and(clear, std::memory_order_relaxed);
+        return (before >> shift & 3) == 3;
+    };
+    threads = std::max(1, threads);
+    // Chunks of whole bytes, so that only the atomic operations share a byte between threads.
+    const std::size_t chunk = ((size + threads - 1) / threads + 3) & ~std::size_t{3};
+    std::size_t known = 1;
+    for (int depth = 0; known < size; ++depth) {
+        const int here = depth % 3, after = (depth + 1) % 3;
+        const bool backwards = known > size / 2;
+        auto level = [&](std::size_t begin, std::size_t end) {
+            std::size_t found = 0;
+            // The bits set in each pair of a byte whose entries all show `here`: a byte with
+            // no entry that the pass looks at is passed over whole.
+            const std::uint8_t look = backwards ? 0xFF : static_cast<std::uint8_t>(here * 0x55);
+            for (std::size_t i = begin; i < end; ++i) {
+                if ((i & 3) == 0) {
+                    const std::uint8_t b = static_cast<std::uint8_t>(~(Byte(bits[i >> 2]).load(std::memory_order_relaxed) ^ look));
+                    if ((b & b >> 1 & 0x55) == 0) {
+                        i += 3;
+                        continue;
+                    }
+                }
+                if (backwards) {
+                    if (get(i) != 3) continue;
+                    for (int m = 0; m < move_count; ++m)
+                        if (get(next(i, m)) == here) {
+                            found += set(i, after);
+                            break;
+                        }
+                } else if (get(i) == here) {
+                    for (int m = 0; m < move_count; ++m) {
+                        const std::size_t j = next(i, m);
+                        if (get(j) == 3) found += set(j, after);
+                    }
+                }
+            }
+            return found;
+        };
+        std::size_t found = 0;
+        if (threads == 1) {
+            found = level(0, size);
+        } else {
+            std::vector<std::future<std::size_t>> parts;
+            for (int k = 1; k < threads; ++k) {
+                const std::size_t begin = std::min(size, k * chunk), end = std::min(size, (k + 1) * chunk);
+                parts.push_back(std::async(std::launch::async, level, begin, end));
+            }
+            found = level(0, std::min(size, chunk));
+            for (auto& part : parts) found += part.get();
+        }
+        if (found == 0) break;  // the rest is unreachable
+        known += found;
+    }
+    return d;
+}
 
 // Move and distance tables of the two-phase search. Built once and never changed afterwards,
 // so any number of searches may read them at once.

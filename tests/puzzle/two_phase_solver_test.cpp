@@ -70,6 +70,26 @@ TEST(TwoPhaseSolver, random_states_are_solved_within_21_moves) {
     }
 }
 
+// The search looks at each cube from its three axes and as its inverse, the six taking turns;
+// whichever view finds the solution, it must come back as moves of the cube itself. States seen
+// from each view, so that every view is where some solution is found.
+TEST(TwoPhaseSolver, solutions_found_from_any_view_solve_the_cube) {
+    TwoPhaseSolver solver(tables());
+    std::mt19937_64 rng(20240612);
+    std::vector<CubieCube> starts = {superflip(), apply_moves(CubieCube{}, *parse_moves("R U R' U' F2 D L'"))};
+    for (int i = 0; i < 20; ++i) starts.push_back(draw_random_333(rng));
+    for (const CubieCube& start : starts) {
+        CubieCube turned = start;
+        for (int rot = 0; rot < 3; ++rot) {
+            for (const CubieCube& cube : {turned, turned.inverse()}) {
+                SCOPED_TRACE(cube_to_facelets(cube));
+                expect_solves(cube, solver.solve(cube));
+            }
+            turned = rotate_urf(turned);
+        }
+    }
+}
+
 TEST(TwoPhaseSolver, invalid_text_fails_with_its_reason) {
     TwoPhaseSolver solver(tables());
     CubieCube twisted;
@@ -267,6 +287,17 @@ TEST(TwoPhaseSolver, distances_on_threads_match_the_single_thread_ones) {
     std::size_t differ = 0;
     for (std::size_t i = 0; i < size; ++i) differ += single[i] % 3 != t.twist_slice_dist.mod3(i);
     EXPECT_EQ(differ, 0u);
+    // The search in the packed form gives them too, on any number of threads; the size is odd,
+    // so the last byte is only partly entries.
+    ASSERT_EQ(size % 4, 1u);
+    for (int threads : {1, 3, 4}) {
+        SCOPED_TRACE(threads);
+        const Mod3Distances packed = Mod3Distances::breadth_first(size, MOVE_COUNT, threads, next);
+        ASSERT_EQ(packed.size(), size);
+        differ = 0;
+        for (std::size_t i = 0; i < size; ++i) differ += single[i] % 3 != packed.mod3(i);
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 // The phase-2 bounds are kept for one permutation of each symmetry class; read through the
