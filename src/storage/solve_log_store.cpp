@@ -525,6 +525,50 @@ bool place_by_buckets(const std::vector<std::pair<std::int64_t, std::int64_t>>& 
     return true;
 }
 
+// The ids of (key, id) pairs that arrive in id order, listed by key in its
+// direction and newest first within a key, by a radix sort of each key's
+// offset from the smallest: one stable pass per 11 bits of the keys' span
+// (three for times that reach a DNF's key), where a comparison sort of a
+// million final times took several times as long.
+void place_by_radix(const std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, bool descending,
+                    std::vector<std::int64_t>& ids) {
+    if (pairs.empty()) return;
+    const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end(),
+                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto base = static_cast<std::uint64_t>(low->first);
+    const std::uint64_t span = static_cast<std::uint64_t>(high->first) - base;
+    struct Item {
+        std::uint64_t key;
+        std::int64_t id;
+    };
+    const std::size_t n = pairs.size();
+    std::vector<Item> items(n);
+    std::vector<Item> spare(n);
+    // Newest first within a key: the pairs go in from the last one back, and
+    // every pass keeps the order of equal digits.
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& p = pairs[n - 1 - i];
+        const std::uint64_t offset = static_cast<std::uint64_t>(p.first) - base;
+        items[i] = {descending ? span - offset : offset, p.second};
+    }
+    constexpr int DIGIT_BITS = 11;
+    constexpr std::size_t DIGITS = std::size_t{1} << DIGIT_BITS;
+    std::vector<std::size_t> start(DIGITS);
+    for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += DIGIT_BITS) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Item& it : items) ++start[(it.key >> shift) & (DIGITS - 1)];
+        std::size_t at = 0;
+        for (std::size_t& s : start) {
+            const std::size_t count = s;
+            s = at;
+            at += count;
+        }
+        for (const Item& it : items) spare[start[(it.key >> shift) & (DIGITS - 1)]++] = it;
+        items.swap(spare);
+    }
+    for (const Item& it : items) ids.push_back(it.id);
+}
+
 // The ids of the filter's rows in the order's list: the key in its direction,
 // then newest first.
 std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
@@ -630,8 +674,12 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         std::sort(nulls.begin(), nulls.end(), std::greater<>());
         if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
         if (!place_by_buckets(by_integer, descending, ids)) {
-            sort_pairs(by_integer, descending);
-            for (const auto& p : by_integer) ids.push_back(p.second);
+            if (static_cast<std::ptrdiff_t>(by_integer.size()) >= HALVED_SORT_ROWS) {
+                place_by_radix(by_integer, descending, ids);
+            } else {
+                sort_pairs(by_integer, descending);
+                for (const auto& p : by_integer) ids.push_back(p.second);
+            }
         }
         sort_pairs(by_real, descending);
         for (const auto& p : by_real) ids.push_back(p.second);
