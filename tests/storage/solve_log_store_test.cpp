@@ -297,8 +297,9 @@ TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
 }
 
 // Final times with many distinct values, every penalty (a DNF's key far
-// above the times), ties across penalties, and keys at both ends of the
-// 64-bit range: each direction lists as SQLite's own sort does.
+// above the times), ties across penalties, keys at both ends of the 64-bit
+// range, and keys of other types among integers: each direction lists as
+// SQLite's own sort does.
 TEST(SolveLogStore, many_distinct_final_times_list_as_a_plain_sort_does) {
     test::TempDataDir dir;
     DatabaseManager db(dir.file("t.db"), "timer");
@@ -319,7 +320,14 @@ TEST(SolveLogStore, many_distinct_final_times_list_as_a_plain_sort_does) {
                 insert.bind(3);  // NULL counts as no penalty
             else
                 insert.bind(3, pick < 3 ? 2 : (pick < 6 ? 1 : 0));
-            insert.bind(4, i % 9 == 0 ? 4 : 3);
+            // The 5x5 solves' keys change type partway through the list: a
+            // real and a text after integers and NULL penalties.
+            if (i == 1000) insert.bind(2, 12.5);
+            if (i == 2008) {
+                insert.bind(2, "abc");
+                insert.bind(3, 0);
+            }
+            insert.bind(4, i % 9 == 0 ? 4 : (i % 9 == 1 ? 5 : 3));
             insert.exec();
             insert.reset();
         }
@@ -333,6 +341,7 @@ TEST(SolveLogStore, many_distinct_final_times_list_as_a_plain_sort_does) {
     const Case cases[] = {
         {"all", {}, ""},
         {"size_3", {std::nullopt, 3, std::nullopt, std::nullopt}, " WHERE cube_size = 3"},
+        {"size_5_mixed_types", {std::nullopt, 5, std::nullopt, std::nullopt}, " WHERE cube_size = 5"},
     };
     for (const Case& c : cases)
         for (const bool descending : {false, true}) {
