@@ -12,7 +12,8 @@
 //   cpu_*         the process's CPU time over the opening (the page and its
 //                 run take turns, so this is the work on the way): on a shared
 //                 machine the wall time is mostly waiting for a core
-// With "--shot FILE" it saves a picture of one opened page instead.
+// With "--shot FILE" it saves a picture of one opened page instead; with
+// "--file PATH" the timer file is kept there between runs.
 #include "mixed_solve_rows.h"
 #include "core/data_paths.h"
 #include "core/settings_manager.h"
@@ -112,9 +113,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     set_base_dir(dir.path());
-    DatabaseManager db(QString(), "timer");
-    if (!bench::fill_timer_store(db, ROWS)) return 1;
     const QStringList args = QApplication::arguments();
+    // "--file PATH" keeps the timer file between runs (it is filled on the first).
+    const qsizetype file_at = args.indexOf(QStringLiteral("--file"));
+    const QString file = file_at >= 0 && file_at + 1 < args.size() ? args[file_at + 1] : QString();
+    DatabaseManager db(file, "timer");
+    if (db.get_solve_count() == 0 && !bench::fill_timer_store(db, ROWS)) return 1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
         SettingsManager::instance().stats_tab_cube_size = 3;
         SettingsManager::instance().stats_tab_session = "Session 4";
@@ -141,7 +145,7 @@ int main(int argc, char** argv) {
                     StatsRun(&db, f, settings.stats_snapshot(), false, {}).run();
                 }
                 std::unique_ptr<DatabaseManager> fresh;
-                if (kind == "warm_new_handle_") fresh = std::make_unique<DatabaseManager>(QString(), "timer");
+                if (kind == "warm_new_handle_") fresh = std::make_unique<DatabaseManager>(file, "timer");
                 const Opening o = open_once(fresh ? *fresh : db);
                 if (!o.ok) {
                     std::printf("opening %s failed\n", c.name);

@@ -1,6 +1,7 @@
 #include "storage/solve_csv.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 
@@ -149,45 +150,79 @@ std::string csv_local_date(double timestamp) {
 
 namespace {
 
-void append_digits(std::string& out, std::uint64_t value, int min_width = 1) {
+// A plain loop: find_first_of looked each character up in the set by a call.
+bool needs_quotes(std::string_view text) {
+    for (const char c : text)
+        if (c == ';' || c == '"' || c == '\n' || c == '\r') return true;
+    return false;
+}
+
+// Writers into room the caller has made: each returns the end of what it wrote.
+char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char* put_digits(char* at, std::uint64_t value, int min_width = 1) {
     char buf[24];
     int n = 0;
     do {
         buf[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    for (int i = n; i < min_width; ++i) out += '0';
-    while (n > 0) out += buf[--n];
+    for (int i = n; i < min_width; ++i) *at++ = '0';
+    while (n > 0) *at++ = buf[--n];
+    return at;
 }
 
-// format_ms_3dp appended in place.
-void append_ms_3dp(std::string& out, std::int64_t ms) {
+char* put_two(char* at, unsigned value) {
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+    return at + 2;
+}
+
+char* put_ms_3dp(char* at, std::int64_t ms) {
     const bool negative = ms < 0;
     const std::uint64_t a = negative ? 0ULL - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
-    if (negative) out += '-';
-    append_digits(out, a / 1000);
-    out += '.';
-    append_digits(out, a % 1000, 3);
+    if (negative) *at++ = '-';
+    at = put_digits(at, a / 1000);
+    *at++ = '.';
+    return put_digits(at, a % 1000, 3);
 }
 
-void append_field(std::string& out, std::string_view text) {
-    if (text.find_first_of(";\"\n\r") == std::string_view::npos) {
-        out.append(text);
-        return;
+// The field quoted (quotes doubled) when it needs it; at most 2 * size + 2 bytes.
+char* put_field(char* at, std::string_view text) {
+    if (!needs_quotes(text)) return put(at, text);
+    *at++ = '"';
+    for (const char c : text) {
+        if (c == '"') *at++ = '"';
+        *at++ = c;
     }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
+    *at++ = '"';
+    return at;
 }
 
-bool needs_quotes(std::string_view text) { return text.find_first_of(";\"\n\r") != std::string_view::npos; }
+// The proleptic Gregorian date of a day counted from 1970-01-01, by integer
+// arithmetic (as gmtime gives it, without its per-call work).
+void civil_from_days(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = doy - (153 * mp + 2) / 5 + 1;
+    month = mp < 10 ? mp + 3 : mp - 9;
+    year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2);
+}
+
+// Room for everything of a row but its two texts (at most twice their size
+// once quoted): the longest number, time, puzzle name and date fit.
+constexpr std::size_t ROW_FIXED_BYTES = 256;
 
 }  // namespace
 
-void CsvDateWriter::append(std::string& out, double timestamp) {
+char* CsvDateWriter::put(char* at, double timestamp) {
     const auto seconds = static_cast<std::time_t>(std::floor(timestamp));
     const std::int64_t s = seconds;
     const std::int64_t hour = s - ((s % 3600) + 3600) % 3600;
@@ -204,67 +239,108 @@ void CsvDateWriter::append(std::string& out, double timestamp) {
             _offset = a.tm_gmtoff;
         }
     }
-    std::tm tm{};
     if (_steady) {
-        const auto local = static_cast<std::time_t>(s + _offset);
-        if (!gmtime_r(&local, &tm)) _steady = false;
+        const std::int64_t local = s + _offset;
+        const std::int64_t day = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+        if (!_day_known || day != _day) {
+            _day_known = true;
+            _day = day;
+            std::int64_t year = 0;
+            unsigned month = 0;
+            unsigned mday = 0;
+            civil_from_days(day, year, month, mday);
+            _day_writable = year >= 0 && year <= 9999;
+            if (_day_writable) {
+                char* d = put_digits(_day_text, static_cast<std::uint64_t>(year), 4);
+                *d++ = '-';
+                d = put_two(d, month);
+                *d++ = '-';
+                d = put_two(d, mday);
+                *d = ' ';
+            }
+        }
+        if (_day_writable) {
+            const auto second_of_day = static_cast<unsigned>(local - day * 86400);
+            at = korvane::put(at, std::string_view(_day_text, sizeof _day_text));
+            at = put_two(at, second_of_day / 3600);
+            *at++ = ':';
+            at = put_two(at, second_of_day / 60 % 60);
+            *at++ = ':';
+            return put_two(at, second_of_day % 60);
+        }
     }
-    if (!_steady || tm.tm_year + 1900 < 0 || tm.tm_year + 1900 > 9999) {
-        out += csv_local_date(timestamp);
-        return;
-    }
-    append_digits(out, static_cast<std::uint64_t>(tm.tm_year + 1900), 4);
-    out += '-';
-    append_digits(out, static_cast<std::uint64_t>(tm.tm_mon + 1), 2);
-    out += '-';
-    append_digits(out, static_cast<std::uint64_t>(tm.tm_mday), 2);
-    out += ' ';
-    append_digits(out, static_cast<std::uint64_t>(tm.tm_hour), 2);
-    out += ':';
-    append_digits(out, static_cast<std::uint64_t>(tm.tm_min), 2);
-    out += ':';
-    append_digits(out, static_cast<std::uint64_t>(tm.tm_sec), 2);
+    return korvane::put(at, csv_local_date(timestamp));
+}
+
+void CsvDateWriter::append(std::string& out, double timestamp) {
+    const std::size_t at = out.size();
+    out.resize(at + 64);
+    out.resize(static_cast<std::size_t>(put(out.data() + at, timestamp) - out.data()));
 }
 
 void append_csv_row(std::string& out, std::int64_t number, std::int64_t time_ms, Penalty penalty,
                     std::string_view scramble, std::string_view session_name, CubeSizeCode cube_size,
                     double timestamp, CsvDateWriter& dates) {
+    // The row is written into room made once, not appended character by
+    // character: a million rows spent most of their time in the appends.
+    const std::size_t start = out.size();
+    out.resize(start + ROW_FIXED_BYTES + 2 * (session_name.size() + scramble.size()));
+    char* at = out.data() + start;
     if (number < 0) {
-        out += '-';
-        append_digits(out, 0ULL - static_cast<std::uint64_t>(number));
+        *at++ = '-';
+        at = put_digits(at, 0ULL - static_cast<std::uint64_t>(number));
     } else {
-        append_digits(out, static_cast<std::uint64_t>(number));
+        at = put_digits(at, static_cast<std::uint64_t>(number));
     }
-    out += ';';
+    *at++ = ';';
     // The time text holds no character that needs quotes.
     if (penalty == Penalty::DNF) {
-        out += "DNF(";
-        append_ms_3dp(out, time_ms);
-        out += ')';
+        at = put(at, "DNF(");
+        at = put_ms_3dp(at, time_ms);
+        *at++ = ')';
     } else if (penalty == Penalty::PLUS_2) {
-        append_ms_3dp(out, time_ms + 2000);
-        out += '+';
+        at = put_ms_3dp(at, time_ms + 2000);
+        *at++ = '+';
     } else {
-        append_ms_3dp(out, time_ms);
+        at = put_ms_3dp(at, time_ms);
     }
-    out += ';';
-    const bool quoted = needs_quotes(session_name);
-    if (quoted) {
-        append_field(out, csv_comment(std::string(session_name), cube_size));
+    *at++ = ';';
+    if (needs_quotes(session_name)) {
+        at = put_field(at, csv_comment(std::string(session_name), cube_size));
     } else {
-        if (!session_name.empty()) out.append("[").append(session_name).append("]");
-        out.append("[").append(csv_puzzle_name(cube_size)).append("]");
+        if (!session_name.empty()) {
+            *at++ = '[';
+            at = put(at, session_name);
+            *at++ = ']';
+        }
+        *at++ = '[';
+        switch (cube_size) {
+        case -1: at = put(at, "Square-1"); break;
+        case -2: at = put(at, "Skewb"); break;
+        case -3: at = put(at, "Pyraminx"); break;
+        default:
+            if (cube_size < 0) *at++ = '-';
+            const std::uint64_t n = cube_size < 0 ? 0ULL - static_cast<std::uint64_t>(static_cast<std::int64_t>(cube_size))
+                                                  : static_cast<std::uint64_t>(cube_size);
+            at = put_digits(at, n);
+            *at++ = 'x';
+            if (cube_size < 0) *at++ = '-';
+            at = put_digits(at, n);
+            break;
+        }
+        *at++ = ']';
     }
-    out += ';';
-    append_field(out, scramble);
-    out += ';';
-    dates.append(out, timestamp);
-    out += ';';
+    *at++ = ';';
+    at = put_field(at, scramble);
+    *at++ = ';';
+    at = dates.put(at, timestamp);
+    *at++ = ';';
     if (penalty == Penalty::DNF)
-        out += "DNF";
+        at = put(at, "DNF");
     else if (penalty == Penalty::PLUS_2)
-        out += "+2";
-    out += "\r\n";
+        at = put(at, "+2");
+    at = put(at, "\r\n");
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 std::string csv_row(std::int64_t number, const SolveData& solve) {

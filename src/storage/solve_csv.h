@@ -42,12 +42,19 @@ std::string csv_row(std::int64_t number, const SolveData& solve);
 class CsvDateWriter {
 public:
     void append(std::string& out, double timestamp);
+    // The same written at `at`, where there is room for 64 bytes; returns the end.
+    char* put(char* at, double timestamp);
 
 private:
     std::int64_t _hour = 0;  // the first second of the hour looked up
     bool _known = false;     // an hour has been looked up
     bool _steady = false;    // both ends of that hour had the same offset
     long _offset = 0;        // seconds east of UTC
+    // The local day last written, and its "YYYY-MM-DD " (when its year has four digits).
+    std::int64_t _day = 0;
+    bool _day_known = false;
+    bool _day_writable = false;
+    char _day_text[11] = {};
 };
 
 // csv_row appended to `out`, its texts read in place.

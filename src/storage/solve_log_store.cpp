@@ -525,6 +525,62 @@ bool place_by_buckets(const std::vector<std::pair<std::int64_t, std::int64_t>>& 
     return true;
 }
 
+// The ids of (key, id) pairs that arrive in id order, listed by key in its
+// direction and newest first within a key, by a radix sort of each key's
+// offset from the smallest: one stable pass per 11 bits of the keys' span
+// (three for times that reach a DNF's key), where a comparison sort of a
+// million final times took several times as long. The pairs' own room is one
+// of the two the passes take turns in: fresh memory costs a page fault per
+// page, which on a million rows is a good part of the sort.
+void place_by_radix(std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, bool descending,
+                    std::vector<std::int64_t>& ids) {
+    if (pairs.empty()) return;
+    const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end(),
+                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto base = static_cast<std::uint64_t>(low->first);
+    const std::uint64_t span = static_cast<std::uint64_t>(high->first) - base;
+    const std::size_t n = pairs.size();
+    // Each pair's key becomes its offset (the span less it, descending), kept in
+    // the same bits; newest first within a key: the pairs are read from the
+    // last one back, and every pass keeps the order of equal digits.
+    auto sort_key = [&](std::int64_t key) {
+        const std::uint64_t offset = static_cast<std::uint64_t>(key) - base;
+        return descending ? span - offset : offset;
+    };
+    if (span == 0) {
+        for (std::size_t i = n; i-- > 0;) ids.push_back(pairs[i].second);
+        return;
+    }
+    constexpr int DIGIT_BITS = 11;
+    constexpr std::uint64_t DIGITS = std::uint64_t{1} << DIGIT_BITS;
+    std::vector<std::size_t> start(DIGITS);
+    auto place_starts = [&] {
+        std::size_t at = 0;
+        for (std::size_t& s : start) {
+            const std::size_t count = s;
+            s = at;
+            at += count;
+        }
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> other(n);
+    // The first pass reads the pairs backwards, with their keys made offsets on the way.
+    for (const auto& p : pairs) ++start[sort_key(p.first) & (DIGITS - 1)];
+    place_starts();
+    for (std::size_t i = n; i-- > 0;) {
+        const std::uint64_t key = sort_key(pairs[i].first);
+        other[start[key & (DIGITS - 1)]++] = {static_cast<std::int64_t>(key), pairs[i].second};
+    }
+    pairs.swap(other);
+    for (int shift = DIGIT_BITS; shift < 64 && (span >> shift) != 0; shift += DIGIT_BITS) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const auto& p : pairs) ++start[(static_cast<std::uint64_t>(p.first) >> shift) & (DIGITS - 1)];
+        place_starts();
+        for (const auto& p : pairs) other[start[(static_cast<std::uint64_t>(p.first) >> shift) & (DIGITS - 1)]++] = p;
+        pairs.swap(other);
+    }
+    for (const auto& p : pairs) ids.push_back(p.second);
+}
+
 // The ids of the filter's rows in the order's list: the key in its direction,
 // then newest first.
 std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
@@ -555,10 +611,49 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     bool integers = true;  // every key an integer or NULL
     bool reals = true;     // every key a real or NULL
     bool texts_only = true;  // every key a text or NULL
+    // While every key is an integer or NULL (times, statuses, sizes), the rows
+    // go straight into the pairs they are placed by: a listed row per solve
+    // first cost a million rows 40 bytes of fresh memory each.
+    bool direct = true;
+    std::vector<std::pair<std::int64_t, std::int64_t>> direct_keys;
+    std::vector<std::int64_t> direct_nulls;
+    direct_keys.reserve(rows.capacity());
     while (q.step()) {
+        const int type = q.type(0);
+        if (direct) {
+            if (type == SQLITE_INTEGER) {
+                direct_keys.emplace_back(q.int64(0), q.int64(1));
+                continue;
+            }
+            if (type == SQLITE_NULL) {
+                direct_nulls.push_back(q.int64(1));
+                continue;
+            }
+            // A key of another type: the rows so far join the listed rows
+            // (the NULLs after the others, which every order below sets apart).
+            direct = false;
+            for (const auto& [key, id] : direct_keys) {
+                ListedRow r{};
+                r.id = id;
+                r.rank = 1;
+                r.integer = key;
+                rows.push_back(r);
+            }
+            for (const std::int64_t id : direct_nulls) {
+                ListedRow r{};
+                r.id = id;
+                rows.push_back(r);
+            }
+            if (!direct_keys.empty()) {
+                reals = false;
+                texts_only = false;
+            }
+            direct_keys = {};
+            direct_nulls = {};
+        }
         ListedRow r{};
         r.id = q.int64(1);
-        switch (q.type(0)) {
+        switch (type) {
         case SQLITE_NULL: r.rank = 0; break;
         case SQLITE_INTEGER:
             r.rank = 1;
@@ -589,6 +684,27 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     }
     const bool descending = order.descending;
     std::vector<std::int64_t> ids;
+    // Integer keys in id order, NULLs apart (first ascending, last
+    // descending, newest first among them).
+    auto place_integers = [&](std::vector<std::pair<std::int64_t, std::int64_t>>& by_integer,
+                              std::vector<std::int64_t>& nulls) {
+        std::sort(nulls.begin(), nulls.end(), std::greater<>());
+        if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
+        if (!place_by_buckets(by_integer, descending, ids)) {
+            if (static_cast<std::ptrdiff_t>(by_integer.size()) >= HALVED_SORT_ROWS) {
+                place_by_radix(by_integer, descending, ids);
+            } else {
+                sort_pairs(by_integer, descending);
+                for (const auto& p : by_integer) ids.push_back(p.second);
+            }
+        }
+        if (descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
+    };
+    if (direct) {
+        ids.reserve(direct_keys.size() + direct_nulls.size());
+        place_integers(direct_keys, direct_nulls);
+        return ids;
+    }
     ids.reserve(rows.size());
     if (texts_only && !integers) {
         std::vector<ListedRow> keyed;
@@ -627,12 +743,12 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
                 by_real.emplace_back(r.real, r.id);
         }
         rows = {};
+        if (integers) {
+            place_integers(by_integer, nulls);
+            return ids;
+        }
         std::sort(nulls.begin(), nulls.end(), std::greater<>());
         if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
-        if (!place_by_buckets(by_integer, descending, ids)) {
-            sort_pairs(by_integer, descending);
-            for (const auto& p : by_integer) ids.push_back(p.second);
-        }
         sort_pairs(by_real, descending);
         for (const auto& p : by_real) ids.push_back(p.second);
         if (descending) ids.insert(ids.end(), nulls.begin(), nulls.end());

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <variant>
 
@@ -716,6 +717,31 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
                                                                      double end_time, int sample_rate) {
     return rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
+        const std::int64_t rate = std::max(sample_rate, 1);
+        const bool whole_filter = start_time <= 0 && !std::isfinite(end_time);
+        if (rate > 1 && whole_filter && (!session_name.empty() || cube_size != 0)) {
+            // A session or size filter's index holds its ids in id order: the
+            // positions are counted there, and only the sampled solves are
+            // read from the table. A scan of the table for them read every
+            // solve of a million for a sample of two thousand.
+            std::optional<SQLite::Transaction> snapshot;  // both reads see one state of the file
+            if (sqlite3_get_autocommit(db.getHandle()) != 0) snapshot.emplace(db);
+            const SolveFilter filter(session_name, cube_size);
+            RawStatement ids(db, "SELECT id FROM solves" + filter.where() + " ORDER BY id");
+            filter.bind(ids);
+            std::vector<std::int64_t> sampled;
+            sampled.reserve(expected_rows(db, session_name, cube_size) / static_cast<std::size_t>(rate) + 1);
+            for (std::int64_t position = 1; ids.step(); ++position)
+                if (position % rate == 0) sampled.push_back(ids.int64(0));
+            std::vector<SolveGraphRow> out;
+            out.reserve(sampled.size());
+            for_each_id_chunk(db, sampled, 0, [&](const std::string& in, std::size_t first, std::size_t n) {
+                RawStatement rows(db, "SELECT id, time_ms, penalty FROM solves" + in + " ORDER BY id");
+                for (std::size_t i = 0; i < n; ++i) rows.bind(static_cast<int>(i + 1), sampled[first + i]);
+                while (rows.step()) out.push_back({rows.int64(0), rows.int64(1), rows.integer(2)});
+            });
+            return out;
+        }
         const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
         filter.bind(q);
@@ -727,7 +753,6 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
         // ROW_NUMBER() window over the filter made SQLite copy every row of it
         // into a temporary table first, which for a million solves cost several
         // times the read itself.
-        const std::int64_t rate = std::max(sample_rate, 1);
         std::vector<SolveGraphRow> out;
         if (rate > 1) out.reserve(expected_rows(db, session_name, cube_size) / static_cast<std::size_t>(rate) + 1);
         std::int64_t position = 0;

@@ -218,5 +218,57 @@ TEST(SolveCsv, export_rows) {
     EXPECT_EQ(csv_time_text(SolveData{std::nullopt, 0, 65000, "", Penalty::NONE, "Main", 3}), "65.000");
 }
 
+// The export writes each row in place; every row must read as the field
+// functions spell its parts: odd numbers, times and sizes, texts that need
+// quotes, and dates on leap days, at the ends of days, before 1970 and at the
+// ends of the four-digit years (beyond them the local date is written as is).
+TEST(SolveCsv, rows_written_in_place_agree_with_the_field_functions) {
+    struct Row {
+        std::int64_t number;
+        std::int64_t time_ms;
+        Penalty penalty;
+        std::string scramble;
+        std::string session;
+        CubeSizeCode size;
+        double timestamp;
+    };
+    const Row rows[] = {
+        {1, 12345, Penalty::NONE, "R U R'", "Main", 3, 1737017387.9},
+        {0, 0, Penalty::PLUS_2, "", "", 2, 951782400.0},                    // 2000-02-29 00:00:00
+        {-12, -1500, Penalty::NONE, "F\r\nB", "x\"y", 7, 951868799.5},     // 2000-02-29 23:59:59
+        {999999999999, 999999999, Penalty::DNF, "a;b", "Long;name", -1, -1.5},
+        {5, 7, Penalty::DNF, "\"", "S", -2, -62135596800.0},               // 0001-01-01
+        {6, 1001, Penalty::PLUS_2, "U2", "", -3, 253402300799.0},           // 9999-12-31 23:59:59
+        {7, 1002, Penalty::NONE, "D", "Main", 12, 253402300800.0},          // 10000-01-01
+        {8, 1003, Penalty::NONE, "L", "Main", 0, -62167219201.0},           // before year 0
+        {9, 1004, Penalty::NONE, "B'", "[odd]", -7, 4107542400.0},          // 2100-03-01, no leap day before
+        {10, 59999, Penalty::PLUS_2, std::string(300, 'R'), std::string(200, ';'), 4, 1e9},
+    };
+    const char* const old_tz = std::getenv("TZ");
+    const std::string saved = old_tz ? old_tz : "";
+    for (const char* tz : {"UTC", "Europe/Berlin", "Australia/Lord_Howe"}) {
+        SCOPED_TRACE(tz);
+        setenv("TZ", tz, 1);
+        tzset();
+        std::string written;
+        std::string expected;
+        CsvDateWriter dates;
+        for (const Row& r : rows) {
+            append_csv_row(written, r.number, r.time_ms, r.penalty, r.scramble, r.session, r.size, r.timestamp, dates);
+            const SolveData solve{std::nullopt, r.timestamp, r.time_ms, r.scramble, r.penalty, r.session, r.size};
+            const char* penalty = r.penalty == Penalty::DNF ? "DNF" : (r.penalty == Penalty::PLUS_2 ? "+2" : "");
+            expected += std::to_string(r.number) + ";" + csv_time_text(solve) + ";" +
+                        csv_field(csv_comment(r.session, r.size)) + ";" + csv_field(r.scramble) + ";" +
+                        csv_local_date(r.timestamp) + ";" + penalty + "\r\n";
+        }
+        EXPECT_EQ(written, expected);
+    }
+    if (old_tz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 }  // namespace
 }  // namespace korvane

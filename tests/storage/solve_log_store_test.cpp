@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -293,6 +294,72 @@ TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
             EXPECT_EQ(listed, expected);
         }
     }
+}
+
+// Final times with many distinct values, every penalty (a DNF's key far
+// above the times), ties across penalties, keys at both ends of the 64-bit
+// range, and keys of other types among integers: each direction lists as
+// SQLite's own sort does.
+TEST(SolveLogStore, many_distinct_final_times_list_as_a_plain_sort_does) {
+    test::TempDataDir dir;
+    DatabaseManager db(dir.file("t.db"), "timer");
+    SQLite::Database& sql = *test::gui_connection(db);
+    std::mt19937 rng(11);
+    {
+        SQLite::Transaction tx(sql);
+        SQLite::Statement insert(sql, "INSERT INTO solves (timestamp, time_ms, penalty, cube_size) VALUES (?, ?, ?, ?)");
+        for (int i = 0; i < 7000; ++i) {
+            insert.bind(1, 1000.0 + i);
+            std::int64_t time = 1000 + static_cast<int>(rng() % 30000);
+            if (i == 100) time = std::numeric_limits<std::int64_t>::min() + 7;
+            if (i == 200) time = std::numeric_limits<std::int64_t>::max() - 5000;
+            if (i == 300) time = -250;
+            insert.bind(2, time);
+            const unsigned pick = rng() % 20;
+            if (pick == 0)
+                insert.bind(3);  // NULL counts as no penalty
+            else
+                insert.bind(3, pick < 3 ? 2 : (pick < 6 ? 1 : 0));
+            // The 5x5 solves' keys change type partway through the list: a
+            // real and a text after integers and NULL penalties.
+            if (i == 1000) insert.bind(2, 12.5);
+            if (i == 2008) {
+                insert.bind(2, "abc");
+                insert.bind(3, 0);
+            }
+            insert.bind(4, i % 9 == 0 ? 4 : (i % 9 == 1 ? 5 : 3));
+            insert.exec();
+            insert.reset();
+        }
+        tx.commit();
+    }
+    struct Case {
+        const char* name;
+        SolveLogFilter filter;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"all", {}, ""},
+        {"size_3", {std::nullopt, 3, std::nullopt, std::nullopt}, " WHERE cube_size = 3"},
+        {"size_5_mixed_types", {std::nullopt, 5, std::nullopt, std::nullopt}, " WHERE cube_size = 5"},
+    };
+    for (const Case& c : cases)
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (descending ? " desc" : " asc"));
+            std::vector<std::int64_t> expected;
+            for (const std::string& r :
+                 test::rows(sql, std::string("SELECT id FROM solves") + c.where + " ORDER BY " +
+                                     EXPECTED_KEYS[static_cast<int>(SolveColumn::TIME)] +
+                                     (descending ? " DESC" : " ASC") + ", id DESC"))
+                expected.push_back(std::stoll(r));
+            const SolveLogIndex index = db.index_solve_log(c.filter, {SolveColumn::TIME, descending});
+            std::vector<std::int64_t> listed;
+            for (std::int64_t first = 0; first < index.count; first += 500) {
+                const auto page = ids_of(db.get_solve_log_page(index, first, 500));
+                listed.insert(listed.end(), page.begin(), page.end());
+            }
+            EXPECT_EQ(listed, expected);
+        }
 }
 
 TEST(SolveLogStore, rows_read_with_empty_texts_for_null_and_size_3_for_a_missing_size) {
