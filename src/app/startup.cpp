@@ -3,6 +3,7 @@
 #include "app/app_main_window.h"
 #include "app/console_prompts.h"
 #include "app/data_path_check.h"
+#include "app/deferred_file_check.h"
 #include "app/terms_of_service_dialog.h"
 #include "core/console.h"
 #include "core/constants.h"
@@ -342,19 +343,23 @@ int fail_start(const QString& message) {
     return 2;
 }
 
-// Offers the way forward from a damaged database file; false when the user quits.
-bool offer_salvage(const QString& path, const std::string& db_type, const std::string& reason) {
-    const QDateTime when = QDateTime::currentDateTime();
+// Asks the way forward from a damaged database file; false when the user quits.
+bool ask_salvage(QWidget* parent, const QString& path, const std::string& reason, const QDateTime& when) {
     const QString kept = damaged_copy_path(path, when);
     console_line(QStringLiteral("[Storage] %1 is damaged: %2").arg(path, QString::fromStdString(reason)));
     const int answer = prompts().choice(
-        nullptr, QStringLiteral("Damaged Data File"),
+        parent, QStringLiteral("Damaged Data File"),
         QStringLiteral("The data file %1 is damaged and cannot be read:\n%2\n\n"
                        "Korvane can keep the damaged file as %3 beside it and start with a fresh file, copying "
                        "into it every row that can still be read. Nothing is deleted.")
             .arg(path, QString::fromStdString(reason), QFileInfo(kept).fileName()),
         {QStringLiteral("Keep It and Start Fresh"), QStringLiteral("Quit")});
-    if (answer != 0) return false;
+    return answer == 0;
+}
+
+// Keeps the damaged file aside and starts a fresh one with its readable rows; false when
+// the file could not be set aside. Nothing may hold the file open.
+bool salvage(const QString& path, const std::string& db_type, const QDateTime& when) {
     const SalvageResult result = salvage_database(path, db_type, when);
     if (!result.ok) {
         const QString message = QStringLiteral("Korvane could not set the damaged file %1 aside: %2")
@@ -386,6 +391,74 @@ bool offer_salvage(const QString& path, const std::string& db_type, const std::s
     prompts().information(nullptr, QStringLiteral("Data File Replaced"), done);
     return true;
 }
+
+bool offer_salvage(const QString& path, const std::string& db_type, const std::string& reason) {
+    const QDateTime when = QDateTime::currentDateTime();
+    return ask_salvage(nullptr, path, reason, when) && salvage(path, db_type, when);
+}
+
+// The main window of the run. It is built once more when the check of a file that it had
+// already opened finds the file damaged and the user takes a fresh one.
+class MainWindowHost {
+public:
+    explicit MainWindowHost(std::function<void()> start_table_builds)
+        : _start_table_builds(std::move(start_table_builds)) {}
+
+    // Builds and shows the window; false with the reason when its data cannot be opened.
+    bool open(QString* error) {
+        try {
+            // The first frame comes before the tabs it does not show.
+            _window = std::make_unique<AppMainWindow>(AppMainWindow::TabBuild::AFTER_FIRST_FRAME);
+        } catch (const std::exception& e) {
+            *error = QString::fromUtf8(e.what());
+            return false;
+        }
+        window = _window.get();
+        // Started once, after the first frame of whichever window gets to paint one.
+        if (_start_table_builds && !_tables_started)
+            _window->run_after_first_frame([this] {
+                if (_tables_started) return;
+                _tables_started = true;
+                _start_table_builds();
+            });
+        if (qEnvironmentVariableIsSet("KORVANE_TEST_FIRST_PAINT_STAMP") && !_stamped) {
+            _stamped = true;
+            new FirstPaintStamp(_window.get());
+        }
+        show_tab_for_tests(_window.get());
+        _window->show();
+        drive_test_solve(_window.get());
+        announce_first_scramble(_window.get());
+        return true;
+    }
+
+    // The window's ordinary close (settings, session tabs, workers, storage handles), and then
+    // it is gone; the run goes on without a window.
+    void take_down() {
+        if (!_window) return;
+        const bool quit_on_close = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+        _window->close();
+        _window->_final_cleanup();
+        window = nullptr;
+        _window.reset();
+        QApplication::setQuitOnLastWindowClosed(quit_on_close);
+    }
+
+    // The window is destroyed as it is (at the end of the run).
+    void destroy() {
+        window = nullptr;
+        _window.reset();
+    }
+
+    AppMainWindow* get() const { return _window.get(); }
+
+private:
+    std::function<void()> _start_table_builds;
+    std::unique_ptr<AppMainWindow> _window;
+    bool _tables_started = false;
+    bool _stamped = false;
+};
 
 }  // namespace
 
@@ -440,38 +513,92 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
         return 2;
 
     // A damaged file would stop the window's storage handles; the user chooses the way on.
-    // Every page is read unless the last run closed the file cleanly and nothing touched it
-    // since; then its header and schema are enough.
-    const std::pair<QString, std::string> database_files[] = {
+    // A file that the last run closed cleanly, and that nothing touched since, needs only its
+    // header and schema read. Every other file is read through while the window comes up,
+    // and is not written until it has been found sound.
+    const std::vector<DeferredFileCheck::File> database_files = {
         {DB_FILENAME_TIMER(), "all"}, {DB_FILENAME_REPLAY(), "replay"}, {DB_FILENAME_ALGDB(), "algdb"}};
-    for (const auto& [path, db_type] : database_files) {
-        const CheckDepth depth = take_clean_close(path) ? CheckDepth::SCHEMA : CheckDepth::EVERY_PAGE;
-        const DatabaseCheck check = check_database_file(path, depth);
-        if (check.damaged && !offer_salvage(path, db_type, check.reason)) return 2;
+    std::vector<DeferredFileCheck::File> to_read;
+    QStringList sound;  // the files known to be sound in this run; only they may record a clean close
+    for (const DeferredFileCheck::File& file : database_files) {
+        if (!take_clean_close(file.path)) {
+            to_read.push_back(file);
+            continue;
+        }
+        const DatabaseCheck check = check_database_file(file.path, CheckDepth::SCHEMA);
+        if (check.damaged && !offer_salvage(file.path, file.db_type, check.reason)) return 2;
+        sound << file.path;
+    }
+    auto deep_check = std::make_unique<DeferredFileCheck>(to_read);
+    for (const DeferredFileCheck::Result& found : deep_check->damaged_at_open()) {
+        if (!offer_salvage(found.file.path, found.file.db_type, found.check.reason)) return 2;
+        sound << found.file.path;
     }
 
-    std::unique_ptr<AppMainWindow> main_window;
-    try {
-        // The first frame comes before the tabs it does not show.
-        main_window = std::make_unique<AppMainWindow>(AppMainWindow::TabBuild::AFTER_FIRST_FRAME);
-    } catch (const std::exception& e) {
-        return fail_start(QStringLiteral("Korvane could not open its data: %1").arg(QString::fromUtf8(e.what())));
-    }
-    window = main_window.get();
-    if (probes.start_table_builds) main_window->run_after_first_frame(probes.start_table_builds);
+    MainWindowHost host(probes.start_table_builds);
+    bool check_handled = false;
+    // The files the read found damaged, each salvaged after the user agreed; false when the
+    // user quits or a file cannot be set aside. The window lets go of its files first.
+    auto handle_check = [&]() -> bool {
+        check_handled = true;
+        const std::vector<DeferredFileCheck::Result> results = deep_check->wait();
+        const QDateTime when = QDateTime::currentDateTime();
+        bool released = false;
+        for (const DeferredFileCheck::Result& result : results) {
+            if (!result.check.damaged) {
+                if (result.complete) sound << result.file.path;
+                continue;
+            }
+            const bool fresh = ask_salvage(host.get(), result.file.path, result.check.reason, when);
+            if (!released) {
+                host.take_down();
+                deep_check->release();
+                released = true;
+            }
+            if (!fresh || !salvage(result.file.path, result.file.db_type, when)) return false;
+            sound << result.file.path;
+        }
+        return true;
+    };
+    const auto open_window = [&]() -> bool {
+        QString error;
+        if (host.open(&error)) return true;
+        // A file the window could not read may be one that the read finds damaged: its answer
+        // comes first, and with fresh files the window is built once more.
+        if (!check_handled) {
+            if (!handle_check()) return false;
+            if (host.open(&error)) return true;
+        }
+        fail_start(QStringLiteral("Korvane could not open its data: %1").arg(error));
+        return false;
+    };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { _final_cleanup(); });
-    if (qEnvironmentVariableIsSet("KORVANE_TEST_FIRST_PAINT_STAMP")) new FirstPaintStamp(main_window.get());
-    show_tab_for_tests(main_window.get());
-    main_window->show();
+    // Started before the window is built, so that the reads overlap its construction.
+    deep_check->start([&] {
+        QMetaObject::invokeMethod(
+            &app,
+            [&] {
+                if (check_handled) return;
+                if (!handle_check()) {
+                    host.take_down();
+                    QCoreApplication::exit(2);
+                    return;
+                }
+                if (!host.get() && !open_window()) QCoreApplication::exit(2);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!open_window()) return 2;
     install_test_hooks();
-    drive_test_solve(main_window.get());
-    announce_first_scramble(main_window.get());
+
     const int code = QApplication::exec();
-    window = nullptr;
+    // Reads still running stop; the files they had not finished record no clean close.
+    deep_check.reset();
     // The handles close with the window; only then is each file complete on disk.
-    main_window.reset();
+    host.destroy();
     if (watched_without_damage())
-        for (const auto& [path, db_type] : database_files) record_clean_close(path);
+        for (const DeferredFileCheck::File& file : database_files)
+            if (sound.contains(file.path)) record_clean_close(file.path);
     return code;
 }
 
