@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
         std::sort(ms.begin(), ms.end());
         // What the rebuild made, so the figure is known to cover the whole store.
         int logs = 0, groups = 0;
-        std::vector<QTreeWidgetItem*> stack{tab.tree->invisibleRootItem()};
+        std::vector<QTreeWidgetItem*> stack{tab.findChild<SessionTreeWidget*>(QStringLiteral("tree"))->invisibleRootItem()};
         while (!stack.empty()) {
             QTreeWidgetItem* item = stack.back();
             stack.pop_back();
-            const QString kind = item->data(0, VisualizerTab::TREE_KIND_ROLE).toString();
+            const QString kind = item->data(0, SessionTreeWidget::KIND_ROLE).toString();
             logs += kind == QLatin1String("log");
             groups += kind == QLatin1String("size_group");
             for (int i = 0; i < item->childCount(); ++i) stack.push_back(item->child(i));

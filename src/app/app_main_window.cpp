@@ -243,6 +243,8 @@ void AppMainWindow::_build_other_tabs() {
     _shutdown.visualizer_scramble = _visualizer_scramble_worker.get();
     _cross_builder_worker = std::make_unique<CrossBuilderStopper>(*tab_visualizer->cross_hints_widget);
     _shutdown.cross_builder = _cross_builder_worker.get();
+    connect(tab_visualizer, &VisualizerTab::graphic_solves_changed, this,
+            &AppMainWindow::mark_graphic_stats_needs_update);
     add_main_tab(tab_visualizer, "tab_3d");
 
     if (DATABASE_TAB_ENABLED) {

@@ -1,13 +1,16 @@
 #include "graphic/visualizer_tab.h"
 
 #include "core/console.h"
-#include "core/cube_sizes.h"
+#include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "graphic/copy_text_panel.h"
 #include "graphic/cross_hints_widget.h"
+#include "graphic/history_panel.h"
 #include "graphic/session_stage_stats.h"
 #include "graphic/session_tree_model.h"
 #include "graphic/splitter_sizes.h"
+#include "graphic/stage_time_edit_panel.h"
 #include "puzzle/scramble_manager.h"
 #include "storage/database_manager.h"
 #include "view3d/cube3d_canvas.h"
@@ -79,7 +82,6 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
     _dark_at_build = settings.dark_mode;
     engine_wait = new ScrambleEngineWait(this);
 
-    _read_sessions();
     _init_ui();
     _load_sessions_to_tree();
 
@@ -90,7 +92,6 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
     connect(controller, &ReplayController::time_updated, this, &VisualizerTab::_on_replay_time_update);
     connect(controller, &ReplayController::list_scroll_requested, this, &VisualizerTab::_on_list_scroll);
     connect(controller, &ReplayController::replay_finished, this, &VisualizerTab::_on_replay_finished);
-    _init_move_list_editor();
 
     ui_timer.setInterval(15);
     connect(&ui_timer, &QTimer::timeout, this, &VisualizerTab::_on_ui_tick);
@@ -101,8 +102,6 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
     connect(combo_puzzle, &QComboBox::currentIndexChanged, this, &VisualizerTab::_on_puzzle_changed);
     connect(btn_apply_scramble, &QPushButton::clicked, this, &VisualizerTab::_apply_manual_scramble);
     connect(puzzle_canvas, &Puzzle3DCanvas::animation_finished, this, &VisualizerTab::_on_puzzle_anim_finished);
-
-    _init_stage_time_editor();
 
     setFocusPolicy(Qt::StrongFocus);
     _update_session_stats_table();
@@ -119,19 +118,6 @@ VisualizerTab::~VisualizerTab() {
     if (scramble_thread) scramble_thread->stop();
 }
 
-void VisualizerTab::_read_sessions() {
-    try {
-        std::vector<TimeAttackSessionRow> sessions = db_manager.get_ta_sessions_all();
-        if (sessions.empty()) {
-            db_manager.create_ta_session(DEFAULT_SESSION_NAME);
-            sessions = db_manager.get_ta_sessions_all();
-        }
-        current_session_id = sessions.empty() ? 1 : sessions.front().id;
-    } catch (const std::exception& e) {
-        console_line(std::string("[Visualizer] Error loading sessions: ") + e.what());
-    }
-}
-
 // ---- layout
 
 void VisualizerTab::_init_ui() {
@@ -141,7 +127,17 @@ void VisualizerTab::_init_ui() {
 
     main_splitter = new QSplitter(Qt::Horizontal, this);
     main_splitter->setObjectName(QStringLiteral("visualizer_main_splitter"));
-    main_splitter->addWidget(_build_left_column());
+    // The pane reads the sessions (creating the default one) before any widget shows them.
+    session_pane = new SessionTreePane(db_manager, this);
+    connect(session_pane, &SessionTreePane::tree_rebuilt, this, &VisualizerTab::_update_session_stats_table);
+    connect(session_pane, &SessionTreePane::session_clicked, this, &VisualizerTab::_update_session_stats_table);
+    connect(session_pane, &SessionTreePane::log_clicked, this, [this](std::int64_t log_id) {
+        active_log_id = log_id;
+        _load_replay(log_id);
+    });
+    connect(session_pane, &SessionTreePane::import_requested, this, &VisualizerTab::_import_replay_data);
+    connect(session_pane, &SessionTreePane::export_requested, this, &VisualizerTab::_export_replay_data);
+    main_splitter->addWidget(session_pane);
     main_splitter->addWidget(_build_center_column());
     main_splitter->addWidget(_build_right_column());
     layout->addWidget(main_splitter, 1);
@@ -158,52 +154,6 @@ void VisualizerTab::_init_ui() {
     connect(center_splitter, &QSplitter::splitterMoved, this, &VisualizerTab::_on_center_splitter_moved);
     connect(splitter_visualizer, &QSplitter::splitterMoved, this, &VisualizerTab::_on_splitter_moved);
     _update_visualizer_status_bar();
-}
-
-QWidget* VisualizerTab::_build_left_column() {
-    auto* column = new QWidget(this);
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-
-    auto* row = new QHBoxLayout;
-    input_session = new QLineEdit(column);
-    input_session->setObjectName(QStringLiteral("input_session"));
-    input_session->setPlaceholderText(fixed("New Session / Search..."));
-    input_session->setFocusPolicy(Qt::ClickFocus);
-    auto* btn_add = unfocused_button(QStringLiteral("+"), column);
-    btn_add->setObjectName(QStringLiteral("btn_add_session"));
-    btn_add->setFixedWidth(30);
-    btn_tree_toggle = unfocused_button(fixed("▼"), column);
-    btn_tree_toggle->setObjectName(QStringLiteral("btn_tree_toggle"));
-    btn_tree_toggle->setFixedWidth(30);
-    btn_tree_toggle->setToolTip(fixed("Expand/Collapse All / 全展開・全閉じ"));
-    row->addWidget(input_session);
-    row->addWidget(btn_add);
-    row->addWidget(btn_tree_toggle);
-    v->addLayout(row);
-
-    tree = new SessionTreeWidget(db_manager, column);
-    tree->setObjectName(QStringLiteral("tree"));
-    // The tab keeps the focus, so its keys drive the solve; it hands F1/F2/F3 to the tree.
-    tree->setFocusPolicy(Qt::NoFocus);
-    tree->set_change_callback([this] { _load_sessions_to_tree(); });
-    connect(tree, &QTreeWidget::itemClicked, this, &VisualizerTab::_on_tree_item_clicked);
-    connect(tree, &QTreeWidget::itemExpanded, this, [this] { _save_tree_expanded_state(); });
-    connect(tree, &QTreeWidget::itemCollapsed, this, [this] { _save_tree_expanded_state(); });
-    connect(btn_tree_toggle, &QPushButton::clicked, this, &VisualizerTab::_toggle_tree_expand_collapse);
-    connect(btn_add, &QPushButton::clicked, this, &VisualizerTab::_create_session);
-    connect(input_session, &QLineEdit::textChanged, this, &VisualizerTab::_on_search_text_changed);
-    v->addWidget(tree, 1);
-
-    btn_import_replay = unfocused_button(trq("import_replay"), column);
-    btn_import_replay->setObjectName(QStringLiteral("btn_import_replay"));
-    btn_export = unfocused_button(QStringLiteral("Export"), column);
-    btn_export->setObjectName(QStringLiteral("btn_export"));
-    connect(btn_import_replay, &QPushButton::clicked, this, &VisualizerTab::_import_replay_data);
-    connect(btn_export, &QPushButton::clicked, this, &VisualizerTab::_export_replay_data);
-    v->addWidget(btn_import_replay);
-    v->addWidget(btn_export);
-    return column;
 }
 
 QWidget* VisualizerTab::_build_center_column() {
@@ -370,50 +320,32 @@ QWidget* VisualizerTab::_build_right_column() {
     tabs_analysis->setElideMode(Qt::ElideNone);
 
     // 1. Current Solve
-    auto* current = new QWidget(tabs_analysis);
-    auto* cv = new QVBoxLayout(current);
-    auto* edit_row = new QHBoxLayout;
-    btn_edit_start = unfocused_button(trq("edit_times"), current);
-    btn_edit_start->setObjectName(QStringLiteral("btn_edit_start"));
-    btn_edit_start->setToolTip(QStringLiteral("Start editing lap times"));
-    btn_edit_save = unfocused_button(trq("save"), current);
-    btn_edit_save->setObjectName(QStringLiteral("btn_edit_save"));
-    btn_edit_save->setToolTip(QStringLiteral("Save edited times"));
-    btn_edit_save->hide();
-    btn_edit_cancel = unfocused_button(trq("cancel"), current);
-    btn_edit_cancel->setObjectName(QStringLiteral("btn_edit_cancel"));
-    btn_edit_cancel->setToolTip(QStringLiteral("Cancel editing"));
-    btn_edit_cancel->hide();
-    btn_undo = unfocused_button(QStringLiteral("Undo"), current);
-    btn_undo->setObjectName(QStringLiteral("btn_undo"));
-    btn_undo->setToolTip(QStringLiteral("Undo last save"));
-    btn_undo->setEnabled(false);
-    chk_move_edit = unfocused_check(QStringLiteral("Move Edit"), false, current);
-    chk_move_edit->setObjectName(QStringLiteral("chk_move_edit"));
-    chk_move_edit->setToolTip(QStringLiteral("Enable individual move time editing (locks all stages)"));
-    chk_move_edit->hide();
-    lbl_edit_info = new QLabel(current);
-    lbl_edit_info->setObjectName(QStringLiteral("lbl_edit_info"));
-    lbl_edit_info->setTextFormat(Qt::PlainText);
-    lbl_edit_info->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
-    lbl_edit_info->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{btn_edit_start, btn_edit_save, btn_edit_cancel, btn_undo,
-                                                      chk_move_edit})
-        edit_row->addWidget(w);
-    edit_row->addStretch(1);
-    cv->addLayout(edit_row);
-    // A line of its own: beside the buttons the editor's totals would be cut off.
-    cv->addWidget(lbl_edit_info);
-    tbl_splits = new QTableWidget(0, 4, current);
-    tbl_splits->setObjectName(QStringLiteral("tbl_splits"));
-    tbl_splits->setHorizontalHeaderLabels({QStringLiteral("Stage"), QStringLiteral("Time (Lap)"),
-                                           QStringLiteral("TPS(moves)"), QStringLiteral("Lock")});
-    tbl_splits->setFocusPolicy(Qt::NoFocus);
-    for (int c = 0; c < 3; ++c) tbl_splits->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-    tbl_splits->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
-    tbl_splits->setColumnWidth(3, 40);
-    cv->addWidget(tbl_splits, 1);
-    tabs_analysis->addTab(current, trq("current_solve"));
+    stage_panel = new StageTimeEditPanel(db_manager, [this] { return _stage_edit_solve(); }, tabs_analysis);
+    connect(stage_panel, &StageTimeEditPanel::playback_stop_wanted, this, [this] {
+        controller->stop_all();
+        btn_play->setText(trq("btn_play"));
+    });
+    connect(stage_panel, &StageTimeEditPanel::log_rewritten, this, [this](std::int64_t log_id) {
+        active_log_id = log_id;
+        _load_replay(log_id);
+    });
+    connect(stage_panel, &StageTimeEditPanel::solve_edited, this,
+            [this](const std::vector<StageSplit>& edited_splits, const std::vector<ReplayMove>& moves,
+                   std::int64_t total_ms) {
+                // A solve that is not stored: only what is shown changes.
+                splits = edited_splits;
+                moves_log = moves;
+                controller->final_display_time = total_ms;
+                _refresh_display();
+            });
+    connect(stage_panel, &StageTimeEditPanel::edit_closed, this,
+            [this](const std::vector<StageSplit>& shown_splits, const std::vector<ReplayMove>& moves) {
+                splits = shown_splits;
+                moves_log = moves;
+                _refresh_display();
+            });
+    connect(stage_panel, &StageTimeEditPanel::stored_solves_changed, this, &VisualizerTab::graphic_solves_changed);
+    tabs_analysis->addTab(stage_panel, trq("current_solve"));
 
     // 2. Session Stats
     auto* stats = new QWidget(tabs_analysis);
@@ -440,86 +372,57 @@ QWidget* VisualizerTab::_build_right_column() {
     tabs_analysis->addTab(cross_hints_widget, trq("cross_hints"));
 
     // 4. Copy
-    auto* copy = new QWidget(tabs_analysis);
-    auto* pv = new QVBoxLayout(copy);
-    struct CopyBox {
-        QCheckBox** field;
-        const char* name;
-        const char* text;
-        bool on;
-    };
-    const CopyBox boxes[] = {
-        {&chk_copy_datetime, "chk_copy_datetime", "Date / Time (計測日時)", true},
-        {&chk_copy_puzzle, "chk_copy_puzzle", "Puzzle Type (パズル種類)", true},
-        {&chk_copy_scramble, "chk_copy_scramble", "Scramble (スクランブル)", true},
-        {&chk_copy_time, "chk_copy_time", "Time (タイム)", true},
-        {&chk_copy_recon, "chk_copy_recon", "Reconstruction (リコンストラクション)", true},
-        {&chk_copy_timestamp, "chk_copy_timestamp", "Timestamps (タイムスタンプ付き)", false},
-        {&chk_copy_splits, "chk_copy_splits", "Splits (工程タイム)", false},
-        {&chk_copy_stats, "chk_copy_stats", "Stats (TPS / Move Count)", false},
-    };
-    for (const CopyBox& b : boxes) {
-        *b.field = new QCheckBox(fixed(b.text), copy);
-        (*b.field)->setObjectName(QString::fromLatin1(b.name));
-        (*b.field)->setChecked(b.on);
-        pv->addWidget(*b.field);
-        connect(*b.field, &QCheckBox::toggled, this, [this] { _update_copy_text(); });
-    }
-    btn_copy_clipboard = new QPushButton(fixed("📋 Copy to Clipboard / クリップボードにコピー"), copy);
-    btn_copy_clipboard->setObjectName(QStringLiteral("btn_copy_clipboard"));
-    pv->addWidget(btn_copy_clipboard);
-    connect(btn_copy_clipboard, &QPushButton::clicked, this, [this] { _on_copy_to_clipboard(); });
-    txt_copy_preview = new QTextEdit(copy);
-    txt_copy_preview->setObjectName(QStringLiteral("txt_copy_preview"));
-    txt_copy_preview->setReadOnly(true);
-    txt_copy_preview->setAcceptRichText(false);
-    QFont mono;
-    mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("Monaco"), QStringLiteral("monospace")});
-    mono.setPointSize(10);
-    txt_copy_preview->setFont(mono);
-    txt_copy_preview->setPlaceholderText(QStringLiteral("Select a solve to generate copy text..."));
-    pv->addWidget(txt_copy_preview, 1);
-    tabs_analysis->addTab(copy, QStringLiteral("Copy"));
+    copy_panel = new CopyTextPanel(tabs_analysis);
+    connect(copy_panel, &CopyTextPanel::boxes_changed, this, [this] { _update_copy_text(); });
+    tabs_analysis->addTab(copy_panel, QStringLiteral("Copy"));
     connect(tabs_analysis, &QTabWidget::currentChanged, this, &VisualizerTab::_on_analysis_tab_changed);
     av->addWidget(tabs_analysis, 1);
 
-    auto* history = new QGroupBox(QStringLiteral("History"), splitter_visualizer);
-    auto* hvl = new QVBoxLayout(history);
-    auto* hrow = new QHBoxLayout;
-    btn_history_edit_mode = new QPushButton(QStringLiteral("Edit Mode"), history);
-    btn_history_edit_mode->setObjectName(QStringLiteral("btn_history_edit_mode"));
-    btn_history_edit_mode->setCheckable(true);
-    btn_history_edit_mode->setToolTip(QStringLiteral("Switch to text edit mode for bulk editing"));
-    btn_history_save = new QPushButton(QStringLiteral("Save"), history);
-    btn_history_save->setObjectName(QStringLiteral("btn_history_save"));
-    btn_history_save->hide();
-    btn_history_cancel = new QPushButton(QStringLiteral("Cancel"), history);
-    btn_history_cancel->setObjectName(QStringLiteral("btn_history_cancel"));
-    btn_history_cancel->hide();
-    hrow->addWidget(btn_history_edit_mode);
-    hrow->addWidget(btn_history_save);
-    hrow->addWidget(btn_history_cancel);
-    hrow->addStretch(1);
-    hvl->addLayout(hrow);
-    history_stack = new QStackedWidget(history);
-    history_stack->setObjectName(QStringLiteral("history_stack"));
-    lst_moves = new QListWidget(history_stack);
-    lst_moves->setObjectName(QStringLiteral("lst_moves"));
-    lst_moves->setFocusPolicy(Qt::NoFocus);
-    lst_moves->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lst_moves, &QListWidget::itemDoubleClicked, this, &VisualizerTab::_on_history_double_clicked);
-    txt_history_edit = new QTextEdit(history_stack);
-    txt_history_edit->setObjectName(QStringLiteral("txt_history_edit"));
-    txt_history_edit->setAcceptRichText(false);
-    txt_history_edit->setFontFamily(QStringLiteral("monospace"));
-    txt_history_edit->setPlaceholderText(QStringLiteral("Edit moves here...\nFormat: TIME MOVE (e.g., 0.150 R')"));
-    history_stack->addWidget(lst_moves);
-    history_stack->addWidget(txt_history_edit);
-    hvl->addWidget(history_stack, 1);
+    history_panel = new HistoryPanel(db_manager, [this] { return _history_solve(); }, splitter_visualizer);
+    connect(history_panel, &HistoryPanel::row_activated, this, [this](int event_index) {
+        controller->jump_to_index(event_index);
+    });
+    connect(history_panel, &HistoryPanel::moves_edited, this,
+            [this](const std::vector<ReplayMove>& moves, bool whole_display) {
+                moves_log = moves;
+                if (whole_display)
+                    _refresh_display();
+                else
+                    history_panel->show_moves(current_scramble, moves_log);
+            });
+    // A move edit written back is undone by the same Undo button as a stage-time save.
+    connect(history_panel, &HistoryPanel::log_rewritten, this,
+            [this](std::int64_t log_id, const TimeAttackEditBackup& backup) {
+                stage_panel->set_undo_backup(backup);
+                emit graphic_solves_changed();
+                _load_replay(log_id);
+            });
 
     splitter_visualizer->addWidget(analysis);
-    splitter_visualizer->addWidget(history);
+    splitter_visualizer->addWidget(history_panel);
     return splitter_visualizer;
+}
+
+HistorySolve VisualizerTab::_history_solve() const {
+    HistorySolve solve;
+    solve.log_id = active_log_id;
+    solve.scramble = current_scramble;
+    solve.moves = moves_log;
+    solve.splits = splits;
+    solve.total_ms = controller ? controller->final_display_time : 0;
+    solve.move_edit_open = stage_panel->is_time_edit_mode() && stage_panel->is_move_edit_mode();
+    return solve;
+}
+
+StageEditSolve VisualizerTab::_stage_edit_solve() const {
+    StageEditSolve solve;
+    solve.log_id = active_log_id;
+    solve.moves = moves_log;
+    solve.splits = splits;
+    solve.total_ms = controller ? controller->final_display_time : 0;
+    // Live laps are still being written.
+    solve.running = state == TimeAttackState::RUNNING;
+    return solve;
 }
 
 // ---- splitters
@@ -573,9 +476,7 @@ void VisualizerTab::update_ui_text() {
     btn_play->setText(controller->is_playing ? trq("btn_pause") : trq("btn_play"));
     tabs_analysis->setTabText(0, trq("current_solve"));
     tabs_analysis->setTabText(1, trq("session_stats"));
-    btn_edit_start->setText(trq("edit_times"));
-    btn_edit_save->setText(trq("save"));
-    btn_edit_cancel->setText(trq("cancel"));
+    stage_panel->update_ui_text();
     const int hints = tabs_analysis->indexOf(cross_hints_widget);
     if (hints >= 0) tabs_analysis->setTabText(hints, trq("cross_hints"));
 }
@@ -642,11 +543,11 @@ void VisualizerTab::_on_mode_toggled(bool checked) {
     controller->stop_all();
     btn_play->setText(trq("btn_play"));
     if (checked) {
-        if (is_time_edit_mode) _exit_edit_mode();
+        if (stage_panel->is_time_edit_mode()) stage_panel->exit_edit_mode();
         input_scramble->clear();
         lbl_rev_scramble->clear();
-        lst_moves->clear();
-        tbl_splits->setRowCount(0);
+        history_panel->clear_rows();
+        stage_panel->clear_rows();
         lbl_timer->setText(QStringLiteral("0.00"));
         _style_timer_label(SettingsManager::instance().dark_mode);
         canvas->reset();
@@ -675,9 +576,7 @@ void VisualizerTab::_on_replay_time_update(const QString& text) {
 }
 
 void VisualizerTab::_on_list_scroll(int row) {
-    if (row < 0 || row >= lst_moves->count()) return;
-    lst_moves->setCurrentRow(row);
-    lst_moves->scrollToItem(lst_moves->item(row), QAbstractItemView::PositionAtCenter);
+    history_panel->scroll_to_row(row);
 }
 
 void VisualizerTab::_on_replay_finished() { btn_play->setText(trq("btn_play")); }
@@ -707,21 +606,18 @@ void VisualizerTab::_load_cross_hint_replay(const QString& scramble, const QStri
     const QStringList moves = converted_solution.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const double speed = cross_hints_widget->get_move_speed();
 
-    lst_moves->clear();
-    lst_moves->addItem(QStringLiteral("--- SCRAMBLE: %1 ---").arg(scramble));
-    if (!combined.isEmpty()) {
-        auto* row = new QListWidgetItem(QStringLiteral("Setup (Inspection): %1").arg(combined), lst_moves);
-        row->setData(Qt::UserRole, -1);
-    }
+    history_panel->clear_rows();
+    history_panel->add_row(QStringLiteral("--- SCRAMBLE: %1 ---").arg(scramble));
+    if (!combined.isEmpty()) history_panel->add_event_row(QStringLiteral("Setup (Inspection): %1").arg(combined), -1);
+    const int first_move_row = combined.isEmpty() ? 1 : 2;
     std::vector<ReplayEvent> events;
     for (int i = 0; i < moves.size(); ++i) {
-        auto* row = new QListWidgetItem(QStringLiteral("Move %1: %2").arg(i + 1).arg(moves[i]), lst_moves);
-        row->setData(Qt::UserRole, i);
+        history_panel->add_event_row(QStringLiteral("Move %1: %2").arg(i + 1).arg(moves[i]), i);
         ReplayEvent e;
         e.type = "move";
         e.data = moves[i].toStdString();
         e.time = static_cast<std::int64_t>(i * speed * 1000.0);
-        e.row_idx = lst_moves->count() - 1;
+        e.row_idx = first_move_row + i;
         events.push_back(std::move(e));
     }
 
@@ -749,189 +645,9 @@ void VisualizerTab::_load_cross_hint_replay(const QString& scramble, const QStri
 
 // ---- sessions
 
-namespace {
+void VisualizerTab::_load_sessions_to_tree() { session_pane->load_sessions(); }
 
-// The texts every item of a kind shares, made once (an item keeps a shared copy).
-struct TreeItemTexts {
-    QVariant session = QString::fromLatin1(session_tree_kind_word(SessionTreeKind::SESSION));
-    QVariant size_group = QString::fromLatin1(session_tree_kind_word(SessionTreeKind::SIZE_GROUP));
-    QVariant log = QString::fromLatin1(session_tree_kind_word(SessionTreeKind::LOG));
-    QIcon folder = QIcon::fromTheme(QStringLiteral("folder"));
-    QIcon folder_open = QIcon::fromTheme(QStringLiteral("folder-open"));
-};
-
-QTreeWidgetItem* make_tree_item(const SessionTreeNode& node, const TreeItemTexts& texts) {
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, QString::fromStdString(node.label));
-    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(node.id));
-    switch (node.kind) {
-    case SessionTreeKind::SESSION:
-        item->setData(0, VisualizerTab::TREE_KIND_ROLE, texts.session);
-        item->setIcon(0, texts.folder);
-        break;
-    case SessionTreeKind::SIZE_GROUP:
-        item->setData(0, VisualizerTab::TREE_KIND_ROLE, texts.size_group);
-        item->setIcon(0, texts.folder_open);
-        break;
-    case SessionTreeKind::LOG:
-        item->setData(0, VisualizerTab::TREE_KIND_ROLE, texts.log);
-        break;
-    }
-    if (node.size_code) item->setData(0, VisualizerTab::TREE_SIZE_ROLE, *node.size_code);
-    if (!node.children.empty()) {
-        // Handed over in one call: adding them one by one tells the item about each.
-        QList<QTreeWidgetItem*> children;
-        children.reserve(static_cast<qsizetype>(node.children.size()));
-        for (const SessionTreeNode& child : node.children) children.push_back(make_tree_item(child, texts));
-        item->addChildren(children);
-    }
-    return item;
-}
-
-void expand_as_stored(QTreeWidgetItem* item, const SessionTreeNode& node, const TreeExpansion& expansion) {
-    if (expansion.expands(node)) item->setExpanded(true);
-    for (int i = 0; i < item->childCount(); ++i)
-        expand_as_stored(item->child(i), node.children[static_cast<std::size_t>(i)], expansion);
-}
-
-void collect_expanded(QTreeWidgetItem* item, std::vector<std::int64_t>& sessions, std::vector<std::string>& groups) {
-    // A log (the one kind of item without children that carries a size) is never
-    // expanded: the many of them are passed by.
-    if (item->childCount() == 0 && item->data(0, VisualizerTab::TREE_SIZE_ROLE).isValid()) return;
-    if (item->isExpanded()) {
-        const QString kind = item->data(0, VisualizerTab::TREE_KIND_ROLE).toString();
-        const std::int64_t id = item->data(0, Qt::UserRole).toLongLong();
-        if (kind == QLatin1String("session")) sessions.push_back(id);
-        if (kind == QLatin1String("size_group"))
-            groups.push_back(size_group_key(id, item->data(0, VisualizerTab::TREE_SIZE_ROLE).toInt()));
-    }
-    for (int i = 0; i < item->childCount(); ++i) collect_expanded(item->child(i), sessions, groups);
-}
-
-}  // namespace
-
-void VisualizerTab::_load_sessions_to_tree() {
-    _save_tree_expanded_state();
-    std::vector<TimeAttackSessionRow> sessions;
-    std::vector<TimeAttackLogLabel> logs;
-    try {
-        sessions = db_manager.get_ta_sessions_all();
-        // The current session is gone when it or an ancestor was deleted: new solves and
-        // imports would belong to no session, so the lowest remaining one takes over, a
-        // new "Default Session" when none is left.
-        const auto current = [this](const TimeAttackSessionRow& s) { return s.id == current_session_id; };
-        if (std::none_of(sessions.begin(), sessions.end(), current)) {
-            if (sessions.empty()) {
-                db_manager.create_ta_session(DEFAULT_SESSION_NAME);
-                sessions = db_manager.get_ta_sessions_all();
-            }
-            if (!sessions.empty()) current_session_id = sessions.front().id;
-        }
-        logs = db_manager.time_attack().get_ta_log_labels();
-    } catch (const std::exception& e) {
-        console_line(std::string("[Visualizer] Error loading sessions: ") + e.what());
-        return;
-    }
-    const std::vector<SessionTreeNode> nodes = build_session_tree_from_labels(sessions, std::move(logs));
-    const TreeExpansion expansion = read_tree_expansion(SettingsManager::instance().visualizer_tree_expanded_ids);
-    {
-        // Restoring the stored state must not store it again once per item.
-        const QSignalBlocker quiet(tree);
-        tree->clear();
-        const TreeItemTexts texts;
-        for (const SessionTreeNode& node : nodes) {
-            QTreeWidgetItem* item = make_tree_item(node, texts);
-            tree->addTopLevelItem(item);
-            expand_as_stored(item, node, expansion);
-        }
-    }
-    _update_session_stats_table();
-}
-
-void VisualizerTab::_save_tree_expanded_state() {
-    if (tree == nullptr || tree->topLevelItemCount() == 0) return;
-    std::vector<std::int64_t> sessions;
-    std::vector<std::string> groups;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) collect_expanded(tree->topLevelItem(i), sessions, groups);
-    try {
-        SettingsManager& s = SettingsManager::instance();
-        nlohmann::ordered_json expanded = write_tree_expansion(sessions, groups);
-        // Each rebuild stores the state first: the file is written only when it changed.
-        if (expanded == s.visualizer_tree_expanded_ids) return;
-        s.visualizer_tree_expanded_ids = std::move(expanded);
-        s.save_settings();
-    } catch (const std::exception& e) {
-        console_line(std::string("[Visualizer] Error saving the tree state: ") + e.what());
-    }
-}
-
-void VisualizerTab::_toggle_tree_expand_collapse() {
-    {
-        // One store below, not one per item.
-        const QSignalBlocker quiet(tree);
-        if (_tree_expanded)
-            tree->collapseAll();
-        else
-            tree->expandAll();
-    }
-    _tree_expanded = !_tree_expanded;
-    btn_tree_toggle->setText(QString::fromUtf8(_tree_expanded ? "▼" : "▶"));
-    _save_tree_expanded_state();
-}
-
-void VisualizerTab::_on_search_text_changed(const QString& text) {
-    _filter_tree_items(tree->invisibleRootItem(), text.trimmed().toLower());
-}
-
-bool VisualizerTab::_filter_tree_items(QTreeWidgetItem* parent_item, const QString& search_text) {
-    bool any_visible = false;
-    for (int i = 0; i < parent_item->childCount(); ++i) {
-        QTreeWidgetItem* child = parent_item->child(i);
-        const bool child_visible = child->childCount() > 0 && _filter_tree_items(child, search_text);
-        if (search_text.isEmpty()) {
-            child->setHidden(false);
-            any_visible = true;
-            continue;
-        }
-        const bool matches = child->text(0).toLower().contains(search_text);
-        child->setHidden(!matches && !child_visible);
-        if (matches)
-            for (QTreeWidgetItem* up = child->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
-        any_visible = any_visible || !child->isHidden();
-    }
-    return any_visible;
-}
-
-void VisualizerTab::_create_session() {
-    const QString name = input_session->text().trimmed();
-    if (name.isEmpty()) return;
-    try {
-        db_manager.create_ta_session(name.toStdString());
-    } catch (const std::exception& e) {
-        console_line(std::string("[Visualizer] Error creating session: ") + e.what());
-        return;
-    }
-    _load_sessions_to_tree();
-    input_session->clear();
-}
-
-void VisualizerTab::_focus_tree_item_by_log_id(std::optional<std::int64_t> log_id) {
-    if (!log_id) return;
-    tree->_reselect_item(SessionTreeKind::LOG, *log_id);
-}
-
-void VisualizerTab::_on_tree_item_clicked(QTreeWidgetItem* item, int) {
-    if (item == nullptr) return;
-    const QString kind = item->data(0, TREE_KIND_ROLE).toString();
-    if (kind == QLatin1String("log")) {
-        active_log_id = item->data(0, Qt::UserRole).toLongLong();
-        _load_replay(*active_log_id);
-        return;
-    }
-    if (kind == QLatin1String("size_group")) return;
-    current_session_id = item->data(0, Qt::UserRole).toLongLong();
-    _update_session_stats_table();
-}
+std::int64_t VisualizerTab::current_session_id() const { return session_pane->current_session_id(); }
 
 std::vector<std::int64_t> VisualizerTab::_get_all_descendant_session_ids(std::int64_t session_id) {
     return descendant_session_ids(session_id, [this](std::int64_t id) { return db_manager.time_attack().get_child_session_ids(id); });
@@ -941,19 +657,12 @@ void VisualizerTab::_update_session_stats_table() {
     if (tbl_sess_stats == nullptr) return;
     std::vector<TimeAttackSplitsRow> logs;
     try {
-        logs = db_manager.time_attack().get_ta_log_splits(_get_all_descendant_session_ids(current_session_id), 3);
+        logs = db_manager.time_attack().get_ta_log_splits(_get_all_descendant_session_ids(session_pane->current_session_id()), 3);
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Error loading session stats: ") + e.what());
         return;
     }
-    std::vector<SplitsTableRow> table;
-    for (int r = 0; r < tbl_splits->rowCount(); ++r) {
-        const QTableWidgetItem* stage = tbl_splits->item(r, 0);
-        const QTableWidgetItem* tps = tbl_splits->item(r, 2);
-        table.push_back({stage ? stage->text().toStdString() : std::string(),
-                         tps ? tps->text().toStdString() : std::string()});
-    }
-    const std::vector<SessionStatsRow> rows = session_stage_stats(splits, moves_log, logs, table);
+    const std::vector<SessionStatsRow> rows = session_stage_stats(splits, moves_log, logs, stage_panel->table_rows());
     tbl_sess_stats->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const SessionStatsRow& row = rows[static_cast<std::size_t>(r)];

@@ -7,10 +7,9 @@
 #include "graphic/replay_copy_text.h"
 #include "graphic/graphic_key_rules.h"
 #include "graphic/replay_view_adapters.h"
-#include "graphic/session_tree_widget.h"
+#include "graphic/session_tree_pane.h"
 #include "graphic/solve_method_analyzer.h"
 #include "graphic/stage_split_recorder.h"
-#include "graphic/stage_time_editor_model.h"
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/scramble_engine_wait.h"
 #include "storage/move_codec.h"
@@ -45,10 +44,14 @@ class QTreeWidgetItem;
 
 namespace korvane {
 
+class CopyTextPanel;
 class CrossHintsWidget;
+class HistoryPanel;
+struct HistorySolve;
+struct StageEditSolve;
+class StageTimeEditPanel;
 class Cube3DCanvas;
 class DatabaseManager;
-class MoveListEditor;
 class Puzzle3DCanvas;
 struct ReplayImportRecord;
 class ScrambleManager;
@@ -74,12 +77,7 @@ public:
     static constexpr const char* MAIN_SPLITTER_KEY = "visualizer_main";
     static constexpr const char* CENTER_SPLITTER_KEY = "visualizer_center";
     static constexpr const char* TAB_SPLITTER_KEY = "visualizer_tab";
-    static constexpr const char* DEFAULT_SESSION_NAME = "Default Session";
-    // Session tree items: Qt::UserRole holds the session or log id, this role the
-    // item's kind ("session", "size_group" or "log").
-    static constexpr int TREE_KIND_ROLE = SessionTreeWidget::KIND_ROLE;
-    // The size code of a size group or a log.
-    static constexpr int TREE_SIZE_ROLE = SessionTreeWidget::SIZE_ROLE;
+    static constexpr const char* DEFAULT_SESSION_NAME = SessionTreePane::DEFAULT_SESSION_NAME;
     static constexpr const char* STATUS_GUIDE =
         "Tree: F1=Move Up | F2=Move Down | F3=Move Out | D&D=Move to folder | Right-click=Menu";
 
@@ -96,18 +94,10 @@ public:
     void tab_shown() override {}
 
     void update_ui_text();
+    // Rebuilds the session tree from the store (and with it the Session Stats table).
     void _load_sessions_to_tree();
-    // Stores which sessions and size groups are expanded (nothing while the tree is empty).
-    void _save_tree_expanded_state();
-    void _toggle_tree_expand_collapse();
-    // Hides what does not match the trimmed, lower-cased text (everything shows for none).
-    void _on_search_text_changed(const QString& text);
-    // Whether any child of parent_item stays visible; matches expand their ancestors.
-    bool _filter_tree_items(QTreeWidgetItem* parent_item, const QString& search_text);
-    // A root session named by the line edit's text.
-    void _create_session();
-    // Makes the log's item current, its ancestors expanded, and scrolls to it.
-    void _focus_tree_item_by_log_id(std::optional<std::int64_t> log_id);
+    // The session that receives new solves and imports, and that Session Stats shows.
+    std::int64_t current_session_id() const;
     void _update_session_stats_table();
     std::vector<std::int64_t> _get_all_descendant_session_ids(std::int64_t session_id);
     // The status bar's text as it would be shown now.
@@ -123,31 +113,22 @@ public:
     // clock: a wall-clock change during a solve must not change its time.
     std::int64_t start_time = 0;
     std::string current_scramble;
-    std::int64_t current_session_id = 1;
     std::optional<std::int64_t> active_log_id;
     std::vector<ReplayMove> moves_log;
     std::vector<StageSplit> splits;
     std::set<std::string> done_stages;
     int f2l_completed_count = 0;
-    bool is_time_edit_mode = false;
-    bool is_move_edit_mode = false;
-    bool is_history_inline_edit_mode = false;
     std::optional<std::string> buffered_scramble;
     std::optional<StickerState> buffered_state;
     bool _waiting_for_immediate = false;
-    bool _tree_expanded = true;
     // The clock time at which the last Square-1, Skewb or Pyraminx move of a running
     // solve was entered; its solved test waits for the end of the animation.
     std::optional<std::int64_t> _pending_check_time_ms;
     // The live laps of the solve; splits, done_stages and f2l_completed_count mirror it.
     StageSplitRecorder lap_recorder;
 
-    // Left column
-    QLineEdit* input_session = nullptr;
-    QPushButton* btn_tree_toggle = nullptr;
-    SessionTreeWidget* tree = nullptr;
-    QPushButton* btn_import_replay = nullptr;
-    QPushButton* btn_export = nullptr;
+    // Left column: the session tree and its buttons.
+    SessionTreePane* session_pane = nullptr;
     // Centre column
     QComboBox* combo_puzzle = nullptr;
     QLineEdit* input_scramble = nullptr;
@@ -171,33 +152,14 @@ public:
     // Right column
     QCheckBox* chk_wca_opt = nullptr;
     QTabWidget* tabs_analysis = nullptr;
-    QPushButton* btn_edit_start = nullptr;
-    QPushButton* btn_edit_save = nullptr;
-    QPushButton* btn_edit_cancel = nullptr;
-    QPushButton* btn_undo = nullptr;
-    QCheckBox* chk_move_edit = nullptr;
-    QLabel* lbl_edit_info = nullptr;
-    QTableWidget* tbl_splits = nullptr;
+    // The Current Solve page: the splits table and its stage-time editor.
+    StageTimeEditPanel* stage_panel = nullptr;
     QTableWidget* tbl_sess_stats = nullptr;
     CrossHintsWidget* cross_hints_widget = nullptr;
-    QCheckBox* chk_copy_datetime = nullptr;
-    QCheckBox* chk_copy_puzzle = nullptr;
-    QCheckBox* chk_copy_scramble = nullptr;
-    QCheckBox* chk_copy_time = nullptr;
-    QCheckBox* chk_copy_recon = nullptr;
-    QCheckBox* chk_copy_timestamp = nullptr;
-    QCheckBox* chk_copy_splits = nullptr;
-    QCheckBox* chk_copy_stats = nullptr;
-    QPushButton* btn_copy_clipboard = nullptr;
-    QTextEdit* txt_copy_preview = nullptr;
-    QPushButton* btn_history_edit_mode = nullptr;
-    QPushButton* btn_history_save = nullptr;
-    QPushButton* btn_history_cancel = nullptr;
-    QStackedWidget* history_stack = nullptr;
-    QListWidget* lst_moves = nullptr;
-    QTextEdit* txt_history_edit = nullptr;
-    // The text mode and context menu of the History list (visualizer_tab_moves.cpp).
-    MoveListEditor* move_list_editor = nullptr;
+    // The Copy page: its boxes, preview and clipboard button.
+    CopyTextPanel* copy_panel = nullptr;
+    // The History group: the move list and its editing.
+    HistoryPanel* history_panel = nullptr;
     // Splitters and status bar
     QSplitter* main_splitter = nullptr;
     QSplitter* center_splitter = nullptr;
@@ -221,6 +183,11 @@ public:
     // "Generating..." in the scramble field.
     ScrambleEngineWait* engine_wait = nullptr;
 
+signals:
+    // A graphic solve was stored, or a stored log's times were rewritten or restored:
+    // whatever shows graphic-mode statistics reads them again.
+    void graphic_solves_changed();
+
 public slots:
     void _update_visualizer_status_bar();
     void _on_main_splitter_moved();
@@ -232,7 +199,6 @@ public slots:
     void _on_list_scroll(int row);
     void _on_replay_finished();
     void _on_ui_tick();
-    void _on_tree_item_clicked(QTreeWidgetItem* item, int column);
     void _on_cross_hint_selected(const QString& scramble, const QString& setup, const QString& y_setup,
                                  const QString& solution, const QString& converted_solution);
     void _on_analysis_tab_changed(int index);
@@ -265,17 +231,15 @@ public:
     void _record_move(const std::string& move, std::int64_t ms);
     void _check_status(std::int64_t ms, bool with_laps = true);
     void _record_laps(const StageStatus& status, std::int64_t ms);
-    void _add_split_row(const std::string& name, std::int64_t ms);
     void _finish(std::int64_t total_ms);
 
     // The shown solve (visualizer_tab_replay.cpp).
-    ReplayCopyBoxes _copy_boxes() const;
+    // Hands the shown solve to the Copy page, which builds its text.
     void _update_copy_text();
     // Fills the History list, the splits table and the controller's events of
     // one solve; moves_log and splits take the lists as given.
     void _update_views_from_data(const std::string& scramble, const std::vector<ReplayMove>& moves,
                                  const std::vector<StageSplit>& stage_splits);
-    void _on_copy_to_clipboard();
     // Shows one stored log: its puzzle, scramble, moves and splits, with stage splits
     // found and stored for a 3x3x3 log that has none. An id without a log, or a log
     // of an unknown puzzle size, leaves the views as they were.
@@ -286,8 +250,6 @@ public:
     void _on_play_clicked();
     void _on_first_clicked();
     void _on_last_clicked();
-    void _on_history_double_clicked(QListWidgetItem* item);
-    void _init_move_list_editor();
 
     // Replay import and export (visualizer_tab_io.cpp). The import stores the records
     // in one transaction, rebuilds the tree once and shows the last stored replay;
@@ -301,39 +263,8 @@ public:
     void keyReleaseEvent(QKeyEvent* event) override;
     std::string _resolve_physical_key(const QKeyEvent* event) const;
 
-    // The stage-time editor (visualizer_tab_edit.cpp): the edit mode of the splits
-    // table, the quick lap edit, the write-back into the store and its undo.
-    // The work data and the log it was built from: a save writes only into that log.
-    std::optional<StageTimeEditorModel> edit_model;
-    std::optional<std::int64_t> edit_log_id;
-    std::vector<StageSplit> original_splits;
-    std::vector<ReplayMove> original_moves_log;
-    // The last write-back's rows as they were before it; one level of undo.
-    std::optional<TimeAttackEditBackup> undo_backup;
-    void _on_edit_mode_start();
-    void _on_move_edit_toggled(bool checked);
-    void _on_edit_mode_save();
-    void _on_edit_mode_cancel();
-    void _exit_edit_mode();
-    void _on_undo();
-    void _update_splits_table_edit_mode(bool edit_mode);
-    void _on_split_cell_changed(int row, int col);
-    void _update_edit_info_label();
-    void _update_edit_table_display();
-    void _on_lock_checkbox_changed(const QString& stage_name, bool checked);
-    void _on_split_cell_double_clicked(int row, int col);
-    // Writes one log's splits, moves and total in one transaction, keeping the rows
-    // it replaces as the undo backup. Without `final_time` the total is the largest
-    // split (the shown total when there are none); the last solve move takes it.
-    // A failure is printed and shown in an error box; false then, nothing written.
-    bool _save_edited_replay_to_db(std::int64_t log_id, const std::vector<StageSplit>& new_splits,
-                                   std::vector<ReplayMove> new_moves,
-                                   std::optional<std::int64_t> final_time = std::nullopt);
-
 private:
-    void _read_sessions();
     void _init_ui();
-    QWidget* _build_left_column();
     QWidget* _build_center_column();
     QWidget* _build_right_column();
     void _restore_splitters();
@@ -345,9 +276,10 @@ private:
     void _reset_solve_fields();
     void _arm_solve(const std::string& scramble);
     void _reset_clock_label();
-    // Connects the editor's buttons and table signals; called once while building.
-    void _init_stage_time_editor();
     void _add_history_row(const std::string& text);
+    // The shown solve as the History panel reads it when an edit starts.
+    HistorySolve _history_solve() const;
+    StageEditSolve _stage_edit_solve() const;
     bool _is_special_puzzle() const { return current_puzzle_type != "cube"; }
     std::int64_t _elapsed_ms() const;
     GraphicKeyBindings _key_bindings() const;

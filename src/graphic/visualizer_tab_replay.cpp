@@ -8,8 +8,9 @@
 #include "core/cube_sizes.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
-#include "graphic/move_list_editor.h"
-#include "graphic/move_list_editor_model.h"
+#include "graphic/copy_text_panel.h"
+#include "graphic/history_panel.h"
+#include "graphic/stage_time_edit_panel.h"
 #include "graphic/replay_move_rules.h"
 #include "graphic/replay_stage_analysis.h"
 #include "puzzle/move_tokens.h"
@@ -21,20 +22,14 @@
 #include "storage/time_attack_store.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QColor>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -43,8 +38,6 @@
 namespace korvane {
 
 namespace {
-
-constexpr int COPIED_LABEL_MS = 1500;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -77,7 +70,7 @@ void VisualizerTab::_load_replay(std::int64_t log_id) {
         }
         if (!details) return;
         TimeAttackLogDetails& d = *details;
-        if (move_list_editor) move_list_editor->_on_log_loading(log_id);
+        history_panel->log_loading(log_id);
 
         // A damaged row can hold any size: neither a model nor a view is built for
         // one that no puzzle has.
@@ -207,32 +200,10 @@ void VisualizerTab::_on_last_clicked() {
     btn_play->setText(play_text(controller->is_playing));
 }
 
-void VisualizerTab::_on_history_double_clicked(QListWidgetItem* item) {
-    if (item == nullptr) return;
-    const QVariant index = item->data(Qt::UserRole);
-    // Rows without an event (the live solve's, a cross hint's set-up row) do nothing.
-    if (!index.isValid() || index.toInt() < 0) return;
-    controller->jump_to_index(index.toInt());
-}
-
-ReplayCopyBoxes VisualizerTab::_copy_boxes() const {
-    ReplayCopyBoxes b;
-    b.date = chk_copy_datetime->isChecked();
-    b.puzzle = chk_copy_puzzle->isChecked();
-    b.time = chk_copy_time->isChecked();
-    b.scramble = chk_copy_scramble->isChecked();
-    b.reconstruction = chk_copy_recon->isChecked();
-    b.timestamps = chk_copy_timestamp->isChecked();
-    b.splits = chk_copy_splits->isChecked();
-    b.stats = chk_copy_stats->isChecked();
-    return b;
-}
-
 void VisualizerTab::_update_copy_text() {
-    if (!txt_copy_preview) return;
+    if (!copy_panel) return;
     try {
         ReplayCopyInput in;
-        in.boxes = _copy_boxes();
         // A shown log carries its own date; a live solve, a log without one, or a
         // failed read the current time.
         in.date = _clock.wall_seconds();
@@ -249,9 +220,7 @@ void VisualizerTab::_update_copy_text() {
         in.total_ms = controller ? controller->final_display_time : 0;
         in.moves = moves_log;
         in.splits = splits;
-        txt_copy_preview->setPlainText(QString::fromStdString(build_replay_copy_text(in)));
-        // The text is read from its first line, wherever the old one was scrolled to.
-        txt_copy_preview->verticalScrollBar()->setValue(0);
+        copy_panel->show_text(std::move(in));
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Copy text failed: ") + e.what());
     }
@@ -260,11 +229,11 @@ void VisualizerTab::_update_copy_text() {
 void VisualizerTab::_update_views_from_data(const std::string& scramble, const std::vector<ReplayMove>& moves,
                                             const std::vector<StageSplit>& stage_splits) {
     // The editor's work data belongs to the solve shown until now.
-    if (is_time_edit_mode) _exit_edit_mode();
+    if (stage_panel->is_time_edit_mode()) stage_panel->exit_edit_mode();
     splits = stage_splits;
     moves_log = moves;
-    lst_moves->clear();
-    tbl_splits->setRowCount(0);
+    history_panel->clear_rows();
+    stage_panel->clear_rows();
 
     ReplayRowsInput in;
     in.scramble = scramble;
@@ -275,46 +244,11 @@ void VisualizerTab::_update_views_from_data(const std::string& scramble, const s
     in.notation_label = replay_notation_label(current_puzzle_type, controller->replay_notation_mode.value_or(""));
     ReplayRows rows = build_replay_rows(in);
 
-    const bool dark = SettingsManager::instance().dark_mode;
-    for (const ReplayHistoryRow& r : rows.history) {
-        auto* item = new QListWidgetItem(QString::fromStdString(r.text));
-        if (r.event_index) item->setData(Qt::UserRole, *r.event_index);
-        if (r.move_index) item->setData(HISTORY_MOVE_INDEX_ROLE, static_cast<qlonglong>(*r.move_index));
-        if (r.notation) item->setForeground(QColor(dark ? "#AAAAFF" : "#3333AA"));
-        lst_moves->addItem(item);
-    }
-    for (const ReplaySplitRow& r : rows.splits_table) {
-        const int row = tbl_splits->rowCount();
-        tbl_splits->insertRow(row);
-        tbl_splits->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(r.stage)));
-        tbl_splits->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(r.time_text)));
-        tbl_splits->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(r.tps_text)));
-        auto* lock = new QCheckBox(tbl_splits);
-        lock->setFocusPolicy(Qt::NoFocus);
-        if (r.is_total) {
-            lock->setChecked(true);
-            lock->setToolTip(QStringLiteral("Lock ALL time (uncheck to edit)"));
-        } else {
-            lock->setToolTip(QStringLiteral("Lock this stage time"));
-        }
-        connect(lock, &QCheckBox::toggled, this,
-                [this, stage = QString::fromStdString(r.stage)](bool on) { _on_lock_checkbox_changed(stage, on); });
-        tbl_splits->setCellWidget(row, 3, lock);
-    }
+    history_panel->show_rows(rows.history, SettingsManager::instance().dark_mode);
+    stage_panel->show_rows(rows.splits_table);
     controller->load_replay_data(scramble, std::move(rows.events));
     _update_session_stats_table();
     _update_copy_text();
-}
-
-void VisualizerTab::_on_copy_to_clipboard() {
-    const QString text = txt_copy_preview->toPlainText();
-    if (text.isEmpty()) return;
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-    btn_copy_clipboard->setText(QString::fromUtf8("✅ Copied!"));
-    QPointer<QPushButton> button = btn_copy_clipboard;
-    QTimer::singleShot(COPIED_LABEL_MS, this, [button] {
-        if (button) button->setText(QString::fromUtf8("📋 Copy to Clipboard / クリップボードにコピー"));
-    });
 }
 
 }  // namespace korvane

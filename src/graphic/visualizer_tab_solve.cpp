@@ -9,7 +9,9 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "graphic/cross_hints_widget.h"
+#include "graphic/history_panel.h"
 #include "graphic/replay_move_rules.h"
+#include "graphic/stage_time_edit_panel.h"
 #include "graphic/timed_solve_rules.h"
 #include "puzzle/move_tokens.h"
 #include "puzzle/scramble_generator.h"
@@ -18,7 +20,6 @@
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/virtual_keyboard_widget.h"
-#include "widgets/main_window_lookup.h"
 #include "widgets/prompts.h"
 
 #include <QCheckBox>
@@ -50,7 +51,7 @@ std::vector<std::string> VisualizerTab::_parse_square1_scramble(const std::strin
 std::int64_t VisualizerTab::_elapsed_ms() const { return _clock.now_ms() - start_time; }
 
 void VisualizerTab::_reset_solve_fields() {
-    if (is_time_edit_mode) _exit_edit_mode();
+    if (stage_panel->is_time_edit_mode()) stage_panel->exit_edit_mode();
     moves_log.clear();
     splits.clear();
     done_stages.clear();
@@ -64,7 +65,7 @@ void VisualizerTab::_reset_clock_label() {
     _style_timer_label(SettingsManager::instance().dark_mode);
 }
 
-void VisualizerTab::_add_history_row(const std::string& text) { lst_moves->addItem(qs(text)); }
+void VisualizerTab::_add_history_row(const std::string& text) { history_panel->add_row(qs(text)); }
 
 // ---- puzzle choice
 
@@ -252,9 +253,9 @@ void VisualizerTab::_arm_solve(const std::string& scramble) {
     _reset_solve_fields();
     analyzer.reset();
     _reset_clock_label();
-    lst_moves->clear();
+    history_panel->clear_rows();
     _add_history_row(history_scramble_row(scramble));
-    tbl_splits->setRowCount(0);
+    stage_panel->clear_rows();
     lbl_debug_status->setText(QStringLiteral("Status: Ready"));
 }
 
@@ -345,7 +346,7 @@ void VisualizerTab::_on_move_input(const std::string& move) {
 void VisualizerTab::_record_move(const std::string& move, std::int64_t ms) {
     moves_log.push_back(ReplayMove{move, ms});
     _add_history_row(history_move_row(ms, move));
-    lst_moves->scrollToBottom();
+    history_panel->scroll_to_bottom();
 }
 
 void VisualizerTab::_check_status(std::int64_t ms, bool timed) {
@@ -370,22 +371,10 @@ void VisualizerTab::_check_status(std::int64_t ms, bool timed) {
 void VisualizerTab::_record_laps(const StageStatus& status, std::int64_t ms) {
     for (const StageSplit& lap : lap_recorder.record(status, ms)) {
         splits.push_back(lap);
-        _add_split_row(lap.stage, lap.time);
+        stage_panel->add_split_row(lap.stage, lap.time);
     }
     done_stages = lap_recorder.done_stages();
     f2l_completed_count = lap_recorder.f2l_completed_count();
-}
-
-void VisualizerTab::_add_split_row(const std::string& name, std::int64_t ms) {
-    const int row = tbl_splits->rowCount();
-    tbl_splits->insertRow(row);
-    tbl_splits->setItem(row, 0, new QTableWidgetItem(qs(name)));
-    tbl_splits->setItem(row, 1, new QTableWidgetItem(qs(split_time_text(ms))));
-    tbl_splits->setItem(row, 2, new QTableWidgetItem(QStringLiteral("-")));
-    auto* lock = new QCheckBox(tbl_splits);
-    lock->setToolTip(QStringLiteral("Lock this stage time"));
-    lock->setFocusPolicy(Qt::NoFocus);
-    tbl_splits->setCellWidget(row, 3, lock);
 }
 
 void VisualizerTab::_on_puzzle_anim_finished() {
@@ -409,7 +398,7 @@ void VisualizerTab::_finish(std::int64_t total_ms) {
     const std::optional<std::string> notation =
         current_puzzle_type == "skewb" ? std::optional<std::string>(settings.skewb_notation_mode) : std::nullopt;
     try {
-        db_manager.save_time_attack(current_session_id, _clock.wall_seconds(), total_ms, current_scramble, 0, splits,
+        db_manager.save_time_attack(session_pane->current_session_id(), _clock.wall_seconds(), total_ms, current_scramble, 0, splits,
                                     moves_log, current_cube_size, notation);
     } catch (const std::exception& e) {
         // Nothing of the solve is stored (the log and its moves are one transaction,
@@ -424,7 +413,7 @@ void VisualizerTab::_finish(std::int64_t total_ms) {
     }
     db_manager.add_graphic_solve(total_ms, current_scramble, current_cube_size, "solo", 0);
     _load_sessions_to_tree();
-    if (MainWindowServices* services = main_window_services(this)) services->mark_graphic_stats_needs_update();
+    emit graphic_solves_changed();
     controller->final_display_time = total_ms;
     _update_copy_text();
     next_solve_timer.start();
@@ -437,8 +426,8 @@ void VisualizerTab::_scramble_and_reset() {
         _reset_solve_fields();
         active_log_id.reset();
         _reset_clock_label();
-        lst_moves->clear();
-        tbl_splits->setRowCount(0);
+        history_panel->clear_rows();
+        stage_panel->clear_rows();
         _generate_scramble_auto();
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Next scramble failed: ") + e.what());
@@ -470,8 +459,8 @@ void VisualizerTab::_reset_to_solved() {
     if (_is_special_puzzle()) puzzle_canvas->reset();
     else canvas->reset();
     _reset_clock_label();
-    lst_moves->clear();
-    tbl_splits->setRowCount(0);
+    history_panel->clear_rows();
+    stage_panel->clear_rows();
     lbl_debug_status->setText(QStringLiteral("Status: Solved"));
     lbl_rev_scramble->clear();
     input_scramble->clear();

@@ -9,6 +9,7 @@
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 
@@ -189,15 +190,15 @@ protected:
 
 TEST_F(TabImport, a_file_is_stored_with_one_tree_rebuild_and_its_last_replay_shown) {
     VisualizerTab tab(db, nullptr, clock);
-    QSignalSpy rebuilds(tab.tree->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy rebuilds(test::part<SessionTreeWidget>(tab, "tree")->model(), &QAbstractItemModel::modelReset);
     const auto last = tab._import_replays(file_records());
     ASSERT_TRUE(last);
     EXPECT_EQ(rebuilds.count(), 1);
     EXPECT_EQ(tab.active_log_id, last);
-    ASSERT_TRUE(tab.tree->currentItem());
-    EXPECT_EQ(tab.tree->currentItem()->data(0, Qt::UserRole).toLongLong(), *last);
+    ASSERT_TRUE(test::part<SessionTreeWidget>(tab, "tree")->currentItem());
+    EXPECT_EQ(test::part<SessionTreeWidget>(tab, "tree")->currentItem()->data(0, Qt::UserRole).toLongLong(), *last);
     // The tree's label is the store's display name: the stored name and the time.
-    EXPECT_EQ(tab.tree->currentItem()->text(0), QStringLiteral("Bo - 4.00s - 4.00s"));
+    EXPECT_EQ(test::part<SessionTreeWidget>(tab, "tree")->currentItem()->text(0), QStringLiteral("Bo - 4.00s - 4.00s"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Successfully imported 2 replays"));
     EXPECT_EQ(db.get_session_by_name("2024", db.get_session_by_name("Club")), std::optional<std::int64_t>(3));
 
@@ -219,7 +220,7 @@ TEST_F(TabImport, a_pasted_replay_without_a_name_goes_to_the_current_session) {
     const auto id = tab._import_replays({r});
     ASSERT_TRUE(id);
     EXPECT_EQ(prompts.last().text, QStringLiteral("Imported: Unknown - 2.00s"));
-    const auto logs = db.get_ta_logs_in_session_extended(tab.current_session_id);
+    const auto logs = db.get_ta_logs_in_session_extended(tab.current_session_id());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].cuber_name, std::nullopt);
     EXPECT_EQ(logs[0].display_name, "[2026-03-10 20:30] 2.00s");

@@ -5,8 +5,10 @@
 #include "graphic/visualizer_tab.h"
 
 #include "core/settings_manager.h"
+#include "graphic/session_tree_pane.h"
 #include "storage/database_manager.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "storage/time_attack_store.h"
@@ -57,7 +59,7 @@ public:
         SettingsManager::clear_instance_for_tests();
     }
 
-    SessionTreeWidget& tree() const { return *tab->tree; }
+    SessionTreeWidget& tree() const { return *test::part<SessionTreeWidget>(*tab, "tree"); }
     QTreeWidgetItem* item(SessionTreeKind kind, std::int64_t id) const { return tree().find_item(kind, id); }
     QTreeWidgetItem* log(std::int64_t id) const { return item(SessionTreeKind::LOG, id); }
     QTreeWidgetItem* session(std::int64_t id) const { return item(SessionTreeKind::SESSION, id); }
@@ -293,31 +295,31 @@ TEST(SessionTreeWidget, deleting_the_current_session_or_an_ancestor_hands_the_ta
     test::ScriptedPrompts prompts;
     TreeWorld w;
     w.show();
-    EXPECT_EQ(w.tab->current_session_id, 1);
+    EXPECT_EQ(w.tab->current_session_id(), 1);
 
     // Another session deleted: the current one stays.
     prompts.answer(static_cast<int>(QMessageBox::Yes));
     w.choose(w.point_of(w.session(3)), QStringLiteral("Delete Session"));
-    EXPECT_EQ(w.tab->current_session_id, 1);
+    EXPECT_EQ(w.tab->current_session_id(), 1);
 
     // The current session's ancestor deleted: the lowest remaining session takes over.
     w.db.create_ta_session("Later");  // 4
     w.db.create_ta_session("Last");   // 5
     w.tab->_load_sessions_to_tree();
     QTest::mouseClick(w.tree().viewport(), Qt::LeftButton, {}, w.point_of(w.session(2)));
-    ASSERT_EQ(w.tab->current_session_id, 2);
+    ASSERT_EQ(w.tab->current_session_id(), 2);
     prompts.answer(static_cast<int>(QMessageBox::Yes));
     w.choose(w.point_of(w.session(1)), QStringLiteral("Delete Session"));
-    EXPECT_EQ(w.tab->current_session_id, 4);
+    EXPECT_EQ(w.tab->current_session_id(), 4);
 
     // The current session itself, then the last one: a new "Default Session".
     prompts.answer(static_cast<int>(QMessageBox::Yes));
     w.choose(w.point_of(w.session(4)), QStringLiteral("Delete Session"));
-    EXPECT_EQ(w.tab->current_session_id, 5);
+    EXPECT_EQ(w.tab->current_session_id(), 5);
     prompts.answer(static_cast<int>(QMessageBox::Yes));
     w.choose(w.point_of(w.session(5)), QStringLiteral("Delete Session"));
     EXPECT_EQ(w.store(), "6:Default Session^-[] ");
-    EXPECT_EQ(w.tab->current_session_id, 6);
+    EXPECT_EQ(w.tab->current_session_id(), 6);
     ASSERT_EQ(w.tree().topLevelItemCount(), 1);
     EXPECT_EQ(w.tree().topLevelItem(0)->text(0), QStringLiteral("Default Session"));
 }
@@ -361,7 +363,7 @@ TEST(SessionTreeWidget, log_entries_rename_resize_copy_and_delete) {
     EXPECT_EQ(w.log(1)->parent()->text(0), QStringLiteral("Skewb"));
     EXPECT_EQ(w.log(1)->data(0, SessionTreeWidget::SIZE_ROLE).toInt(), -2);
     EXPECT_FALSE(w.log(1)->parent()->isExpanded()) << "a group the stored state does not name starts collapsed";
-    w.tab->_focus_tree_item_by_log_id(1);
+    test::part<SessionTreePane>(*w.tab, "session_tree_pane")->focus_log(1);
     prompts.answer(QVariant());
     w.choose(w.point_of(w.log(1)), QStringLiteral("Change Cube Size..."));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Change cube size for this log:\nCurrent: SKEWB"));
@@ -373,7 +375,7 @@ TEST(SessionTreeWidget, log_entries_rename_resize_copy_and_delete) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("U' R'"));
 
     const std::size_t asked = prompts.shown().size();
-    w.tab->_focus_tree_item_by_log_id(2);
+    test::part<SessionTreePane>(*w.tab, "session_tree_pane")->focus_log(2);
     w.choose(w.point_of(w.log(2)), QStringLiteral("Delete Log"));
     EXPECT_EQ(prompts.shown().size(), asked) << "no confirmation";
     EXPECT_FALSE(w.db.get_ta_log_details(2));
@@ -456,16 +458,16 @@ TEST(SessionTreeWidget, tooltips_are_escaped_and_read_once_per_build) {
 
 TEST(SessionTreeWidget, the_tab_focuses_a_log_by_its_id) {
     TreeWorld w;
-    w.tab->_toggle_tree_expand_collapse();  // everything collapsed
+    test::part<QPushButton>(*w.tab, "btn_tree_toggle")->click();  // everything collapsed
     ASSERT_FALSE(w.session(2)->isExpanded());
-    w.tab->_focus_tree_item_by_log_id(std::nullopt);
+    test::part<SessionTreePane>(*w.tab, "session_tree_pane")->focus_log(std::nullopt);
     EXPECT_EQ(w.tree().currentItem(), nullptr);
-    w.tab->_focus_tree_item_by_log_id(4);
+    test::part<SessionTreePane>(*w.tab, "session_tree_pane")->focus_log(4);
     EXPECT_EQ(w.tree().currentItem(), w.log(4));
     EXPECT_TRUE(w.session(1)->isExpanded());
     EXPECT_TRUE(w.session(2)->isExpanded());
     EXPECT_TRUE(w.tree().find_size_group(2, -2)->isExpanded());
-    w.tab->_focus_tree_item_by_log_id(99);
+    test::part<SessionTreePane>(*w.tab, "session_tree_pane")->focus_log(99);
     EXPECT_EQ(w.tree().currentItem(), w.log(4)) << "an unknown id changes nothing";
 }
 

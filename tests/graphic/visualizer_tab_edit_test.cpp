@@ -7,10 +7,12 @@
 #include "core/main_window_services.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "graphic/stage_time_edit_panel.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 
@@ -49,9 +51,12 @@ protected:
         TranslationManager::set_language("en");
         host.resize(1500, 950);
         tab = std::make_unique<VisualizerTab>(db, &host, clock);
+        // As the main window does: the tab's notice marks the Graphic Mode statistics.
+        QObject::connect(tab.get(), &VisualizerTab::graphic_solves_changed, &host,
+                         [this] { host.mark_graphic_stats_needs_update(); });
         tab->resize(host.size());
         host.show();
-        session = tab->current_session_id;
+        session = tab->current_session_id();
         log_a = db.save_time_attack(session, MAY_1, 10000, "R U R' U'", 0, FOUR_STAGES, FOUR_STAGE_MOVES, 3);
         log_b = db.save_time_attack(session, MAY_1, 7000, "F R U", 0, {{"Cross", 3000}, {"PLL", 7000}},
                                     {{"F", 1000}, {"R", 7000}}, 3);
@@ -67,7 +72,8 @@ protected:
         tab->_load_replay(id);
     }
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    QTableWidget& table() { return *tab->tbl_splits; }
+    StageTimeEditPanel& editor() { return *test::part<StageTimeEditPanel>(*tab, "stage_time_edit_panel"); }
+    QTableWidget& table() { return *test::part<QTableWidget>(*tab, "tbl_splits"); }
     int row_of(const QString& stage) {
         for (int r = 0; r < table().rowCount(); ++r)
             if (table().item(r, 0) && table().item(r, 0)->text() == stage) return r;
@@ -133,20 +139,20 @@ protected:
 
 // The editor opens only on a stored log with something to edit.
 TEST_F(VisualizerEditTest, opening_without_data_or_without_a_stored_log_warns) {
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Warning"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("No data to edit. Please select a replay log."));
 
     // A live solve's moves, not stored as a log on display.
     tab->moves_log = {{"R", 500}, {"U", 900}};
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Warning"));
     EXPECT_EQ(prompts.last().text, korvane::tr("edit_mode_select_log"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Please select a replay log to edit."));
-    EXPECT_FALSE(tab->is_time_edit_mode);
-    EXPECT_FALSE(tab->btn_edit_save->isVisible());
+    EXPECT_FALSE(editor().is_time_edit_mode());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_edit_save")->isVisible());
 }
 
 // Opening: the buttons swap, Time and TPS cells of the stages become editable in
@@ -158,16 +164,16 @@ TEST_F(VisualizerEditTest, edit_mode_makes_stage_cells_editable_in_their_colours
         {{"R", 1000}, {"U", 4000}, {"R'", 6000}, {"U'", 9000}}, 3);
     open_log(with_f2l_all);
     EXPECT_EQ(table().editTriggers(), QAbstractItemView::NoEditTriggers);  // outside the editor nothing is typed
-    click(tab->btn_edit_start);
-    ASSERT_TRUE(tab->is_time_edit_mode);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
+    ASSERT_TRUE(editor().is_time_edit_mode());
     EXPECT_TRUE(prompts.shown().empty());
-    EXPECT_FALSE(tab->btn_edit_start->isVisible());
-    EXPECT_TRUE(tab->btn_edit_save->isVisible());
-    EXPECT_TRUE(tab->btn_edit_cancel->isVisible());
-    EXPECT_TRUE(tab->chk_move_edit->isVisible());
-    EXPECT_FALSE(tab->chk_move_edit->isChecked());
-    EXPECT_TRUE(tab->lbl_edit_info->isVisible());
-    EXPECT_EQ(tab->lbl_edit_info->text(), QStringLiteral("Target: 10.00s | Free(4): ~2.50s each"));
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_edit_start")->isVisible());
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_edit_save")->isVisible());
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_edit_cancel")->isVisible());
+    EXPECT_TRUE(test::part<QCheckBox>(*tab, "chk_move_edit")->isVisible());
+    EXPECT_FALSE(test::part<QCheckBox>(*tab, "chk_move_edit")->isChecked());
+    EXPECT_TRUE(test::part<QLabel>(*tab, "lbl_edit_info")->isVisible());
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->text(), QStringLiteral("Target: 10.00s | Free(4): ~2.50s each"));
 
     EXPECT_NE(table().editTriggers(), QAbstractItemView::NoEditTriggers);
     for (const QString& stage : {QStringLiteral("Cross"), QStringLiteral("F2L #4"), QStringLiteral("PLL")}) {
@@ -206,12 +212,12 @@ TEST_F(VisualizerEditTest, edit_mode_makes_stage_cells_editable_in_their_colours
 TEST_F(VisualizerEditTest, typed_values_update_the_line_the_cells_and_the_locks) {
     open_log(log_a);
     lock(QStringLiteral("OLL"))->click();  // set outside the editor: the work data starts unlocked
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     EXPECT_FALSE(lock(QStringLiteral("OLL"))->isChecked());
 
     ASSERT_TRUE(type_into(QStringLiteral("F2L #1"), 1, QStringLiteral("+3")));
-    EXPECT_EQ(tab->lbl_edit_info->text(), QStringLiteral("Target: 10.00s | Rel(1): +3.00s | Free(3): ~2.33s each"));
-    EXPECT_EQ(tab->lbl_edit_info->styleSheet(), QStringLiteral("color: #888; font-size: 10px;"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->text(), QStringLiteral("Target: 10.00s | Rel(1): +3.00s | Free(3): ~2.33s each"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->styleSheet(), QStringLiteral("color: #888; font-size: 10px;"));
     EXPECT_TRUE(lock(QStringLiteral("F2L #1"))->isChecked());
     EXPECT_EQ(cell(QStringLiteral("F2L #1"), 1), QStringLiteral("5.33s (+3.00)"));
     EXPECT_EQ(cell(QStringLiteral("Cross"), 1), QStringLiteral("2.33s (~2.33)"));
@@ -221,18 +227,18 @@ TEST_F(VisualizerEditTest, typed_values_update_the_line_the_cells_and_the_locks)
     EXPECT_EQ(cell(QStringLiteral("Cross"), 2), QStringLiteral("0.50(2)"));
     EXPECT_TRUE(lock(QStringLiteral("Cross"))->isChecked());
 
-    const QString before = tab->lbl_edit_info->text();
+    const QString before = test::part<QLabel>(*tab, "lbl_edit_info")->text();
     ASSERT_TRUE(type_into(QStringLiteral("OLL"), 1, QStringLiteral("soon")));
-    EXPECT_EQ(tab->lbl_edit_info->text(), before);
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->text(), before);
     EXPECT_EQ(cell(QStringLiteral("OLL"), 1), QStringLiteral("8.50s (~1.50)"));
     EXPECT_FALSE(lock(QStringLiteral("OLL"))->isChecked());
 
     // Clearing a box frees the stage again.
     lock(QStringLiteral("Cross"))->click();
-    EXPECT_EQ(tab->lbl_edit_info->text(), QStringLiteral("Target: 10.00s | Rel(1): +3.00s | Free(3): ~2.33s each"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->text(), QStringLiteral("Target: 10.00s | Rel(1): +3.00s | Free(3): ~2.33s each"));
     // Locked laps beyond the target turn the line red.
     ASSERT_TRUE(type_into(QStringLiteral("Cross"), 1, QStringLiteral("+8")));
-    EXPECT_EQ(tab->lbl_edit_info->styleSheet(), QStringLiteral("color: red; font-size: 10px;"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->styleSheet(), QStringLiteral("color: red; font-size: 10px;"));
 }
 
 // Save writes the split times and the spread moves into the log, reloads it and says
@@ -241,9 +247,9 @@ TEST_F(VisualizerEditTest, save_writes_the_log_and_undo_puts_the_rows_back) {
     const std::vector<std::string> before = stored(log_a);
     const std::vector<std::string> other = stored(log_b);
     open_log(log_a);
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     ASSERT_TRUE(type_into(QStringLiteral("Cross"), 1, QStringLiteral("4")));
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
 
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, QStringLiteral("information"));
@@ -259,38 +265,40 @@ TEST_F(VisualizerEditTest, save_writes_the_log_and_undo_puts_the_rows_back) {
     EXPECT_EQ(stored(log_b), other);
     EXPECT_EQ(host.graphic_stats_marks, 1);  // the Stats tab reads the stored totals
     // Closed and shown again from the store.
-    EXPECT_FALSE(tab->is_time_edit_mode);
-    EXPECT_TRUE(tab->btn_edit_start->isVisible());
-    EXPECT_FALSE(tab->btn_edit_save->isVisible());
-    EXPECT_FALSE(tab->lbl_edit_info->isVisible());
+    EXPECT_FALSE(editor().is_time_edit_mode());
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_edit_start")->isVisible());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_edit_save")->isVisible());
+    EXPECT_FALSE(test::part<QLabel>(*tab, "lbl_edit_info")->isVisible());
     EXPECT_EQ(table().editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(tab->splits, stored_splits(log_a));
     EXPECT_EQ(cell(QStringLiteral("Cross"), 0), QStringLiteral("Cross"));
     EXPECT_THAT(cell(QStringLiteral("Cross"), 1).toStdString(), testing::StartsWith("4.00"));
-    EXPECT_TRUE(tab->btn_undo->isEnabled());
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 
     // Undo, answered No first: nothing changes.
     prompts.clear();
     prompts.answer(QMessageBox::No);
-    click(tab->btn_undo);
+    click(test::part<QPushButton>(*tab, "btn_undo"));
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"question:Confirm Undo"}));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Restore the data to the state before last save?"));
     EXPECT_NE(stored(log_a), before);
 
     prompts.clear();
     prompts.answer(QMessageBox::Yes);
-    click(tab->btn_undo);
+    click(test::part<QPushButton>(*tab, "btn_undo"));
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"question:Confirm Undo", "information:Undo"}));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Changes have been undone."));
     EXPECT_EQ(stored(log_a), before);  // total, splits text and the move blob's hex
     EXPECT_EQ(tab->splits, FOUR_STAGES);
-    EXPECT_FALSE(tab->btn_undo->isEnabled());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
     EXPECT_EQ(host.graphic_stats_marks, 2);
 
     prompts.clear();
-    click(tab->btn_undo);  // disabled: the click does nothing
+    click(test::part<QPushButton>(*tab, "btn_undo"));  // disabled: the click does nothing
     EXPECT_TRUE(prompts.shown().empty());
-    tab->_on_undo();
+    // Even with the button enabled, there is nothing to undo.
+    test::part<QPushButton>(*tab, "btn_undo")->setEnabled(true);
+    test::part<QPushButton>(*tab, "btn_undo")->click();
     EXPECT_EQ(prompts.last().text, QStringLiteral("No changes to undo."));
 }
 
@@ -298,13 +306,13 @@ TEST_F(VisualizerEditTest, save_writes_the_log_and_undo_puts_the_rows_back) {
 // they were edited in memory.
 TEST_F(VisualizerEditTest, a_new_total_and_move_edit_are_saved) {
     open_log(log_a);
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     lock(QStringLiteral("ALL"))->click();
     ASSERT_TRUE(type_into(QStringLiteral("ALL"), 1, QStringLiteral("1:05.4")));
     EXPECT_EQ(cell(QStringLiteral("ALL"), 1), QStringLiteral("65.40s"));
     ASSERT_TRUE(type_into(QStringLiteral("ALL"), 1, QStringLiteral("1:05.5")));
     EXPECT_EQ(cell(QStringLiteral("ALL"), 1), QStringLiteral("65.50s"));
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
     EXPECT_EQ(db.get_ta_log_details(log_a)->total_time, 65500);
     EXPECT_EQ(stored_splits(log_a),
               (std::vector<StageSplit>{{"Cross", 16375}, {"F2L #1", 32750}, {"OLL", 49125}, {"PLL", 65500}}));
@@ -312,26 +320,26 @@ TEST_F(VisualizerEditTest, a_new_total_and_move_edit_are_saved) {
     // A value left in an open cell editor is taken by Save (the click moves the focus
     // to the tab, and the editor commits as it loses it).
     prompts.clear();
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     lock(QStringLiteral("ALL"))->click();
     ASSERT_TRUE(type_into(QStringLiteral("ALL"), 1, QStringLiteral("70"), false));
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"information:Saved"}));
     EXPECT_EQ(db.get_ta_log_details(log_a)->total_time, 70000);
     EXPECT_EQ(stored_splits(log_a),
               (std::vector<StageSplit>{{"Cross", 17500}, {"F2L #1", 35000}, {"OLL", 52500}, {"PLL", 70000}}));
 
     prompts.clear();
-    click(tab->btn_edit_start);
-    tab->chk_move_edit->click();
-    ASSERT_TRUE(tab->is_move_edit_mode);
-    EXPECT_EQ(tab->lbl_edit_info->text(), QStringLiteral("Move Edit Mode: Edit individual move times in History"));
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
+    test::part<QCheckBox>(*tab, "chk_move_edit")->click();
+    ASSERT_TRUE(editor().is_move_edit_mode());
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->text(), QStringLiteral("Move Edit Mode: Edit individual move times in History"));
     for (const QString& stage : {QStringLiteral("Cross"), QStringLiteral("PLL"), QStringLiteral("ALL")}) {
         EXPECT_TRUE(lock(stage)->isChecked());
         EXPECT_FALSE(lock(stage)->isEnabled());
     }
     tab->moves_log[2].time = 9000;  // as the History list's editor sets one move
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
     EXPECT_EQ(prompts.last().title, QStringLiteral("Saved"));
     const std::vector<ReplayMove> moves = stored_moves(log_a);
     ASSERT_EQ(moves.size(), 9u);
@@ -340,12 +348,12 @@ TEST_F(VisualizerEditTest, a_new_total_and_move_edit_are_saved) {
     EXPECT_EQ(stored_splits(log_a).back().time, 70000);
 
     // Move Edit off again: the boxes come back, the stages stay locked.
-    click(tab->btn_edit_start);
-    tab->chk_move_edit->click();
-    tab->chk_move_edit->click();
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
+    test::part<QCheckBox>(*tab, "chk_move_edit")->click();
+    test::part<QCheckBox>(*tab, "chk_move_edit")->click();
     EXPECT_TRUE(lock(QStringLiteral("Cross"))->isEnabled());
     EXPECT_TRUE(lock(QStringLiteral("Cross"))->isChecked());
-    EXPECT_EQ(tab->lbl_edit_info->text(), QStringLiteral("Target: 70.00s | Abs: 70.00s"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->text(), QStringLiteral("Target: 70.00s | Abs: 70.00s"));
 }
 
 // A log without splits: the total alone is typed, and every solve move is scaled.
@@ -354,11 +362,11 @@ TEST_F(VisualizerEditTest, a_log_without_splits_scales_its_moves_to_the_new_tota
     const std::int64_t id =
         db.save_time_attack(session, MAY_1, 4000, "R U", 0, {}, {{"R", 1000}, {"U", 2000}, {"R'", 4000}}, 2);
     open_log(id);
-    click(tab->btn_edit_start);
-    ASSERT_TRUE(tab->is_time_edit_mode);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
+    ASSERT_TRUE(editor().is_time_edit_mode());
     lock(QStringLiteral("ALL"))->click();
     ASSERT_TRUE(type_into(QStringLiteral("ALL"), 1, QStringLiteral("8")));
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
     EXPECT_EQ(prompts.last().title, QStringLiteral("Saved"));
     EXPECT_EQ(db.get_ta_log_details(id)->total_time, 8000);
     EXPECT_EQ(stored_moves(id), (std::vector<ReplayMove>{{"R", 2000}, {"U", 4000}, {"R'", 8000}}));
@@ -370,18 +378,18 @@ TEST_F(VisualizerEditTest, refused_unchanged_and_cancelled_saves_write_nothing) 
     const std::vector<std::string> before = stored(log_a);
     open_log(log_a);
     const QString stored_cross = cell(QStringLiteral("Cross"), 1);
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     ASSERT_TRUE(type_into(QStringLiteral("Cross"), 1, QStringLiteral("+6")));
     ASSERT_TRUE(type_into(QStringLiteral("F2L #1"), 1, QStringLiteral("+5")));
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"warning:Error"}));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Locked time (11.00s) exceeds target (10.00s).\nReduce locked stage times."));
-    EXPECT_TRUE(tab->is_time_edit_mode);
+    EXPECT_TRUE(editor().is_time_edit_mode());
     EXPECT_EQ(cell(QStringLiteral("Cross"), 1), QStringLiteral("6.00s (+6.00)"));
     EXPECT_EQ(stored(log_a), before);
 
-    click(tab->btn_edit_cancel);
-    EXPECT_FALSE(tab->is_time_edit_mode);
+    click(test::part<QPushButton>(*tab, "btn_edit_cancel"));
+    EXPECT_FALSE(editor().is_time_edit_mode());
     EXPECT_EQ(cell(QStringLiteral("Cross"), 1), stored_cross);
     EXPECT_FALSE(lock(QStringLiteral("Cross"))->isChecked());
     EXPECT_EQ(table().editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -390,11 +398,11 @@ TEST_F(VisualizerEditTest, refused_unchanged_and_cancelled_saves_write_nothing) 
     EXPECT_EQ(stored(log_a), before);
 
     prompts.clear();
-    click(tab->btn_edit_start);
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
     EXPECT_TRUE(prompts.shown().empty());
-    EXPECT_FALSE(tab->is_time_edit_mode);
-    EXPECT_FALSE(tab->btn_undo->isEnabled());
+    EXPECT_FALSE(editor().is_time_edit_mode());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
     EXPECT_EQ(stored(log_a), before);
 }
 
@@ -404,30 +412,30 @@ TEST_F(VisualizerEditTest, loading_another_log_closes_the_editor) {
     const std::vector<std::string> a = stored(log_a);
     const std::vector<std::string> b = stored(log_b);
     open_log(log_a);
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     ASSERT_TRUE(type_into(QStringLiteral("Cross"), 1, QStringLiteral("4")));
     open_log(log_b);
-    EXPECT_FALSE(tab->is_time_edit_mode);
-    EXPECT_FALSE(tab->edit_model);
-    EXPECT_TRUE(tab->btn_edit_start->isVisible());
-    EXPECT_FALSE(tab->btn_edit_save->isVisible());
-    EXPECT_FALSE(tab->chk_move_edit->isVisible());
-    tab->_on_edit_mode_save();  // nothing open: nothing to save
+    EXPECT_FALSE(editor().is_time_edit_mode());
+    EXPECT_FALSE(editor().edit_model());
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_edit_start")->isVisible());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_edit_save")->isVisible());
+    EXPECT_FALSE(test::part<QCheckBox>(*tab, "chk_move_edit")->isVisible());
+    test::part<QPushButton>(*tab, "btn_edit_save")->click();  // hidden, nothing open: nothing to save
     EXPECT_EQ(stored(log_a), a);
     EXPECT_EQ(stored(log_b), b);
     EXPECT_TRUE(prompts.shown().empty());
 
     open_log(log_a);
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     ASSERT_TRUE(type_into(QStringLiteral("Cross"), 1, QStringLiteral("4")));
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
     open_log(log_b);
     prompts.clear();
-    click(tab->btn_undo);
+    click(test::part<QPushButton>(*tab, "btn_undo"));
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"warning:Undo"}));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Cannot undo: different log is selected."));
     EXPECT_NE(stored(log_a), a);
-    EXPECT_TRUE(tab->btn_undo->isEnabled());
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 }
 
 // The quick lap edit: a double click on the last stage's time, the dialog limited to
@@ -447,7 +455,7 @@ TEST_F(VisualizerEditTest, quick_lap_edit_writes_the_new_time_back) {
     double_click(QStringLiteral("ALL"), 1);
     EXPECT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(stored(log_a), before);
-    EXPECT_FALSE(tab->btn_undo->isEnabled());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 
     prompts.answer(11.0);
     double_click(QStringLiteral("PLL"), 1);
@@ -460,17 +468,17 @@ TEST_F(VisualizerEditTest, quick_lap_edit_writes_the_new_time_back) {
     EXPECT_EQ(std::vector<ReplayMove>(moves.begin(), moves.end() - 2),
               std::vector<ReplayMove>(FOUR_STAGE_MOVES.begin(), FOUR_STAGE_MOVES.end() - 2));
     EXPECT_EQ(tab->controller->final_display_time, 11000);  // shown again from the store
-    EXPECT_TRUE(tab->btn_undo->isEnabled());
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 
     // Inside the editor a double click edits the cell instead.
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     prompts.clear();
     double_click(QStringLiteral("PLL"), 1);
     EXPECT_TRUE(prompts.shown().empty());
-    click(tab->btn_edit_cancel);
+    click(test::part<QPushButton>(*tab, "btn_edit_cancel"));
 
     prompts.answer(QMessageBox::Yes);
-    click(tab->btn_undo);
+    click(test::part<QPushButton>(*tab, "btn_undo"));
     EXPECT_EQ(stored(log_a), before);
 
     // A stage name from a file that looks like markup reaches the dialog escaped.
@@ -486,37 +494,37 @@ TEST_F(VisualizerEditTest, quick_lap_edit_writes_the_new_time_back) {
 TEST_F(VisualizerEditTest, failed_write_back_and_undo_are_reported) {
     const std::vector<std::string> before = stored(log_a);
     open_log(log_a);
-    click(tab->btn_edit_start);
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
     ASSERT_TRUE(type_into(QStringLiteral("Cross"), 1, QStringLiteral("4")));
     test::make_fail(*test::gui_connection(db), "ta_replay_data", "UPDATE");
-    const std::string printed = printed_by([&] { click(tab->btn_edit_save); });
+    const std::string printed = printed_by([&] { click(test::part<QPushButton>(*tab, "btn_edit_save")); });
     EXPECT_THAT(printed, HasSubstr("[Edit] Failed to save log " + std::to_string(log_a) + ": "));
     EXPECT_THAT(printed, HasSubstr("boom"));
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"critical:Error"}));
     EXPECT_THAT(prompts.last().text.toStdString(), HasSubstr("Could not save the log. Nothing was changed."));
     EXPECT_EQ(stored(log_a), before);  // the splits and total went back with the moves
-    EXPECT_TRUE(tab->is_time_edit_mode);
+    EXPECT_TRUE(editor().is_time_edit_mode());
     EXPECT_EQ(cell(QStringLiteral("Cross"), 1), QStringLiteral("4.00s (+4.00)"));
-    EXPECT_FALSE(tab->btn_undo->isEnabled());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 
     test::gui_connection(db)->exec("DROP TRIGGER fail_ta_replay_data_UPDATE");
     prompts.clear();
-    click(tab->btn_edit_save);
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"information:Saved"}));
     const std::vector<std::string> saved = stored(log_a);
 
     test::make_fail(*test::gui_connection(db), "ta_logs", "UPDATE");
     prompts.clear();
     prompts.answer(QMessageBox::Yes);
-    const std::string undo_printed = printed_by([&] { click(tab->btn_undo); });
+    const std::string undo_printed = printed_by([&] { click(test::part<QPushButton>(*tab, "btn_undo")); });
     EXPECT_THAT(undo_printed, HasSubstr("[Edit] Undo of log " + std::to_string(log_a) + " failed: "));
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"question:Confirm Undo", "critical:Error"}));
     EXPECT_EQ(stored(log_a), saved);
-    EXPECT_TRUE(tab->btn_undo->isEnabled());
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 
     test::gui_connection(db)->exec("DROP TRIGGER fail_ta_logs_UPDATE");
     prompts.answer(QMessageBox::Yes);
-    click(tab->btn_undo);
+    click(test::part<QPushButton>(*tab, "btn_undo"));
     EXPECT_EQ(stored(log_a), before);
 
     // A stage name from a file that looks like markup reaches the dialog escaped.

@@ -8,6 +8,7 @@
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "view3d/cube3d_canvas.h"
@@ -67,7 +68,7 @@ class VisualizerReplayTest : public testing::Test {
 protected:
     VisualizerReplayTest() : settings(SettingsManager::reset_instance_for_tests(dir.file("app_settings.json"))) {
         tab = std::make_unique<VisualizerTab>(db, &host, clock);
-        session = tab->current_session_id;
+        session = tab->current_session_id();
     }
     ~VisualizerReplayTest() override {
         tab.reset();
@@ -81,21 +82,21 @@ protected:
     }
     std::vector<std::string> history() const {
         std::vector<std::string> rows;
-        for (int r = 0; r < tab->lst_moves->count(); ++r) rows.push_back(tab->lst_moves->item(r)->text().toStdString());
+        for (int r = 0; r < test::part<QListWidget>(*tab, "lst_moves")->count(); ++r) rows.push_back(test::part<QListWidget>(*tab, "lst_moves")->item(r)->text().toStdString());
         return rows;
     }
     std::string stored_splits(std::int64_t id) {
         const auto r = test::rows(*test::gui_connection(db), "SELECT splits FROM ta_logs WHERE id = " + std::to_string(id));
         return r.empty() ? std::string() : r.front();
     }
-    std::string copy_text() const { return tab->txt_copy_preview->toPlainText().toStdString(); }
+    std::string copy_text() const { return test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText().toStdString(); }
     // Clicks a log item as the session tree makes them.
     void click_log(std::int64_t id) {
         auto* item = new QTreeWidgetItem(QStringList{QStringLiteral("log")});
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(id));
-        item->setData(0, VisualizerTab::TREE_KIND_ROLE, QStringLiteral("log"));
-        tab->tree->addTopLevelItem(item);
-        tab->_on_tree_item_clicked(item, 0);
+        item->setData(0, SessionTreeWidget::KIND_ROLE, QStringLiteral("log"));
+        test::part<SessionTreeWidget>(*tab, "tree")->addTopLevelItem(item);
+        emit test::part<SessionTreeWidget>(*tab, "tree")->itemClicked(item, 0);
     }
 
     test::TempDataDir dir;
@@ -119,8 +120,8 @@ TEST_F(VisualizerReplayTest, splits_found_for_a_log_without_any_are_stored_and_s
     EXPECT_EQ(stored_splits(id), ZZ_SPLITS_JSON);
     EXPECT_EQ(db.get_ta_log_details(id)->splits.size(), 6u);
     EXPECT_EQ(tab->splits.size(), 6u);
-    EXPECT_EQ(tab->tbl_splits->rowCount(), 7);
-    EXPECT_EQ(tab->tbl_splits->item(0, 0)->text(), QStringLiteral("EOLine"));
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 7);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->item(0, 0)->text(), QStringLiteral("EOLine"));
     EXPECT_EQ(history().at(4), "--- EOLine TPS: 5.00 (2 moves) (WCA) ---");
     EXPECT_EQ(tab->input_scramble->text().toStdString(), ZZ_SCRAMBLE);
     EXPECT_EQ(tab->controller->final_display_time, 4700);
@@ -143,7 +144,7 @@ TEST_F(VisualizerReplayTest, a_failed_split_write_is_printed_and_the_splits_stil
     EXPECT_THAT(printed, HasSubstr("disk full"));
     EXPECT_EQ(stored_splits(id), "[]");
     EXPECT_EQ(tab->splits.size(), 6u);
-    EXPECT_EQ(tab->tbl_splits->rowCount(), 7);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 7);
 }
 
 // The analyzer runs only for a 3x3x3 log with moves and a scramble.
@@ -227,7 +228,7 @@ TEST_F(VisualizerReplayTest, the_copy_date_falls_back_to_now_when_the_log_date_c
     click_log(id);
     EXPECT_THAT(copy_text(), testing::StartsWith("Date: 2024-05-01 12:34:56\n"));
     test::gui_connection(db)->exec("ALTER TABLE ta_logs RENAME TO ta_logs_elsewhere");
-    tab->chk_copy_stats->setChecked(true);
+    test::part<QCheckBox>(*tab, "chk_copy_stats")->setChecked(true);
     EXPECT_THAT(copy_text(), testing::StartsWith("Date: 2023-11-14 22:13:20\n"));
     EXPECT_THAT(copy_text(), HasSubstr("Moves: 2  TPS: 1.00"));
 }
@@ -259,14 +260,14 @@ TEST_F(VisualizerReplayTest, the_playback_buttons_and_the_history_double_click) 
 
     // The row "0.000s: U'" is the second event (after TIMER_START).
     int row = -1;
-    for (int r = 0; r < tab->lst_moves->count(); ++r)
-        if (tab->lst_moves->item(r)->text() == QStringLiteral("0.000s: U'")) row = r;
+    for (int r = 0; r < test::part<QListWidget>(*tab, "lst_moves")->count(); ++r)
+        if (test::part<QListWidget>(*tab, "lst_moves")->item(r)->text() == QStringLiteral("0.000s: U'")) row = r;
     ASSERT_GE(row, 0);
-    emit tab->lst_moves->itemDoubleClicked(tab->lst_moves->item(row));
+    emit test::part<QListWidget>(*tab, "lst_moves")->itemDoubleClicked(test::part<QListWidget>(*tab, "lst_moves")->item(row));
     EXPECT_EQ(tab->controller->current_idx, 2);
     EXPECT_FALSE(tab->canvas->model.is_solved());
     // The scramble row carries no event and leaves the replay where it is.
-    emit tab->lst_moves->itemDoubleClicked(tab->lst_moves->item(0));
+    emit test::part<QListWidget>(*tab, "lst_moves")->itemDoubleClicked(test::part<QListWidget>(*tab, "lst_moves")->item(0));
     EXPECT_EQ(tab->controller->current_idx, 2);
 
     settings.dark_mode = false;

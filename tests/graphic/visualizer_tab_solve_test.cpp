@@ -11,6 +11,7 @@
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "view3d/cube3d_canvas.h"
@@ -54,6 +55,9 @@ protected:
         // A key for y2, so that the worked example goes in by keys alone.
         settings.key_maps_by_size.get(3)->insert_or_assign("U", "y2");
         tab = std::make_unique<VisualizerTab>(db, &host, clock);
+        // As the main window does: the tab's notice marks the Graphic Mode statistics.
+        QObject::connect(tab.get(), &VisualizerTab::graphic_solves_changed, &host,
+                         [this] { host.mark_graphic_stats_needs_update(); });
     }
     ~VisualizerSolveTest() override {
         tab.reset();
@@ -78,18 +82,18 @@ protected:
     }
     std::vector<std::string> history() const {
         std::vector<std::string> rows;
-        for (int r = 0; r < tab->lst_moves->count(); ++r) rows.push_back(tab->lst_moves->item(r)->text().toStdString());
+        for (int r = 0; r < test::part<QListWidget>(*tab, "lst_moves")->count(); ++r) rows.push_back(test::part<QListWidget>(*tab, "lst_moves")->item(r)->text().toStdString());
         return rows;
     }
     std::vector<std::string> split_rows() const {
         std::vector<std::string> rows;
-        for (int r = 0; r < tab->tbl_splits->rowCount(); ++r)
-            rows.push_back(tab->tbl_splits->item(r, 0)->text().toStdString() + " " +
-                           tab->tbl_splits->item(r, 1)->text().toStdString() + " " +
-                           tab->tbl_splits->item(r, 2)->text().toStdString());
+        for (int r = 0; r < test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(); ++r)
+            rows.push_back(test::part<QTableWidget>(*tab, "tbl_splits")->item(r, 0)->text().toStdString() + " " +
+                           test::part<QTableWidget>(*tab, "tbl_splits")->item(r, 1)->text().toStdString() + " " +
+                           test::part<QTableWidget>(*tab, "tbl_splits")->item(r, 2)->text().toStdString());
         return rows;
     }
-    std::vector<TimeAttackLogRow> logs() { return db.get_ta_logs_in_session(tab->current_session_id); }
+    std::vector<TimeAttackLogRow> logs() { return db.get_ta_logs_in_session(tab->current_session_id()); }
     void select_puzzle(const QString& text) { tab->combo_puzzle->setCurrentIndex(tab->combo_puzzle->findText(text)); }
     // Runs the special view's own turns to their end, as its 16 ms timer would.
     void drain_special_view() {
@@ -124,7 +128,7 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: U' L'", "Insp: y2", "0.000 --- TIMER START ---",
                                                    "0.00s: R"}));
     EXPECT_EQ(split_rows(), (std::vector<std::string>{"XXXX Cross 0.00s -", "F2L All 0.00s -", "OLL 0.00s -"}));
-    EXPECT_EQ(tab->tbl_splits->cellWidget(0, 3)->toolTip(), QStringLiteral("Lock this stage time"));
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->cellWidget(0, 3)->toolTip(), QStringLiteral("Lock this stage time"));
     EXPECT_EQ(tab->f2l_completed_count, 4);
     EXPECT_TRUE(tab->done_stages.contains("F2L #3"));
 
@@ -162,17 +166,17 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
 
     // The copy text of the finished solve, with the total of the solve just made;
     // its splits group the moves even while the splits box is off.
-    EXPECT_EQ(tab->txt_copy_preview->toPlainText().toStdString(),
+    EXPECT_EQ(test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText().toStdString(),
               "Date: 2023-11-14 22:13:24\nPuzzle: 3x3x3\nTime: 1.23s\nScramble: U' L'\n\n"
               "y2 // inspection\nR // XXXX Cross\nU // PLL");
-    tab->chk_copy_splits->setChecked(true);
-    EXPECT_EQ(tab->txt_copy_preview->toPlainText().toStdString(),
+    test::part<QCheckBox>(*tab, "chk_copy_splits")->setChecked(true);
+    EXPECT_EQ(test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText().toStdString(),
               "Date: 2023-11-14 22:13:24\nPuzzle: 3x3x3\nTime: 1.23s\nScramble: U' L'\n\nSplits:\n"
               "  XXXX Cross: 0.00s (+0.00)\n  F2L All: 0.00s (+0.00)\n  OLL: 0.00s (+0.00)\n"
               "  PLL: 1.23s (+1.23)\n\ny2 // inspection\nR // XXXX Cross\nU // PLL");
-    tab->btn_copy_clipboard->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), tab->txt_copy_preview->toPlainText());
-    EXPECT_EQ(tab->btn_copy_clipboard->text(), QString::fromUtf8("✅ Copied!"));
+    test::part<QPushButton>(*tab, "btn_copy_clipboard")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText());
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_copy_clipboard")->text(), QString::fromUtf8("✅ Copied!"));
 
     // 500 ms later: the display is cleared and the reserve starts the next solve.
     ASSERT_TRUE(tab->next_solve_timer.isActive());
@@ -186,7 +190,7 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     EXPECT_FALSE(tab->buffered_scramble);
     EXPECT_TRUE(tab->moves_log.empty());
     EXPECT_TRUE(tab->splits.empty());
-    EXPECT_EQ(tab->tbl_splits->rowCount(), 0);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: F2"}));
     EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("0.00"));
 }
@@ -243,7 +247,7 @@ TEST_F(VisualizerSolveTest, retry_restarts_the_scramble_and_stores_nothing) {
     EXPECT_EQ(tab->current_scramble, "R U");
     EXPECT_TRUE(tab->moves_log.empty());
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: R U"}));
-    EXPECT_EQ(tab->tbl_splits->rowCount(), 0);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
     EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
     EXPECT_EQ(tab->canvas->model.state, tab->logic_model.state) << "the view shows the scramble again";
     EXPECT_TRUE(logs().empty());
@@ -266,7 +270,7 @@ TEST_F(VisualizerSolveTest, next_scramble_abandons_the_solve_and_starts_the_rese
     EXPECT_EQ(tab->current_scramble, "D2");
     EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("D2"));
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: D2"}));
-    EXPECT_EQ(tab->tbl_splits->rowCount(), 0);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
     EXPECT_TRUE(tab->splits.empty());
     EXPECT_TRUE(logs().empty());
 
@@ -292,7 +296,7 @@ TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a
     EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Solved"));
     EXPECT_TRUE(tab->input_scramble->text().isEmpty());
     EXPECT_TRUE(tab->lbl_rev_scramble->text().isEmpty());
-    EXPECT_EQ(tab->lst_moves->count(), 0);
+    EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->count(), 0);
 
     key(Qt::Key_Space);
     EXPECT_FALSE(tab->_waiting_for_immediate) << "the Space action none does nothing";
@@ -322,12 +326,12 @@ TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
     tab->chk_timer_mode->setChecked(false);
     EXPECT_EQ(tab->state, TimeAttackState::IDLE);
     EXPECT_FALSE(tab->ui_timer.isActive());
-    const int laps = tab->tbl_splits->rowCount();
+    const int laps = test::part<QTableWidget>(*tab, "tbl_splits")->rowCount();
     key(Qt::Key_K);  // solves the cube, untimed
     EXPECT_TRUE(tab->logic_model.is_solved());
     EXPECT_TRUE(logs().empty());
     EXPECT_TRUE(db.get_graphic_solves().empty());
-    EXPECT_EQ(tab->tbl_splits->rowCount(), laps) << "no laps while free-turning";
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), laps) << "no laps while free-turning";
     EXPECT_NE(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready")) << "the analyzer's line shows";
 
     // Space with the mode off brings a new scramble, armed but not timed.
@@ -513,11 +517,11 @@ TEST_F(VisualizerSolveTest, an_empty_manual_scramble_does_nothing_and_a_blank_re
 
 TEST_F(VisualizerSolveTest, the_copy_button_with_an_empty_preview_does_nothing) {
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-    const QString label = tab->btn_copy_clipboard->text();
-    ASSERT_TRUE(tab->txt_copy_preview->toPlainText().isEmpty());
-    tab->btn_copy_clipboard->click();
+    const QString label = test::part<QPushButton>(*tab, "btn_copy_clipboard")->text();
+    ASSERT_TRUE(test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText().isEmpty());
+    test::part<QPushButton>(*tab, "btn_copy_clipboard")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
-    EXPECT_EQ(tab->btn_copy_clipboard->text(), label);
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_copy_clipboard")->text(), label);
 }
 
 // Stored moves without times are spread over the total for the list and the
@@ -526,7 +530,7 @@ TEST_F(VisualizerSolveTest, untimed_moves_are_shown_spread_over_the_total) {
     const std::vector<ReplayMove> moves{{"R", 0}, {"U", 0}, {"F", 0}, {"D", 0}, {"L", 0}};
     tab->current_scramble = "B2";
     tab->controller->final_display_time = 10000;
-    tab->chk_copy_timestamp->setChecked(true);
+    test::part<QCheckBox>(*tab, "chk_copy_timestamp")->setChecked(true);
     tab->_update_views_from_data("B2", moves, {});
     EXPECT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: B2 ---", "0.000 --- TIMER_START ---", "0.000s: R",
                                                    "2.500s: U", "5.000s: F", "7.500s: D", "10.000s: L",
@@ -536,8 +540,8 @@ TEST_F(VisualizerSolveTest, untimed_moves_are_shown_spread_over_the_total) {
     EXPECT_EQ(times, (std::vector<std::int64_t>{0, 0, 2500, 5000, 7500, 10000}));
     EXPECT_EQ(tab->moves_log, moves);
     EXPECT_EQ(split_rows(), (std::vector<std::string>{"ALL 10.00s 0.50 (5)"}));
-    EXPECT_EQ(tab->tbl_splits->cellWidget(0, 3)->toolTip(), QStringLiteral("Lock ALL time (uncheck to edit)"));
-    EXPECT_TRUE(tab->txt_copy_preview->toPlainText().endsWith(
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->cellWidget(0, 3)->toolTip(), QStringLiteral("Lock ALL time (uncheck to edit)"));
+    EXPECT_TRUE(test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText().endsWith(
         QStringLiteral("Reconstruction (with timestamps):\n  0.000s: R\n  0.000s: U\n  0.000s: F\n  0.000s: D\n"
                        "  0.000s: L")));
 }

@@ -1,4 +1,5 @@
 #include "graphic/visualizer_tab.h"
+#include "graphic/session_tree_pane.h"
 
 #include "cross_test_util.h"
 #include "graphic/cross_hints_widget.h"
@@ -8,6 +9,7 @@
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "view3d/cube3d_canvas.h"
@@ -75,9 +77,9 @@ TEST_F(VisualizerTabTest, an_empty_store_gets_the_default_session) {
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].name, "Default Session");
     EXPECT_FALSE(sessions[0].parent_id);
-    EXPECT_EQ(tab->current_session_id, sessions[0].id);
-    ASSERT_EQ(tab->tree->topLevelItemCount(), 1);
-    EXPECT_EQ(tab->tree->topLevelItem(0)->text(0), QStringLiteral("Default Session"));
+    EXPECT_EQ(tab->current_session_id(), sessions[0].id);
+    ASSERT_EQ(test::part<SessionTreeWidget>(*tab, "tree")->topLevelItemCount(), 1);
+    EXPECT_EQ(test::part<SessionTreeWidget>(*tab, "tree")->topLevelItem(0)->text(0), QStringLiteral("Default Session"));
     EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 0);
 
     tab.reset();
@@ -89,10 +91,10 @@ TEST_F(VisualizerTabTest, the_current_session_is_the_lowest_id) {
     db.create_ta_session("Later");
     db.create_ta_session("Child", db.get_ta_sessions_all().front().id);
     auto tab = make_tab();
-    EXPECT_EQ(tab->current_session_id, db.get_ta_sessions_all().front().id);
+    EXPECT_EQ(tab->current_session_id(), db.get_ta_sessions_all().front().id);
     EXPECT_EQ(db.get_ta_sessions_all().size(), 2u);
-    ASSERT_EQ(tab->tree->topLevelItemCount(), 1);
-    EXPECT_EQ(tab->tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Child"));
+    ASSERT_EQ(test::part<SessionTreeWidget>(*tab, "tree")->topLevelItemCount(), 1);
+    EXPECT_EQ(test::part<SessionTreeWidget>(*tab, "tree")->topLevelItem(0)->child(0)->text(0), QStringLiteral("Child"));
 }
 
 // Which saved sizes fit is covered on choose_splitter_sizes; here each splitter must get
@@ -205,20 +207,20 @@ TEST_F(VisualizerTabTest, timer_mode_back_on_clears_the_solve_but_keeps_the_scra
     tab->current_scramble = "R U F";
     tab->input_scramble->setText(QStringLiteral("R U F"));
     tab->lbl_rev_scramble->setText(QStringLiteral("F' U' R'"));
-    tab->lst_moves->addItem(QStringLiteral("0.10 R"));
-    tab->tbl_splits->setRowCount(2);
+    test::part<QListWidget>(*tab, "lst_moves")->addItem(QStringLiteral("0.10 R"));
+    test::part<QTableWidget>(*tab, "tbl_splits")->setRowCount(2);
     tab->lbl_timer->setText(QStringLiteral("3.21"));
     tab->canvas->model.apply_scramble("R U F");
     tab->controller->push_singleshot_move("D");
 
     tab->chk_timer_mode->setChecked(false);
     EXPECT_FALSE(tab->controller->is_animating);
-    EXPECT_EQ(tab->lst_moves->count(), 1) << "turning it off clears nothing";
+    EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->count(), 1) << "turning it off clears nothing";
     tab->chk_timer_mode->setChecked(true);
     EXPECT_TRUE(tab->input_scramble->text().isEmpty());
     EXPECT_TRUE(tab->lbl_rev_scramble->text().isEmpty());
-    EXPECT_EQ(tab->lst_moves->count(), 0);
-    EXPECT_EQ(tab->tbl_splits->rowCount(), 0);
+    EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->count(), 0);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
     EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("0.00"));
     EXPECT_TRUE(tab->canvas->model.is_solved());
     EXPECT_EQ(tab->current_scramble, "R U F");
@@ -284,7 +286,7 @@ TEST_F(VisualizerTabTest, session_stats_cover_the_session_and_its_descendants) {
     db.move_ta_session(root, child);
 
     auto tab = make_tab();
-    ASSERT_EQ(tab->current_session_id, root);
+    ASSERT_EQ(tab->current_session_id(), root);
     EXPECT_EQ(tab->_get_all_descendant_session_ids(root), (std::vector<std::int64_t>{root, child}));
     EXPECT_EQ(stats_cells(*tab), (std::vector<std::string>{
                                      "Cross | - | 2.50 | 2.00 | -",
@@ -297,22 +299,22 @@ TEST_F(VisualizerTabTest, session_stats_cover_the_session_and_its_descendants) {
     // The solve on display gives the Current column and, from the splits table, its TPS.
     tab->splits = {{"X Cross", 1500}};
     tab->moves_log = {{"R", 100}, {"U", 1500}};
-    tab->tbl_splits->setRowCount(1);
-    tab->tbl_splits->setItem(0, 0, new QTableWidgetItem(QStringLiteral("X Cross")));
-    tab->tbl_splits->setItem(0, 2, new QTableWidgetItem(QStringLiteral("1.33 (2)")));
+    test::part<QTableWidget>(*tab, "tbl_splits")->setRowCount(1);
+    test::part<QTableWidget>(*tab, "tbl_splits")->setItem(0, 0, new QTableWidgetItem(QStringLiteral("X Cross")));
+    test::part<QTableWidget>(*tab, "tbl_splits")->setItem(0, 2, new QTableWidgetItem(QStringLiteral("1.33 (2)")));
     tab->_update_session_stats_table();
     EXPECT_EQ(stats_cells(*tab).front(), "Cross | 1.50 | 2.50 | 2.00 | 1.33");
     EXPECT_EQ(stats_cells(*tab).back(), "ALL | 1.50 | 11.00 | 10.00 | -");
 
     // A session without 3x3x3 logs of its own tree: no rows.
-    tab->current_session_id = child;
+    test::part<SessionTreePane>(*tab, "session_tree_pane")->set_current_session_id(child);
     db.move_ta_session(child, std::nullopt);
     db.move_ta_session(root, std::nullopt);
-    tab->current_session_id = *db.get_session_by_name("Other");
+    test::part<SessionTreePane>(*tab, "session_tree_pane")->set_current_session_id(*db.get_session_by_name("Other"));
     tab->_update_session_stats_table();
     EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 5);
     db.create_ta_session("Empty");
-    tab->current_session_id = *db.get_session_by_name("Empty");
+    test::part<SessionTreePane>(*tab, "session_tree_pane")->set_current_session_id(*db.get_session_by_name("Empty"));
     tab->_update_session_stats_table();
     EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 0);
 }
@@ -333,7 +335,8 @@ TEST_F(VisualizerTabTest, a_stored_size_that_is_no_cube_falls_back_to_the_defaul
 
 QStringList history(const VisualizerTab& tab) {
     QStringList out;
-    for (int i = 0; i < tab.lst_moves->count(); ++i) out << tab.lst_moves->item(i)->text();
+    const QListWidget* list = test::part<QListWidget>(tab, "lst_moves");
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
 }
 
@@ -343,8 +346,8 @@ TEST_F(VisualizerTabTest, a_cross_hint_replays_its_setup_as_inspection_and_then_
     tab->_on_cross_hint_selected(scramble, QStringLiteral("x2"), QStringLiteral("y'"), QStringLiteral("F R'"), QStringLiteral("R' F"));
     EXPECT_EQ(history(*tab), (QStringList{QStringLiteral("--- SCRAMBLE: R U F' D2 ---"), QStringLiteral("Setup (Inspection): x2 y'"),
                                           QStringLiteral("Move 1: R'"), QStringLiteral("Move 2: F")}));
-    EXPECT_EQ(tab->lst_moves->item(1)->data(Qt::UserRole).toInt(), -1);
-    EXPECT_EQ(tab->lst_moves->item(3)->data(Qt::UserRole).toInt(), 1);
+    EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->item(1)->data(Qt::UserRole).toInt(), -1);
+    EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->item(3)->data(Qt::UserRole).toInt(), 1);
     const ReplayController& c = *tab->controller;
     ASSERT_EQ(c.events.size(), 2u);
     EXPECT_EQ(c.events[0], (ReplayEvent{"move", "R'", 0, 2}));

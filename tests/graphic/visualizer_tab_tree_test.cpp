@@ -6,6 +6,7 @@
 #include "storage/database_manager.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "support/tab_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ protected:
     }
     static std::vector<std::string> outline(const VisualizerTab& tab) {
         std::vector<std::string> out;
-        outline(tab.tree->invisibleRootItem(), 0, out);
+        outline(test::part<SessionTreeWidget>(tab, "tree")->invisibleRootItem(), 0, out);
         return out;
     }
 
@@ -69,13 +70,13 @@ TEST_F(VisualizerTabTree, the_default_expands_everything_and_the_first_change_st
                                  "    [2024-05-01 21:09] - 12.00s", "  3x3x3 +", "    [2024-05-01 21:07] - 4.70s"}));
     EXPECT_EQ(settings.visualizer_tree_expanded_ids, json::array({"__all__"})) << "the first build stores nothing";
 
-    const QTreeWidgetItem* main = tab->tree->topLevelItem(0);
+    const QTreeWidgetItem* main = test::part<SessionTreeWidget>(*tab, "tree")->topLevelItem(0);
     const QTreeWidgetItem* skewb = main->child(1);
-    EXPECT_EQ(skewb->data(0, VisualizerTab::TREE_KIND_ROLE).toString(), QStringLiteral("size_group"));
+    EXPECT_EQ(skewb->data(0, SessionTreeWidget::KIND_ROLE).toString(), QStringLiteral("size_group"));
     EXPECT_EQ(skewb->data(0, Qt::UserRole).toLongLong(), 1);
-    EXPECT_EQ(skewb->data(0, VisualizerTab::TREE_SIZE_ROLE).toInt(), -2);
-    EXPECT_EQ(skewb->child(0)->data(0, VisualizerTab::TREE_KIND_ROLE).toString(), QStringLiteral("log"));
-    EXPECT_EQ(skewb->child(0)->data(0, VisualizerTab::TREE_SIZE_ROLE).toInt(), -2);
+    EXPECT_EQ(skewb->data(0, SessionTreeWidget::SIZE_ROLE).toInt(), -2);
+    EXPECT_EQ(skewb->child(0)->data(0, SessionTreeWidget::KIND_ROLE).toString(), QStringLiteral("log"));
+    EXPECT_EQ(skewb->child(0)->data(0, SessionTreeWidget::SIZE_ROLE).toInt(), -2);
 
     // The user collapses the Skewb group: the whole state is stored explicitly.
     main->child(1)->setExpanded(false);
@@ -95,24 +96,24 @@ TEST_F(VisualizerTabTree, the_default_expands_everything_and_the_first_change_st
 
 TEST_F(VisualizerTabTree, the_toggle_collapses_and_expands_everything_and_stores_it_once) {
     auto tab = make_tab();
-    tab->btn_tree_toggle->click();
-    EXPECT_EQ(tab->btn_tree_toggle->text(), QString::fromUtf8("▶"));
+    test::part<QPushButton>(*tab, "btn_tree_toggle")->click();
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_tree_toggle")->text(), QString::fromUtf8("▶"));
     EXPECT_EQ(outline(*tab), (std::vector<std::string>{"Main"}));
     EXPECT_EQ(settings.visualizer_tree_expanded_ids, json::array());
-    tab->btn_tree_toggle->click();
-    EXPECT_EQ(tab->btn_tree_toggle->text(), QString::fromUtf8("▼"));
+    test::part<QPushButton>(*tab, "btn_tree_toggle")->click();
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_tree_toggle")->text(), QString::fromUtf8("▼"));
     EXPECT_EQ(settings.visualizer_tree_expanded_ids, json::parse(R"([1, 2, "sg:1:-2", "sg:1:-1", "sg:1:3"])"));
 }
 
 TEST_F(VisualizerTabTree, search_hides_what_does_not_match_and_expands_the_way_to_a_match) {
     settings.visualizer_tree_expanded_ids = json::array();
     auto tab = make_tab();
-    tab->input_session->setText(QStringLiteral("  SKEWB "));
+    test::part<QLineEdit>(*tab, "input_session")->setText(QStringLiteral("  SKEWB "));
     EXPECT_EQ(outline(*tab), (std::vector<std::string>{"Main +", "  Skewb"}));
-    tab->input_session->setText(QStringLiteral("5.20"));
+    test::part<QLineEdit>(*tab, "input_session")->setText(QStringLiteral("5.20"));
     EXPECT_EQ(outline(*tab), (std::vector<std::string>{"Main +", "  Drills +", "    [2024-05-01 21:11] - 5.20s"}));
     // Clearing shows everything and keeps the expansions the search made.
-    tab->input_session->clear();
+    test::part<QLineEdit>(*tab, "input_session")->clear();
     EXPECT_EQ(outline(*tab), (std::vector<std::string>{"Main +", "  Drills +", "    [2024-05-01 21:11] - 5.20s",
                                                        "    [2024-05-01 21:10] - 5.10s", "  Skewb", "  Square-1",
                                                        "  3x3x3"}));
@@ -120,14 +121,14 @@ TEST_F(VisualizerTabTree, search_hides_what_does_not_match_and_expands_the_way_t
 
 TEST_F(VisualizerTabTree, the_line_edit_makes_a_root_session) {
     auto tab = make_tab();
-    tab->input_session->setText(QStringLiteral("  OH  "));
+    test::part<QLineEdit>(*tab, "input_session")->setText(QStringLiteral("  OH  "));
     tab->findChild<QPushButton*>(QStringLiteral("btn_add_session"))->click();
     EXPECT_EQ(db.get_ta_sessions_all().back(), (TimeAttackSessionRow{3, "OH", std::nullopt}));
-    EXPECT_TRUE(tab->input_session->text().isEmpty());
-    ASSERT_EQ(tab->tree->topLevelItemCount(), 2);
-    EXPECT_EQ(tab->tree->topLevelItem(1)->text(0), QStringLiteral("OH"));
+    EXPECT_TRUE(test::part<QLineEdit>(*tab, "input_session")->text().isEmpty());
+    ASSERT_EQ(test::part<SessionTreeWidget>(*tab, "tree")->topLevelItemCount(), 2);
+    EXPECT_EQ(test::part<SessionTreeWidget>(*tab, "tree")->topLevelItem(1)->text(0), QStringLiteral("OH"));
 
-    tab->input_session->setText(QStringLiteral("   "));
+    test::part<QLineEdit>(*tab, "input_session")->setText(QStringLiteral("   "));
     tab->findChild<QPushButton*>(QStringLiteral("btn_add_session"))->click();
     EXPECT_EQ(db.get_ta_sessions_all().size(), 3u);
 }

@@ -352,10 +352,10 @@ TEST(SolveLogStore, many_distinct_final_times_list_as_a_plain_sort_does) {
                                      EXPECTED_KEYS[static_cast<int>(SolveColumn::TIME)] +
                                      (descending ? " DESC" : " ASC") + ", id DESC"))
                 expected.push_back(std::stoll(r));
-            const SolveLogIndex index = db.index_solve_log(c.filter, {SolveColumn::TIME, descending});
+            const SolveLogIndex index = db.solve_log().index(c.filter, {SolveColumn::TIME, descending});
             std::vector<std::int64_t> listed;
             for (std::int64_t first = 0; first < index.count; first += 500) {
-                const auto page = ids_of(db.get_solve_log_page(index, first, 500));
+                const auto page = ids_of(db.solve_log().page(index, first, 500));
                 listed.insert(listed.end(), page.begin(), page.end());
             }
             EXPECT_EQ(listed, expected);

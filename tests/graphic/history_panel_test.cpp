@@ -2,17 +2,19 @@
 // the context menu of single moves on a stored log (written back at once, with the
 // backup that undoes it), on live moves (memory only), and under the stage-time
 // editor's Move Edit.
-#include "graphic/move_list_editor.h"
+#include "graphic/history_panel.h"
 
 #include "core/main_window_services.h"
 #include "core/settings_manager.h"
 #include "graphic/move_list_editor_model.h"
 #include "graphic/replay_controller.h"
+#include "graphic/stage_time_edit_panel.h"
 #include "graphic/visualizer_tab.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 
@@ -21,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -42,14 +45,14 @@ using testing::Not;
 
 using Host = test::CountingMainWindow;
 
-class MoveListEditorTest : public testing::Test {
+class HistoryPanelTest : public testing::Test {
 protected:
-    MoveListEditorTest() : settings(SettingsManager::reset_instance_for_tests(dir.file("app_settings.json"))) {
+    HistoryPanelTest() : settings(SettingsManager::reset_instance_for_tests(dir.file("app_settings.json"))) {
         tab = std::make_unique<VisualizerTab>(db, &host, clock);
-        session = tab->current_session_id;
-        editor = tab->move_list_editor;
+        session = tab->current_session_id();
+        editor = test::part<HistoryPanel>(*tab, "history_panel");
     }
-    ~MoveListEditorTest() override {
+    ~HistoryPanelTest() override {
         tab.reset();
         SettingsManager::clear_instance_for_tests();
     }
@@ -61,18 +64,18 @@ protected:
     void click_log(std::int64_t id) {
         auto* item = new QTreeWidgetItem(QStringList{QStringLiteral("log")});
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(id));
-        item->setData(0, VisualizerTab::TREE_KIND_ROLE, QStringLiteral("log"));
-        tab->tree->addTopLevelItem(item);
-        tab->_on_tree_item_clicked(item, 0);
+        item->setData(0, SessionTreeWidget::KIND_ROLE, QStringLiteral("log"));
+        test::part<SessionTreeWidget>(*tab, "tree")->addTopLevelItem(item);
+        emit test::part<SessionTreeWidget>(*tab, "tree")->itemClicked(item, 0);
     }
     std::vector<std::string> history() const {
         std::vector<std::string> rows;
-        for (int r = 0; r < tab->lst_moves->count(); ++r) rows.push_back(tab->lst_moves->item(r)->text().toStdString());
+        for (int r = 0; r < test::part<QListWidget>(*tab, "lst_moves")->count(); ++r) rows.push_back(test::part<QListWidget>(*tab, "lst_moves")->item(r)->text().toStdString());
         return rows;
     }
     QListWidgetItem* row(const std::string& text) const {
-        for (int r = 0; r < tab->lst_moves->count(); ++r)
-            if (tab->lst_moves->item(r)->text().toStdString() == text) return tab->lst_moves->item(r);
+        for (int r = 0; r < test::part<QListWidget>(*tab, "lst_moves")->count(); ++r)
+            if (test::part<QListWidget>(*tab, "lst_moves")->item(r)->text().toStdString() == text) return test::part<QListWidget>(*tab, "lst_moves")->item(r);
         ADD_FAILURE() << "no row " << text;
         return nullptr;
     }
@@ -81,7 +84,21 @@ protected:
         QListWidgetItem* item = row(text);
         if (!item) return nullptr;
         return std::unique_ptr<QMenu>(
-            editor->_build_moves_context_menu(tab->lst_moves->visualItemRect(item).center()));
+            editor->moves_context_menu(test::part<QListWidget>(*tab, "lst_moves")->visualItemRect(item).center()));
+    }
+    // "Add Move at End" from the menu of the list's empty area, below its last row.
+    void add_move_at_end() {
+        QListWidget* list = test::part<QListWidget>(*tab, "lst_moves");
+        QPoint below(5, 5);
+        if (list->count() > 0) {
+            const QRect last = list->visualItemRect(list->item(list->count() - 1));
+            below = QPoint(last.center().x(), last.bottom() + 10);
+        }
+        ASSERT_LT(below.y(), list->viewport()->height());
+        std::unique_ptr<QMenu> menu(editor->moves_context_menu(below));
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(entries(*menu), std::vector<std::string>{"Add Move at End"});
+        menu->actions().front()->trigger();
     }
     static std::vector<std::string> entries(const QMenu& menu) {
         std::vector<std::string> out;
@@ -114,87 +131,87 @@ protected:
     DatabaseManager db{dir.file("replay_data.db"), "replay"};
     Host host;
     std::unique_ptr<VisualizerTab> tab;
-    MoveListEditor* editor = nullptr;
+    HistoryPanel* editor = nullptr;
     std::int64_t session = 1;
     test::ScriptedPrompts prompts;
 };
 
-TEST_F(MoveListEditorTest, the_text_mode_saves_into_its_log_and_the_backup_undoes_it) {
+TEST_F(HistoryPanelTest, the_text_mode_saves_into_its_log_and_the_backup_undoes_it) {
     const Moves original{{"y", -1000}, {"R'", 150}, {"U", 2000}};
     const std::int64_t id = save(2000, original, {{"Cross", 2000}});
     click_log(id);
 
-    tab->btn_history_edit_mode->click();
-    EXPECT_TRUE(tab->is_history_inline_edit_mode);
-    EXPECT_EQ(tab->history_stack->currentIndex(), 1);
-    EXPECT_TRUE(tab->btn_history_save->isVisibleTo(tab.get()));
-    EXPECT_TRUE(tab->btn_history_cancel->isVisibleTo(tab.get()));
-    EXPECT_EQ(tab->btn_history_edit_mode->styleSheet(), QStringLiteral("background-color: #4CAF50; color: white;"));
-    EXPECT_EQ(tab->txt_history_edit->toPlainText(), QStringLiteral("-1.000 y\n0.150 R'\n2.000 U"));
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
+    EXPECT_TRUE(editor->is_history_inline_edit_mode());
+    EXPECT_EQ(test::part<QStackedWidget>(*tab, "history_stack")->currentIndex(), 1);
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_history_save")->isVisibleTo(tab.get()));
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_history_cancel")->isVisibleTo(tab.get()));
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_history_edit_mode")->styleSheet(), QStringLiteral("background-color: #4CAF50; color: white;"));
+    EXPECT_EQ(test::part<QTextEdit>(*tab, "txt_history_edit")->toPlainText(), QStringLiteral("-1.000 y\n0.150 R'\n2.000 U"));
 
     // Cancel drops the text.
-    tab->txt_history_edit->setPlainText(QStringLiteral("0.5 D"));
-    tab->btn_history_cancel->click();
-    EXPECT_FALSE(tab->is_history_inline_edit_mode);
-    EXPECT_EQ(tab->history_stack->currentIndex(), 0);
-    EXPECT_FALSE(tab->btn_history_save->isVisibleTo(tab.get()));
-    EXPECT_TRUE(tab->btn_history_edit_mode->styleSheet().isEmpty());
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.5 D"));
+    test::part<QPushButton>(*tab, "btn_history_cancel")->click();
+    EXPECT_FALSE(editor->is_history_inline_edit_mode());
+    EXPECT_EQ(test::part<QStackedWidget>(*tab, "history_stack")->currentIndex(), 0);
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_history_save")->isVisibleTo(tab.get()));
+    EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_history_edit_mode")->styleSheet().isEmpty());
     EXPECT_EQ(stored(id), original);
     EXPECT_FALSE(editor->last_write_backup());
 
     // A line with a word for a time is dropped; the rest is written back and shown.
-    tab->btn_history_edit_mode->click();
-    tab->txt_history_edit->setPlainText(QStringLiteral("-1.000 y\n0.150 R'\nabc D\n1.0004 F\n2.000 U\n"));
-    tab->btn_history_save->click();
-    EXPECT_FALSE(tab->is_history_inline_edit_mode);
-    EXPECT_FALSE(tab->btn_history_edit_mode->isChecked());
-    EXPECT_EQ(tab->history_stack->currentIndex(), 0);
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("-1.000 y\n0.150 R'\nabc D\n1.0004 F\n2.000 U\n"));
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
+    EXPECT_FALSE(editor->is_history_inline_edit_mode());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_history_edit_mode")->isChecked());
+    EXPECT_EQ(test::part<QStackedWidget>(*tab, "history_stack")->currentIndex(), 0);
     const Moves edited{{"y", -1000}, {"R'", 150}, {"F", 1000}, {"U", 2000}};
     EXPECT_EQ(stored(id), edited);
     EXPECT_EQ(tab->moves_log, edited);
     EXPECT_THAT(history(), Contains("1.000s: F"));
 
     // A text with no readable line changes nothing and leaves the text mode.
-    tab->btn_history_edit_mode->click();
-    tab->txt_history_edit->setPlainText(QStringLiteral("nothing to read\n\n"));
-    tab->btn_history_save->click();
-    EXPECT_FALSE(tab->is_history_inline_edit_mode);
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("nothing to read\n\n"));
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
+    EXPECT_FALSE(editor->is_history_inline_edit_mode());
     EXPECT_EQ(stored(id), edited);
 
     // The tab's Undo puts the moves back as they were before the last write-back.
     ASSERT_TRUE(editor->last_write_backup());
-    ASSERT_TRUE(tab->btn_undo->isEnabled());
+    ASSERT_TRUE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
     prompts.answer(QMessageBox::Yes);
-    tab->btn_undo->click();
+    test::part<QPushButton>(*tab, "btn_undo")->click();
     EXPECT_EQ(stored(id), original);
     EXPECT_EQ(tab->moves_log, stored(id)) << "the log is shown again";
-    EXPECT_FALSE(tab->btn_undo->isEnabled());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 }
 
-TEST_F(MoveListEditorTest, loading_another_log_drops_the_text_and_writes_nothing) {
+TEST_F(HistoryPanelTest, loading_another_log_drops_the_text_and_writes_nothing) {
     const Moves a{{"R", 0}, {"U", 1000}};
     const Moves b{{"F", 0}, {"D", 3000}};
     const std::int64_t log_a = save(1000, a, {});
     const std::int64_t log_b = save(3000, b, {});
     click_log(log_a);
-    tab->btn_history_edit_mode->click();
-    tab->txt_history_edit->setPlainText(QStringLiteral("0.000 L\n1.000 B"));
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.000 L\n1.000 B"));
 
     // Showing the same log again keeps the text.
     tab->btn_first->click();
-    EXPECT_TRUE(tab->is_history_inline_edit_mode);
+    EXPECT_TRUE(editor->is_history_inline_edit_mode());
 
     click_log(log_b);
-    EXPECT_FALSE(tab->is_history_inline_edit_mode);
-    EXPECT_FALSE(tab->btn_history_edit_mode->isChecked());
-    EXPECT_EQ(tab->history_stack->currentIndex(), 0);
-    tab->btn_history_save->click();  // hidden; a stray click does nothing either
+    EXPECT_FALSE(editor->is_history_inline_edit_mode());
+    EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_history_edit_mode")->isChecked());
+    EXPECT_EQ(test::part<QStackedWidget>(*tab, "history_stack")->currentIndex(), 0);
+    test::part<QPushButton>(*tab, "btn_history_save")->click();  // hidden; a stray click does nothing either
     EXPECT_EQ(stored(log_a), a);
     EXPECT_EQ(stored(log_b), b);
     EXPECT_EQ(tab->moves_log, b);
 }
 
-TEST_F(MoveListEditorTest, the_context_menu_edits_the_row_s_own_move_and_writes_it_back) {
+TEST_F(HistoryPanelTest, the_context_menu_edits_the_row_s_own_move_and_writes_it_back) {
     const std::int64_t id =
         save(2000, {{"y", -2000}, {"x", -1000}, {"R", 0}, {"U", 1234}, {"F", 1500}}, {{"Cross", 1234}, {"PLL", 2000}});
     click_log(id);
@@ -214,9 +231,9 @@ TEST_F(MoveListEditorTest, the_context_menu_edits_the_row_s_own_move_and_writes_
     ASSERT_TRUE(menu);
     EXPECT_EQ(entries(*menu), (std::vector<std::string>{"Edit Move Notation", "Edit Move Time", "-", "Insert Move Before",
                                                         "Insert Move After", "-", "Delete Move"}));
-    const QRect last = tab->lst_moves->visualItemRect(tab->lst_moves->item(tab->lst_moves->count() - 1));
-    ASSERT_LT(last.bottom() + 10, tab->lst_moves->viewport()->height());
-    menu.reset(editor->_build_moves_context_menu(QPoint(last.center().x(), last.bottom() + 10)));
+    const QRect last = test::part<QListWidget>(*tab, "lst_moves")->visualItemRect(test::part<QListWidget>(*tab, "lst_moves")->item(test::part<QListWidget>(*tab, "lst_moves")->count() - 1));
+    ASSERT_LT(last.bottom() + 10, test::part<QListWidget>(*tab, "lst_moves")->viewport()->height());
+    menu.reset(editor->moves_context_menu(QPoint(last.center().x(), last.bottom() + 10)));
     ASSERT_TRUE(menu);
     EXPECT_EQ(entries(*menu), std::vector<std::string>{"Add Move at End"});
 
@@ -260,7 +277,7 @@ TEST_F(MoveListEditorTest, the_context_menu_edits_the_row_s_own_move_and_writes_
 
     // A move added at end ends on the total; the move before it keeps its time.
     prompts.answer(QStringLiteral("L"));
-    editor->_add_move_at_end();
+    add_move_at_end();
     EXPECT_EQ(prompts.last().title, QStringLiteral("Add Move"));
     EXPECT_EQ(stored(id).back(), (ReplayMove{"L", 2000}));
     EXPECT_THAT(history(), Contains("2.000s: L"));
@@ -274,7 +291,7 @@ TEST_F(MoveListEditorTest, the_context_menu_edits_the_row_s_own_move_and_writes_
     EXPECT_EQ(stored(id), before_cancel);
 }
 
-TEST_F(MoveListEditorTest, a_failed_write_back_is_reported_and_keeps_the_moves) {
+TEST_F(HistoryPanelTest, a_failed_write_back_is_reported_and_keeps_the_moves) {
     const Moves original{{"R", 0}, {"U", 1000}};
     const std::int64_t id = save(1000, original, {});
     click_log(id);
@@ -290,13 +307,15 @@ TEST_F(MoveListEditorTest, a_failed_write_back_is_reported_and_keeps_the_moves) 
     EXPECT_FALSE(editor->last_write_backup());
 }
 
-TEST_F(MoveListEditorTest, under_move_edit_a_time_edit_changes_only_the_list) {
+TEST_F(HistoryPanelTest, under_move_edit_a_time_edit_changes_only_the_list) {
     const Moves original{{"R", 0}, {"U", 1000}, {"F", 1500}, {"D", 2000}};
     const std::int64_t id = save(2000, original, {{"Cross", 2000}});
     click_log(id);
     show_tab();
-    tab->is_time_edit_mode = true;
-    tab->is_move_edit_mode = true;
+    // The stage-time editor open with Move Edit.
+    test::part<QPushButton>(*tab, "btn_edit_start")->click();
+    test::part<QCheckBox>(*tab, "chk_move_edit")->click();
+    ASSERT_TRUE(test::part<StageTimeEditPanel>(*tab, "stage_time_edit_panel")->is_move_edit_mode());
     prompts.answer(1.2);
     choose("1.000s: U", QStringLiteral("Edit Move Time"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Edit time for 'U'\n(Range: 0.000s - 1.500s)"));
@@ -308,41 +327,41 @@ TEST_F(MoveListEditorTest, under_move_edit_a_time_edit_changes_only_the_list) {
     EXPECT_FALSE(editor->last_write_backup());
 }
 
-TEST_F(MoveListEditorTest, without_a_stored_log_the_edits_stay_in_memory) {
+TEST_F(HistoryPanelTest, without_a_stored_log_the_edits_stay_in_memory) {
     show_tab();
     tab->current_scramble = "F2";
     tab->moves_log = {{"y", -500}, {"R", 0}, {"U", 800}};
-    editor->_refresh_history_display();
+    editor->show_moves(tab->current_scramble, tab->moves_log);
     EXPECT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: F2 ---", "Insp (-0.50s): y", "0.000s: R", "0.800s: U"}));
-    tab->lst_moves->setCurrentRow(2);
+    test::part<QListWidget>(*tab, "lst_moves")->setCurrentRow(2);
 
     prompts.answer(QStringLiteral("R'"));
     choose("0.000s: R", QStringLiteral("Edit Move Notation"));
     EXPECT_EQ(tab->moves_log, (Moves{{"y", -500}, {"R'", 0}, {"U", 800}}));
     EXPECT_EQ(history()[2], "0.000s: R'");
-    EXPECT_EQ(tab->lst_moves->currentRow(), 2);  // the selection survives the rebuild
+    EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->currentRow(), 2);  // the selection survives the rebuild
     EXPECT_FALSE(editor->last_write_backup());
 
     // The text mode rebuilds the whole display from memory.
-    tab->btn_history_edit_mode->click();
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
     tab->controller->final_display_time = 800;
-    tab->txt_history_edit->setPlainText(QStringLiteral("-0.500 y\n0.000 R'\n0.400 U2\n0.800 F"));
-    tab->btn_history_save->click();
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("-0.500 y\n0.000 R'\n0.400 U2\n0.800 F"));
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
     EXPECT_EQ(tab->moves_log, (Moves{{"y", -500}, {"R'", 0}, {"U2", 400}, {"F", 800}}));
     EXPECT_THAT(history(), Contains("0.400s: U2"));
     EXPECT_THAT(history(), Contains("0.000 --- TIMER_START ---"));
 
     // A text whose moves were replaced meanwhile (a new live solve) is not written over them.
-    tab->btn_history_edit_mode->click();
-    tab->txt_history_edit->setPlainText(QStringLiteral("0.000 D"));
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.000 D"));
     tab->moves_log = {{"L", 0}, {"B", 700}};
-    tab->btn_history_save->click();
-    EXPECT_FALSE(tab->is_history_inline_edit_mode);
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
+    EXPECT_FALSE(editor->is_history_inline_edit_mode());
     EXPECT_EQ(tab->moves_log, (Moves{{"L", 0}, {"B", 700}}));
 
     // An empty move list adds nothing at the end.
     tab->moves_log.clear();
-    editor->_add_move_at_end();
+    add_move_at_end();
     EXPECT_TRUE(tab->moves_log.empty());
     EXPECT_THAT(prompts.shown().back().title, Not(QStringLiteral("Add Move")));
 }
