@@ -231,7 +231,8 @@ void AppMainWindow::_build_other_tabs() {
         new MainTabGroup(QStringLiteral("tab_stats_container"), QStringLiteral("stats_sub_tabs"), tabs);
     stats_sub_tabs = tab_stats_container->sub_tabs();
     tab_stats = new AdvancedStatsWidget(*db_timer);
-    _stats_thread_worker = std::make_unique<StatsThreadStopper>(*tab_stats->_stat_calc_thread);
+    _stats_thread_worker = std::make_unique<StatsThreadStopper>(tab_stats->statistics_thread());
+    connect(tab_stats, &AdvancedStatsWidget::solves_edited, this, &AppMainWindow::reload_timer_tab);
     _shutdown.stats_thread = _stats_thread_worker.get();
     tab_graphic_stats = new GraphicModeStatsWidget(*db_replay);
     tab_stats_container->add_page(tab_stats, "stats_normal_mode");

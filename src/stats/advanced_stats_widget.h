@@ -17,21 +17,17 @@
 #include <cstdint>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QTabWidget;
-class QTableView;
-class QTextBrowser;
 class QTimer;
 
 namespace korvane {
 
 class DatabaseManager;
-class PerformanceGraphWidget;
+class PeriodFilterBar;
+class SolveLogView;
+class StatsTextPanel;
 class VirtualizedSolveTableModel;
 
 class AdvancedStatsWidget : public MainTab, public GraphOptionControls {
@@ -63,6 +59,33 @@ public:
     // The Stats tab became current: reload when flagged or never loaded.
     void tab_shown() override;
 
+    bool needs_update() const { return _needs_update; }
+    bool initial_load_done() const { return _initial_load_done; }
+    // The number of all solves when the page last loaded.
+    std::int64_t solve_count_at_last_load() const { return _last_solve_count; }
+    // The thread of the statistics runs; the main window stops it in its ordered shut-down.
+    StatCalcThread& statistics_thread() const { return *_stat_calc_thread; }
+    // Label -> solves, from the last completed run.
+    const StatHighlights& stat_highlights() const { return _stat_highlights; }
+    // The rows selected in the log, ascending.
+    std::vector<int> selected_rows() const;
+    // The filter of the run shown or being computed.
+    const StatsFilter& run_filter() const { return _run_filter; }
+    VirtualizedSolveTableModel* log_model() const { return _log_model; }
+
+signals:
+    // The log's edits changed stored solves: the timer tab reads them again.
+    void solves_edited();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void _init_ui();
+    void _build_top_bar();
+    void _build_log();
+
     // Lazy loading.
     void _deferred_reload();
     void _initial_load();
@@ -76,11 +99,15 @@ public:
     void _reset_filter();
     // Start and End from the selected solves, then the filter applied.
     void _period_from_selection();
+    void _on_choice_changed(int box);
+    void _start_run(const StatsFilter& filter, const QString& loading_html);
+    QString _loading_heading() const;
 
     void _on_stats_calculated(const QString& html, const korvane::StatHighlights& highlights,
                               const std::vector<korvane::SolveData>& solves);
+    void _set_log_model(VirtualizedSolveTableModel* model);
     void _update_graph_config();
-    void _on_stat_link_clicked(const QUrl& url);
+    void _on_stat_link_clicked(const std::string& label);
 
     // The log's context menu for the current selection (empty: nothing selected).
     QMenu* _build_context_menu();
@@ -90,16 +117,15 @@ public:
     void _change_session();
     void _delete_selected();
     void _recalculate_all();
+    // Ids of the selected rows from one query, in row order.
+    std::vector<std::int64_t> _selected_ids();
+    // After an edit: this page and the timer tab read the solves again.
+    void _reload_after_edit();
+    void _show_error(const QString& what, const std::exception& e);
 
-    // The rows selected in the log, ascending.
-    std::vector<int> selected_rows() const;
-    // The filter of the run shown or being computed.
-    const StatsFilter& run_filter() const { return _run_filter; }
-    VirtualizedSolveTableModel* log_model() const { return _log_model; }
-
-    DatabaseManager& db_manager;
+    DatabaseManager& _db;
     StatCalcThread* _stat_calc_thread = nullptr;
-    StatHighlights stat_highlights;
+    StatHighlights _stat_highlights;
     bool _needs_update = true;
     // The dark_mode the shown statistics text was written in.
     bool _html_dark = true;
@@ -108,47 +134,16 @@ public:
     bool _is_visible = false;
     std::int64_t _last_solve_count = 0;
 
-    QLineEdit* edit_start = nullptr;
-    QLineEdit* edit_end = nullptr;
-    QPushButton* btn_apply = nullptr;
-    QPushButton* btn_reset = nullptr;
-    QComboBox* combo_size = nullptr;
-    QComboBox* combo_session = nullptr;
-    QPushButton* btn_recalc = nullptr;
-    QSplitter* splitter = nullptr;
-    QTextBrowser* txt_stats = nullptr;
-    QTableView* view_log = nullptr;
+    PeriodFilterBar* _filter = nullptr;
+    int _size_box = 0;
+    int _session_box = 0;
+    QPushButton* _btn_recalc = nullptr;
+    QSplitter* _splitter = nullptr;
+    StatsTextPanel* _txt_stats = nullptr;
+    SolveLogView* _view_log = nullptr;
     QTimer* _deferred_timer = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void _init_ui();
-    QWidget* _build_top_bar();
-    QWidget* _build_graph_area();
-    void _build_log();
-    void _start_run(const StatsFilter& filter, const QString& loading_html);
-    void _show_loading(const QString& html);
-    QString _loading_heading() const;
-    void _set_log_model(VirtualizedSolveTableModel* model);
-    void _apply_column_widths();
-    void _store_column_widths();
-    void _store_splitter_sizes();
-    void _on_size_changed();
-    void _on_session_changed();
-    void _show_context_menu(const QPoint& pos);
-    // Ids of the selected rows from one query, in row order.
-    std::vector<std::int64_t> _selected_ids();
-    // After an edit: this page and the timer tab read the solves again.
-    void _reload_after_edit();
-    void _show_error(const QString& what, const std::exception& e);
-
     VirtualizedSolveTableModel* _log_model = nullptr;
     StatsFilter _run_filter;
-    bool _applying_widths = false;
 };
 
 }  // namespace korvane

@@ -4,39 +4,28 @@
 #include "core/settings_manager.h"
 #include "puzzle/nxn_cube_model.h"
 #include "stats/graph_model.h"
+#include "stats/layout_memory.h"
 #include "stats/graphic_solve_table_model.h"
 #include "stats/graphic_stats_filter.h"
 #include "stats/performance_graph_widget.h"
-#include "stats/stats_calculator.h"
+#include "stats/period_filter_bar.h"
+#include "stats/solve_log_view.h"
 #include "stats/stats_period.h"
 #include "storage/database_manager.h"
-#include "widgets/fitted_text.h"
 #include "widgets/prompts.h"
 #include "widgets/themes.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QClipboard>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
+#include <QApplication>
+#include <QClipboard>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <unordered_set>
 
 namespace korvane {
@@ -75,35 +64,10 @@ QColor color_setting(const std::string& value, const char* fallback) {
 }
 
 
-// Two stored splitter sizes, or nothing when the entry is missing or odd.
-std::vector<int> stored_splitter_sizes(const char* key) {
-    std::vector<int> sizes;
-    const auto& stored = SettingsManager::instance().splitter_sizes;
-    if (!stored.is_object() || !stored.contains(key) || !stored[key].is_array()) return sizes;
-    for (const auto& v : stored[key])
-        if (v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= 100000)
-            sizes.push_back(v.get<int>());
-    if (sizes.size() != 2) sizes.clear();
-    return sizes;
-}
-
-// Whole rows of a view, runs of consecutive rows joined into one range.
-QItemSelection selection_of_rows(const QAbstractItemModel& model, const std::vector<int>& sorted_rows) {
-    QItemSelection selection;
-    const int last_column = model.columnCount() - 1;
-    for (std::size_t i = 0; i < sorted_rows.size();) {
-        std::size_t j = i;
-        while (j + 1 < sorted_rows.size() && sorted_rows[j + 1] == sorted_rows[j] + 1) ++j;
-        selection.select(model.index(sorted_rows[i], 0), model.index(sorted_rows[j], last_column));
-        i = j + 1;
-    }
-    return selection;
-}
-
 }  // namespace
 
 GraphicModeStatsWidget::GraphicModeStatsWidget(DatabaseManager& db, QWidget* parent)
-    : MainTab(parent), db_manager(db), _current_solves(std::make_shared<const std::vector<GraphicSolveRow>>()) {
+    : MainTab(parent), _db(db), _current_solves(std::make_shared<const std::vector<GraphicSolveRow>>()) {
     setObjectName(QStringLiteral("tab_graphic_stats"));
     _init_ui();
 }
@@ -114,139 +78,64 @@ GraphicModeStatsWidget::~GraphicModeStatsWidget() = default;
 
 void GraphicModeStatsWidget::_init_ui() {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_build_top_bar());
-    main_splitter = new QSplitter(Qt::Vertical, this);
-    main_splitter->setObjectName(QStringLiteral("graphic_stats_main_splitter"));
-    main_splitter->addWidget(_build_graph_area());
+    _build_top_bar();
+    layout->addWidget(_filter);
+    _main_splitter = new QSplitter(Qt::Vertical, this);
+    _main_splitter->setObjectName(QStringLiteral("graphic_stats_main_splitter"));
+    _main_splitter->addWidget(build_graph_area(this, *this, [this] { _update_graph_config(); }));
     _build_bottom();
-    main_splitter->addWidget(bottom_splitter);
-    layout->addWidget(main_splitter, 1);
-
-    for (auto [splitter, key, fallback] :
-         {std::tuple{main_splitter, MAIN_SPLITTER_KEY, std::vector<int>{300, 400}},
-          std::tuple{bottom_splitter, BOTTOM_SPLITTER_KEY, std::vector<int>{200, 600}}}) {
-        std::vector<int> sizes = stored_splitter_sizes(key);
-        if (sizes.empty()) sizes = fallback;
-        splitter->setSizes(QList<int>(sizes.begin(), sizes.end()));
-        QSplitter* s = splitter;
-        const char* k = key;
-        connect(splitter, &QSplitter::splitterMoved, this, [this, s, k] { _store_splitter_sizes(s, k); });
-    }
+    _main_splitter->addWidget(_bottom_splitter);
+    layout->addWidget(_main_splitter, 1);
+    keep_splitter_sizes(*_main_splitter, MAIN_SPLITTER_KEY, {300, 400});
+    keep_splitter_sizes(*_bottom_splitter, BOTTOM_SPLITTER_KEY, {200, 600});
 }
 
-QWidget* GraphicModeStatsWidget::_build_top_bar() {
-    auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-
-    auto* period = new QGroupBox(QStringLiteral("Filter Period"), bar);
-    auto* period_row = new QHBoxLayout(period);
-    edit_start = new QLineEdit(period);
-    edit_end = new QLineEdit(period);
-    edit_start->setObjectName(QStringLiteral("edit_start"));
-    edit_end->setObjectName(QStringLiteral("edit_end"));
-    for (QLineEdit* field : {edit_start, edit_end}) {
-        field->setFixedWidth(140);
-        field->setPlaceholderText(QStringLiteral("YYYY/MM/DD HH:MM:SS"));
-        // The whole placeholder (and a date typed in its form) in the fixed width.
-        fit_font_to_text(*field, field->placeholderText());
-    }
-    btn_apply = new QPushButton(QStringLiteral("Apply"), period);
-    btn_reset = new QPushButton(QStringLiteral("Reset"), period);
-    btn_apply->setObjectName(QStringLiteral("btn_apply"));
-    btn_reset->setObjectName(QStringLiteral("btn_reset"));
-    period_row->addWidget(new QLabel(QStringLiteral("Start:"), period));
-    period_row->addWidget(edit_start);
-    period_row->addWidget(new QLabel(QStringLiteral("End:"), period));
-    period_row->addWidget(edit_end);
-    period_row->addWidget(btn_apply);
-    period_row->addWidget(btn_reset);
-    connect(btn_apply, &QPushButton::clicked, this, &GraphicModeStatsWidget::_reload);
-    connect(btn_reset, &QPushButton::clicked, this, &GraphicModeStatsWidget::_reset_filter);
-    row->addWidget(period);
-
-    auto* source_box = new QGroupBox(QStringLiteral("Session"), bar);
-    auto* source_row = new QHBoxLayout(source_box);
-    combo_source = new QComboBox(source_box);
-    combo_source->setObjectName(QStringLiteral("combo_source"));
-    for (const Choice& c : SOURCE_CHOICES)
-        combo_source->addItem(QString::fromLatin1(c.text), QString::fromLatin1(c.value));
-    source_row->addWidget(combo_source);
-    connect(combo_source, &QComboBox::currentIndexChanged, this, &GraphicModeStatsWidget::_reload);
-    row->addWidget(source_box);
-
-    auto* size_box = new QGroupBox(QStringLiteral("Cube Size"), bar);
-    auto* size_row = new QHBoxLayout(size_box);
-    combo_size = new QComboBox(size_box);
-    combo_size->setObjectName(QStringLiteral("combo_size"));
-    for (const SizeChoice& c : SIZE_CHOICES) combo_size->addItem(QString::fromLatin1(c.text), c.value);
+void GraphicModeStatsWidget::_build_top_bar() {
+    _filter = new PeriodFilterBar(this);
+    std::vector<PeriodFilterBar::Choice> sources;
+    for (const Choice& c : SOURCE_CHOICES) sources.push_back({QString::fromLatin1(c.text), QString::fromLatin1(c.value)});
+    _source_box = _filter->add_choice(QStringLiteral("Session"), QStringLiteral("combo_source"), sources);
+    std::vector<PeriodFilterBar::Choice> sizes;
+    for (const SizeChoice& c : SIZE_CHOICES) sizes.push_back({QString::fromLatin1(c.text), c.value});
+    _size_box = _filter->add_choice(QStringLiteral("Cube Size"), QStringLiteral("combo_size"), sizes);
     // Always 3x3 at start: this page does not remember its size.
-    combo_size->setCurrentIndex(combo_size->findData(3));
-    size_row->addWidget(combo_size);
-    connect(combo_size, &QComboBox::currentIndexChanged, this, &GraphicModeStatsWidget::_reload);
-    row->addWidget(size_box);
+    _filter->set_index_quietly(_size_box, _filter->find(_size_box, 3));
+    connect(_filter, &PeriodFilterBar::apply_clicked, this, &GraphicModeStatsWidget::_reload);
+    connect(_filter, &PeriodFilterBar::reset_clicked, this, &GraphicModeStatsWidget::_reset_filter);
+    connect(_filter, &PeriodFilterBar::choice_changed, this, &GraphicModeStatsWidget::_reload);
 
-    btn_recalc = new QPushButton(QString::fromUtf8("🔄 全件再計算"), bar);
-    btn_recalc->setObjectName(QStringLiteral("btn_recalc"));
-    btn_recalc->setToolTip(QString::fromUtf8("全ソルブの統計を再計算します"));
-    connect(btn_recalc, &QPushButton::clicked, this, &GraphicModeStatsWidget::_recalculate_all);
-    row->addWidget(btn_recalc);
-    row->addStretch(1);
-    return bar;
-}
-
-QWidget* GraphicModeStatsWidget::_build_graph_area() {
-    return build_graph_area(this, *this, [this] { _update_graph_config(); });
+    auto* recalc = new QPushButton(QString::fromUtf8("🔄 全件再計算"), _filter);
+    recalc->setObjectName(QStringLiteral("btn_recalc"));
+    recalc->setToolTip(QString::fromUtf8("全ソルブの統計を再計算します"));
+    connect(recalc, &QPushButton::clicked, this, &GraphicModeStatsWidget::_recalculate_all);
+    _filter->add_widget(recalc);
+    _filter->add_stretch();
 }
 
 void GraphicModeStatsWidget::_build_bottom() {
-    bottom_splitter = new QSplitter(Qt::Horizontal, this);
-    bottom_splitter->setObjectName(QStringLiteral("graphic_stats_bottom_splitter"));
+    _bottom_splitter = new QSplitter(Qt::Horizontal, this);
+    _bottom_splitter->setObjectName(QStringLiteral("graphic_stats_bottom_splitter"));
 
-    txt_stats = new QTextBrowser(bottom_splitter);
-    txt_stats->setObjectName(QStringLiteral("txt_stats"));
-    // A click on a value selects its solves instead of following the link.
-    txt_stats->setOpenLinks(false);
-    txt_stats->setOpenExternalLinks(false);
-    connect(txt_stats, &QTextBrowser::anchorClicked, this, &GraphicModeStatsWidget::_on_stat_link_clicked);
+    _txt_stats = new StatsTextPanel(_bottom_splitter);
+    connect(_txt_stats, &StatsTextPanel::value_clicked, this, &GraphicModeStatsWidget::_on_stat_link_clicked);
 
-    log_table = new QTableView(bottom_splitter);
-    log_table->setObjectName(QStringLiteral("log_table"));
-    log_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    log_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    log_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    log_table->verticalHeader()->setVisible(false);
-    QHeaderView* header = log_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
-    log_table->setWordWrap(false);
-    log_table->setTextElideMode(Qt::ElideNone);
-    log_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    header->setSortIndicator(GraphicSolveTableModel::NUMBER, Qt::DescendingOrder);
-    header->setSortIndicatorShown(true);
-    log_table->setSortingEnabled(true);
-    log_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(log_table, &QWidget::customContextMenuRequested, this, &GraphicModeStatsWidget::_show_context_menu);
-    connect(header, &QHeaderView::sectionResized, this, [this] {
-        if (!_applying_widths) _store_column_widths();
-    });
-    log_table->installEventFilter(this);
+    _log_table = new SolveLogView(
+        QStringLiteral("log_table"),
+        {COLUMN_WIDTHS_KEY, std::vector<int>(std::begin(DEFAULT_COLUMN_WIDTHS), std::end(DEFAULT_COLUMN_WIDTHS)),
+         GraphicSolveTableModel::COLUMN_COUNT, GraphicSolveTableModel::NUMBER},
+        _bottom_splitter);
+    _log_table->set_menu_builder([this] { return _build_context_menu(); });
+    connect(_log_table, &SolveLogView::enter_pressed, this, &GraphicModeStatsWidget::_period_from_selection);
 
-    bottom_splitter->addWidget(txt_stats);
-    bottom_splitter->addWidget(log_table);
+    _bottom_splitter->addWidget(_txt_stats);
+    _bottom_splitter->addWidget(_log_table);
 }
 
 // ---- tab contract
 
 void GraphicModeStatsWidget::apply_theme(const Theme& theme) {
-    const bool light = theme.kind == ThemeKind::LIGHT;
-    const bool colored = theme.kind == ThemeKind::COLORED;
-    auto color = [&](const char* key, const char* dark, const char* light_value) {
-        return colored ? theme.color(key) : QString::fromLatin1(light ? light_value : dark);
-    };
-    txt_stats->setStyleSheet(QStringLiteral("background: %1; padding: 5px; border: none; color: %2;")
-                                 .arg(color("stats_bg", "#222", "white"), color("text", "white", "#333")));
-    log_table->setStyleSheet(table_style(theme.kind, theme.colors));
+    _txt_stats->apply_theme(theme);
+    _log_table->apply_theme(theme);
     // The graph reads dark_mode as it paints; the statistics text has its colours written
     // in, so it is written again from the rows already read.
     graph_widget->update();
@@ -266,13 +155,13 @@ void GraphicModeStatsWidget::showEvent(QShowEvent* event) {
 
 void GraphicModeStatsWidget::_reload() {
     try {
-        const QString source = combo_source->currentData().toString();
-        const CubeSizeCode size = combo_size->currentData().toInt();
-        const GraphicPeriod period = parse_graphic_period(edit_start->text(), edit_end->text());
+        const QString source = _filter->value(_source_box).toString();
+        const CubeSizeCode size = _filter->value(_size_box).toInt();
+        const GraphicPeriod period = parse_graphic_period(_filter->start_text(), _filter->end_text());
         const GraphicSolveQuery q = graphic_solve_query(source, size);
         // A failed read prints its line and gives no rows.
         std::vector<GraphicSolveRow> rows =
-            db_manager.get_graphic_solves(q.source, q.cube_size, q.session_name, q.exclude_benchmark);
+            _db.get_graphic_solves(q.source, q.cube_size, q.session_name, q.exclude_benchmark);
         _current_solves = std::make_shared<const std::vector<GraphicSolveRow>>(rows_within(std::move(rows), period));
         _update_log_table();
         _calc_stats();
@@ -291,21 +180,19 @@ void GraphicModeStatsWidget::_update_log_table() {
     proxy->setSourceModel(model);
     // Sorted before the view sees it: the view's own sort for the same indicator is then free.
     proxy->sort(GraphicSolveTableModel::NUMBER, Qt::DescendingOrder);
-    log_table->horizontalHeader()->setSortIndicator(GraphicSolveTableModel::NUMBER, Qt::DescendingOrder);
+    _log_table->horizontalHeader()->setSortIndicator(GraphicSolveTableModel::NUMBER, Qt::DescendingOrder);
 
     GraphicSolveTableModel* old_model = _model;
     GraphicSolveSortProxy* old_proxy = _proxy;
-    QItemSelectionModel* old_selection = log_table->selectionModel();
     _model = model;
     _proxy = proxy;
-    log_table->setModel(proxy);
-    delete old_selection;
+    _log_table->show_model(proxy);
     delete old_proxy;
     delete old_model;
-    _apply_column_widths();
+    _log_table->apply_column_widths();
     if (proxy->rowCount() > 0) {
-        log_table->scrollToTop();
-        log_table->selectRow(0);
+        _log_table->scrollToTop();
+        _log_table->selectRow(0);
     }
 }
 
@@ -314,9 +201,9 @@ void GraphicModeStatsWidget::_calc_stats() {
     const StatsHtmlOptions options{settings.dark_mode, settings.custom_stats_items};
     _html_dark = settings.dark_mode;
     GraphicStats stats = calculate_graphic_stats(*_current_solves, options);
-    stat_highlights = std::move(stats.highlights);
+    _stat_highlights = std::move(stats.highlights);
     _stats_html = std::move(stats.html);
-    txt_stats->setHtml(_stats_html);
+    _txt_stats->setHtml(_stats_html);
 }
 
 void GraphicModeStatsWidget::_update_graph() {
@@ -349,63 +236,17 @@ void GraphicModeStatsWidget::_update_graph_config() {
     graph_widget->set_graph_settings(s);
 }
 
-// ---- settings
-
-void GraphicModeStatsWidget::_apply_column_widths() {
-    std::vector<int> widths(std::begin(DEFAULT_COLUMN_WIDTHS), std::end(DEFAULT_COLUMN_WIDTHS));
-    const auto& stored = SettingsManager::instance().column_widths;
-    if (stored.is_object() && stored.contains(COLUMN_WIDTHS_KEY) && stored[COLUMN_WIDTHS_KEY].is_array() &&
-        stored[COLUMN_WIDTHS_KEY].size() >= GraphicSolveTableModel::COLUMN_COUNT) {
-        std::vector<int> read;
-        for (const auto& w : stored[COLUMN_WIDTHS_KEY])
-            if (w.is_number_integer() && w.get<long long>() > 0 && w.get<long long>() <= 100000)
-                read.push_back(w.get<int>());
-        if (read.size() >= static_cast<std::size_t>(GraphicSolveTableModel::COLUMN_COUNT)) widths = read;
-    }
-    _applying_widths = true;
-    for (int i = 0; i < GraphicSolveTableModel::COLUMN_COUNT && i < static_cast<int>(widths.size()); ++i)
-        log_table->setColumnWidth(i, widths[static_cast<std::size_t>(i)]);
-    // "#" runs up to the row count.
-    if (log_table->model()) widen_to_fit_number(*log_table, 0, log_table->model()->rowCount());
-    _applying_widths = false;
-}
-
-void GraphicModeStatsWidget::_store_column_widths() {
-    const QHeaderView* header = log_table->horizontalHeader();
-    if (header->count() < GraphicSolveTableModel::COLUMN_COUNT) return;
-    nlohmann::ordered_json widths = nlohmann::ordered_json::array();
-    for (int i = 0; i < GraphicSolveTableModel::COLUMN_COUNT; ++i) widths.push_back(header->sectionSize(i));
-    SettingsManager& settings = SettingsManager::instance();
-    if (!settings.column_widths.is_object()) settings.column_widths = nlohmann::ordered_json::object();
-    settings.column_widths[COLUMN_WIDTHS_KEY] = std::move(widths);
-    settings.save_settings();
-}
-
-void GraphicModeStatsWidget::_store_splitter_sizes(const QSplitter* splitter, const char* key) {
-    nlohmann::ordered_json sizes = nlohmann::ordered_json::array();
-    for (int size : splitter->sizes()) sizes.push_back(size);
-    SettingsManager& settings = SettingsManager::instance();
-    if (!settings.splitter_sizes.is_object()) settings.splitter_sizes = nlohmann::ordered_json::object();
-    settings.splitter_sizes[key] = std::move(sizes);
-    settings.save_settings();
-}
-
 // ---- filter
 
 void GraphicModeStatsWidget::_reset_filter() {
-    edit_start->clear();
-    edit_end->clear();
+    _filter->clear_period();
     _reload();
 }
 
 void GraphicModeStatsWidget::_recalculate_all() {
-    edit_start->clear();
-    edit_end->clear();
-    {
-        // One reload for both changes.
-        const QSignalBlocker block(combo_source);
-        combo_source->setCurrentIndex(0);
-    }
+    _filter->clear_period();
+    // One reload for both changes.
+    _filter->set_index_quietly(_source_box, 0);
     _reload();
     prompts().information(this, QString::fromUtf8("再計算完了"), QString::fromUtf8("全件の統計を再計算しました。"));
 }
@@ -420,30 +261,15 @@ void GraphicModeStatsWidget::_period_from_selection() {
         first = std::min(first, ts);
         last = std::max(last, ts);
     }
-    edit_start->setText(period_field_text(first));
-    edit_end->setText(period_field_text(last));
+    _filter->set_period(period_field_text(first), period_field_text(last));
     _reload();
-}
-
-bool GraphicModeStatsWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == log_table && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            _period_from_selection();
-            return true;
-        }
-    }
-    return MainTab::eventFilter(watched, event);
 }
 
 // ---- statistics links
 
-void GraphicModeStatsWidget::_on_stat_link_clicked(const QUrl& url) {
-    QString target = url.scheme().isEmpty() ? url.toString(QUrl::FullyEncoded) : url.path(QUrl::FullyEncoded);
-    while (target.startsWith(QLatin1Char('/'))) target.remove(0, 1);
-    const std::string label = StatsCalculator::label_from_stat_link(target);
-    const auto it = stat_highlights.find(label);
-    if (it == stat_highlights.end() || !it->second || it->second->empty() || !_proxy) return;
+void GraphicModeStatsWidget::_on_stat_link_clicked(const std::string& label) {
+    const auto it = _stat_highlights.find(label);
+    if (it == _stat_highlights.end() || !it->second || it->second->empty() || !_proxy) return;
     const std::unordered_set<std::int64_t> ids(it->second->begin(), it->second->end());
 
     // The few rows behind a value are found in the list and then placed in the view.
@@ -455,31 +281,15 @@ void GraphicModeStatsWidget::_on_stat_link_clicked(const QUrl& url) {
         if (at.isValid()) view_rows.push_back(at.row());
     }
     std::sort(view_rows.begin(), view_rows.end());
-    log_table->selectionModel()->clearSelection();
-    if (view_rows.empty()) return;
-
-    QPointer<GraphicSolveSortProxy> proxy = _proxy;
-    log_table->scrollTo(proxy->index(view_rows.front(), 0), QAbstractItemView::PositionAtCenter);
-    QCoreApplication::processEvents();
-    // A reload meanwhile has replaced the rows.
-    if (proxy != _proxy) return;
-    QItemSelectionModel* selection = log_table->selectionModel();
-    selection->setCurrentIndex(proxy->index(view_rows.front(), 0), QItemSelectionModel::NoUpdate);
-    selection->select(selection_of_rows(*proxy, view_rows), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    log_table->setFocus();
-    log_table->viewport()->update();
+    _log_table->clearSelection();
+    _log_table->select_rows_centred(view_rows);
 }
 
 // ---- log actions
 
 std::vector<int> GraphicModeStatsWidget::selected_rows() const {
-    if (!_proxy || !log_table->selectionModel()) return {};
-    // Read from the ranges, so a selection of every row costs no index per cell.
-    std::vector<int> view_rows;
-    for (const QItemSelectionRange& range : log_table->selectionModel()->selection())
-        for (int r = range.top(); r <= range.bottom(); ++r) view_rows.push_back(r);
-    std::sort(view_rows.begin(), view_rows.end());
-    view_rows.erase(std::unique(view_rows.begin(), view_rows.end()), view_rows.end());
+    if (!_proxy) return {};
+    const std::vector<int> view_rows = _log_table->selected_view_rows();
     std::vector<int> out;
     out.reserve(view_rows.size());
     for (const int r : view_rows) {
@@ -510,13 +320,6 @@ QMenu* GraphicModeStatsWidget::_build_context_menu() {
     return menu;
 }
 
-void GraphicModeStatsWidget::_show_context_menu(const QPoint& pos) {
-    if (selected_rows().empty()) return;
-    QMenu* menu = _build_context_menu();
-    menu->exec(log_table->viewport()->mapToGlobal(pos));
-    delete menu;
-}
-
 void GraphicModeStatsWidget::_copy_scramble() {
     QStringList scrambles;
     for (const int r : selected_rows()) {
@@ -539,7 +342,7 @@ void GraphicModeStatsWidget::_set_status(int graphic_penalty) {
     const std::vector<std::int64_t> ids = _selected_ids();
     if (ids.empty()) return;
     // One transaction: the store has printed what went wrong, and no row changed.
-    if (!db_manager.update_graphic_solves_penalty(ids, graphic_penalty))
+    if (!_db.update_graphic_solves_penalty(ids, graphic_penalty))
         prompts().warning(this, QStringLiteral("Error"), QStringLiteral("The status could not be changed."));
     _reload();
 }
@@ -551,7 +354,7 @@ void GraphicModeStatsWidget::_delete_selected() {
                                            QStringLiteral("Delete %1 solve(s)?").arg(ids.size()),
                                            QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    if (!db_manager.delete_graphic_solves(ids))
+    if (!_db.delete_graphic_solves(ids))
         prompts().warning(this, QStringLiteral("Error"), QStringLiteral("The solves could not be deleted."));
     _reload();
 }

@@ -17,22 +17,18 @@
 #include <memory>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QTabWidget;
-class QTableView;
-class QTextBrowser;
 
 namespace korvane {
 
 class DatabaseManager;
 class GraphicSolveSortProxy;
 class GraphicSolveTableModel;
-class PerformanceGraphWidget;
+class PeriodFilterBar;
+class SolveLogView;
+class StatsTextPanel;
 
 class GraphicModeStatsWidget : public MainTab, public GraphOptionControls {
     Q_OBJECT
@@ -56,13 +52,33 @@ public:
     // The Stats tab became current: reload when flagged.
     void tab_shown() override;
 
+    bool needs_update() const { return _needs_update; }
+    // The selected rows as rows of current_solves(), in view order.
+    std::vector<int> selected_rows() const;
+    // The rows of the last reload, oldest first.
+    const std::vector<GraphicSolveRow>& current_solves() const { return *_current_solves; }
+    GraphicSolveTableModel* log_model() const { return _model; }
+    GraphicSolveSortProxy* log_proxy() const { return _proxy; }
+    // Label -> row ids, from the last reload.
+    const GraphicStatHighlights& stat_highlights() const { return _stat_highlights; }
+    // The HTML the panel was last given (the browser keeps only its own rendering of it).
+    const QString& stats_html() const { return _stats_html; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void _init_ui();
+    void _build_top_bar();
+    void _build_bottom();
+
     // The filter's rows, then the log, the panel and the graph from them.
     void _reload();
     void _update_log_table();
     void _calc_stats();
     void _update_graph();
     void _update_graph_config();
-    void _on_stat_link_clicked(const QUrl& url);
+    void _on_stat_link_clicked(const std::string& label);
     // Start and End from the earliest and latest selected row, then a reload.
     void _period_from_selection();
     // Period cleared, "All (excl. Benchmark)", a reload, then the completion box.
@@ -77,46 +93,20 @@ public:
     // Writes a GraphicPenalty code (0, 2, -1) to every selected row, then reloads.
     void _set_status(int graphic_penalty);
     void _delete_selected();
-
-    // The selected rows as rows of _current_solves, in view order.
-    std::vector<int> selected_rows() const;
-    const std::vector<GraphicSolveRow>& current_solves() const { return *_current_solves; }
-    GraphicSolveTableModel* log_model() const { return _model; }
-    GraphicSolveSortProxy* log_proxy() const { return _proxy; }
-    // The HTML the panel was last given (the browser keeps only its own rendering of it).
-    const QString& stats_html() const { return _stats_html; }
-
-    DatabaseManager& db_manager;
-    bool _needs_update = true;
-    GraphicStatHighlights stat_highlights;
-
-    QLineEdit* edit_start = nullptr;
-    QLineEdit* edit_end = nullptr;
-    QPushButton* btn_apply = nullptr;
-    QPushButton* btn_reset = nullptr;
-    QComboBox* combo_source = nullptr;
-    QComboBox* combo_size = nullptr;
-    QPushButton* btn_recalc = nullptr;
-    QSplitter* main_splitter = nullptr;
-    QSplitter* bottom_splitter = nullptr;
-    QTextBrowser* txt_stats = nullptr;
-    QTableView* log_table = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void _init_ui();
-    QWidget* _build_top_bar();
-    QWidget* _build_graph_area();
-    void _build_bottom();
-    void _apply_column_widths();
-    void _store_column_widths();
-    void _store_splitter_sizes(const QSplitter* splitter, const char* key);
-    void _show_context_menu(const QPoint& pos);
     // The ids of the selected rows, in view order.
     std::vector<std::int64_t> _selected_ids() const;
+
+    DatabaseManager& _db;
+    bool _needs_update = true;
+    GraphicStatHighlights _stat_highlights;
+
+    PeriodFilterBar* _filter = nullptr;
+    int _source_box = 0;
+    int _size_box = 0;
+    QSplitter* _main_splitter = nullptr;
+    QSplitter* _bottom_splitter = nullptr;
+    StatsTextPanel* _txt_stats = nullptr;
+    SolveLogView* _log_table = nullptr;
 
     std::shared_ptr<const std::vector<GraphicSolveRow>> _current_solves;
     GraphicSolveTableModel* _model = nullptr;
@@ -124,7 +114,6 @@ private:
     QString _stats_html;
     // The dark_mode the shown statistics text was written in.
     bool _html_dark = true;
-    bool _applying_widths = false;
 };
 
 }  // namespace korvane

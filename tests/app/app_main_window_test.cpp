@@ -333,7 +333,7 @@ TEST_F(MainWindowTest, a_timed_solve_through_the_key_filter_is_stored_and_listed
     EXPECT_EQ(solves[0].session_name, w.logic->current_session_name);
     EXPECT_GE(solves[0].time_ms, 20);
     EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), rows_before + 1);
-    EXPECT_TRUE(w.tab_stats->_needs_update);
+    EXPECT_TRUE(w.tab_stats->needs_update());
 }
 
 TEST_F(MainWindowTest, unflagged_repeat_pairs_of_a_held_space_neither_start_nor_stop_the_solve) {
@@ -424,15 +424,15 @@ TEST_F(MainWindowTest, a_held_space_acts_once_on_the_graphic_mode_tab) {
 TEST_F(MainWindowTest, stats_tab_reloads_lazily) {
     AppMainWindow& w = make_window();
     w.show();
-    StatCalcThread* thread = w.tab_stats->_stat_calc_thread;
+    StatCalcThread* thread = &w.tab_stats->statistics_thread();
     EXPECT_EQ(thread->generation(), 0u);  // nothing is loaded before the tab is shown
-    EXPECT_TRUE(w.tab_graphic_stats->_needs_update);
+    EXPECT_TRUE(w.tab_graphic_stats->needs_update());
     w.tabs->setCurrentIndex(1);
     const std::uint64_t first = thread->generation();
     EXPECT_GT(first, 0u);  // first load
-    EXPECT_TRUE(w.tab_stats->_initial_load_done);
+    EXPECT_TRUE(w.tab_stats->initial_load_done());
     // The graphic sub-tab loads with it, though the normal one is shown.
-    EXPECT_FALSE(w.tab_graphic_stats->_needs_update);
+    EXPECT_FALSE(w.tab_graphic_stats->needs_update());
     EXPECT_TRUE(w.tab_graphic_stats->current_solves().empty());
     w.tabs->setCurrentIndex(0);
     w.db_replay->add_graphic_solve(12345);
@@ -444,9 +444,26 @@ TEST_F(MainWindowTest, stats_tab_reloads_lazily) {
     w.mark_graphic_stats_needs_update();
     w.tabs->setCurrentIndex(1);
     EXPECT_GT(thread->generation(), first);
-    EXPECT_FALSE(w.tab_stats->_needs_update);
-    EXPECT_FALSE(w.tab_graphic_stats->_needs_update);
+    EXPECT_FALSE(w.tab_stats->needs_update());
+    EXPECT_FALSE(w.tab_graphic_stats->needs_update());
     EXPECT_EQ(w.tab_graphic_stats->current_solves().size(), 1u);
+}
+
+// An edit in the Stats tab's log changes stored solves; the window has the timer tab read them again.
+TEST_F(MainWindowTest, edits_in_the_stats_log_reach_the_timer_tab) {
+    AppMainWindow& w = make_window();
+    w.show();
+    w.tabs->setCurrentIndex(1);
+    const int rows_before = w.tab_timer->session_manager()->current_model()->rowCount();
+    SolveData solve;
+    solve.timestamp = 1700000000.0;
+    solve.time_ms = 12345;
+    solve.scramble = "R U";
+    solve.session_name = w.logic->current_session_name;
+    w.db_timer->add_solve(solve);
+    EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), rows_before);
+    emit w.tab_stats->solves_edited();
+    EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), rows_before + 1);
 }
 
 TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
@@ -481,7 +498,7 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
               QStringLiteral("Successfully imported 1 solves into session 'Imported'.\n"
                              "1件のソルブをセッション 'Imported' にインポートしました。"));
     EXPECT_EQ(w.tab_timer->session_manager()->current_tab_name(), QStringLiteral("Imported"));
-    EXPECT_TRUE(w.tab_stats->_needs_update);
+    EXPECT_TRUE(w.tab_stats->needs_update());
 
     prompts.clear();
     _dir.write_file(QStringLiteral("empty.csv"), "");
@@ -523,7 +540,7 @@ TEST_F(MainWindowTest, benchmark_run_from_the_menu_reloads_the_tabs_and_opens_it
     EXPECT_EQ(w.db_timer->solves().count_session_solves("Bench Run"), 150);
     EXPECT_EQ(w.tab_timer->session_manager()->current_tab_name(), QStringLiteral("Bench Run"));
     EXPECT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), 150);
-    EXPECT_FALSE(w.tab_graphic_stats->_needs_update);
+    EXPECT_FALSE(w.tab_graphic_stats->needs_update());
     EXPECT_EQ(w.tab_graphic_stats->current_solves().size(), 1u);
 }
 
@@ -747,7 +764,7 @@ TEST_F(MainWindowTest, puzzle_page_changes_reach_the_timer_tabs_views) {
         return std::hypot(v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z);
     };
     const double before = width(cube);
-    w.tab_settings->spin_piece_gap.at("cube")->setValue(0.2);
+    w.tab_settings->findChild<QDoubleSpinBox*>(QStringLiteral("spin_piece_gap_cube"))->setValue(0.2);
     EXPECT_NEAR(width(cube), before * 0.8, 1e-9);
 
     Puzzle3DCanvas* special = w.tab_timer->puzzle_canvas();
@@ -933,10 +950,10 @@ TEST_F(MainWindowTest, every_theme_styles_the_statistics_graphic_and_algorithm_t
         SettingsManager::instance().dark_mode = std::string(c.theme) != "light";
         Q_EMIT w.tab_settings->settings_changed();
         if (own_database_tab) own_database_tab->apply_theme(Theme::named(c.theme));
-        EXPECT_EQ(w.tab_stats->txt_stats->styleSheet().toStdString(), c.stats);
-        EXPECT_EQ(w.tab_stats->view_log->styleSheet().toStdString(), c.table);
-        EXPECT_EQ(w.tab_graphic_stats->txt_stats->styleSheet().toStdString(), c.stats);
-        EXPECT_EQ(w.tab_graphic_stats->log_table->styleSheet().toStdString(), c.table);
+        EXPECT_EQ(w.tab_stats->findChild<QTextBrowser*>(QStringLiteral("txt_stats"))->styleSheet().toStdString(), c.stats);
+        EXPECT_EQ(w.tab_stats->findChild<QTableView*>(QStringLiteral("view_log"))->styleSheet().toStdString(), c.table);
+        EXPECT_EQ(w.tab_graphic_stats->findChild<QTextBrowser*>(QStringLiteral("txt_stats"))->styleSheet().toStdString(), c.stats);
+        EXPECT_EQ(w.tab_graphic_stats->findChild<QTableView*>(QStringLiteral("log_table"))->styleSheet().toStdString(), c.table);
         EXPECT_EQ(w.tab_visualizer->lbl_timer->styleSheet().toStdString(), c.timer);
         EXPECT_EQ(w.tab_visualizer->lbl_rev_scramble->styleSheet().toStdString(), c.rev_scramble);
         EXPECT_EQ(phase->styleSheet().toStdString(), c.phase);
@@ -1059,17 +1076,19 @@ TEST_F(MainWindowTest, a_theme_change_repaints_the_graph_the_keyboard_and_the_st
     w.tabs->setCurrentWidget(w.tab_stats_container);
     w.stats_sub_tabs->setCurrentWidget(w.tab_stats);
     QApplication::processEvents();
-    ASSERT_TRUE(w.tab_stats->_initial_load_done);
+    ASSERT_TRUE(w.tab_stats->initial_load_done());
     // Showing the page may have scheduled its deferred reload; let it run first.
     QElapsedTimer settle;
     settle.start();
-    while (w.tab_stats->_deferred_timer->isActive() && settle.elapsed() < 5000) QTest::qWait(10);
-    ASSERT_FALSE(w.tab_stats->_deferred_timer->isActive());
-    const std::uint64_t runs = w.tab_stats->_stat_calc_thread->generation();
+    const QTimer* deferred = w.tab_stats->findChild<QTimer*>(QStringLiteral("deferred_reload_timer"));
+    ASSERT_NE(deferred, nullptr);
+    while (deferred->isActive() && settle.elapsed() < 5000) QTest::qWait(10);
+    ASSERT_FALSE(deferred->isActive());
+    const std::uint64_t runs = w.tab_stats->statistics_thread().generation();
     set_theme("forest_green");
-    EXPECT_EQ(w.tab_stats->_stat_calc_thread->generation(), runs);
+    EXPECT_EQ(w.tab_stats->statistics_thread().generation(), runs);
     set_theme("light");
-    EXPECT_GT(w.tab_stats->_stat_calc_thread->generation(), runs);
+    EXPECT_GT(w.tab_stats->statistics_thread().generation(), runs);
 }
 
 // At the opening size the session table shows at least ten rows, whatever the scramble:
@@ -1168,7 +1187,7 @@ TEST_F(MainWindowTest, tabs_built_after_the_first_frame_take_their_pages_places_
     EXPECT_EQ(loop[2], w.tab_visualizer);
     EXPECT_EQ(w.tabs->currentWidget(), w.tab_timer);
     // No tab change was handled on the way: the Stats tab has not loaded.
-    EXPECT_FALSE(w.tab_stats->_initial_load_done);
+    EXPECT_FALSE(w.tab_stats->initial_load_done());
 }
 
 TEST_F(MainWindowTest, what_needs_a_tab_not_built_yet_builds_the_tabs_first) {
@@ -1220,10 +1239,10 @@ TEST_F(MainWindowTest, theme_settings_language_and_showing_reach_every_tab_throu
     // The statistics mode may have changed: the Stats tab looks at it again.
     SettingsManager::instance().stats_calc_mode = "auto";
     SettingsManager::instance().notify_changed();
-    EXPECT_TRUE(w.tab_stats->btn_recalc->isHidden());
+    EXPECT_TRUE(w.tab_stats->findChild<QPushButton*>(QStringLiteral("btn_recalc"))->isHidden());
     SettingsManager::instance().stats_calc_mode = "manual";
     SettingsManager::instance().notify_changed();
-    EXPECT_FALSE(w.tab_stats->btn_recalc->isHidden());
+    EXPECT_FALSE(w.tab_stats->findChild<QPushButton*>(QStringLiteral("btn_recalc"))->isHidden());
     EXPECT_EQ(w.stats_sub_tabs->styleSheet(), sub_tabs_style(theme_colors("forest_green")));
 
     log.clear();

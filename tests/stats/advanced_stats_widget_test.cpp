@@ -5,9 +5,9 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "stats/performance_graph_widget.h"
+#include "stats/log_menu_probe.h"
 #include "stats/stats_db_fixture.h"
 #include "stats/virtualized_solve_table_model.h"
-#include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
 #include "storage/solve_store.h"
 
@@ -42,9 +42,6 @@ namespace {
 using test::S;
 using testing::ElementsAre;
 
-// The main window as the page sees it: counts the timer tab reloads.
-using FakeMainWindow = test::CountingMainWindow;
-
 std::vector<S> times_ms(std::size_t n, std::int64_t base = 20000) {
     std::vector<S> out;
     for (std::size_t i = 0; i < n; ++i) out.push_back({base + static_cast<std::int64_t>((i * 37) % 5000)});
@@ -65,38 +62,62 @@ public:  // the steps of the lazy-loading table reach the fixture
     SettingsManager& settings() { return SettingsManager::instance(); }
 
     AdvancedStatsWidget& make_tab(bool show = true) {
-        host = std::make_unique<FakeMainWindow>();
+        host = std::make_unique<QWidget>();
         host->resize(1300, 900);
         auto* layout = new QVBoxLayout(host.get());
         tab = new AdvancedStatsWidget(store.db, host.get());
         layout->addWidget(tab);
+        edits = std::make_unique<QSignalSpy>(tab, &AdvancedStatsWidget::solves_edited);
         if (show) host->show();
         return *tab;
     }
-    // Shows the page and lets its first load run to the end.
+    // Shows the page and lets its first load, after the deferred start, run to the end.
     AdvancedStatsWidget& loaded_tab() {
         make_tab();
-        tab->_deferred_reload();
+        QSignalSpy fired(deferred_timer(), &QTimer::timeout);
+        EXPECT_TRUE(fired.wait(5000));
         finish_run();
         return *tab;
     }
     // Waits for the newest run's result to be shown.
     void finish_run() {
-        QSignalSpy spy(tab->_stat_calc_thread, &StatCalcThread::calculation_finished);
+        QSignalSpy spy(&tab->statistics_thread(), &StatCalcThread::calculation_finished);
         ASSERT_TRUE(spy.wait(10000));
     }
-    std::string panel() const { return tab->txt_stats->toPlainText().toStdString(); }
+    template <class T>
+    T* child(const char* name) const {
+        T* found = tab->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QTimer* deferred_timer() const { return child<QTimer>("deferred_reload_timer"); }
+    QTextBrowser* txt_stats() const { return child<QTextBrowser>("txt_stats"); }
+    QTableView* view_log() const { return child<QTableView>("view_log"); }
+    QComboBox* combo_size() const { return child<QComboBox>("combo_size"); }
+    QComboBox* combo_session() const { return child<QComboBox>("combo_session"); }
+    QLineEdit* edit_start() const { return child<QLineEdit>("edit_start"); }
+    QLineEdit* edit_end() const { return child<QLineEdit>("edit_end"); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    std::uint64_t generation() const { return tab->statistics_thread().generation(); }
+    int timer_reloads() const { return static_cast<int>(edits->count()); }
+
+    std::string panel() const { return txt_stats()->toPlainText().toStdString(); }
     int rows() const { return tab->log_model() ? tab->log_model()->rowCount() : -1; }
     void select_rows(const std::vector<int>& list) {
-        tab->view_log->selectionModel()->select(tab->log_model()->selection_of_rows(list),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_log()->selectionModel()->select(tab->log_model()->selection_of_rows(list),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+    void click_link(const char* url) { emit txt_stats()->anchorClicked(QUrl(QString::fromLatin1(url))); }
+    // Right-clicks the log (see open_log_menu).
+    QStringList context_menu(const QString& pick = {}) { return test::open_log_menu(*view_log(), pick); }
     std::vector<std::int64_t> selected_ids() { return tab->log_model()->get_ids_at_rows(tab->selected_rows()); }
     std::vector<SolveData> stored(const std::vector<std::int64_t>& ids) { return store.db.solves().get_solves_by_ids(ids); }
 
     test::StatsDb store;
-    std::unique_ptr<FakeMainWindow> host;
+    std::unique_ptr<QWidget> host;
     AdvancedStatsWidget* tab = nullptr;
+    // The page's notices that stored solves changed (the main window reloads the timer tab).
+    std::unique_ptr<QSignalSpy> edits;
 };
 
 // Each step runs on the same page, in order: what it does, and whether it
@@ -115,9 +136,16 @@ TEST_F(StatsTabTest, lazy_loading_matrix) {
     const std::vector<Step> steps = {
         {"built_hidden", [](StatsTabTest&) {}, false, true, false},
         {"reload_while_hidden_only_flags", [](StatsTabTest& f) { f.tab->reload_data(); }, false, true, false},
-        {"initial_load_while_hidden_does_nothing", [](StatsTabTest& f) { f.tab->_initial_load(); }, false, true, false},
+        {"a_deferred_load_that_fires_while_hidden_does_nothing",
+         [](StatsTabTest& f) {
+             f.host->show();
+             f.host->hide();
+             QSignalSpy fired(f.deferred_timer(), &QTimer::timeout);
+             EXPECT_TRUE(fired.wait(5000));
+         },
+         false, true, false},
         {"show_defers_the_first_load", [](StatsTabTest& f) { f.host->show(); }, false, true, true},
-        {"deferred_load_runs", [](StatsTabTest& f) { f.tab->_deferred_timer->stop(); f.tab->_deferred_reload(); },
+        {"deferred_load_runs", [](StatsTabTest& f) { EXPECT_TRUE(QSignalSpy(f.deferred_timer(), &QTimer::timeout).wait(5000)); },
          true, false, false},
         {"reload_with_nothing_new_starts_nothing", [](StatsTabTest& f) { f.tab->reload_data(); }, false, false, false},
         {"tab_shown_with_nothing_new_starts_nothing", [](StatsTabTest& f) { f.tab->tab_shown(); }, false, false, false},
@@ -136,7 +164,7 @@ TEST_F(StatsTabTest, lazy_loading_matrix) {
              f.tab->show();
          },
          false, true, true},
-        {"deferred_reload_runs", [](StatsTabTest& f) { f.tab->_deferred_timer->stop(); f.tab->_deferred_reload(); },
+        {"deferred_reload_runs", [](StatsTabTest& f) { EXPECT_TRUE(QSignalSpy(f.deferred_timer(), &QTimer::timeout).wait(5000)); },
          true, false, false},
         {"flagged_tab_shown_reloads_at_once",
          [](StatsTabTest& f) {
@@ -151,34 +179,51 @@ TEST_F(StatsTabTest, lazy_loading_matrix) {
              f.tab->reload_data();
          },
          false, true, false},
-        {"a_reload_while_loading_is_refused",
-         [](StatsTabTest& f) {
-             f.tab->show();
-             f.tab->_deferred_timer->stop();
-             f.tab->_is_loading = true;
-             f.tab->reload_data();
-             f.tab->_is_loading = false;
-         },
-         false, true, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        const std::uint64_t before = tab->_stat_calc_thread->generation();
+        const std::uint64_t before = generation();
         s.action(*t);
-        EXPECT_EQ(tab->_stat_calc_thread->generation() != before, s.run_started);
-        EXPECT_EQ(tab->_needs_update, s.needs_update);
-        EXPECT_EQ(tab->_deferred_timer->isActive(), s.deferred_waiting);
+        EXPECT_EQ(generation() != before, s.run_started);
+        EXPECT_EQ(tab->needs_update(), s.needs_update);
+        EXPECT_EQ(deferred_timer()->isActive(), s.deferred_waiting);
     }
-    EXPECT_EQ(tab->_last_solve_count, 21);
+    EXPECT_EQ(tab->solve_count_at_last_load(), 21);
+}
+
+// A reload asked for while one is being set up (here from inside the warning about an
+// unreadable period) is refused: no second run, the page stays flagged meanwhile.
+TEST_F(StatsTabTest, a_reload_while_loading_is_refused) {
+    store.add(times_ms(5));
+    loaded_tab();
+    test::ScriptedPrompts prompts;
+    edit_start()->setText(QStringLiteral("soon"));
+    store.add_ms({9000});
+    bool asked = false;
+    prompts.on_shown = [&](const test::ScriptedPrompts::Shown&) {
+        asked = true;
+        const std::uint64_t before = generation();
+        tab->reload_data();
+        EXPECT_EQ(generation(), before);
+        EXPECT_TRUE(tab->needs_update());
+        EXPECT_FALSE(deferred_timer()->isActive());
+    };
+    tab->mark_needs_update();
+    const std::uint64_t before = generation();
+    tab->reload_data();
+    EXPECT_TRUE(asked);
+    // The reload that was being set up goes on: one run.
+    EXPECT_EQ(generation(), before + 1);
+    finish_run();
 }
 
 TEST_F(StatsTabTest, the_deferred_load_fires_by_itself_after_a_show) {
     store.add(times_ms(5));
     make_tab();
-    EXPECT_EQ(tab->_deferred_timer->interval(), 50);
-    QSignalSpy spy(tab->_stat_calc_thread, &StatCalcThread::calculation_finished);
+    EXPECT_EQ(deferred_timer()->interval(), 50);
+    QSignalSpy spy(&tab->statistics_thread(), &StatCalcThread::calculation_finished);
     ASSERT_TRUE(spy.wait(10000));
-    EXPECT_TRUE(tab->_initial_load_done);
+    EXPECT_TRUE(tab->initial_load_done());
     EXPECT_THAT(panel(), testing::HasSubstr("Stats (5)"));
 }
 
@@ -189,20 +234,23 @@ TEST_F(StatsTabTest, the_first_show_restores_the_saved_choices_and_shows_loading
     settings().stats_tab_cube_size = 4;
     settings().stats_tab_session = "B";
     make_tab();
-    EXPECT_EQ(tab->combo_size->currentText(), QStringLiteral("4x4"));
-    EXPECT_EQ(tab->combo_session->count(), 1);  // sessions are read by the first load
+    QSignalSpy deferred_fired(deferred_timer(), &QTimer::timeout);
+    EXPECT_EQ(combo_size()->currentText(), QStringLiteral("4x4"));
+    EXPECT_EQ(combo_session()->count(), 1);  // sessions are read by the first load
     tab->tab_shown();                            // the main window's call when the tab becomes current
+    const std::uint64_t generation_of_load = generation();
     EXPECT_EQ(tab->run_filter().session, "B");
     EXPECT_EQ(tab->run_filter().cube_size, 4);
     EXPECT_EQ(panel(), "Loading...");
-    EXPECT_EQ(tab->combo_session->currentText(), QStringLiteral("B"));
+    EXPECT_EQ(combo_session()->currentText(), QStringLiteral("B"));
     finish_run();
     EXPECT_THAT(panel(), testing::HasSubstr("Stats (4)"));
     EXPECT_EQ(rows(), 4);
     // The deferred load after the show has nothing left to do.
-    const std::uint64_t generation = tab->_stat_calc_thread->generation();
-    tab->_deferred_reload();
-    EXPECT_EQ(tab->_stat_calc_thread->generation(), generation);
+    if (deferred_fired.isEmpty()) {
+        EXPECT_TRUE(deferred_fired.wait(5000));
+    }
+    EXPECT_EQ(generation(), generation_of_load);
 }
 
 TEST_F(StatsTabTest, choices_are_stored_and_a_saved_size_outside_the_list_gives_3x3) {
@@ -210,13 +258,13 @@ TEST_F(StatsTabTest, choices_are_stored_and_a_saved_size_outside_the_list_gives_
     store.add(times_ms(2), "A", -1);
     settings().stats_tab_cube_size = 11;
     loaded_tab();
-    EXPECT_EQ(tab->combo_size->currentText(), QStringLiteral("3x3"));
+    EXPECT_EQ(combo_size()->currentText(), QStringLiteral("3x3"));
     QStringList sizes;
-    for (int i = 0; i < tab->combo_size->count(); ++i) sizes << tab->combo_size->itemText(i);
+    for (int i = 0; i < combo_size()->count(); ++i) sizes << combo_size()->itemText(i);
     EXPECT_EQ(sizes.join(QLatin1Char(',')),
               QStringLiteral("2x2,3x3,4x4,5x5,6x6,7x7,Square-1,Skewb,Pyraminx,All Sizes"));
 
-    tab->combo_size->setCurrentIndex(tab->combo_size->findData(-1));
+    combo_size()->setCurrentIndex(combo_size()->findData(-1));
     EXPECT_EQ(settings().stats_tab_cube_size, -1);
     EXPECT_TRUE(store.dir.read_file(QStringLiteral("app_settings.json")).contains("\"stats_tab_cube_size\": -1"));
     EXPECT_EQ(tab->run_filter().cube_size, -1);
@@ -224,17 +272,17 @@ TEST_F(StatsTabTest, choices_are_stored_and_a_saved_size_outside_the_list_gives_
     finish_run();
     EXPECT_EQ(rows(), 2);
 
-    tab->combo_session->setCurrentIndex(tab->combo_session->findData(QStringLiteral("A")));
+    combo_session()->setCurrentIndex(combo_session()->findData(QStringLiteral("A")));
     EXPECT_EQ(settings().stats_tab_session, "A");
     // The 140-pixel fields show their whole placeholder.
-    for (const QLineEdit* field : {tab->edit_start, tab->edit_end}) {
+    for (const QLineEdit* field : {edit_start(), edit_end()}) {
         EXPECT_EQ(field->width(), 140);
         EXPECT_LT(QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()),
                   line_edit_text_width(*field));
     }
-    tab->edit_start->setText(QStringLiteral("1970/01/01"));
-    tab->btn_reset->click();
-    EXPECT_TRUE(tab->edit_start->text().isEmpty());
+    edit_start()->setText(QStringLiteral("1970/01/01"));
+    button("btn_reset")->click();
+    EXPECT_TRUE(edit_start()->text().isEmpty());
     EXPECT_EQ(settings().stats_tab_cube_size, 3);
     EXPECT_EQ(settings().stats_tab_session, "");
     EXPECT_EQ(tab->run_filter().session, "");
@@ -248,9 +296,9 @@ TEST_F(StatsTabTest, an_unreadable_start_warns_once_and_filters_by_the_end_only)
     store.add(times_ms(10));
     loaded_tab();
     test::ScriptedPrompts prompts;
-    tab->edit_start->setText(QStringLiteral("last week"));
-    tab->edit_end->setText(QStringLiteral("1970/01/12 13:46:44"));
-    tab->btn_apply->click();
+    edit_start()->setText(QStringLiteral("last week"));
+    edit_end()->setText(QStringLiteral("1970/01/12 13:46:44"));
+    button("btn_apply")->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Date Format Error"));
     EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Could not parse: Start: 'last week'\n\n")));
@@ -267,18 +315,18 @@ TEST_F(StatsTabTest, enter_in_the_log_takes_the_period_of_the_selected_solves) {
     loaded_tab();
     // Newest first: rows 2 to 4 are ids 8 to 6, at 1,000,005 to 1,000,007 s.
     select_rows({2, 4});
-    QTest::keyClick(tab->view_log, Qt::Key_Return);
-    EXPECT_EQ(tab->edit_start->text(), QStringLiteral("1970/01/12 13:46:45"));
-    EXPECT_EQ(tab->edit_end->text(), QStringLiteral("1970/01/12 13:46:47"));
+    QTest::keyClick(view_log(), Qt::Key_Return);
+    EXPECT_EQ(edit_start()->text(), QStringLiteral("1970/01/12 13:46:45"));
+    EXPECT_EQ(edit_end()->text(), QStringLiteral("1970/01/12 13:46:47"));
     EXPECT_EQ(tab->run_filter().start_ts, 1'000'005.0);
     finish_run();
     EXPECT_EQ(rows(), 3);
 
     // Without a selection Enter does nothing.
-    tab->view_log->clearSelection();
-    const std::uint64_t generation = tab->_stat_calc_thread->generation();
-    QTest::keyClick(tab->view_log, Qt::Key_Enter);
-    EXPECT_EQ(tab->_stat_calc_thread->generation(), generation);
+    view_log()->clearSelection();
+    const std::uint64_t before = generation();
+    QTest::keyClick(view_log(), Qt::Key_Enter);
+    EXPECT_EQ(generation(), before);
 }
 
 TEST_F(StatsTabTest, a_statistics_link_selects_exactly_its_solves_and_centres_them) {
@@ -289,52 +337,48 @@ TEST_F(StatsTabTest, a_statistics_link_selects_exactly_its_solves_and_centres_th
     store.add(times_ms(30), "Other");  // outside nothing: every solve is in the log
     loaded_tab();
     ASSERT_EQ(rows(), 630);
-    const std::vector<std::int64_t> best = test::ids_of(tab->stat_highlights.at("Best Ao12"));
+    const std::vector<std::int64_t> best = test::ids_of(tab->stat_highlights().at("Best Ao12"));
     ASSERT_EQ(best.size(), 12u);
     EXPECT_EQ(best.front(), 300);
 
     select_rows({0});
-    tab->_on_stat_link_clicked(QUrl(QStringLiteral("Best%20Ao12")));
+    click_link("Best%20Ao12");
     std::vector<std::int64_t> got = selected_ids();
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, best);
     const std::vector<int> selected = tab->selected_rows();
     const int first_row = selected.front();
-    EXPECT_EQ(tab->view_log->currentIndex().row(), first_row);
-    const QRect shown = tab->view_log->visualRect(tab->log_model()->index(first_row, 0));
-    EXPECT_TRUE(tab->view_log->viewport()->rect().intersects(shown));
-    EXPECT_TRUE(tab->view_log->hasFocus() || !QApplication::focusWindow());
+    EXPECT_EQ(view_log()->currentIndex().row(), first_row);
+    const QRect shown = view_log()->visualRect(tab->log_model()->index(first_row, 0));
+    EXPECT_TRUE(view_log()->viewport()->rect().intersects(shown));
+    EXPECT_TRUE(view_log()->hasFocus() || !QApplication::focusWindow());
 
     // A value with no window behind it, and an unknown label, leave the selection alone.
-    tab->_on_stat_link_clicked(QUrl(QStringLiteral("Best%20Ao1000")));
-    tab->_on_stat_link_clicked(QUrl(QStringLiteral("Nothing")));
+    click_link("Best%20Ao1000");
+    click_link("Nothing");
     EXPECT_EQ(tab->selected_rows(), selected);
     // The single Best solve, reached through a link with a scheme as well.
-    tab->_on_stat_link_clicked(QUrl(QStringLiteral("stat:///Best")));
-    EXPECT_EQ(selected_ids(), test::ids_of(tab->stat_highlights.at("Best")));
+    click_link("stat:///Best");
+    EXPECT_EQ(selected_ids(), test::ids_of(tab->stat_highlights().at("Best")));
 }
 
 TEST_F(StatsTabTest, context_menu_offers_the_edits_for_a_selection) {
     store.add(times_ms(3));
     loaded_tab();
-    std::unique_ptr<QMenu> empty(tab->_build_context_menu());
-    EXPECT_TRUE(empty->actions().isEmpty());
+    // Without a selection no menu opens.
+    EXPECT_TRUE(context_menu().isEmpty());
     select_rows({0});
-    std::unique_ptr<QMenu> menu(tab->_build_context_menu());
-    QStringList texts;
-    for (const QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts.join(QLatin1Char('|')), QStringLiteral("Copy Scramble|Copy Reverse Scramble|-|Status|Edit Time...|"
-                                                           "Change Session...|-|Delete"));
-    QStringList status;
-    for (const QAction* a : menu->actions()[3]->menu()->actions()) status << a->text();
-    EXPECT_EQ(status.join(QLatin1Char('|')), QStringLiteral("OK|+2|DNF"));
+    const QStringList texts = context_menu();
+    EXPECT_EQ(texts.join(QLatin1Char('|')),
+              QStringLiteral("Copy Scramble|Copy Reverse Scramble|-|Status|>OK|>+2|>DNF|Edit Time...|"
+                             "Change Session...|-|Delete"));
 
     store.exec("UPDATE solves SET scramble = 'R U2 F''' WHERE id = 3");
     tab->log_model()->refresh();
     select_rows({0});
-    tab->_copy_scramble(false);
+    context_menu(QStringLiteral("Copy Scramble"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("R U2 F'"));
-    tab->_copy_scramble(true);
+    context_menu(QStringLiteral("Copy Reverse Scramble"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("F U2 R'"));
 }
 
@@ -344,18 +388,19 @@ TEST_F(StatsTabTest, status_changes_reach_the_store_the_page_and_the_timer_tab) 
     struct Case {
         const char* name;
         Penalty penalty;
+        const char* entry;  // of the log's Status menu
     };
-    const Case cases[] = {{"dnf", Penalty::DNF}, {"plus2", Penalty::PLUS_2}, {"ok", Penalty::NONE}};
+    const Case cases[] = {{"dnf", Penalty::DNF, "DNF"}, {"plus2", Penalty::PLUS_2, "+2"}, {"ok", Penalty::NONE, "OK"}};
     int reloads = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         select_rows({1, 3});
         const std::vector<std::int64_t> ids = selected_ids();
         ASSERT_THAT(ids, ElementsAre(5, 3));
-        tab->_set_penalty(c.penalty);
+        context_menu(QStringLiteral("Status/") + QString::fromLatin1(c.entry));
         for (const SolveData& s : stored({3, 5})) EXPECT_EQ(s.penalty, c.penalty);
         for (const SolveData& s : stored({1, 2, 4, 6})) EXPECT_EQ(s.penalty, Penalty::NONE);
-        EXPECT_EQ(host->timer_reloads, ++reloads);
+        EXPECT_EQ(timer_reloads(), ++reloads);
         EXPECT_EQ(panel(), "Loading...");
         finish_run();
         EXPECT_EQ(tab->log_model()->data(tab->log_model()->index(1, 3)).toString().toStdString(),
@@ -388,7 +433,7 @@ TEST_F(StatsTabTest, edit_time_writes_the_raw_time_and_ok_on_a_plus_two_changes_
         prompts.clear();
         prompts.answer(c.answer);
         select_rows({1});  // id 1, the +2 solve
-        tab->_edit_time();
+        context_menu(QStringLiteral("Edit Time..."));
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.last().title, QStringLiteral("Edit Time"));
         EXPECT_EQ(prompts.last().text, QStringLiteral("Time (seconds):"));
@@ -396,13 +441,13 @@ TEST_F(StatsTabTest, edit_time_writes_the_raw_time_and_ok_on_a_plus_two_changes_
         EXPECT_EQ(s.time_ms, c.time_ms);
         EXPECT_EQ(s.penalty, Penalty::PLUS_2);
         if (c.reloaded) ++reloads;
-        EXPECT_EQ(host->timer_reloads, reloads);
+        EXPECT_EQ(timer_reloads(), reloads);
         if (c.reloaded) finish_run();
     }
     // The next edit offers the new raw time, without the +2.
     prompts.clear();
     select_rows({1});
-    tab->_edit_time();
+    context_menu(QStringLiteral("Edit Time..."));
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().initial, QStringLiteral("9.877"));
     EXPECT_EQ(stored({2}).at(0).time_ms, 8000);
@@ -414,17 +459,17 @@ TEST_F(StatsTabTest, change_session_moves_every_selected_solve) {
     test::ScriptedPrompts prompts;
     select_rows({0, 2, 4});
     prompts.answer(QStringLiteral("   "));
-    tab->_change_session();
+    context_menu(QStringLiteral("Change Session..."));
     EXPECT_EQ(store.db.get_total_count("Main"), 5);
     prompts.answer(QStringLiteral("  Practice  "));
-    tab->_change_session();
+    context_menu(QStringLiteral("Change Session..."));
     EXPECT_EQ(prompts.last().title, QStringLiteral("Change Session"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("New Session Name:"));
     EXPECT_EQ(store.db.get_total_count("Practice"), 3);
     for (const SolveData& s : stored({1, 3, 5})) EXPECT_EQ(s.session_name, "Practice");
-    EXPECT_EQ(host->timer_reloads, 1);
+    EXPECT_EQ(timer_reloads(), 1);
     finish_run();
-    EXPECT_NE(tab->combo_session->findData(QStringLiteral("Practice")), -1);
+    EXPECT_NE(combo_session()->findData(QStringLiteral("Practice")), -1);
 }
 
 TEST_F(StatsTabTest, delete_asks_by_the_count_and_removes_the_selected_solves) {
@@ -434,23 +479,23 @@ TEST_F(StatsTabTest, delete_asks_by_the_count_and_removes_the_selected_solves) {
 
     select_rows({0, 1, 2});
     prompts.answer(QMessageBox::No);
-    tab->_delete_selected();
+    context_menu(QStringLiteral("Delete"));
     EXPECT_EQ(prompts.last().title, QStringLiteral("Delete"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Delete 3 logs?"));
     EXPECT_EQ(store.db.get_solve_count(), 1600);
 
     prompts.answer(QMessageBox::Yes);
-    tab->_delete_selected();
+    context_menu(QStringLiteral("Delete"));
     EXPECT_EQ(store.db.get_solve_count(), 1597);
     EXPECT_TRUE(stored({1598, 1599, 1600}).empty());
-    EXPECT_EQ(host->timer_reloads, 1);
+    EXPECT_EQ(timer_reloads(), 1);
     finish_run();
 
     std::vector<int> many;
     for (int r = 97; r < 1597; ++r) many.push_back(r);
     select_rows(many);
     prompts.answer(QMessageBox::Yes);
-    tab->_delete_selected();
+    context_menu(QStringLiteral("Delete"));
     EXPECT_EQ(prompts.last().text,
               QStringLiteral("Delete 1,500 logs?\n\nThis may take a moment for large amounts of data."));
     EXPECT_EQ(store.db.get_solve_count(), 97);
@@ -465,16 +510,16 @@ TEST_F(StatsTabTest, recalculate_all_clears_the_filter_and_forces_a_full_scan) {
     store.add(times_ms(40));
     store.add(times_ms(20), "Other");
     loaded_tab();
-    ASSERT_FALSE(tab->btn_recalc->isHidden());
-    EXPECT_TRUE(tab->btn_recalc->isEnabled());
-    EXPECT_EQ(tab->btn_recalc->text(), QStringLiteral("🔄 Recalculate All Stats"));
-    EXPECT_TRUE(tab->btn_recalc->toolTip().startsWith(QStringLiteral("Recalculate all statistics from entire dataset\n")));
+    ASSERT_FALSE(button("btn_recalc")->isHidden());
+    EXPECT_TRUE(button("btn_recalc")->isEnabled());
+    EXPECT_EQ(button("btn_recalc")->text(), QStringLiteral("🔄 Recalculate All Stats"));
+    EXPECT_TRUE(button("btn_recalc")->toolTip().startsWith(QStringLiteral("Recalculate all statistics from entire dataset\n")));
     // A wrong row that looks current: only a forced scan replaces it.
     store.db.save_cached_stat("", 3, "best_mo3", 1, 60, 1);
     test::ScriptedPrompts prompts;
 
     prompts.answer(QMessageBox::No);
-    tab->btn_recalc->click();
+    button("btn_recalc")->click();
     EXPECT_EQ(prompts.last().title, QStringLiteral("Recalculate All Stats"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Recalculate all statistics from entire dataset?\n"
                                                   "This may take a while for large datasets."));
@@ -482,9 +527,9 @@ TEST_F(StatsTabTest, recalculate_all_clears_the_filter_and_forces_a_full_scan) {
 
     prompts.on_shown = nullptr;
     prompts.answer(QMessageBox::Yes);
-    tab->btn_recalc->click();
-    EXPECT_EQ(tab->btn_recalc->text(), QStringLiteral("🔄 Recalculate All Stats"));
-    EXPECT_TRUE(tab->btn_recalc->isEnabled());
+    button("btn_recalc")->click();
+    EXPECT_EQ(button("btn_recalc")->text(), QStringLiteral("🔄 Recalculate All Stats"));
+    EXPECT_TRUE(button("btn_recalc")->isEnabled());
     finish_run();
     EXPECT_GT(store.db.get_cached_stat("", 3, "best_mo3")->value, 20000);
     // All Sessions clears the size's rows of every session; they are computed again when shown.
@@ -493,16 +538,16 @@ TEST_F(StatsTabTest, recalculate_all_clears_the_filter_and_forces_a_full_scan) {
     // A failure is named and the button comes back.
     store.exec("CREATE TRIGGER refuse BEFORE DELETE ON stats_cache BEGIN SELECT RAISE(ABORT, 'boom'); END");
     prompts.answer(QMessageBox::Yes);
-    tab->btn_recalc->click();
+    button("btn_recalc")->click();
     EXPECT_EQ(prompts.last().title, QStringLiteral("Error"));
     EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("Recalculation failed: ")));
-    EXPECT_EQ(tab->btn_recalc->text(), QStringLiteral("🔄 Recalculate All Stats"));
-    EXPECT_TRUE(tab->btn_recalc->isEnabled());
+    EXPECT_EQ(button("btn_recalc")->text(), QStringLiteral("🔄 Recalculate All Stats"));
+    EXPECT_TRUE(button("btn_recalc")->isEnabled());
 
     settings().stats_calc_mode = "auto";
     tab->refresh_from_settings();
-    EXPECT_TRUE(tab->btn_recalc->isHidden());
-    EXPECT_FALSE(tab->btn_recalc->isEnabled());
+    EXPECT_TRUE(button("btn_recalc")->isHidden());
+    EXPECT_FALSE(button("btn_recalc")->isEnabled());
 }
 
 TEST_F(StatsTabTest, a_large_filter_gives_the_graph_a_sample_and_the_true_count) {
@@ -516,7 +561,7 @@ TEST_F(StatsTabTest, a_large_filter_gives_the_graph_a_sample_and_the_true_count)
     const double mean_s = *store.db.get_basic_stats_sql("", 3).mean / 1000.0;
     EXPECT_DOUBLE_EQ(graph.mean_val(), mean_s);
 
-    tab->combo_session->setCurrentIndex(tab->combo_session->findData(QStringLiteral("Other")));
+    combo_session()->setCurrentIndex(combo_session()->findData(QStringLiteral("Other")));
     finish_run();
     EXPECT_EQ(graph.total_data_count(), 700);
     EXPECT_EQ(graph.lightweight_data().size(), 700u);
@@ -558,21 +603,22 @@ TEST_F(StatsTabTest, layout_memory_and_theme) {
     settings().splitter_sizes["stats_tab"] = {250, 900};
     store.add(times_ms(3));
     loaded_tab();
-    EXPECT_EQ(tab->view_log->columnWidth(1), 141);
-    EXPECT_EQ(tab->splitter->handleWidth(), 1);
-    tab->view_log->setColumnWidth(2, 90);
+    EXPECT_EQ(view_log()->columnWidth(1), 141);
+    QSplitter* splitter = child<QSplitter>("stats_tab_splitter");
+    EXPECT_EQ(splitter->handleWidth(), 1);
+    view_log()->setColumnWidth(2, 90);
     EXPECT_EQ(settings().column_widths["stats_log_table"][2], 90);
     EXPECT_EQ(settings().column_widths["stats_log_table"].size(), 7u);
-    emit tab->splitter->splitterMoved(300, 1);
+    emit splitter->splitterMoved(300, 1);
     EXPECT_EQ(settings().splitter_sizes["stats_tab"].size(), 2u);
     EXPECT_TRUE(store.dir.read_file(QStringLiteral("app_settings.json")).contains("\"stats_tab\""));
 
     tab->apply_theme(Theme::named("light"));
-    EXPECT_EQ(tab->txt_stats->styleSheet(),
+    EXPECT_EQ(txt_stats()->styleSheet(),
               QStringLiteral("background: white; padding: 5px; border: none; color: #333;"));
-    EXPECT_EQ(tab->view_log->styleSheet(), table_style(ThemeKind::LIGHT));
+    EXPECT_EQ(view_log()->styleSheet(), table_style(ThemeKind::LIGHT));
     tab->apply_theme(Theme::named("dark"));
-    EXPECT_EQ(tab->txt_stats->styleSheet(),
+    EXPECT_EQ(txt_stats()->styleSheet(),
               QStringLiteral("background: #222; padding: 5px; border: none; color: white;"));
 }
 

@@ -6,6 +6,7 @@
 #include "core/settings_manager.h"
 #include "stats/graphic_solve_table_model.h"
 #include "stats/performance_graph_widget.h"
+#include "stats/log_menu_probe.h"
 #include "stats/stats_db_fixture.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
@@ -101,10 +102,28 @@ protected:
         QItemSelection selection;
         for (int r : rows)
             selection.select(page->log_proxy()->index(r, 0), page->log_proxy()->index(r, 5));
-        page->log_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        log_table()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
+    template <class T>
+    T* child(const char* name) const {
+        T* found = page->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QTableView* log_table() const { return child<QTableView>("log_table"); }
+    QComboBox* combo_source() const { return child<QComboBox>("combo_source"); }
+    QComboBox* combo_size() const { return child<QComboBox>("combo_size"); }
+    QLineEdit* edit_start() const { return child<QLineEdit>("edit_start"); }
+    QLineEdit* edit_end() const { return child<QLineEdit>("edit_end"); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    // Apply, as the user asks for a reload with the period typed.
+    void apply() { button("btn_apply")->click(); }
+    void click_link(const char* url) {
+        emit child<QTextBrowser>("txt_stats")->anchorClicked(QUrl(QString::fromLatin1(url)));
+    }
+    QStringList context_menu(const QString& pick = {}) { return test::open_log_menu(*log_table(), pick); }
     std::string value(const std::string& label) const { return test::html_value(page->stats_html(), label); }
-    std::string panel_text() const { return page->txt_stats->toPlainText().toStdString(); }
+    std::string panel_text() const { return child<QTextBrowser>("txt_stats")->toPlainText().toStdString(); }
     std::vector<std::string> sql(const std::string& q) { return test::rows(*test::gui_connection(db), q); }
 
     test::TempDataDir dir;
@@ -119,11 +138,11 @@ private:
 TEST_F(GraphicStatsPage, loads_only_when_shown_or_asked_while_flagged) {
     add(10000);
     make_page();
-    EXPECT_TRUE(page->_needs_update);
+    EXPECT_TRUE(page->needs_update());
     EXPECT_THAT(shown_ids(), IsEmpty());  // built, nothing read
     page->show();
     EXPECT_THAT(shown_ids(), ElementsAre(1));
-    EXPECT_FALSE(page->_needs_update);
+    EXPECT_FALSE(page->needs_update());
 
     add(11000);
     page->tab_shown();  // not flagged: nothing new is read
@@ -146,8 +165,8 @@ TEST_F(GraphicStatsPage, source_and_size_choices) {
     add(14000, OK, "solo", "Graphic Mode", 4);     // 5
     add(15000, OK, "solo", "Graphic Mode", -2);    // 6
     shown_page();
-    EXPECT_EQ(page->combo_size->currentText(), QStringLiteral("3x3"));
-    EXPECT_EQ(page->combo_source->currentText(), QStringLiteral("All (excl. Benchmark)"));
+    EXPECT_EQ(combo_size()->currentText(), QStringLiteral("3x3"));
+    EXPECT_EQ(combo_source()->currentText(), QStringLiteral("All (excl. Benchmark)"));
     struct Case {
         const char* source;
         const char* size;
@@ -165,8 +184,8 @@ TEST_F(GraphicStatsPage, source_and_size_choices) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.source << " " << c.size);
         // Each new choice reloads by itself.
-        page->combo_source->setCurrentIndex(page->combo_source->findData(QString::fromLatin1(c.source)));
-        page->combo_size->setCurrentIndex(page->combo_size->findText(QString::fromLatin1(c.size)));
+        combo_source()->setCurrentIndex(combo_source()->findData(QString::fromLatin1(c.source)));
+        combo_size()->setCurrentIndex(combo_size()->findText(QString::fromLatin1(c.size)));
         EXPECT_EQ(shown_ids(), c.ids);
     }
 }
@@ -176,14 +195,14 @@ TEST_F(GraphicStatsPage, log_opens_newest_first_with_the_first_row_selected) {
     shown_page();
     EXPECT_THAT(view_ids(), ElementsAre(5, 4, 3, 2, 1));
     EXPECT_THAT(selected_ids(), ElementsAre(5));
-    const QHeaderView* header = page->log_table->horizontalHeader();
+    const QHeaderView* header = log_table()->horizontalHeader();
     EXPECT_EQ(header->sortIndicatorSection(), 0);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
     // Sorted by time ascending, a DNF goes last; a reload starts newest first again.
     db.update_graphic_solves_penalty({2}, DNF);
     page->reload_data();
-    page->log_table->sortByColumn(1, Qt::AscendingOrder);
+    log_table()->sortByColumn(1, Qt::AscendingOrder);
     EXPECT_THAT(view_ids(), ElementsAre(1, 3, 4, 5, 2));
     page->reload_data();
     EXPECT_THAT(view_ids(), ElementsAre(5, 4, 3, 2, 1));
@@ -196,41 +215,41 @@ TEST_F(GraphicStatsPage, period_fields_and_enter_from_a_selection) {
     add(13000, OK, "solo", "Graphic Mode", 3, DAY0 + 3 * 86400);        // 4: 2024-01-04 00:00:00
     shown_page();
     // The 140-pixel fields show their whole placeholder.
-    for (const QLineEdit* field : {page->edit_start, page->edit_end}) {
+    for (const QLineEdit* field : {edit_start(), edit_end()}) {
         EXPECT_EQ(field->width(), 140);
         EXPECT_LT(QFontMetrics(field->font()).horizontalAdvance(field->placeholderText()),
                   line_edit_text_width(*field));
     }
 
-    page->edit_start->setText(QStringLiteral("2024/01/02"));
-    page->edit_end->setText(QStringLiteral("2024/01/03"));  // the whole day
-    QTest::mouseClick(page->btn_apply, Qt::LeftButton);
+    edit_start()->setText(QStringLiteral("2024/01/02"));
+    edit_end()->setText(QStringLiteral("2024/01/03"));  // the whole day
+    QTest::mouseClick(button("btn_apply"), Qt::LeftButton);
     EXPECT_THAT(shown_ids(), ElementsAre(2, 3));
-    page->edit_end->setText(QStringLiteral("2024/01/03 00:00"));  // the whole minute
-    page->_reload();
+    edit_end()->setText(QStringLiteral("2024/01/03 00:00"));  // the whole minute
+    apply();
     EXPECT_THAT(shown_ids(), ElementsAre(2, 3));
-    page->edit_end->setText(QStringLiteral("nonsense"));  // open, without a word
-    page->_reload();
+    edit_end()->setText(QStringLiteral("nonsense"));  // open, without a word
+    apply();
     EXPECT_THAT(shown_ids(), ElementsAre(2, 3, 4));
     EXPECT_THAT(prompts.shown(), IsEmpty());
 
-    QTest::mouseClick(page->btn_reset, Qt::LeftButton);
+    QTest::mouseClick(button("btn_reset"), Qt::LeftButton);
     EXPECT_THAT(shown_ids(), ElementsAre(1, 2, 3, 4));
-    EXPECT_TRUE(page->edit_start->text().isEmpty());
+    EXPECT_TRUE(edit_start()->text().isEmpty());
 
     // Rows 2 and 3 (view rows 2 and 1): Enter takes their period, whole seconds written,
     // and the reloaded log still holds the later one with its fraction of a second.
     select_view_rows({1, 2});
-    QTest::keyClick(page->log_table, Qt::Key_Return);
-    EXPECT_EQ(page->edit_start->text(), QStringLiteral("2024/01/02 00:00:30"));
-    EXPECT_EQ(page->edit_end->text(), QStringLiteral("2024/01/03 00:00:45"));
+    QTest::keyClick(log_table(), Qt::Key_Return);
+    EXPECT_EQ(edit_start()->text(), QStringLiteral("2024/01/02 00:00:30"));
+    EXPECT_EQ(edit_end()->text(), QStringLiteral("2024/01/03 00:00:45"));
     EXPECT_THAT(shown_ids(), ElementsAre(2, 3));
 
     // Without a selection Enter does nothing.
-    page->log_table->selectionModel()->clearSelection();
-    page->edit_start->clear();
-    QTest::keyClick(page->log_table, Qt::Key_Enter);
-    EXPECT_TRUE(page->edit_start->text().isEmpty());
+    log_table()->selectionModel()->clearSelection();
+    edit_start()->clear();
+    QTest::keyClick(log_table(), Qt::Key_Enter);
+    EXPECT_TRUE(edit_start()->text().isEmpty());
     EXPECT_THAT(shown_ids(), ElementsAre(2, 3));
 }
 
@@ -248,14 +267,14 @@ TEST_F(GraphicStatsPage, panel_graph_and_links) {
     ASSERT_EQ(points.size(), 7u);
     EXPECT_DOUBLE_EQ(points.back().y, 12.0);
 
-    page->_on_stat_link_clicked(QUrl(QStringLiteral("Best%20Ao5")));
+    click_link("Best%20Ao5");
     EXPECT_THAT(selected_ids(), ElementsAre(5, 4, 3, 2, 1));  // view order, newest first
-    EXPECT_EQ(page->log_table->currentIndex().row(), 2);      // the first found row, at view row 2
-    page->_on_stat_link_clicked(QUrl(QStringLiteral("stat:///Worst")));
+    EXPECT_EQ(log_table()->currentIndex().row(), 2);      // the first found row, at view row 2
+    click_link("stat:///Worst");
     EXPECT_THAT(selected_ids(), ElementsAre(6));
     // Count has no rows behind it: the selection stays.
-    page->_on_stat_link_clicked(QUrl(QStringLiteral("Count")));
-    page->_on_stat_link_clicked(QUrl(QStringLiteral("Best%20Ao50")));
+    click_link("Count");
+    click_link("Best%20Ao50");
     EXPECT_THAT(selected_ids(), ElementsAre(6));
 
     // The histogram page redraws from the same rows.
@@ -269,7 +288,7 @@ TEST_F(GraphicStatsPage, only_dnfs_show_no_solves_and_an_empty_graph) {
     add(8000, DNF);
     shown_page();
     EXPECT_EQ(panel_text(), "No solves recorded.");
-    EXPECT_THAT(page->stat_highlights, IsEmpty());
+    EXPECT_THAT(page->stat_highlights(), IsEmpty());
     EXPECT_TRUE(page->graph_widget->model.points().empty());
     EXPECT_EQ(page->log_proxy()->rowCount(), 2);
 }
@@ -284,7 +303,7 @@ TEST_F(GraphicStatsPage, graph_options_follow_their_fields) {
     EXPECT_FALSE(model.auto_range);
     page->edit_max->setText(QStringLiteral("45"));
     page->edit_min->setText(QStringLiteral("abc"));  // unreadable: its value stays
-    page->_update_graph_config();
+    emit page->edit_min->editingFinished();
     EXPECT_DOUBLE_EQ(model.manual_max_val, 45.0);
     EXPECT_DOUBLE_EQ(model.manual_min_val, 0.0);
     page->chk_ao5->setChecked(true);
@@ -293,10 +312,10 @@ TEST_F(GraphicStatsPage, graph_options_follow_their_fields) {
 
     page->graph_options->setCurrentIndex(1);
     page->edit_bin_width->setText(QStringLiteral("0"));
-    page->_update_graph_config();
+    emit page->edit_min->editingFinished();
     EXPECT_TRUE(model.auto_bin_width);
     page->edit_bin_width->setText(QStringLiteral("0.5"));
-    page->_update_graph_config();
+    emit page->edit_min->editingFinished();
     EXPECT_FALSE(model.auto_bin_width);
     EXPECT_DOUBLE_EQ(model.hist_bin_width, 0.5);
     // Each page has its own Auto Range.
@@ -311,32 +330,21 @@ TEST_F(GraphicStatsPage, status_changes_write_the_store_and_refresh_the_numbers)
     EXPECT_EQ(value("Mean"), "20.00");
     select_view_rows({0, 1});  // rows 3 and 2
 
-    QMenu* menu = page->_build_context_menu();
-    QStringList texts;
-    QMenu* status = nullptr;
-    for (QAction* a : menu->actions()) {
-        texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
-        if (a->menu()) status = a->menu();
-    }
-    EXPECT_EQ(texts, (QStringList{"Copy Scramble", "Copy Reverse Scramble", "|", "Status", "|", "Delete"}));
-    ASSERT_NE(status, nullptr);
-    QStringList status_texts;
-    for (QAction* a : status->actions()) status_texts << a->text();
-    EXPECT_EQ(status_texts, (QStringList{"OK", "+2", "DNF"}));
-
-    status->actions()[2]->trigger();  // DNF
+    // The Status submenu's entries follow its title after ">".
+    const QStringList texts = context_menu(QStringLiteral("Status/DNF"));
+    EXPECT_EQ(texts, (QStringList{"Copy Scramble", "Copy Reverse Scramble", "-", "Status", ">OK", ">+2", ">DNF", "-",
+                                  "Delete"}));
     EXPECT_THAT(sql("SELECT id, penalty FROM graphic_solves ORDER BY id"), ElementsAre("1|0", "2|-1", "3|-1"));
     EXPECT_EQ(value("Mean"), "10.00");
     EXPECT_EQ(value("Worst"), "10.00");
-    delete menu;
 
     select_view_rows({0});  // row 3
-    page->_set_status(P2);
+    context_menu(QStringLiteral("Status/+2"));
     EXPECT_THAT(sql("SELECT id, penalty FROM graphic_solves ORDER BY id"), ElementsAre("1|0", "2|-1", "3|2"));
     EXPECT_EQ(value("Worst"), "32.00");
     EXPECT_EQ(page->log_model()->data(page->log_model()->index(2, 1)).toString(), QStringLiteral("30.000+2"));
     select_view_rows({0, 1, 2});
-    page->_set_status(OK);
+    context_menu(QStringLiteral("Status/OK"));
     EXPECT_THAT(sql("SELECT id, penalty FROM graphic_solves ORDER BY id"), ElementsAre("1|0", "2|0", "3|0"));
     EXPECT_EQ(value("Mean"), "20.00");
     EXPECT_THAT(prompts.shown(), IsEmpty());
@@ -345,7 +353,7 @@ TEST_F(GraphicStatsPage, status_changes_write_the_store_and_refresh_the_numbers)
     test::gui_connection(db)->exec(
         "CREATE TRIGGER refuse BEFORE UPDATE ON graphic_solves BEGIN SELECT RAISE(ABORT, 'read-only'); END");
     select_view_rows({0, 1});
-    page->_set_status(DNF);
+    context_menu(QStringLiteral("Status/DNF"));
     EXPECT_THAT(sql("SELECT id, penalty FROM graphic_solves ORDER BY id"), ElementsAre("1|0", "2|0", "3|0"));
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, QStringLiteral("warning"));
@@ -357,13 +365,13 @@ TEST_F(GraphicStatsPage, delete_asks_then_removes_the_rows) {
     select_view_rows({0, 2});  // rows 4 and 2
 
     prompts.answer(QMessageBox::No);
-    page->_delete_selected();
+    context_menu(QStringLiteral("Delete"));
     EXPECT_EQ(prompts.last().title, QStringLiteral("Delete"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Delete 2 solve(s)?"));
     EXPECT_THAT(sql("SELECT id FROM graphic_solves ORDER BY id"), ElementsAre("1", "2", "3", "4"));
 
     prompts.answer(QMessageBox::Yes);
-    page->_delete_selected();
+    context_menu(QStringLiteral("Delete"));
     EXPECT_THAT(sql("SELECT id FROM graphic_solves ORDER BY id"), ElementsAre("1", "3"));
     EXPECT_THAT(shown_ids(), ElementsAre(1, 3));
     EXPECT_EQ(value("Count"), "2");
@@ -376,12 +384,12 @@ TEST_F(GraphicStatsPage, copy_scrambles) {
     add(12000, OK, "solo", "Graphic Mode", 3, 0.0, "D L");      // 3
     shown_page();
     select_view_rows({0, 1, 2});  // rows 3, 2, 1
-    page->_copy_scramble();
+    context_menu(QStringLiteral("Copy Scramble"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("D L\nR U2 F'"));
-    page->_copy_reverse_scramble();
+    context_menu(QStringLiteral("Copy Reverse Scramble"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("L' D'"));
     select_view_rows({1});  // no scramble: the clipboard keeps its text
-    page->_copy_reverse_scramble();
+    context_menu(QStringLiteral("Copy Reverse Scramble"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("L' D'"));
 }
 
@@ -389,19 +397,19 @@ TEST_F(GraphicStatsPage, recalculate_clears_the_filter_and_says_so) {
     add(10000, OK, "solo", "Graphic Mode");  // 1
     add(11000, OK, "solo", "Benchmark");     // 2
     shown_page();
-    page->combo_source->setCurrentIndex(page->combo_source->findData(QStringLiteral("benchmark")));
-    page->edit_start->setText(QStringLiteral("2030/01/01"));
-    page->_reload();
+    combo_source()->setCurrentIndex(combo_source()->findData(QStringLiteral("benchmark")));
+    edit_start()->setText(QStringLiteral("2030/01/01"));
+    apply();
     EXPECT_THAT(shown_ids(), IsEmpty());
 
-    QTest::mouseClick(page->btn_recalc, Qt::LeftButton);
-    EXPECT_TRUE(page->edit_start->text().isEmpty());
-    EXPECT_EQ(page->combo_source->currentData().toString(), QStringLiteral("all_excl_bench"));
+    QTest::mouseClick(button("btn_recalc"), Qt::LeftButton);
+    EXPECT_TRUE(edit_start()->text().isEmpty());
+    EXPECT_EQ(combo_source()->currentData().toString(), QStringLiteral("all_excl_bench"));
     EXPECT_THAT(shown_ids(), ElementsAre(1));
     EXPECT_EQ(prompts.last().kind, QStringLiteral("information"));
     EXPECT_EQ(prompts.last().title, QString::fromUtf8("再計算完了"));
     EXPECT_EQ(prompts.last().text, QString::fromUtf8("全件の統計を再計算しました。"));
-    EXPECT_EQ(page->btn_recalc->toolTip(), QString::fromUtf8("全ソルブの統計を再計算します"));
+    EXPECT_EQ(button("btn_recalc")->toolTip(), QString::fromUtf8("全ソルブの統計を再計算します"));
 }
 
 TEST_F(GraphicStatsPage, splitters_and_columns_keep_their_sizes_in_the_settings) {
@@ -410,21 +418,21 @@ TEST_F(GraphicStatsPage, splitters_and_columns_keep_their_sizes_in_the_settings)
     settings.column_widths["graphic_stats_log_table"] = {61, 81, 71, 101, 201, 301};
     settings.splitter_sizes["graphic_stats_main"] = {250, 450};
     shown_page();
-    EXPECT_EQ(page->log_table->columnWidth(0), 61);
-    EXPECT_EQ(page->log_table->columnWidth(4), 201);
+    EXPECT_EQ(log_table()->columnWidth(0), 61);
+    EXPECT_EQ(log_table()->columnWidth(4), 201);
 
-    page->log_table->horizontalHeader()->resizeSection(1, 95);
+    log_table()->horizontalHeader()->resizeSection(1, 95);
     EXPECT_EQ(settings.column_widths["graphic_stats_log_table"][1].get<int>(), 95);
     EXPECT_EQ(settings.column_widths["graphic_stats_log_table"].size(), 6u);
 
     // Too few stored widths: the defaults.
     settings.column_widths["graphic_stats_log_table"] = {10, 10};
     page->reload_data();
-    EXPECT_EQ(page->log_table->columnWidth(0), 60);
-    EXPECT_EQ(page->log_table->columnWidth(4), 500);
+    EXPECT_EQ(log_table()->columnWidth(0), 60);
+    EXPECT_EQ(log_table()->columnWidth(4), 500);
 
-    for (auto [splitter, key] : {std::pair{page->main_splitter, "graphic_stats_main"},
-                                 std::pair{page->bottom_splitter, "graphic_stats_bottom"}}) {
+    for (auto [splitter, key] : {std::pair{child<QSplitter>("graphic_stats_main_splitter"), "graphic_stats_main"},
+                                 std::pair{child<QSplitter>("graphic_stats_bottom_splitter"), "graphic_stats_bottom"}}) {
         SCOPED_TRACE(key);
         splitter->setSizes({300, 300});
         emit splitter->splitterMoved(300, 1);
