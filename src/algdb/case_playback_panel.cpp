@@ -218,8 +218,7 @@ void CasePlaybackPanel::_apply_move_to_model(const std::string& move) {
 }
 
 bool CasePlaybackPanel::animating() const {
-    if (_special())
-        return _puzzle_canvas->anim_active() || _anim.active();
+    if (_special()) return _puzzle_canvas->anim_active() || _anim.active();
     return _canvas->anim_move.has_value();
 }
 
@@ -267,9 +266,8 @@ void CasePlaybackPanel::animation_frame() {
         const std::optional<std::string> done = _anim.advance(step);
         if (!done) {
             // Eased, so the turn starts fast and settles into place.
-            _puzzle_canvas->set_animation_state(*_anim.pending_move(),
-                                               playback::eased_progress(_anim.progress()),
-                                               notation_mode());
+            _puzzle_canvas->set_animation_state(*_anim.pending_move(), playback::eased_progress(_anim.progress()),
+                                                notation_mode());
             return;
         }
         // Dropping the shown turn first keeps the view from applying it a second time.
