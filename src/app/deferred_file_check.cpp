@@ -27,6 +27,7 @@ struct DeferredFileCheck::Entry {
     DatabaseCheck check;
     bool read = false;
     bool complete = false;
+    bool at_open = false;  // found damaged by the header and schema read
 };
 
 DeferredFileCheck::DeferredFileCheck(std::vector<File> files) {
@@ -51,6 +52,7 @@ DeferredFileCheck::DeferredFileCheck(std::vector<File> files) {
             entry->db.reset();
             entry->read = true;
             entry->complete = true;
+            entry->at_open = true;
             if (is_damage(e)) {
                 entry->check.damaged = true;
                 entry->check.reason = e.what();
@@ -73,7 +75,7 @@ DeferredFileCheck::~DeferredFileCheck() {
 std::vector<DeferredFileCheck::Result> DeferredFileCheck::damaged_at_open() const {
     std::vector<Result> found;
     for (const auto& entry : _entries)
-        if (entry->read && entry->check.damaged) found.push_back({entry->file, entry->check, true});
+        if (entry->at_open) found.push_back({entry->file, entry->check, true});
     return found;
 }
 
@@ -125,7 +127,7 @@ std::vector<DeferredFileCheck::Result> DeferredFileCheck::wait() {
         if (t.joinable()) t.join();
     std::vector<Result> results;
     for (const auto& entry : _entries)
-        if (entry->read) results.push_back({entry->file, entry->check, entry->complete});
+        if (entry->read && !entry->at_open) results.push_back({entry->file, entry->check, entry->complete});
     return results;
 }
 

@@ -61,7 +61,8 @@ public:
     void start(std::function<void()> done);
 
     bool running() const;
-    // Waits for every read; the results of the files read, in the order given.
+    // Waits for every read; the results of the files read through (those found damaged at the
+    // open are not among them), in the order given.
     std::vector<Result> wait();
 
     // Waits for the reads and lets go of every file still held, without writing to it.

@@ -12,6 +12,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -292,6 +293,39 @@ TEST_F(DamagedTimerFile, damage_after_a_clean_close_is_still_found_at_the_next_s
         << r.out.toStdString();
     EXPECT_EQ(kept_copies().size(), 1);
     EXPECT_GT(solves_in(timer_file()), 1800);
+}
+
+TEST_F(DamagedTimerFile, a_damaged_file_left_with_rows_in_its_log_is_kept_with_its_log_as_found) {
+    write_settings(kAccepted);
+    test::write_numbered_solves(timer_file(), 2000);
+    {
+        // A run that ended without closing the file leaves its last rows in the log.
+        SQLite::Database db(timer_file().toStdString(), SQLite::OPEN_READWRITE);
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        db.exec("PRAGMA journal_mode=WAL");
+        db.exec("INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) "
+                "VALUES (1800000000, 12345, 0, 'LATE', 'Main', 3)");
+    }
+    const QString wal = timer_file() + QStringLiteral("-wal");
+    ASSERT_GT(QFileInfo(wal).size(), 0);
+    test::break_page_of_solve(timer_file(), 1000);
+    const QByteArray damaged = bytes_of(timer_file());
+    const QByteArray damaged_wal = bytes_of(wal);
+
+    // The window opens the file while it is being read through; nothing of it may reach the
+    // file, and the log must not be moved into it.
+    const RunResult r = run(QString(), 1500, {{QStringLiteral("KORVANE_TEST_PROMPTS"), QStringLiteral("0")}});
+    EXPECT_EQ(r.exit_code, 0) << r.out.toStdString();
+    EXPECT_TRUE(prompt_line(r.out, QStringLiteral("choice"), QStringLiteral("Damaged Data File"))
+                    .contains(QStringLiteral("The data file %1 is damaged").arg(timer_file())))
+        << r.out.toStdString();
+    ASSERT_EQ(kept_copies().size(), 1);
+    const QString kept = QDir(_dir.data_dir()).filePath(kept_copies().front());
+    EXPECT_EQ(bytes_of(kept), damaged);
+    EXPECT_EQ(bytes_of(kept + QStringLiteral("-wal")), damaged_wal);
+    // The window came up again on the fresh file, with the rows that could be read.
+    EXPECT_GT(solves_in(timer_file()), 1800);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Data File Replaced"))) << r.out.toStdString();
 }
 
 TEST_F(DamagedTimerFile, a_file_that_is_no_database_is_kept_or_the_user_quits) {
