@@ -11,6 +11,7 @@
 #include "graphic/session_tree_model.h"
 #include "graphic/splitter_sizes.h"
 #include "graphic/stage_time_edit_panel.h"
+#include "graphic/timed_solve_session.h"
 #include "puzzle/scramble_manager.h"
 #include "storage/database_manager.h"
 #include "view3d/cube3d_canvas.h"
@@ -81,6 +82,7 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
     logic_model = NxNCubeModel(current_cube_size);
     _dark_at_build = settings.dark_mode;
     engine_wait = new ScrambleEngineWait(this);
+    _solve_session = new TimedSolveSession(_clock, this);
 
     _init_ui();
     _load_sessions_to_tree();
@@ -93,11 +95,8 @@ VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& 
     connect(controller, &ReplayController::list_scroll_requested, this, &VisualizerTab::_on_list_scroll);
     connect(controller, &ReplayController::replay_finished, this, &VisualizerTab::_on_replay_finished);
 
-    ui_timer.setInterval(15);
-    connect(&ui_timer, &QTimer::timeout, this, &VisualizerTab::_on_ui_tick);
-    next_solve_timer.setSingleShot(true);
-    next_solve_timer.setInterval(500);
-    connect(&next_solve_timer, &QTimer::timeout, this, &VisualizerTab::_scramble_and_reset);
+    connect(_solve_session, &TimedSolveSession::ticked, this, &VisualizerTab::_on_ui_tick);
+    connect(_solve_session, &TimedSolveSession::next_solve_due, this, &VisualizerTab::_scramble_and_reset);
     // Connected after the initial selection, so building the tab changes no puzzle.
     connect(combo_puzzle, &QComboBox::currentIndexChanged, this, &VisualizerTab::_on_puzzle_changed);
     connect(btn_apply_scramble, &QPushButton::clicked, this, &VisualizerTab::_apply_manual_scramble);
@@ -128,16 +127,16 @@ void VisualizerTab::_init_ui() {
     main_splitter = new QSplitter(Qt::Horizontal, this);
     main_splitter->setObjectName(QStringLiteral("visualizer_main_splitter"));
     // The pane reads the sessions (creating the default one) before any widget shows them.
-    session_pane = new SessionTreePane(db_manager, this);
-    connect(session_pane, &SessionTreePane::tree_rebuilt, this, &VisualizerTab::_update_session_stats_table);
-    connect(session_pane, &SessionTreePane::session_clicked, this, &VisualizerTab::_update_session_stats_table);
-    connect(session_pane, &SessionTreePane::log_clicked, this, [this](std::int64_t log_id) {
+    _session_pane = new SessionTreePane(db_manager, this);
+    connect(_session_pane, &SessionTreePane::tree_rebuilt, this, &VisualizerTab::_update_session_stats_table);
+    connect(_session_pane, &SessionTreePane::session_clicked, this, &VisualizerTab::_update_session_stats_table);
+    connect(_session_pane, &SessionTreePane::log_clicked, this, [this](std::int64_t log_id) {
         active_log_id = log_id;
         _load_replay(log_id);
     });
-    connect(session_pane, &SessionTreePane::import_requested, this, &VisualizerTab::_import_replay_data);
-    connect(session_pane, &SessionTreePane::export_requested, this, &VisualizerTab::_export_replay_data);
-    main_splitter->addWidget(session_pane);
+    connect(_session_pane, &SessionTreePane::import_requested, this, &VisualizerTab::_import_replay_data);
+    connect(_session_pane, &SessionTreePane::export_requested, this, &VisualizerTab::_export_replay_data);
+    main_splitter->addWidget(_session_pane);
     main_splitter->addWidget(_build_center_column());
     main_splitter->addWidget(_build_right_column());
     layout->addWidget(main_splitter, 1);
@@ -307,7 +306,7 @@ QWidget* VisualizerTab::_build_right_column() {
     // A solve under way (its inspection included) keeps its live rows; the count
     // follows the box once it has ended.
     connect(chk_wca_opt, &QCheckBox::toggled, this, [this] {
-        if (state == TimeAttackState::IDLE) _refresh_display();
+        if (_solve_session->state() == TimeAttackState::IDLE) _refresh_display();
     });
 
     tabs_analysis = new QTabWidget(analysis);
@@ -320,16 +319,16 @@ QWidget* VisualizerTab::_build_right_column() {
     tabs_analysis->setElideMode(Qt::ElideNone);
 
     // 1. Current Solve
-    stage_panel = new StageTimeEditPanel(db_manager, [this] { return _stage_edit_solve(); }, tabs_analysis);
-    connect(stage_panel, &StageTimeEditPanel::playback_stop_wanted, this, [this] {
+    _stage_panel = new StageTimeEditPanel(db_manager, [this] { return _stage_edit_solve(); }, tabs_analysis);
+    connect(_stage_panel, &StageTimeEditPanel::playback_stop_wanted, this, [this] {
         controller->stop_all();
         btn_play->setText(trq("btn_play"));
     });
-    connect(stage_panel, &StageTimeEditPanel::log_rewritten, this, [this](std::int64_t log_id) {
+    connect(_stage_panel, &StageTimeEditPanel::log_rewritten, this, [this](std::int64_t log_id) {
         active_log_id = log_id;
         _load_replay(log_id);
     });
-    connect(stage_panel, &StageTimeEditPanel::solve_edited, this,
+    connect(_stage_panel, &StageTimeEditPanel::solve_edited, this,
             [this](const std::vector<StageSplit>& edited_splits, const std::vector<ReplayMove>& moves,
                    std::int64_t total_ms) {
                 // A solve that is not stored: only what is shown changes.
@@ -338,14 +337,14 @@ QWidget* VisualizerTab::_build_right_column() {
                 controller->final_display_time = total_ms;
                 _refresh_display();
             });
-    connect(stage_panel, &StageTimeEditPanel::edit_closed, this,
+    connect(_stage_panel, &StageTimeEditPanel::edit_closed, this,
             [this](const std::vector<StageSplit>& shown_splits, const std::vector<ReplayMove>& moves) {
                 splits = shown_splits;
                 moves_log = moves;
                 _refresh_display();
             });
-    connect(stage_panel, &StageTimeEditPanel::stored_solves_changed, this, &VisualizerTab::graphic_solves_changed);
-    tabs_analysis->addTab(stage_panel, trq("current_solve"));
+    connect(_stage_panel, &StageTimeEditPanel::stored_solves_changed, this, &VisualizerTab::graphic_solves_changed);
+    tabs_analysis->addTab(_stage_panel, trq("current_solve"));
 
     // 2. Session Stats
     auto* stats = new QWidget(tabs_analysis);
@@ -372,34 +371,34 @@ QWidget* VisualizerTab::_build_right_column() {
     tabs_analysis->addTab(cross_hints_widget, trq("cross_hints"));
 
     // 4. Copy
-    copy_panel = new CopyTextPanel(tabs_analysis);
-    connect(copy_panel, &CopyTextPanel::boxes_changed, this, [this] { _update_copy_text(); });
-    tabs_analysis->addTab(copy_panel, QStringLiteral("Copy"));
+    _copy_panel = new CopyTextPanel(tabs_analysis);
+    connect(_copy_panel, &CopyTextPanel::boxes_changed, this, [this] { _update_copy_text(); });
+    tabs_analysis->addTab(_copy_panel, QStringLiteral("Copy"));
     connect(tabs_analysis, &QTabWidget::currentChanged, this, &VisualizerTab::_on_analysis_tab_changed);
     av->addWidget(tabs_analysis, 1);
 
-    history_panel = new HistoryPanel(db_manager, [this] { return _history_solve(); }, splitter_visualizer);
-    connect(history_panel, &HistoryPanel::row_activated, this, [this](int event_index) {
+    _history_panel = new HistoryPanel(db_manager, [this] { return _history_solve(); }, splitter_visualizer);
+    connect(_history_panel, &HistoryPanel::row_activated, this, [this](int event_index) {
         controller->jump_to_index(event_index);
     });
-    connect(history_panel, &HistoryPanel::moves_edited, this,
+    connect(_history_panel, &HistoryPanel::moves_edited, this,
             [this](const std::vector<ReplayMove>& moves, bool whole_display) {
                 moves_log = moves;
                 if (whole_display)
                     _refresh_display();
                 else
-                    history_panel->show_moves(current_scramble, moves_log);
+                    _history_panel->show_moves(current_scramble, moves_log);
             });
     // A move edit written back is undone by the same Undo button as a stage-time save.
-    connect(history_panel, &HistoryPanel::log_rewritten, this,
+    connect(_history_panel, &HistoryPanel::log_rewritten, this,
             [this](std::int64_t log_id, const TimeAttackEditBackup& backup) {
-                stage_panel->set_undo_backup(backup);
+                _stage_panel->set_undo_backup(backup);
                 emit graphic_solves_changed();
                 _load_replay(log_id);
             });
 
     splitter_visualizer->addWidget(analysis);
-    splitter_visualizer->addWidget(history_panel);
+    splitter_visualizer->addWidget(_history_panel);
     return splitter_visualizer;
 }
 
@@ -410,7 +409,7 @@ HistorySolve VisualizerTab::_history_solve() const {
     solve.moves = moves_log;
     solve.splits = splits;
     solve.total_ms = controller ? controller->final_display_time : 0;
-    solve.move_edit_open = stage_panel->is_time_edit_mode() && stage_panel->is_move_edit_mode();
+    solve.move_edit_open = _stage_panel->is_time_edit_mode() && _stage_panel->is_move_edit_mode();
     return solve;
 }
 
@@ -421,7 +420,7 @@ StageEditSolve VisualizerTab::_stage_edit_solve() const {
     solve.splits = splits;
     solve.total_ms = controller ? controller->final_display_time : 0;
     // Live laps are still being written.
-    solve.running = state == TimeAttackState::RUNNING;
+    solve.running = _solve_session->state() == TimeAttackState::RUNNING;
     return solve;
 }
 
@@ -476,7 +475,7 @@ void VisualizerTab::update_ui_text() {
     btn_play->setText(controller->is_playing ? trq("btn_pause") : trq("btn_play"));
     tabs_analysis->setTabText(0, trq("current_solve"));
     tabs_analysis->setTabText(1, trq("session_stats"));
-    stage_panel->update_ui_text();
+    _stage_panel->update_ui_text();
     const int hints = tabs_analysis->indexOf(cross_hints_widget);
     if (hints >= 0) tabs_analysis->setTabText(hints, trq("cross_hints"));
 }
@@ -519,9 +518,7 @@ void VisualizerTab::refresh_from_settings() {
     controller->stop_all();
     // The views go back to solved, so a solve in progress ends here unstored and the
     // model follows the view; Space then restarts the current scramble.
-    ui_timer.stop();
-    state = TimeAttackState::IDLE;
-    _pending_check_time_ms.reset();
+    _solve_session->abandon();
     logic_model.reset();
     analyzer.reset();
     canvas->reset();
@@ -537,17 +534,15 @@ void VisualizerTab::_on_mode_toggled(bool checked) {
     // Either way a solve in progress is abandoned and stores nothing: with the mode
     // off its moves go unrecorded, and a Skewb ending solved after an animation would
     // otherwise be stored with the time spent free-turning.
-    ui_timer.stop();
-    state = TimeAttackState::IDLE;
-    _pending_check_time_ms.reset();
+    _solve_session->abandon();
     controller->stop_all();
     btn_play->setText(trq("btn_play"));
     if (checked) {
-        if (stage_panel->is_time_edit_mode()) stage_panel->exit_edit_mode();
+        if (_stage_panel->is_time_edit_mode()) _stage_panel->exit_edit_mode();
         input_scramble->clear();
         lbl_rev_scramble->clear();
-        history_panel->clear_rows();
-        stage_panel->clear_rows();
+        _history_panel->clear_rows();
+        _stage_panel->clear_rows();
         lbl_timer->setText(QStringLiteral("0.00"));
         _style_timer_label(SettingsManager::instance().dark_mode);
         canvas->reset();
@@ -576,7 +571,7 @@ void VisualizerTab::_on_replay_time_update(const QString& text) {
 }
 
 void VisualizerTab::_on_list_scroll(int row) {
-    history_panel->scroll_to_row(row);
+    _history_panel->scroll_to_row(row);
 }
 
 void VisualizerTab::_on_replay_finished() { btn_play->setText(trq("btn_play")); }
@@ -606,13 +601,13 @@ void VisualizerTab::_load_cross_hint_replay(const QString& scramble, const QStri
     const QStringList moves = converted_solution.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const double speed = cross_hints_widget->get_move_speed();
 
-    history_panel->clear_rows();
-    history_panel->add_row(QStringLiteral("--- SCRAMBLE: %1 ---").arg(scramble));
-    if (!combined.isEmpty()) history_panel->add_event_row(QStringLiteral("Setup (Inspection): %1").arg(combined), -1);
+    _history_panel->clear_rows();
+    _history_panel->add_row(QStringLiteral("--- SCRAMBLE: %1 ---").arg(scramble));
+    if (!combined.isEmpty()) _history_panel->add_event_row(QStringLiteral("Setup (Inspection): %1").arg(combined), -1);
     const int first_move_row = combined.isEmpty() ? 1 : 2;
     std::vector<ReplayEvent> events;
     for (int i = 0; i < moves.size(); ++i) {
-        history_panel->add_event_row(QStringLiteral("Move %1: %2").arg(i + 1).arg(moves[i]), i);
+        _history_panel->add_event_row(QStringLiteral("Move %1: %2").arg(i + 1).arg(moves[i]), i);
         ReplayEvent e;
         e.type = "move";
         e.data = moves[i].toStdString();
@@ -645,9 +640,9 @@ void VisualizerTab::_load_cross_hint_replay(const QString& scramble, const QStri
 
 // ---- sessions
 
-void VisualizerTab::_load_sessions_to_tree() { session_pane->load_sessions(); }
+void VisualizerTab::_load_sessions_to_tree() { _session_pane->load_sessions(); }
 
-std::int64_t VisualizerTab::current_session_id() const { return session_pane->current_session_id(); }
+std::int64_t VisualizerTab::current_session_id() const { return _session_pane->current_session_id(); }
 
 std::vector<std::int64_t> VisualizerTab::_get_all_descendant_session_ids(std::int64_t session_id) {
     return descendant_session_ids(session_id, [this](std::int64_t id) { return db_manager.time_attack().get_child_session_ids(id); });
@@ -657,12 +652,12 @@ void VisualizerTab::_update_session_stats_table() {
     if (tbl_sess_stats == nullptr) return;
     std::vector<TimeAttackSplitsRow> logs;
     try {
-        logs = db_manager.time_attack().get_ta_log_splits(_get_all_descendant_session_ids(session_pane->current_session_id()), 3);
+        logs = db_manager.time_attack().get_ta_log_splits(_get_all_descendant_session_ids(_session_pane->current_session_id()), 3);
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Error loading session stats: ") + e.what());
         return;
     }
-    const std::vector<SessionStatsRow> rows = session_stage_stats(splits, moves_log, logs, stage_panel->table_rows());
+    const std::vector<SessionStatsRow> rows = session_stage_stats(splits, moves_log, logs, _stage_panel->table_rows());
     tbl_sess_stats->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const SessionStatsRow& row = rows[static_cast<std::size_t>(r)];

@@ -9,7 +9,6 @@
 #include "graphic/replay_view_adapters.h"
 #include "graphic/session_tree_pane.h"
 #include "graphic/solve_method_analyzer.h"
-#include "graphic/stage_split_recorder.h"
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/scramble_engine_wait.h"
 #include "storage/move_codec.h"
@@ -50,6 +49,7 @@ class HistoryPanel;
 struct HistorySolve;
 struct StageEditSolve;
 class StageTimeEditPanel;
+class TimedSolveSession;
 class Cube3DCanvas;
 class DatabaseManager;
 class Puzzle3DCanvas;
@@ -59,16 +59,14 @@ class VirtualKeyboardWidget;
 
 // The Graphic Mode tab: keyboard solving of a virtual puzzle under a timer, playback
 // of stored solves, their stage times and move lists, the session tree and the cross
-// hints. This is the shell: the layout with every widget, the saved splitter sizes,
-// the status bar, the Timer Mode switch, the key-map reset and the Session Stats
-// table, and the replay of a chosen cross hint. The session tree (session_tree_widget.h)
-// edits the store itself; the tab rebuilds it from the store after every change.
-//
-// The timed solve (visualizer_tab_solve.cpp): a scramble arms the puzzle, x/y/z
-// rotations are inspection, the first other move starts the clock, 3x3x3 stages are
-// lapped live, and the solving move stores the log and the graphic solve. The key
-// handling (visualizer_tab_keys.cpp) turns key events into those moves and actions
-// through graphic_key_rules.h.
+// hints. The tab holds the shown solve and the puzzle views and puts together panels
+// that own their widgets and report by signals: the session tree (session_tree_pane.h),
+// the splits table with the stage-time editor (stage_time_edit_panel.h), the History
+// list with its move editing (history_panel.h) and the copy text (copy_text_panel.h).
+// The timed solve's state machine is TimedSolveSession; the tab carries its steps out
+// on the views (visualizer_tab_solve.cpp), and the key handling
+// (visualizer_tab_keys.cpp) turns key events into moves and actions through
+// graphic_key_rules.h.
 class VisualizerTab : public MainTab {
     Q_OBJECT
 
@@ -108,27 +106,11 @@ public:
     CubeSizeCode current_cube_size = DEFAULT_CUBE_SIZE;
     NxNCubeModel logic_model;
     std::string current_puzzle_type = "cube";
-    TimeAttackState state = TimeAttackState::IDLE;
-    // The clock start of the running solve, in milliseconds of the tab's monotonic
-    // clock: a wall-clock change during a solve must not change its time.
-    std::int64_t start_time = 0;
     std::string current_scramble;
     std::optional<std::int64_t> active_log_id;
     std::vector<ReplayMove> moves_log;
     std::vector<StageSplit> splits;
-    std::set<std::string> done_stages;
-    int f2l_completed_count = 0;
-    std::optional<std::string> buffered_scramble;
-    std::optional<StickerState> buffered_state;
-    bool _waiting_for_immediate = false;
-    // The clock time at which the last Square-1, Skewb or Pyraminx move of a running
-    // solve was entered; its solved test waits for the end of the animation.
-    std::optional<std::int64_t> _pending_check_time_ms;
-    // The live laps of the solve; splits, done_stages and f2l_completed_count mirror it.
-    StageSplitRecorder lap_recorder;
 
-    // Left column: the session tree and its buttons.
-    SessionTreePane* session_pane = nullptr;
     // Centre column
     QComboBox* combo_puzzle = nullptr;
     QLineEdit* input_scramble = nullptr;
@@ -152,14 +134,8 @@ public:
     // Right column
     QCheckBox* chk_wca_opt = nullptr;
     QTabWidget* tabs_analysis = nullptr;
-    // The Current Solve page: the splits table and its stage-time editor.
-    StageTimeEditPanel* stage_panel = nullptr;
     QTableWidget* tbl_sess_stats = nullptr;
     CrossHintsWidget* cross_hints_widget = nullptr;
-    // The Copy page: its boxes, preview and clipboard button.
-    CopyTextPanel* copy_panel = nullptr;
-    // The History group: the move list and its editing.
-    HistoryPanel* history_panel = nullptr;
     // Splitters and status bar
     QSplitter* main_splitter = nullptr;
     QSplitter* center_splitter = nullptr;
@@ -175,9 +151,6 @@ public:
     std::unique_ptr<CubeViewTarget> cube_target;
     std::unique_ptr<SpecialViewTarget> special_target;
     ReplayController* controller = nullptr;
-    QTimer ui_timer;
-    // Single shot, 500 ms after a finish: clears the display and sets up the next solve.
-    QTimer next_solve_timer;
     ScrambleManager* scramble_thread = nullptr;
     // A special-puzzle scramble asked for before its engine was ready waits here, with
     // "Generating..." in the scramble field.
@@ -281,8 +254,20 @@ private:
     HistorySolve _history_solve() const;
     StageEditSolve _stage_edit_solve() const;
     bool _is_special_puzzle() const { return current_puzzle_type != "cube"; }
-    std::int64_t _elapsed_ms() const;
     GraphicKeyBindings _key_bindings() const;
+
+    // The panels, which own their widgets (found by object name from outside).
+    // Left column: the session tree and its buttons.
+    SessionTreePane* _session_pane = nullptr;
+    // The Current Solve page: the splits table and its stage-time editor.
+    StageTimeEditPanel* _stage_panel = nullptr;
+    // The Copy page: its boxes, preview and clipboard button.
+    CopyTextPanel* _copy_panel = nullptr;
+    // The History group: the move list and its editing.
+    HistoryPanel* _history_panel = nullptr;
+    // The timed solve's state, clock, laps and the scramble held in reserve; its tick
+    // drives the clock label, and 500 ms after a finish it sets up the next solve.
+    TimedSolveSession* _solve_session = nullptr;
 
     const Clock& _clock;
     bool _dark_at_build = true;

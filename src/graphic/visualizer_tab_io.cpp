@@ -39,7 +39,7 @@ std::optional<std::int64_t> VisualizerTab::_import_replays(const std::vector<Rep
     std::vector<TimeAttackImportRow> rows;
     rows.reserve(records.size());
     for (const ReplayImportRecord& r : records) {
-        prepared.push_back(prepare_import_row(r, session_pane->current_session_id(), now));
+        prepared.push_back(prepare_import_row(r, _session_pane->current_session_id(), now));
         rows.push_back(prepared.back().row);
     }
     std::vector<std::optional<std::int64_t>> ids;
@@ -63,7 +63,7 @@ std::optional<std::int64_t> VisualizerTab::_import_replays(const std::vector<Rep
     if (last) {
         active_log_id = *last;
         _load_replay(*last);
-        session_pane->focus_log(*last);
+        _session_pane->focus_log(*last);
     }
 
     if (records.size() == 1) {

@@ -55,7 +55,7 @@ std::string VisualizerTab::_resolve_physical_key(const QKeyEvent* event) const {
 void VisualizerTab::keyPressEvent(QKeyEvent* event) {
     try {
         const GraphicKeyAction action =
-            resolve_key_press(facts_of(event, session_pane != nullptr && session_pane->has_current_item()), _key_bindings());
+            resolve_key_press(facts_of(event, _session_pane != nullptr && _session_pane->has_current_item()), _key_bindings());
         if (action.kind == GraphicKeyKind::PASS_ON) {
             MainTab::keyPressEvent(event);
             return;
@@ -70,7 +70,7 @@ void VisualizerTab::keyPressEvent(QKeyEvent* event) {
         case GraphicKeyKind::TREE_MOVE_UP:
         case GraphicKeyKind::TREE_MOVE_DOWN:
         case GraphicKeyKind::TREE_MOVE_OUT:
-            session_pane->handle_move_key(event->key());
+            _session_pane->handle_move_key(event->key());
             break;
         case GraphicKeyKind::SHIFT_ON:
             keyboard->set_shift_state(true);

@@ -11,6 +11,7 @@
 #include "graphic/copy_text_panel.h"
 #include "graphic/history_panel.h"
 #include "graphic/stage_time_edit_panel.h"
+#include "graphic/timed_solve_session.h"
 #include "graphic/replay_move_rules.h"
 #include "graphic/replay_stage_analysis.h"
 #include "puzzle/move_tokens.h"
@@ -70,7 +71,7 @@ void VisualizerTab::_load_replay(std::int64_t log_id) {
         }
         if (!details) return;
         TimeAttackLogDetails& d = *details;
-        history_panel->log_loading(log_id);
+        _history_panel->log_loading(log_id);
 
         // A damaged row can hold any size: neither a model nor a view is built for
         // one that no puzzle has.
@@ -85,10 +86,8 @@ void VisualizerTab::_load_replay(std::int64_t log_id) {
 
         // A solve in progress, or the set-up of the next one, would overwrite what
         // is shown now.
-        ui_timer.stop();
-        next_solve_timer.stop();
-        state = TimeAttackState::IDLE;
-        _pending_check_time_ms.reset();
+        _solve_session->abandon();
+        _solve_session->cancel_next_solve();
 
         controller->stop_all();
         controller->reset_custom_anim_duration();
@@ -201,7 +200,7 @@ void VisualizerTab::_on_last_clicked() {
 }
 
 void VisualizerTab::_update_copy_text() {
-    if (!copy_panel) return;
+    if (!_copy_panel) return;
     try {
         ReplayCopyInput in;
         // A shown log carries its own date; a live solve, a log without one, or a
@@ -220,7 +219,7 @@ void VisualizerTab::_update_copy_text() {
         in.total_ms = controller ? controller->final_display_time : 0;
         in.moves = moves_log;
         in.splits = splits;
-        copy_panel->show_text(std::move(in));
+        _copy_panel->show_text(std::move(in));
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Copy text failed: ") + e.what());
     }
@@ -229,11 +228,11 @@ void VisualizerTab::_update_copy_text() {
 void VisualizerTab::_update_views_from_data(const std::string& scramble, const std::vector<ReplayMove>& moves,
                                             const std::vector<StageSplit>& stage_splits) {
     // The editor's work data belongs to the solve shown until now.
-    if (stage_panel->is_time_edit_mode()) stage_panel->exit_edit_mode();
+    if (_stage_panel->is_time_edit_mode()) _stage_panel->exit_edit_mode();
     splits = stage_splits;
     moves_log = moves;
-    history_panel->clear_rows();
-    stage_panel->clear_rows();
+    _history_panel->clear_rows();
+    _stage_panel->clear_rows();
 
     ReplayRowsInput in;
     in.scramble = scramble;
@@ -244,8 +243,8 @@ void VisualizerTab::_update_views_from_data(const std::string& scramble, const s
     in.notation_label = replay_notation_label(current_puzzle_type, controller->replay_notation_mode.value_or(""));
     ReplayRows rows = build_replay_rows(in);
 
-    history_panel->show_rows(rows.history, SettingsManager::instance().dark_mode);
-    stage_panel->show_rows(rows.splits_table);
+    _history_panel->show_rows(rows.history, SettingsManager::instance().dark_mode);
+    _stage_panel->show_rows(rows.splits_table);
     controller->load_replay_data(scramble, std::move(rows.events));
     _update_session_stats_table();
     _update_copy_text();

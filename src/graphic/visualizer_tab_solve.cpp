@@ -13,6 +13,7 @@
 #include "graphic/replay_move_rules.h"
 #include "graphic/stage_time_edit_panel.h"
 #include "graphic/timed_solve_rules.h"
+#include "graphic/timed_solve_session.h"
 #include "puzzle/move_tokens.h"
 #include "puzzle/scramble_generator.h"
 #include "puzzle/scramble_manager.h"
@@ -48,16 +49,11 @@ std::vector<std::string> VisualizerTab::_parse_square1_scramble(const std::strin
     return parse_square1_scramble(scramble);
 }
 
-std::int64_t VisualizerTab::_elapsed_ms() const { return _clock.now_ms() - start_time; }
-
 void VisualizerTab::_reset_solve_fields() {
-    if (stage_panel->is_time_edit_mode()) stage_panel->exit_edit_mode();
+    if (_stage_panel->is_time_edit_mode()) _stage_panel->exit_edit_mode();
     moves_log.clear();
     splits.clear();
-    done_stages.clear();
-    f2l_completed_count = 0;
-    lap_recorder.reset();
-    _pending_check_time_ms.reset();
+    _solve_session->reset_laps();
 }
 
 void VisualizerTab::_reset_clock_label() {
@@ -65,7 +61,7 @@ void VisualizerTab::_reset_clock_label() {
     _style_timer_label(SettingsManager::instance().dark_mode);
 }
 
-void VisualizerTab::_add_history_row(const std::string& text) { history_panel->add_row(qs(text)); }
+void VisualizerTab::_add_history_row(const std::string& text) { _history_panel->add_row(qs(text)); }
 
 // ---- puzzle choice
 
@@ -78,8 +74,7 @@ void VisualizerTab::_on_puzzle_changed(int index) {
         // A solve of the old puzzle cannot go on: its moves and scramble would be
         // stored with the new size, or its clock start on the fresh solved model.
         // The new puzzle's scramble arms it again.
-        ui_timer.stop();
-        state = TimeAttackState::IDLE;
+        _solve_session->abandon();
 
         current_puzzle_type = type;
         engine_wait->cancel();
@@ -96,9 +91,8 @@ void VisualizerTab::_on_puzzle_changed(int index) {
             settings.visualizer_cube_size = size;
             settings.save_settings();
             _update_cfop_ui_state(size == 3);
-            buffered_scramble.reset();
-            buffered_state.reset();
-            _waiting_for_immediate = true;
+            _solve_session->drop_buffered_scramble();
+            _solve_session->set_waiting_for_immediate(true);
             input_scramble->setText(QStringLiteral("Generating..."));
             lbl_timer->setText(QStringLiteral("0.00"));
             scramble_thread->request(size);
@@ -121,12 +115,11 @@ void VisualizerTab::_on_puzzle_changed(int index) {
             }
             keyboard->set_puzzle_type(type);
             _update_cfop_ui_state(false);
-            buffered_scramble.reset();
-            buffered_state.reset();
+            _solve_session->drop_buffered_scramble();
             // A cube scramble still awaited belongs to no solve now.
-            _waiting_for_immediate = false;
+            _solve_session->set_waiting_for_immediate(false);
             _generate_scramble_for_puzzle();
-            state = TimeAttackState::IDLE;
+            _solve_session->abandon();
             _reset_solve_fields();
             lbl_timer->setText(QStringLiteral("0.00"));
             lbl_debug_status->setText(qs("Status: Ready (" + type + ")"));
@@ -201,19 +194,15 @@ void VisualizerTab::_generate_scramble_auto() {
         _start_new_solve(g.text);
         return;
     }
-    if (buffered_scramble && buffered_state) {
-        const std::string scramble = std::move(*buffered_scramble);
-        const StickerState stickers = std::move(*buffered_state);
-        buffered_scramble.reset();
-        buffered_state.reset();
-        _waiting_for_immediate = false;
-        _start_new_solve_with_precomputed_data(scramble, stickers);
+    if (std::optional<std::pair<std::string, StickerState>> taken = _solve_session->take_buffered_scramble()) {
+        _solve_session->set_waiting_for_immediate(false);
+        _start_new_solve_with_precomputed_data(taken->first, taken->second);
         scramble_thread->request(current_cube_size);
         return;
     }
     lbl_timer->setText(QStringLiteral("0.00"));
     input_scramble->setText(QStringLiteral("Generating..."));
-    _waiting_for_immediate = true;
+    _solve_session->set_waiting_for_immediate(true);
     scramble_thread->request(current_cube_size);
 }
 
@@ -227,15 +216,14 @@ void VisualizerTab::_on_async_scramble_ready(const std::string& scramble, const 
             scramble_thread->request(n);
             return;
         }
-        if (_waiting_for_immediate) {
+        if (_solve_session->waiting_for_immediate()) {
             input_scramble->setText(qs(scramble));
             _start_new_solve_with_precomputed_data(scramble, sticker_state);
-            _waiting_for_immediate = false;
+            _solve_session->set_waiting_for_immediate(false);
             scramble_thread->request(n);
             return;
         }
-        buffered_scramble = scramble;
-        buffered_state = sticker_state;
+        _solve_session->buffer_scramble(scramble, sticker_state);
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Scramble arrival failed: ") + e.what());
     }
@@ -248,14 +236,13 @@ void VisualizerTab::_on_async_scramble_ready(const std::string& scramble, const 
 void VisualizerTab::_arm_solve(const std::string& scramble) {
     active_log_id.reset();
     current_scramble = scramble;
-    state = TimeAttackState::SCRAMBLED;
-    ui_timer.stop();
+    _solve_session->arm();
     _reset_solve_fields();
     analyzer.reset();
     _reset_clock_label();
-    history_panel->clear_rows();
+    _history_panel->clear_rows();
     _add_history_row(history_scramble_row(scramble));
-    stage_panel->clear_rows();
+    _stage_panel->clear_rows();
     lbl_debug_status->setText(QStringLiteral("Status: Ready"));
 }
 
@@ -272,8 +259,7 @@ void VisualizerTab::_start_new_solve_with_precomputed_data(const std::string& sc
 
 void VisualizerTab::_start_new_solve(const std::string& scramble) {
     if (blank(scramble)) {
-        ui_timer.stop();
-        state = TimeAttackState::IDLE;
+        _solve_session->abandon();
         lbl_debug_status->setText(QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
         return;
     }
@@ -312,41 +298,35 @@ void VisualizerTab::_on_move_input(const std::string& move) {
         logic_model.apply_move(move);
         controller->push_singleshot_move(move);
     } else {
-        _pending_check_time_ms.reset();
-        if (state == TimeAttackState::RUNNING && timed) _pending_check_time_ms = _elapsed_ms();
+        _solve_session->note_animated_move(timed);
         puzzle_canvas->apply_move(move);
     }
     if (!timed) {
         _check_status(0, false);
         return;
     }
-    if (state == TimeAttackState::SCRAMBLED) {
-        if (is_inspection_move(move)) {
-            moves_log.push_back(ReplayMove{move, -1});
-            _add_history_row(history_inspection_row(move));
-            return;
-        }
-        state = TimeAttackState::RUNNING;
-        start_time = _clock.now_ms();
-        ui_timer.start();
-        // The first turn is entered at 0; its animation may end the solve.
-        if (_is_special_puzzle()) _pending_check_time_ms = 0;
-        _add_history_row(HISTORY_TIMER_START_ROW);
-        _record_move(move, 0);
-        _check_status(0);
+    const TimedSolveSession::MoveStep step = _solve_session->enter_move(move, _is_special_puzzle());
+    switch (step.step) {
+    case TimedSolveSession::Step::IGNORED:
         return;
+    case TimedSolveSession::Step::INSPECTION:
+        moves_log.push_back(ReplayMove{move, -1});
+        _add_history_row(history_inspection_row(move));
+        return;
+    case TimedSolveSession::Step::FIRST_MOVE:
+        _add_history_row(HISTORY_TIMER_START_ROW);
+        break;
+    case TimedSolveSession::Step::MOVE:
+        break;
     }
-    if (state == TimeAttackState::RUNNING) {
-        const std::int64_t ms = _elapsed_ms();
-        _record_move(move, ms);
-        _check_status(ms);
-    }
+    _record_move(move, step.ms);
+    _check_status(step.ms);
 }
 
 void VisualizerTab::_record_move(const std::string& move, std::int64_t ms) {
     moves_log.push_back(ReplayMove{move, ms});
     _add_history_row(history_move_row(ms, move));
-    history_panel->scroll_to_bottom();
+    _history_panel->scroll_to_bottom();
 }
 
 void VisualizerTab::_check_status(std::int64_t ms, bool timed) {
@@ -369,36 +349,33 @@ void VisualizerTab::_check_status(std::int64_t ms, bool timed) {
 }
 
 void VisualizerTab::_record_laps(const StageStatus& status, std::int64_t ms) {
-    for (const StageSplit& lap : lap_recorder.record(status, ms)) {
+    for (const StageSplit& lap : _solve_session->record_laps(status, ms)) {
         splits.push_back(lap);
-        stage_panel->add_split_row(lap.stage, lap.time);
+        _stage_panel->add_split_row(lap.stage, lap.time);
     }
-    done_stages = lap_recorder.done_stages();
-    f2l_completed_count = lap_recorder.f2l_completed_count();
 }
 
 void VisualizerTab::_on_puzzle_anim_finished() {
     if (!_is_special_puzzle()) return;
-    if (state != TimeAttackState::RUNNING || !puzzle_canvas->is_solved()) return;
-    _finish(_pending_check_time_ms.value_or(_elapsed_ms()));
+    if (_solve_session->state() != TimeAttackState::RUNNING || !puzzle_canvas->is_solved()) return;
+    _finish(_solve_session->animated_check_time());
 }
 
 void VisualizerTab::_on_ui_tick() {
-    if (state == TimeAttackState::RUNNING) lbl_timer->setText(qs(replay_clock_text(_elapsed_ms())));
+    if (_solve_session->state() == TimeAttackState::RUNNING)
+        lbl_timer->setText(qs(replay_clock_text(_solve_session->elapsed_ms())));
     _update_visualizer_status_bar();
 }
 
 // ---- the finish
 
 void VisualizerTab::_finish(std::int64_t total_ms) {
-    state = TimeAttackState::IDLE;
-    ui_timer.stop();
-    _pending_check_time_ms.reset();
+    _solve_session->abandon();
     const SettingsManager& settings = SettingsManager::instance();
     const std::optional<std::string> notation =
         current_puzzle_type == "skewb" ? std::optional<std::string>(settings.skewb_notation_mode) : std::nullopt;
     try {
-        db_manager.save_time_attack(session_pane->current_session_id(), _clock.wall_seconds(), total_ms, current_scramble, 0, splits,
+        db_manager.save_time_attack(_session_pane->current_session_id(), _clock.wall_seconds(), total_ms, current_scramble, 0, splits,
                                     moves_log, current_cube_size, notation);
     } catch (const std::exception& e) {
         // Nothing of the solve is stored (the log and its moves are one transaction,
@@ -408,7 +385,7 @@ void VisualizerTab::_finish(std::int64_t total_ms) {
         console_line(std::string("[Visualizer] Error saving solve: ") + e.what());
         prompts().warning(this, QStringLiteral("Save Failed"),
                           QStringLiteral("The solve could not be saved:\n%1").arg(QString::fromUtf8(e.what())));
-        next_solve_timer.start();
+        _solve_session->schedule_next_solve();
         return;
     }
     db_manager.add_graphic_solve(total_ms, current_scramble, current_cube_size, "solo", 0);
@@ -416,18 +393,17 @@ void VisualizerTab::_finish(std::int64_t total_ms) {
     emit graphic_solves_changed();
     controller->final_display_time = total_ms;
     _update_copy_text();
-    next_solve_timer.start();
+    _solve_session->schedule_next_solve();
 }
 
 void VisualizerTab::_scramble_and_reset() {
     try {
-        ui_timer.stop();
-        state = TimeAttackState::IDLE;
+        _solve_session->abandon();
         _reset_solve_fields();
         active_log_id.reset();
         _reset_clock_label();
-        history_panel->clear_rows();
-        stage_panel->clear_rows();
+        _history_panel->clear_rows();
+        _stage_panel->clear_rows();
         _generate_scramble_auto();
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Next scramble failed: ") + e.what());
@@ -441,16 +417,12 @@ void VisualizerTab::_handle_space_action() {
         _generate_scramble_auto();
         return;
     }
-    if (state == TimeAttackState::RUNNING) {
-        ui_timer.stop();
-        state = TimeAttackState::IDLE;
-    }
+    if (_solve_session->state() == TimeAttackState::RUNNING) _solve_session->abandon();
     _start_new_solve(current_scramble);
 }
 
 void VisualizerTab::_reset_to_solved() {
-    ui_timer.stop();
-    state = TimeAttackState::IDLE;
+    _solve_session->abandon();
     _reset_solve_fields();
     active_log_id.reset();
     current_scramble.clear();
@@ -459,8 +431,8 @@ void VisualizerTab::_reset_to_solved() {
     if (_is_special_puzzle()) puzzle_canvas->reset();
     else canvas->reset();
     _reset_clock_label();
-    history_panel->clear_rows();
-    stage_panel->clear_rows();
+    _history_panel->clear_rows();
+    _stage_panel->clear_rows();
     lbl_debug_status->setText(QStringLiteral("Status: Solved"));
     lbl_rev_scramble->clear();
     input_scramble->clear();

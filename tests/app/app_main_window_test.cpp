@@ -5,12 +5,14 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "algdb/algorithm_database_tab.h"
+#include "graphic/timed_solve_session.h"
 #include "graphic/visualizer_tab.h"
 #include "stats/graphic_mode_stats_widget.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/recording_tab.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "timer/main_timer_tab.h"
@@ -389,35 +391,36 @@ TEST_F(MainWindowTest, a_held_space_acts_once_on_the_graphic_mode_tab) {
     VisualizerTab* tab = w.tab_visualizer;
     w.tabs->setCurrentWidget(tab);
     tab->setFocus();
+    const TimedSolveSession& session = *test::part<TimedSolveSession>(*tab, "timed_solve_session");
     tab->_generate_scramble_auto();
     QElapsedTimer waited;
     waited.start();
-    while (tab->state != TimeAttackState::SCRAMBLED && waited.elapsed() < 10000) QTest::qWait(10);
-    ASSERT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    while (session.state() != TimeAttackState::SCRAMBLED && waited.elapsed() < 10000) QTest::qWait(10);
+    ASSERT_EQ(session.state(), TimeAttackState::SCRAMBLED);
     auto move = [tab] {
         QTest::keyClick(tab, Qt::Key_I);  // R: starts the clock
     };
     move();
-    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    ASSERT_EQ(session.state(), TimeAttackState::RUNNING);
 
     // Space ("reset") restarts the scramble once; a move while it is still held starts the
     // clock again, and the auto-repeat pairs of the held key, unflagged, change nothing.
     std::uint64_t t = 700000;
     send_space(tab, QEvent::KeyPress, t);
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(session.state(), TimeAttackState::SCRAMBLED);
     move();
-    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    ASSERT_EQ(session.state(), TimeAttackState::RUNNING);
     t += 660;
     for (int i = 0; i < 3; ++i, t += 40) {
         send_space(tab, QEvent::KeyRelease, t);
         send_space(tab, QEvent::KeyPress, t);
-        EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
+        EXPECT_EQ(session.state(), TimeAttackState::RUNNING);
     }
     send_space(tab, QEvent::KeyRelease, t);
     QTest::qWait(50);
     // A new press is a new action.
     send_space(tab, QEvent::KeyPress, t + 300);
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(session.state(), TimeAttackState::SCRAMBLED);
     send_space(tab, QEvent::KeyRelease, t + 380);
 }
 

@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTest>
@@ -237,6 +238,7 @@ TEST_F(HistoryPanelTest, the_context_menu_edits_the_row_s_own_move_and_writes_it
     ASSERT_TRUE(menu);
     EXPECT_EQ(entries(*menu), std::vector<std::string>{"Add Move at End"});
 
+    QSignalSpy solves_changed(tab.get(), &VisualizerTab::graphic_solves_changed);
     // The R row after two inspection moves offers R and changes R.
     prompts.answer(QStringLiteral(" R2 "));
     choose("0.000s: R", QStringLiteral("Edit Move Notation"));
@@ -246,6 +248,7 @@ TEST_F(HistoryPanelTest, the_context_menu_edits_the_row_s_own_move_and_writes_it
     EXPECT_EQ(stored(id), (Moves{{"y", -2000}, {"x", -1000}, {"R2", 0}, {"U", 1234}, {"F", 2000}}));
     ASSERT_TRUE(editor->last_write_backup());
     const TimeAttackEditBackup first_backup = *editor->last_write_backup();
+    EXPECT_EQ(solves_changed.count(), 1) << "the Stats tab reads the stored totals";
 
     // Insert before and after the U at 1.234 s, with its time.
     prompts.answer(QStringLiteral("D"));

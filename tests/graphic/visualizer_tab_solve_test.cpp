@@ -7,6 +7,7 @@
 #include "core/settings_manager.h"
 #include "graphic/cross_hints_widget.h"
 #include "graphic/timed_solve_rules.h"
+#include "graphic/timed_solve_session.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
@@ -76,9 +77,9 @@ protected:
     }
     void arm(const std::string& scramble) {
         tab->_generate_scramble_auto();
-        ASSERT_TRUE(tab->_waiting_for_immediate);
+        ASSERT_TRUE(session().waiting_for_immediate());
         deliver(scramble);
-        ASSERT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+        ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     }
     std::vector<std::string> history() const {
         std::vector<std::string> rows;
@@ -93,6 +94,7 @@ protected:
                            test::part<QTableWidget>(*tab, "tbl_splits")->item(r, 2)->text().toStdString());
         return rows;
     }
+    TimedSolveSession& session() const { return *test::part<TimedSolveSession>(*tab, "timed_solve_session"); }
     std::vector<TimeAttackLogRow> logs() { return db.get_ta_logs_in_session(tab->current_session_id()); }
     void select_puzzle(const QString& text) { tab->combo_puzzle->setCurrentIndex(tab->combo_puzzle->findText(text)); }
     // Runs the special view's own turns to their end, as its 16 ms timer would.
@@ -118,26 +120,26 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready"));
 
     key(Qt::Key_U);
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED) << "a rotation leaves the clock stopped";
-    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED) << "a rotation leaves the clock stopped";
+    EXPECT_FALSE(session().ticking());
     clock.advance(3000);
     key(Qt::Key_I);
-    EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
-    EXPECT_TRUE(tab->ui_timer.isActive());
+    EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
+    EXPECT_TRUE(session().ticking());
     EXPECT_EQ(tab->moves_log, (std::vector<ReplayMove>{{"y2", -1}, {"R", 0}}));
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: U' L'", "Insp: y2", "0.000 --- TIMER START ---",
                                                    "0.00s: R"}));
     EXPECT_EQ(split_rows(), (std::vector<std::string>{"XXXX Cross 0.00s -", "F2L All 0.00s -", "OLL 0.00s -"}));
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->cellWidget(0, 3)->toolTip(), QStringLiteral("Lock this stage time"));
-    EXPECT_EQ(tab->f2l_completed_count, 4);
-    EXPECT_TRUE(tab->done_stages.contains("F2L #3"));
+    EXPECT_EQ(session().f2l_completed_count(), 4);
+    EXPECT_TRUE(session().done_stages().contains("F2L #3"));
 
     clock.advance(1234);
     tab->_on_ui_tick();
     EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("1.23"));
     key(Qt::Key_J);
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
-    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
+    EXPECT_FALSE(session().ticking());
     EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("1.23")) << "the clock keeps its last tick";
     EXPECT_EQ(host.graphic_stats_marks, 1);
     EXPECT_EQ(tab->controller->final_display_time, 1234);
@@ -179,15 +181,15 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     EXPECT_EQ(test::part<QPushButton>(*tab, "btn_copy_clipboard")->text(), QString::fromUtf8("✅ Copied!"));
 
     // 500 ms later: the display is cleared and the reserve starts the next solve.
-    ASSERT_TRUE(tab->next_solve_timer.isActive());
-    EXPECT_EQ(tab->next_solve_timer.interval(), 500);
-    tab->next_solve_timer.stop();
+    ASSERT_TRUE(session().next_solve_pending());
+    EXPECT_EQ(session().next_solve_delay_ms(), 500);
+    session().cancel_next_solve();
     deliver("F2");  // the refill asked for when the solve started
-    EXPECT_EQ(tab->buffered_scramble, std::optional<std::string>("F2"));
+    EXPECT_EQ(session().buffered_scramble(), std::optional<std::string>("F2"));
     tab->_scramble_and_reset();
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_EQ(tab->current_scramble, "F2");
-    EXPECT_FALSE(tab->buffered_scramble);
+    EXPECT_FALSE(session().buffered_scramble());
     EXPECT_TRUE(tab->moves_log.empty());
     EXPECT_TRUE(tab->splits.empty());
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
@@ -205,11 +207,11 @@ TEST_F(VisualizerSolveTest, held_keys_send_one_move_and_text_fields_keep_their_k
     tab->input_scramble->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), tab->input_scramble);
     key(Qt::Key_K);
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED) << "the key went to the field";
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED) << "the key went to the field";
     EXPECT_TRUE(tab->moves_log.empty());
     tab->setFocus();
     key(Qt::Key_K);  // R'
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE) << "R' undid the scramble at once";
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE) << "R' undid the scramble at once";
     EXPECT_EQ(logs().size(), 1u);
 }
 
@@ -239,11 +241,11 @@ TEST_F(VisualizerSolveTest, retry_restarts_the_scramble_and_stores_nothing) {
     key(Qt::Key_F);  // U'
     clock.advance(400);
     key(Qt::Key_H);  // F
-    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    ASSERT_EQ(session().state(), TimeAttackState::RUNNING);
 
     key(Qt::Key_Space);  // space_action "reset"
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
-    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
+    EXPECT_FALSE(session().ticking());
     EXPECT_EQ(tab->current_scramble, "R U");
     EXPECT_TRUE(tab->moves_log.empty());
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: R U"}));
@@ -263,10 +265,10 @@ TEST_F(VisualizerSolveTest, next_scramble_abandons_the_solve_and_starts_the_rese
     deliver("D2");  // the refill
     key(Qt::Key_F);
     key(Qt::Key_H);
-    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    ASSERT_EQ(session().state(), TimeAttackState::RUNNING);
 
     key(Qt::Key_Return);  // enter_action "scr"
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_EQ(tab->current_scramble, "D2");
     EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("D2"));
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: D2"}));
@@ -276,12 +278,12 @@ TEST_F(VisualizerSolveTest, next_scramble_abandons_the_solve_and_starts_the_rese
 
     // Without a reserve the tab waits for the thread.
     key(Qt::Key_Return);
-    EXPECT_TRUE(tab->_waiting_for_immediate);
+    EXPECT_TRUE(session().waiting_for_immediate());
     EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("Generating..."));
     EXPECT_EQ(tab->current_scramble, "D2") << "still the old solve until the scramble arrives";
     deliver("B'");
     EXPECT_EQ(tab->current_scramble, "B'");
-    EXPECT_FALSE(tab->_waiting_for_immediate);
+    EXPECT_FALSE(session().waiting_for_immediate());
 }
 
 TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a_scramble) {
@@ -289,7 +291,7 @@ TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a
     arm("R U");
     key(Qt::Key_F);
     key(Qt::Key_Space, Qt::ShiftModifier);
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_TRUE(tab->current_scramble.empty());
     EXPECT_TRUE(tab->logic_model.is_solved());
     EXPECT_TRUE(tab->canvas->model.is_solved());
@@ -299,21 +301,21 @@ TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->count(), 0);
 
     key(Qt::Key_Space);
-    EXPECT_FALSE(tab->_waiting_for_immediate) << "the Space action none does nothing";
+    EXPECT_FALSE(session().waiting_for_immediate()) << "the Space action none does nothing";
     settings.space_action = "reset";
     key(Qt::Key_Space);
-    EXPECT_TRUE(tab->_waiting_for_immediate) << "no scramble to retry: a new one is asked for";
+    EXPECT_TRUE(session().waiting_for_immediate()) << "no scramble to retry: a new one is asked for";
 
     key(Qt::Key_I);
     EXPECT_TRUE(tab->moves_log.empty()) << "moves in IDLE only turn the puzzle";
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
 }
 
 TEST_F(VisualizerSolveTest, a_custom_space_move_turns_like_a_mapped_key) {
     settings.space_action = "R2";
     arm("R2");
     key(Qt::Key_Space);
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     ASSERT_EQ(logs().size(), 1u);
 }
 
@@ -322,10 +324,10 @@ TEST_F(VisualizerSolveTest, a_custom_space_move_turns_like_a_mapped_key) {
 TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
     arm("R U");
     key(Qt::Key_F);
-    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    ASSERT_EQ(session().state(), TimeAttackState::RUNNING);
     tab->chk_timer_mode->setChecked(false);
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
-    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
+    EXPECT_FALSE(session().ticking());
     const int laps = test::part<QTableWidget>(*tab, "tbl_splits")->rowCount();
     key(Qt::Key_K);  // solves the cube, untimed
     EXPECT_TRUE(tab->logic_model.is_solved());
@@ -345,7 +347,7 @@ TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
     tab->chk_timer_mode->setChecked(true);
     EXPECT_TRUE(tab->logic_model.is_solved());
     key(Qt::Key_Space);
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_EQ(tab->logic_model.state, stickers_of(3, "L"));
 }
 
@@ -353,17 +355,17 @@ TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
 TEST_F(VisualizerSolveTest, a_settings_change_ends_the_solve_in_progress) {
     arm("R U");
     key(Qt::Key_F);
-    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    ASSERT_EQ(session().state(), TimeAttackState::RUNNING);
     tab->refresh_from_settings();
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
-    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
+    EXPECT_FALSE(session().ticking());
     EXPECT_TRUE(tab->logic_model.is_solved());
     EXPECT_TRUE(tab->canvas->model.is_solved());
     key(Qt::Key_I);
     key(Qt::Key_K);
     EXPECT_TRUE(logs().empty());
     key(Qt::Key_Space);
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
 }
 
@@ -373,16 +375,16 @@ TEST_F(VisualizerSolveTest, a_failed_save_warns_and_the_next_scramble_still_foll
     deliver("U2");
     test::gui_connection(db)->exec("DROP TABLE ta_logs");
     key(Qt::Key_K);
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, QStringLiteral("warning"));
     EXPECT_TRUE(prompts.last().text.startsWith(QStringLiteral("The solve could not be saved:")));
     EXPECT_TRUE(db.get_graphic_solves().empty()) << "no graphic solve without its log";
     EXPECT_EQ(host.graphic_stats_marks, 0);
-    ASSERT_TRUE(tab->next_solve_timer.isActive());
-    tab->next_solve_timer.stop();
+    ASSERT_TRUE(session().next_solve_pending());
+    session().cancel_next_solve();
     tab->_scramble_and_reset();
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_EQ(tab->current_scramble, "U2");
 }
 
@@ -391,24 +393,24 @@ TEST_F(VisualizerSolveTest, other_cube_sizes_finish_when_solved_and_stale_result
     EXPECT_EQ(settings.visualizer_cube_size, 5);
     EXPECT_EQ(tab->current_cube_size, 5);
     EXPECT_EQ(tab->logic_model.size, 5);
-    EXPECT_TRUE(tab->_waiting_for_immediate);
+    EXPECT_TRUE(session().waiting_for_immediate());
     EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("Generating..."));
     EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 1);
     EXPECT_EQ(tab->tbl_sess_stats->item(0, 1)->text(), QStringLiteral("3x3 only"));
     EXPECT_EQ(tab->tabs_analysis->indexOf(tab->cross_hints_widget), -1);
 
     deliver("R U", 3);  // computed for the 3x3x3 before the change
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
-    EXPECT_TRUE(tab->_waiting_for_immediate);
-    EXPECT_FALSE(tab->buffered_scramble);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
+    EXPECT_TRUE(session().waiting_for_immediate());
+    EXPECT_FALSE(session().buffered_scramble());
 
     deliver("3Rw U", 5);
-    EXPECT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     key(Qt::Key_F);  // U'
     EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: 5x5 Mode"));
     clock.advance(2500);
     key(Qt::Key_Semicolon);  // 3Rw'
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     const std::vector<TimeAttackLogRow> stored = logs();
     ASSERT_EQ(stored.size(), 1u);
     const auto details = db.get_ta_log_details_extended(stored[0].id);
@@ -425,10 +427,10 @@ TEST_F(VisualizerSolveTest, other_cube_sizes_finish_when_solved_and_stale_result
 TEST_F(VisualizerSolveTest, a_puzzle_change_drops_the_running_solve) {
     arm("R U");
     key(Qt::Key_F);
-    ASSERT_EQ(tab->state, TimeAttackState::RUNNING);
+    ASSERT_EQ(session().state(), TimeAttackState::RUNNING);
     select_puzzle(QStringLiteral("4x4x4"));
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
-    EXPECT_FALSE(tab->ui_timer.isActive());
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
+    EXPECT_FALSE(session().ticking());
     key(Qt::Key_I);
     key(Qt::Key_K);  // back to solved on the fresh 4x4x4: nothing is stored
     EXPECT_TRUE(logs().empty());
@@ -439,7 +441,7 @@ TEST_F(VisualizerSolveTest, special_puzzles_are_timed_at_input) {
     settings.skewb_notation_mode = "wca";
     select_puzzle(QStringLiteral("Skewb"));
     EXPECT_EQ(tab->current_cube_size, -2);
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE) << "scrambled but not armed";
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE) << "scrambled but not armed";
     EXPECT_FALSE(tab->current_scramble.empty());
     EXPECT_EQ(tab->input_scramble->text(), QString::fromStdString(tab->current_scramble));
     EXPECT_TRUE(tab->lbl_rev_scramble->text().startsWith(QStringLiteral("Rev: ")));
@@ -454,7 +456,7 @@ TEST_F(VisualizerSolveTest, special_puzzles_are_timed_at_input) {
 
     tab->input_scramble->setText(QStringLiteral("R L"));
     tab->_apply_manual_scramble();
-    ASSERT_EQ(tab->state, TimeAttackState::SCRAMBLED);
+    ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: L' R'"));
     EXPECT_FALSE(tab->puzzle_canvas->is_solved());
 
@@ -463,10 +465,10 @@ TEST_F(VisualizerSolveTest, special_puzzles_are_timed_at_input) {
     EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: skewb Mode"));
     clock.advance(700);
     key(Qt::Key_K);  // R': solved once its turn has run
-    EXPECT_EQ(tab->state, TimeAttackState::RUNNING) << "the solved test waits for the animation";
+    EXPECT_EQ(session().state(), TimeAttackState::RUNNING) << "the solved test waits for the animation";
     clock.advance(80);
     drain_special_view();
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     const std::vector<TimeAttackLogRow> stored = logs();
     ASSERT_EQ(stored.size(), 1u);
     const auto details = db.get_ta_log_details_extended(stored[0].id);
@@ -485,11 +487,11 @@ TEST_F(VisualizerSolveTest, a_special_puzzle_unsolved_again_before_its_turns_end
     key(Qt::Key_F);  // U': solved
     key(Qt::Key_J);  // U: unsolved, before the first turn has ended
     drain_special_view();
-    EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
+    EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
     EXPECT_TRUE(logs().empty());
     key(Qt::Key_F);
     drain_special_view();
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_EQ(logs().size(), 1u);
 }
 
@@ -502,13 +504,13 @@ TEST_F(VisualizerSolveTest, square1_scrambles_go_through_the_tokenizer) {
     EXPECT_FALSE(tab->puzzle_canvas->is_solved());
     // "/" starts the clock: it is no rotation.
     tab->_on_move_input("/");
-    EXPECT_EQ(tab->state, TimeAttackState::RUNNING);
+    EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
 }
 
 TEST_F(VisualizerSolveTest, an_empty_manual_scramble_does_nothing_and_a_blank_retry_asks_for_one) {
     tab->input_scramble->setText(QStringLiteral("   "));
     tab->_apply_manual_scramble();
-    EXPECT_EQ(tab->state, TimeAttackState::IDLE);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready"));
     tab->_start_new_solve(" ");
     EXPECT_EQ(tab->lbl_debug_status->text(),
