@@ -5,26 +5,22 @@
 #include "core/settings_manager.h"
 #include "core/solve_columns.h"
 #include "core/translation_manager.h"
-#include "puzzle/nxn_cube_model.h"
 #include "stats/graph_model.h"
 #include "stats/layout_memory.h"
-#include "stats/log_edit_rules.h"
 #include "stats/performance_graph_widget.h"
 #include "stats/period_filter_bar.h"
 #include "stats/solve_log_view.h"
 #include "stats/stats_calculator.h"
 #include "stats/stats_period.h"
+#include "stats/timer_log_actions.h"
 #include "stats/virtualized_solve_table_model.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
 #include "widgets/themes.h"
 #include "storage/solve_store.h"
 
-#include <QAction>
 #include <QHeaderView>
 #include <QApplication>
-#include <QClipboard>
-#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
@@ -134,7 +130,9 @@ void AdvancedStatsWidget::_build_log() {
         {COLUMN_WIDTHS_KEY, std::vector<int>(std::begin(DEFAULT_COLUMN_WIDTHS), std::end(DEFAULT_COLUMN_WIDTHS)),
          SOLVE_COLUMN_COUNT, 0},
         _splitter);
-    _view_log->set_menu_builder([this] { return _build_context_menu(); });
+    _actions = new TimerLogActions(_db, *_view_log, this);
+    _view_log->set_menu_builder([this] { return _actions->build_menu(); });
+    connect(_actions, &TimerLogActions::solves_edited, this, &AdvancedStatsWidget::_reload_after_edit);
     connect(_view_log, &SolveLogView::enter_pressed, this, &AdvancedStatsWidget::_period_from_selection);
 
     _splitter->addWidget(_txt_stats);
@@ -309,7 +307,7 @@ void AdvancedStatsWidget::_period_from_selection() {
             solves.begin(), solves.end(), [](const SolveData& a, const SolveData& b) { return a.timestamp < b.timestamp; });
         _filter->set_period(period_field_text(first->timestamp), period_field_text(last->timestamp));
     } catch (const std::exception& e) {
-        _show_error(QStringLiteral("read the selected solves"), e);
+        warn_could_not(this, QStringLiteral("read the selected solves"), e);
         return;
     }
     _apply_filter();
@@ -356,6 +354,7 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
 void AdvancedStatsWidget::_set_log_model(VirtualizedSolveTableModel* model) {
     VirtualizedSolveTableModel* old_model = _log_model;
     _log_model = model;
+    _actions->set_model(model);
     _view_log->show_model(model);
     delete old_model;
     // A sort chosen in the header stays across reloads; a new model starts as "#" descending.
@@ -408,7 +407,7 @@ void AdvancedStatsWidget::_on_stat_link_clicked(const std::string& label) {
     try {
         found = _log_model->find_rows_by_ids(ids);
     } catch (const std::exception& e) {
-        _show_error(QStringLiteral("find the solves"), e);
+        warn_could_not(this, QStringLiteral("find the solves"), e);
         return;
     }
     _view_log->clearSelection();
@@ -420,7 +419,7 @@ void AdvancedStatsWidget::_on_stat_link_clicked(const std::string& label) {
     try {
         _log_model->_fetch_range(first_row, *highest + 20 - first_row);
     } catch (const std::exception& e) {
-        _show_error(QStringLiteral("read the solves"), e);
+        warn_could_not(this, QStringLiteral("read the solves"), e);
         return;
     }
     _view_log->select_rows_centred(rows);
@@ -428,136 +427,12 @@ void AdvancedStatsWidget::_on_stat_link_clicked(const std::string& label) {
 
 // ---- log edits
 
-std::vector<int> AdvancedStatsWidget::selected_rows() const {
-    if (!_log_model) return {};
-    return _view_log->selected_view_rows();
-}
-
-std::vector<std::int64_t> AdvancedStatsWidget::_selected_ids() {
-    if (!_log_model) return {};
-    return _log_model->get_ids_at_rows(selected_rows());
-}
-
-QMenu* AdvancedStatsWidget::_build_context_menu() {
-    auto* menu = new QMenu(this);
-    if (selected_rows().empty()) return menu;
-    menu->addAction(QStringLiteral("Copy Scramble"), this, [this] { _copy_scramble(false); });
-    menu->addAction(QStringLiteral("Copy Reverse Scramble"), this, [this] { _copy_scramble(true); });
-    menu->addSeparator();
-    QMenu* status = menu->addMenu(QStringLiteral("Status"));
-    status->addAction(QStringLiteral("OK"), this, [this] { _set_penalty(Penalty::NONE); });
-    status->addAction(QStringLiteral("+2"), this, [this] { _set_penalty(Penalty::PLUS_2); });
-    status->addAction(QStringLiteral("DNF"), this, [this] { _set_penalty(Penalty::DNF); });
-    menu->addAction(QStringLiteral("Edit Time..."), this, &AdvancedStatsWidget::_edit_time);
-    menu->addAction(QStringLiteral("Change Session..."), this, &AdvancedStatsWidget::_change_session);
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete"), this, &AdvancedStatsWidget::_delete_selected);
-    return menu;
-}
-
-void AdvancedStatsWidget::_copy_scramble(bool reverse) {
-    const std::vector<int> rows = selected_rows();
-    if (rows.empty()) return;
-    try {
-        const auto solve = _log_model->get_solve_at_index(_log_model->index(rows.front(), 0));
-        if (!solve) return;
-        const std::string text = reverse ? NxNCubeModel::get_reverse_scramble(solve->scramble) : solve->scramble;
-        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    } catch (const std::exception& e) {
-        _show_error(QStringLiteral("read the solve"), e);
-    }
-}
-
-void AdvancedStatsWidget::_set_penalty(Penalty penalty) {
-    try {
-        const std::vector<std::int64_t> ids = _selected_ids();
-        if (ids.empty()) return;
-        _db.solves().bulk_update_penalty(ids, penalty);
-    } catch (const std::exception& e) {
-        _show_error(QStringLiteral("change the status"), e);
-        return;
-    }
-    _reload_after_edit();
-}
-
-void AdvancedStatsWidget::_edit_time() {
-    const std::vector<int> rows = selected_rows();
-    if (rows.empty()) return;
-    std::optional<SolveData> solve;
-    try {
-        solve = _log_model->get_solve_at_index(_log_model->index(rows.front(), 0));
-    } catch (const std::exception& e) {
-        _show_error(QStringLiteral("read the solve"), e);
-        return;
-    }
-    if (!solve || !solve->id) return;
-    const auto entry = prompts().get_text(this, QStringLiteral("Edit Time"), QStringLiteral("Time (seconds):"),
-                                          edit_time_initial_text(*solve));
-    if (!entry || entry->trimmed().isEmpty()) return;
-    // Text that is no usable time changes nothing, without a word.
-    const auto time_ms = edit_time_entry_ms(*entry);
-    if (!time_ms) return;
-    try {
-        _db.solves().update_time(*solve->id, *time_ms);
-    } catch (const std::exception& e) {
-        _show_error(QStringLiteral("change the time"), e);
-        return;
-    }
-    _reload_after_edit();
-}
-
-void AdvancedStatsWidget::_change_session() {
-    if (selected_rows().empty()) return;
-    const auto entry = prompts().get_text(this, QStringLiteral("Change Session"), QStringLiteral("New Session Name:"));
-    if (!entry) return;
-    const QString name = entry->trimmed();
-    if (name.isEmpty()) return;
-    try {
-        const std::vector<std::int64_t> ids = _selected_ids();
-        if (ids.empty()) return;
-        _db.solves().bulk_update_session(ids, name.toStdString());
-    } catch (const std::exception& e) {
-        _show_error(QStringLiteral("change the session"), e);
-        return;
-    }
-    _reload_after_edit();
-}
-
-void AdvancedStatsWidget::_delete_selected() {
-    const std::vector<int> rows = selected_rows();
-    if (rows.empty()) return;
-    const auto answer = prompts().question(this, QStringLiteral("Delete"),
-                                           delete_question_text(static_cast<std::int64_t>(rows.size())),
-                                           QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool deleted = false;
-    QString failure;
-    try {
-        deleted = _db.bulk_delete_solves(_log_model->get_ids_at_rows(rows));
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    QApplication::restoreOverrideCursor();
-    if (!deleted) {
-        // The store has printed what went wrong; nothing was deleted.
-        prompts().warning(this, QStringLiteral("Error"),
-                          failure.isEmpty() ? QStringLiteral("The solves could not be deleted.")
-                                            : QStringLiteral("The solves could not be deleted: %1").arg(failure));
-        return;
-    }
-    _reload_after_edit();
-}
+std::vector<int> AdvancedStatsWidget::selected_rows() const { return _actions->selected_rows(); }
 
 void AdvancedStatsWidget::_reload_after_edit() {
     _needs_update = true;
     reload_data();
     emit solves_edited();
-}
-
-void AdvancedStatsWidget::_show_error(const QString& what, const std::exception& e) {
-    prompts().warning(this, QStringLiteral("Error"),
-                      QStringLiteral("Could not %1: %2").arg(what, QString::fromUtf8(e.what())));
 }
 
 // ---- Recalculate All

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <vector>
 
-class QMenu;
 class QPushButton;
 class QSplitter;
 class QTimer;
@@ -28,6 +27,7 @@ class DatabaseManager;
 class PeriodFilterBar;
 class SolveLogView;
 class StatsTextPanel;
+class TimerLogActions;
 class VirtualizedSolveTableModel;
 
 class AdvancedStatsWidget : public MainTab, public GraphOptionControls {
@@ -109,19 +109,9 @@ private:
     void _update_graph_config();
     void _on_stat_link_clicked(const std::string& label);
 
-    // The log's context menu for the current selection (empty: nothing selected).
-    QMenu* _build_context_menu();
-    void _copy_scramble(bool reverse);
-    void _set_penalty(Penalty penalty);
-    void _edit_time();
-    void _change_session();
-    void _delete_selected();
     void _recalculate_all();
-    // Ids of the selected rows from one query, in row order.
-    std::vector<std::int64_t> _selected_ids();
     // After an edit: this page and the timer tab read the solves again.
     void _reload_after_edit();
-    void _show_error(const QString& what, const std::exception& e);
 
     DatabaseManager& _db;
     StatCalcThread* _stat_calc_thread = nullptr;
@@ -141,6 +131,7 @@ private:
     QSplitter* _splitter = nullptr;
     StatsTextPanel* _txt_stats = nullptr;
     SolveLogView* _view_log = nullptr;
+    TimerLogActions* _actions = nullptr;
     QTimer* _deferred_timer = nullptr;
     VirtualizedSolveTableModel* _log_model = nullptr;
     StatsFilter _run_filter;

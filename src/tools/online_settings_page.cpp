@@ -1,9 +1,4 @@
-// The online page of the Settings tab: the battle-server connection and account, how
-// other players' puzzles are coloured, the replay save mode, the chat font size and the
-// random-match schedule with its stage editor. The editor's rules live in
-// matchmaking_stage_rules; this file turns them into rows of boxes.
-
-#include "tools/settings_tab.h"
+#include "tools/online_settings_page.h"
 
 #include "core/online_constants.h"
 #include "core/settings_manager.h"
@@ -105,8 +100,9 @@ bool shows_mine(const std::string& stored) { return stored == "mine"; }
 
 }  // namespace
 
-void SettingsTab::_create_online_tab() {
-    QVBoxLayout* stack = _add_page(korvane::tr("online_settings_title"), QStringLiteral("page_online"), &page_online);
+OnlineSettingsPage::OnlineSettingsPage(DatabaseManager* db_replay, QWidget* parent)
+    : SettingsPage(QStringLiteral("page_online"), parent), _db_replay(db_replay) {
+    QVBoxLayout* stack = this->stack();
     stack->addWidget(_online_connection_group());
     stack->addWidget(_online_display_group());
     stack->addWidget(_online_replay_group());
@@ -115,30 +111,30 @@ void SettingsTab::_create_online_tab() {
     stack->addStretch();
 
     // Every control shows its stored value by now: building wrote nothing.
-    for (QLineEdit* edit : {edit_online_host, edit_online_player_name, edit_online_user_id, edit_online_password,
-                            edit_online_server_password})
-        connect(edit, &QLineEdit::editingFinished, this, &SettingsTab::_on_online_settings_changed);
-    connect(spin_online_port, &QSpinBox::valueChanged, this, &SettingsTab::_on_online_settings_changed);
-    connect(spin_chat_font_size, &QSpinBox::valueChanged, this, &SettingsTab::_on_online_settings_changed);
-    connect(chk_online_stealth, &QCheckBox::toggled, this, &SettingsTab::_on_online_settings_changed);
-    connect(chk_online_show_keyboard, &QCheckBox::toggled, this, &SettingsTab::_on_online_settings_changed);
+    for (QLineEdit* edit : {_edit_online_host, _edit_online_player_name, _edit_online_user_id, _edit_online_password,
+                            _edit_online_server_password})
+        connect(edit, &QLineEdit::editingFinished, this, &OnlineSettingsPage::_on_online_settings_changed);
+    connect(_spin_online_port, &QSpinBox::valueChanged, this, &OnlineSettingsPage::_on_online_settings_changed);
+    connect(_spin_chat_font_size, &QSpinBox::valueChanged, this, &OnlineSettingsPage::_on_online_settings_changed);
+    connect(_chk_online_stealth, &QCheckBox::toggled, this, &OnlineSettingsPage::_on_online_settings_changed);
+    connect(_chk_online_show_keyboard, &QCheckBox::toggled, this, &OnlineSettingsPage::_on_online_settings_changed);
     // A radio pair reacts to the button that becomes checked: one change, one call.
-    for (QButtonGroup* group : {opponent_colors_group, spectator_colors_group, replay_save_group})
+    for (QButtonGroup* group : {_opponent_colors_group, _spectator_colors_group, _replay_save_group})
         connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
             if (checked) _on_online_settings_changed();
         });
-    connect(btn_online_reset_connection, &QPushButton::clicked, this,
-            &SettingsTab::_on_reset_online_connection_defaults);
+    connect(_btn_online_reset_connection, &QPushButton::clicked, this,
+            &OnlineSettingsPage::_on_reset_online_connection_defaults);
 
-    connect(mm_mode_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    connect(_mm_mode_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) _on_mm_mode_changed();
     });
-    connect(chk_mm_require_mutual, &QCheckBox::toggled, this, &SettingsTab::_on_mm_require_mutual_changed);
-    connect(btn_mm_preset_default, &QPushButton::clicked, this, [this] { _apply_mm_preset("default"); });
-    connect(btn_mm_preset_strict, &QPushButton::clicked, this, [this] { _apply_mm_preset("strict"); });
-    connect(btn_mm_preset_relaxed, &QPushButton::clicked, this, [this] { _apply_mm_preset("relaxed"); });
-    connect(btn_mm_add_stage, &QPushButton::clicked, this, &SettingsTab::_add_mm_stage_row);
-    connect(btn_mm_remove_stage, &QPushButton::clicked, this, &SettingsTab::_remove_mm_stage_row);
+    connect(_chk_mm_require_mutual, &QCheckBox::toggled, this, &OnlineSettingsPage::_on_mm_require_mutual_changed);
+    connect(_btn_mm_preset_default, &QPushButton::clicked, this, [this] { _apply_mm_preset("default"); });
+    connect(_btn_mm_preset_strict, &QPushButton::clicked, this, [this] { _apply_mm_preset("strict"); });
+    connect(_btn_mm_preset_relaxed, &QPushButton::clicked, this, [this] { _apply_mm_preset("relaxed"); });
+    connect(_btn_mm_add_stage, &QPushButton::clicked, this, &OnlineSettingsPage::_add_mm_stage_row);
+    connect(_btn_mm_remove_stage, &QPushButton::clicked, this, &OnlineSettingsPage::_remove_mm_stage_row);
 
     _rebuild_mm_stage_rows();
     _update_mm_ui_enabled();
@@ -146,47 +142,47 @@ void SettingsTab::_create_online_tab() {
     _update_mm_preview();
 }
 
-QWidget* SettingsTab::_online_connection_group() {
+QWidget* OnlineSettingsPage::_online_connection_group() {
     QGroupBox* box = group_box(korvane::tr("online_settings_connection"), QStringLiteral("group_online_connection"));
     auto* grid = new QGridLayout(box);
-    edit_online_host = line_edit(QStringLiteral("edit_online_host"), settings.online_server_host);
-    spin_online_port = new QSpinBox;
-    spin_online_port->setObjectName(QStringLiteral("spin_online_port"));
-    spin_online_port->setRange(1024, 65535);
-    spin_online_port->setValue(settings.online_server_port);
-    edit_online_player_name = line_edit(QStringLiteral("edit_online_player_name"), settings.online_player_name, 20);
-    edit_online_user_id = line_edit(QStringLiteral("edit_online_user_id"), settings.online_user_id, 20);
-    edit_online_password = password_edit(QStringLiteral("edit_online_password"), settings.online_password);
-    edit_online_server_password =
+    _edit_online_host = line_edit(QStringLiteral("edit_online_host"), settings.online_server_host);
+    _spin_online_port = new QSpinBox;
+    _spin_online_port->setObjectName(QStringLiteral("spin_online_port"));
+    _spin_online_port->setRange(1024, 65535);
+    _spin_online_port->setValue(settings.online_server_port);
+    _edit_online_player_name = line_edit(QStringLiteral("edit_online_player_name"), settings.online_player_name, 20);
+    _edit_online_user_id = line_edit(QStringLiteral("edit_online_user_id"), settings.online_user_id, 20);
+    _edit_online_password = password_edit(QStringLiteral("edit_online_password"), settings.online_password);
+    _edit_online_server_password =
         password_edit(QStringLiteral("edit_online_server_password"), settings.online_server_password);
-    edit_online_server_password->setPlaceholderText(QStringLiteral("(optional)"));
+    _edit_online_server_password->setPlaceholderText(QStringLiteral("(optional)"));
 
     grid->addWidget(plain_label(label_text("online_server_host")), 0, 0);
-    grid->addWidget(edit_online_host, 0, 1);
+    grid->addWidget(_edit_online_host, 0, 1);
     grid->addWidget(plain_label(label_text("online_server_port")), 1, 0);
-    grid->addWidget(spin_online_port, 1, 1);
+    grid->addWidget(_spin_online_port, 1, 1);
     grid->addWidget(plain_label(label_text("online_player_name")), 2, 0);
-    grid->addWidget(edit_online_player_name, 2, 1);
+    grid->addWidget(_edit_online_player_name, 2, 1);
     grid->addWidget(plain_label(label_text("online_user_id")), 3, 0);
-    grid->addWidget(edit_online_user_id, 3, 1);
+    grid->addWidget(_edit_online_user_id, 3, 1);
     grid->addWidget(plain_label(label_text("online_password")), 4, 0);
-    grid->addWidget(edit_online_password, 4, 1);
+    grid->addWidget(_edit_online_password, 4, 1);
     grid->addWidget(plain_label(QStringLiteral("Server Password:")), 5, 0);
-    grid->addWidget(edit_online_server_password, 5, 1);
-    QLabel* note = _note_label(fixed("※ サーバー側で --server-password を設定した場合のみ必要です"), 10);
+    grid->addWidget(_edit_online_server_password, 5, 1);
+    QLabel* note = note_label(fixed("※ サーバー側で --server-password を設定した場合のみ必要です"), 10);
     note->setObjectName(QStringLiteral("lbl_online_server_password_note"));
     grid->addWidget(note, 6, 0, 1, 2);
-    chk_online_stealth =
+    _chk_online_stealth =
         check_box(korvane::tr("online_stealth_mode"), QStringLiteral("chk_online_stealth"), settings.online_stealth_mode);
-    grid->addWidget(chk_online_stealth, 7, 0, 1, 2);
-    btn_online_reset_connection = push_button(korvane::tr("online_settings_default_connection"),
+    grid->addWidget(_chk_online_stealth, 7, 0, 1, 2);
+    _btn_online_reset_connection = push_button(korvane::tr("online_settings_default_connection"),
                                               QStringLiteral("btn_online_reset_connection"), 150);
-    grid->addWidget(btn_online_reset_connection, 8, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(_btn_online_reset_connection, 8, 0, 1, 2, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
     return box;
 }
 
-QWidget* SettingsTab::_online_display_group() {
+QWidget* OnlineSettingsPage::_online_display_group() {
     QGroupBox* box = group_box(korvane::tr("online_settings_display"), QStringLiteral("group_online_display"));
     auto* v = new QVBoxLayout(box);
     auto description = [](const char* key) {
@@ -198,35 +194,35 @@ QWidget* SettingsTab::_online_display_group() {
 
     v->addWidget(plain_label(label_text("online_opponent_colors")));
     v->addWidget(description("online_opponent_colors_desc"));
-    opponent_colors_group = radio_pair(this, v, QString(), &radio_opponent_theirs,
+    _opponent_colors_group = radio_pair(this, v, QString(), &_radio_opponent_theirs,
                                        korvane::tr("online_opponent_colors_theirs"), QStringLiteral("radio_opponent_theirs"),
-                                       &radio_opponent_mine, korvane::tr("online_opponent_colors_mine"),
+                                       &_radio_opponent_mine, korvane::tr("online_opponent_colors_mine"),
                                        QStringLiteral("radio_opponent_mine"));
-    (shows_mine(settings.online_opponent_colors) ? radio_opponent_mine : radio_opponent_theirs)->setChecked(true);
+    (shows_mine(settings.online_opponent_colors) ? _radio_opponent_mine : _radio_opponent_theirs)->setChecked(true);
 
     v->addWidget(plain_label(label_text("online_spectator_colors")));
     v->addWidget(description("online_spectator_colors_desc"));
-    spectator_colors_group =
-        radio_pair(this, v, QString(), &radio_spectator_theirs, korvane::tr("online_spectator_colors_theirs"),
-                   QStringLiteral("radio_spectator_theirs"), &radio_spectator_mine,
+    _spectator_colors_group =
+        radio_pair(this, v, QString(), &_radio_spectator_theirs, korvane::tr("online_spectator_colors_theirs"),
+                   QStringLiteral("radio_spectator_theirs"), &_radio_spectator_mine,
                    korvane::tr("online_spectator_colors_mine"), QStringLiteral("radio_spectator_mine"));
-    (shows_mine(settings.online_spectator_colors) ? radio_spectator_mine : radio_spectator_theirs)->setChecked(true);
+    (shows_mine(settings.online_spectator_colors) ? _radio_spectator_mine : _radio_spectator_theirs)->setChecked(true);
 
-    chk_online_show_keyboard = check_box(korvane::tr("online_show_keyboard"), QStringLiteral("chk_online_show_keyboard"),
+    _chk_online_show_keyboard = check_box(korvane::tr("online_show_keyboard"), QStringLiteral("chk_online_show_keyboard"),
                                          settings.online_show_keyboard);
-    v->addWidget(chk_online_show_keyboard);
+    v->addWidget(_chk_online_show_keyboard);
     return box;
 }
 
-QWidget* SettingsTab::_online_replay_group() {
+QWidget* OnlineSettingsPage::_online_replay_group() {
     QGroupBox* box = group_box(korvane::tr("online_settings_replay"), QStringLiteral("group_online_replay"));
     auto* v = new QVBoxLayout(box);
-    replay_save_group = radio_pair(this, v, label_text("online_replay_save_mode"), &radio_replay_auto,
+    _replay_save_group = radio_pair(this, v, label_text("online_replay_save_mode"), &_radio_replay_auto,
                                    korvane::tr("online_replay_auto_save"), QStringLiteral("radio_replay_auto"),
-                                   &radio_replay_manual, korvane::tr("online_replay_manual_save"),
+                                   &_radio_replay_manual, korvane::tr("online_replay_manual_save"),
                                    QStringLiteral("radio_replay_manual"));
-    (settings.online_replay_auto_save ? radio_replay_auto : radio_replay_manual)->setChecked(true);
-    QLabel* note = _note_label(fixed("※ 自動保存: 対戦終了時にリプレイを自動的にDBに保存します\n"
+    (settings.online_replay_auto_save ? _radio_replay_auto : _radio_replay_manual)->setChecked(true);
+    QLabel* note = note_label(fixed("※ 自動保存: 対戦終了時にリプレイを自動的にDBに保存します\n"
                                      "※ 手動保存: 対戦終了時に保存するか確認ダイアログを表示します\n"
                                      "※ 観戦者も対戦リプレイを保存できます\n"
                                      "※ Auto: Saves replay to DB automatically after each battle\n"
@@ -238,114 +234,113 @@ QWidget* SettingsTab::_online_replay_group() {
     return box;
 }
 
-QWidget* SettingsTab::_online_chat_group() {
+QWidget* OnlineSettingsPage::_online_chat_group() {
     QGroupBox* box = group_box(korvane::tr("settings_chat"), QStringLiteral("group_online_chat"));
     auto* row = new QHBoxLayout(box);
     row->addWidget(plain_label(korvane::tr("settings_font_size")));
-    spin_chat_font_size = new QSpinBox;
-    spin_chat_font_size->setObjectName(QStringLiteral("spin_chat_font_size"));
-    spin_chat_font_size->setRange(8, 24);
-    spin_chat_font_size->setSuffix(QStringLiteral("px"));
-    spin_chat_font_size->setValue(settings.online_chat_font_size);
-    row->addWidget(spin_chat_font_size);
+    _spin_chat_font_size = new QSpinBox;
+    _spin_chat_font_size->setObjectName(QStringLiteral("spin_chat_font_size"));
+    _spin_chat_font_size->setRange(8, 24);
+    _spin_chat_font_size->setSuffix(QStringLiteral("px"));
+    _spin_chat_font_size->setValue(settings.online_chat_font_size);
+    row->addWidget(_spin_chat_font_size);
     row->addStretch();
     return box;
 }
 
-QWidget* SettingsTab::_online_matchmaking_group() {
+QWidget* OnlineSettingsPage::_online_matchmaking_group() {
     QGroupBox* box = group_box(korvane::tr("online_matchmaking_settings"), QStringLiteral("group_online_matchmaking"));
     auto* v = new QVBoxLayout(box);
 
-    lbl_mm_ref_time = plain_label(QString());
-    lbl_mm_ref_time->setObjectName(QStringLiteral("lbl_mm_ref_time"));
-    lbl_mm_ref_time->setStyleSheet(QStringLiteral("font-size: 11px; color: #888;"));
-    v->addWidget(lbl_mm_ref_time);
+    _lbl_mm_ref_time = plain_label(QString());
+    _lbl_mm_ref_time->setObjectName(QStringLiteral("lbl_mm_ref_time"));
+    _lbl_mm_ref_time->setStyleSheet(QStringLiteral("font-size: 11px; color: #888;"));
+    v->addWidget(_lbl_mm_ref_time);
 
-    mm_mode_group = radio_pair(this, v, label_text("online_matchmaking_mode"), &radio_mm_default,
+    _mm_mode_group = radio_pair(this, v, label_text("online_matchmaking_mode"), &_radio_mm_default,
                                korvane::tr("online_matchmaking_mode_default"), QStringLiteral("radio_mm_default"),
-                               &radio_mm_custom, korvane::tr("online_matchmaking_mode_custom"),
+                               &_radio_mm_custom, korvane::tr("online_matchmaking_mode_custom"),
                                QStringLiteral("radio_mm_custom"));
-    (settings.matchmaking_mode == "custom" ? radio_mm_custom : radio_mm_default)->setChecked(true);
+    (settings.matchmaking_mode == "custom" ? _radio_mm_custom : _radio_mm_default)->setChecked(true);
 
     auto* presets = new QHBoxLayout;
     presets->addWidget(plain_label(label_text("online_matchmaking_preset")));
-    btn_mm_preset_default =
+    _btn_mm_preset_default =
         push_button(korvane::tr("online_matchmaking_preset_default"), QStringLiteral("btn_mm_preset_default"), 120);
-    btn_mm_preset_strict =
+    _btn_mm_preset_strict =
         push_button(korvane::tr("online_matchmaking_preset_strict"), QStringLiteral("btn_mm_preset_strict"), 140);
-    btn_mm_preset_relaxed =
+    _btn_mm_preset_relaxed =
         push_button(korvane::tr("online_matchmaking_preset_relaxed"), QStringLiteral("btn_mm_preset_relaxed"), 160);
-    presets->addWidget(btn_mm_preset_default);
-    presets->addWidget(btn_mm_preset_strict);
-    presets->addWidget(btn_mm_preset_relaxed);
+    presets->addWidget(_btn_mm_preset_default);
+    presets->addWidget(_btn_mm_preset_strict);
+    presets->addWidget(_btn_mm_preset_relaxed);
     presets->addStretch();
     v->addLayout(presets);
 
     // An empty stand-in: building the rows replaces it, as every rebuild does.
-    mm_stage_container = new QWidget;
-    v->addWidget(mm_stage_container);
+    _mm_stage_container = new QWidget;
+    v->addWidget(_mm_stage_container);
 
     auto* buttons = new QHBoxLayout;
-    btn_mm_add_stage = push_button(korvane::tr("online_matchmaking_add_stage"), QStringLiteral("btn_mm_add_stage"), 80);
-    btn_mm_remove_stage =
+    _btn_mm_add_stage = push_button(korvane::tr("online_matchmaking_add_stage"), QStringLiteral("btn_mm_add_stage"), 80);
+    _btn_mm_remove_stage =
         push_button(korvane::tr("online_matchmaking_remove_stage"), QStringLiteral("btn_mm_remove_stage"), 80);
-    buttons->addWidget(btn_mm_add_stage);
-    buttons->addWidget(btn_mm_remove_stage);
+    buttons->addWidget(_btn_mm_add_stage);
+    buttons->addWidget(_btn_mm_remove_stage);
     buttons->addStretch();
     v->addLayout(buttons);
 
-    lbl_mm_preview = plain_label(QString());
-    lbl_mm_preview->setObjectName(QStringLiteral("lbl_mm_preview"));
-    lbl_mm_preview->setWordWrap(true);
-    lbl_mm_preview->setStyleSheet(QStringLiteral("font-size: 11px; color: #AAA; margin-top: 4px;"));
-    v->addWidget(lbl_mm_preview);
+    _lbl_mm_preview = plain_label(QString());
+    _lbl_mm_preview->setObjectName(QStringLiteral("lbl_mm_preview"));
+    _lbl_mm_preview->setWordWrap(true);
+    _lbl_mm_preview->setStyleSheet(QStringLiteral("font-size: 11px; color: #AAA; margin-top: 4px;"));
+    v->addWidget(_lbl_mm_preview);
 
-    chk_mm_require_mutual = check_box(korvane::tr("online_matchmaking_require_mutual"),
+    _chk_mm_require_mutual = check_box(korvane::tr("online_matchmaking_require_mutual"),
                                       QStringLiteral("chk_mm_require_mutual"), settings.matchmaking_require_mutual);
-    v->addWidget(chk_mm_require_mutual);
+    v->addWidget(_chk_mm_require_mutual);
     return box;
 }
 
 // ---- connection, display, replay and chat
 
-void SettingsTab::_on_online_settings_changed() {
-    settings.online_server_host = edit_online_host->text().trimmed().toStdString();
-    settings.online_server_port = spin_online_port->value();
-    settings.online_player_name = edit_online_player_name->text().trimmed().toStdString();
-    settings.online_user_id = edit_online_user_id->text().trimmed().toStdString();
+void OnlineSettingsPage::_on_online_settings_changed() {
+    settings.online_server_host = _edit_online_host->text().trimmed().toStdString();
+    settings.online_server_port = _spin_online_port->value();
+    settings.online_player_name = _edit_online_player_name->text().trimmed().toStdString();
+    settings.online_user_id = _edit_online_user_id->text().trimmed().toStdString();
     // As typed: a password may begin or end with a blank. The settings object puts the
     // two passwords into the credential store (only when they changed), never into the file.
-    settings.online_password = edit_online_password->text().toStdString();
-    settings.online_server_password = edit_online_server_password->text().toStdString();
-    settings.online_stealth_mode = chk_online_stealth->isChecked();
-    settings.online_opponent_colors = radio_opponent_mine->isChecked() ? "mine" : "theirs";
-    settings.online_spectator_colors = radio_spectator_mine->isChecked() ? "mine" : "theirs";
-    settings.online_show_keyboard = chk_online_show_keyboard->isChecked();
-    settings.online_replay_auto_save = radio_replay_auto->isChecked();
-    settings.online_chat_font_size = spin_chat_font_size->value();
-    _save_and_announce();
+    settings.online_password = _edit_online_password->text().toStdString();
+    settings.online_server_password = _edit_online_server_password->text().toStdString();
+    settings.online_stealth_mode = _chk_online_stealth->isChecked();
+    settings.online_opponent_colors = _radio_opponent_mine->isChecked() ? "mine" : "theirs";
+    settings.online_spectator_colors = _radio_spectator_mine->isChecked() ? "mine" : "theirs";
+    settings.online_show_keyboard = _chk_online_show_keyboard->isChecked();
+    settings.online_replay_auto_save = _radio_replay_auto->isChecked();
+    settings.online_chat_font_size = _spin_chat_font_size->value();
+    save_and_announce();
 }
 
-void SettingsTab::_on_reset_online_connection_defaults() {
+void OnlineSettingsPage::_on_reset_online_connection_defaults() {
     const QString text = fixed("接続設定をデフォルトに戻しますか？\nReset connection settings to default?");
     if (prompts().question(this, puzzle_settings::CONFIRM_TITLE, text) != QMessageBox::Yes) return;
-    edit_online_host->setText(QString::fromUtf8(ONLINE_DEFAULT_HOST));
+    _edit_online_host->setText(QString::fromUtf8(ONLINE_DEFAULT_HOST));
     // A port that really changes runs the shared handler first, which also takes the host.
-    spin_online_port->setValue(ONLINE_DEFAULT_PORT);
+    _spin_online_port->setValue(ONLINE_DEFAULT_PORT);
     settings.online_server_host = ONLINE_DEFAULT_HOST;
     settings.online_server_port = ONLINE_DEFAULT_PORT;
-    _save_and_announce();
+    save_and_announce();
 }
 
-void SettingsTab::_refresh_online_fields() {
-    if (!page_online) return;
+void OnlineSettingsPage::refresh_fields() {
     // The texts first, without signals: a handler run by a control below writes every
     // field from the page, and must not find a text that is not yet refreshed.
-    edit_online_host->setText(qs(settings.online_server_host));
-    edit_online_player_name->setText(qs(settings.online_player_name));
-    edit_online_user_id->setText(qs(settings.online_user_id));
-    edit_online_password->setText(qs(settings.online_password));
-    edit_online_server_password->setText(qs(settings.online_server_password));
+    _edit_online_host->setText(qs(settings.online_server_host));
+    _edit_online_player_name->setText(qs(settings.online_player_name));
+    _edit_online_user_id->setText(qs(settings.online_user_id));
+    _edit_online_password->setText(qs(settings.online_password));
+    _edit_online_server_password->setText(qs(settings.online_server_password));
 
     // Then the controls that signal: all set at once, and the shared handler runs once
     // when any of them changed, as it would after that change by the user.
@@ -357,25 +352,25 @@ void SettingsTab::_refresh_online_fields() {
     };
     bool changed = false;
     {
-        const int shown = spin_online_port->value();
-        const QSignalBlocker port_blocker(spin_online_port);
-        spin_online_port->setValue(settings.online_server_port);
-        changed = spin_online_port->value() != shown;
+        const int shown = _spin_online_port->value();
+        const QSignalBlocker port_blocker(_spin_online_port);
+        _spin_online_port->setValue(settings.online_server_port);
+        changed = _spin_online_port->value() != shown;
     }
-    const QSignalBlocker groups[] = {QSignalBlocker(opponent_colors_group), QSignalBlocker(spectator_colors_group),
-                                     QSignalBlocker(replay_save_group)};
-    changed |= set_quietly(chk_online_stealth, settings.online_stealth_mode);
-    changed |= set_quietly(shows_mine(settings.online_opponent_colors) ? radio_opponent_mine : radio_opponent_theirs, true);
-    changed |= set_quietly(shows_mine(settings.online_spectator_colors) ? radio_spectator_mine : radio_spectator_theirs,
+    const QSignalBlocker groups[] = {QSignalBlocker(_opponent_colors_group), QSignalBlocker(_spectator_colors_group),
+                                     QSignalBlocker(_replay_save_group)};
+    changed |= set_quietly(_chk_online_stealth, settings.online_stealth_mode);
+    changed |= set_quietly(shows_mine(settings.online_opponent_colors) ? _radio_opponent_mine : _radio_opponent_theirs, true);
+    changed |= set_quietly(shows_mine(settings.online_spectator_colors) ? _radio_spectator_mine : _radio_spectator_theirs,
                            true);
-    changed |= set_quietly(chk_online_show_keyboard, settings.online_show_keyboard);
-    changed |= set_quietly(settings.online_replay_auto_save ? radio_replay_auto : radio_replay_manual, true);
+    changed |= set_quietly(_chk_online_show_keyboard, settings.online_show_keyboard);
+    changed |= set_quietly(settings.online_replay_auto_save ? _radio_replay_auto : _radio_replay_manual, true);
     if (changed) _on_online_settings_changed();
 }
 
 // ---- random-match schedule
 
-void SettingsTab::_rebuild_mm_stage_rows() {
+void OnlineSettingsPage::_rebuild_mm_stage_rows() {
     auto* fresh = new QWidget;
     fresh->setObjectName(QStringLiteral("mm_stage_container"));
     auto* rows = new QVBoxLayout(fresh);
@@ -388,15 +383,15 @@ void SettingsTab::_rebuild_mm_stage_rows() {
 
     // Only Add, Remove and the presets rebuild, and none of them sits in the container,
     // so no signal of an old row is under way while it is deleted.
-    QWidget* old = mm_stage_container;
+    QWidget* old = _mm_stage_container;
     auto* box = qobject_cast<QBoxLayout*>(old->parentWidget()->layout());
     box->insertWidget(box->indexOf(old), fresh);
-    mm_stage_rows = std::move(widgets);
-    mm_stage_container = fresh;
+    _mm_stage_rows = std::move(widgets);
+    _mm_stage_container = fresh;
     delete old;
 }
 
-SettingsTab::MmStageRowWidgets SettingsTab::_create_mm_stage_row_widgets(QVBoxLayout* parent_layout,
+OnlineSettingsPage::MmStageRowWidgets OnlineSettingsPage::_create_mm_stage_row_widgets(QVBoxLayout* parent_layout,
                                                                          const MatchmakingStage& stage, bool is_final) {
     const MmStageRowValues values = mm_row_values(stage);
     const int index = parent_layout->count();
@@ -459,19 +454,19 @@ SettingsTab::MmStageRowWidgets SettingsTab::_create_mm_stage_row_widgets(QVBoxLa
     row.manual_min->setEnabled(values.manual);
     row.manual_max->setEnabled(values.manual);
 
-    if (row.until) connect(row.until, &QSpinBox::valueChanged, this, &SettingsTab::_on_mm_stages_changed);
-    connect(row.tolerance, &QSpinBox::valueChanged, this, &SettingsTab::_on_mm_stages_changed);
-    connect(row.manual_min, &QDoubleSpinBox::valueChanged, this, &SettingsTab::_on_mm_stages_changed);
-    connect(row.manual_max, &QDoubleSpinBox::valueChanged, this, &SettingsTab::_on_mm_stages_changed);
+    if (row.until) connect(row.until, &QSpinBox::valueChanged, this, &OnlineSettingsPage::_on_mm_stages_changed);
+    connect(row.tolerance, &QSpinBox::valueChanged, this, &OnlineSettingsPage::_on_mm_stages_changed);
+    connect(row.manual_min, &QDoubleSpinBox::valueChanged, this, &OnlineSettingsPage::_on_mm_stages_changed);
+    connect(row.manual_max, &QDoubleSpinBox::valueChanged, this, &OnlineSettingsPage::_on_mm_stages_changed);
     connect(row.all, &QCheckBox::toggled, this, [this, row](bool checked) { _on_mm_all_toggled(row, checked); });
     connect(row.manual, &QCheckBox::toggled, this, [this, row](bool checked) { _on_mm_manual_toggled(row, checked); });
     return row;
 }
 
-std::vector<MatchmakingStage> SettingsTab::_collect_mm_stages() const {
+std::vector<MatchmakingStage> OnlineSettingsPage::_collect_mm_stages() const {
     std::vector<MatchmakingStage> stages;
-    stages.reserve(mm_stage_rows.size());
-    for (const MmStageRowWidgets& row : mm_stage_rows) {
+    stages.reserve(_mm_stage_rows.size());
+    for (const MmStageRowWidgets& row : _mm_stage_rows) {
         MmStageRowValues values;
         values.until_sec = row.until ? row.until->value() : -1;
         values.tolerance_pct = row.tolerance->value();
@@ -484,7 +479,7 @@ std::vector<MatchmakingStage> SettingsTab::_collect_mm_stages() const {
     return stages;
 }
 
-void SettingsTab::_on_mm_stages_changed() {
+void OnlineSettingsPage::_on_mm_stages_changed() {
     settings.matchmaking_stages = _collect_mm_stages();
     settings.save_settings();
     _update_mm_preview();
@@ -493,13 +488,13 @@ void SettingsTab::_on_mm_stages_changed() {
 // "ALL" and "Manual:" exclude each other. Unchecking the other box runs its own handler
 // (and a collect) first; "ALL" decides while both are checked, so what is stored at the
 // end matches the boxes.
-void SettingsTab::_on_mm_all_toggled(const MmStageRowWidgets& row, bool checked) {
+void OnlineSettingsPage::_on_mm_all_toggled(const MmStageRowWidgets& row, bool checked) {
     if (checked) row.manual->setChecked(false);
     row.tolerance->setEnabled(!row.all->isChecked() && !row.manual->isChecked());
     _on_mm_stages_changed();
 }
 
-void SettingsTab::_on_mm_manual_toggled(const MmStageRowWidgets& row, bool checked) {
+void OnlineSettingsPage::_on_mm_manual_toggled(const MmStageRowWidgets& row, bool checked) {
     if (checked) row.all->setChecked(false);
     row.manual_min->setEnabled(checked);
     row.manual_max->setEnabled(checked);
@@ -507,9 +502,9 @@ void SettingsTab::_on_mm_manual_toggled(const MmStageRowWidgets& row, bool check
     _on_mm_stages_changed();
 }
 
-void SettingsTab::_add_mm_stage_row() {
+void OnlineSettingsPage::_add_mm_stage_row() {
     std::optional<std::vector<MatchmakingStage>> stages =
-        mm_stages_after_add(_collect_mm_stages(), static_cast<int>(mm_stage_rows.size()));
+        mm_stages_after_add(_collect_mm_stages(), static_cast<int>(_mm_stage_rows.size()));
     if (!stages) return;
     settings.matchmaking_stages = std::move(*stages);
     _rebuild_mm_stage_rows();
@@ -518,7 +513,7 @@ void SettingsTab::_add_mm_stage_row() {
     _on_mm_stages_changed();
 }
 
-void SettingsTab::_remove_mm_stage_row() {
+void OnlineSettingsPage::_remove_mm_stage_row() {
     std::optional<std::vector<MatchmakingStage>> stages = mm_stages_after_remove(_collect_mm_stages());
     if (!stages) return;
     settings.matchmaking_stages = std::move(*stages);
@@ -526,7 +521,7 @@ void SettingsTab::_remove_mm_stage_row() {
     _on_mm_stages_changed();
 }
 
-void SettingsTab::_apply_mm_preset(const std::string& preset_name) {
+void OnlineSettingsPage::_apply_mm_preset(const std::string& preset_name) {
     std::optional<std::vector<MatchmakingStage>> stages = mm_preset_stages(preset_name);
     if (!stages) return;
     settings.matchmaking_stages = std::move(*stages);
@@ -535,40 +530,40 @@ void SettingsTab::_apply_mm_preset(const std::string& preset_name) {
     _update_mm_preview();
 }
 
-void SettingsTab::_on_mm_mode_changed() {
-    settings.matchmaking_mode = radio_mm_custom->isChecked() ? "custom" : "default";
+void OnlineSettingsPage::_on_mm_mode_changed() {
+    settings.matchmaking_mode = _radio_mm_custom->isChecked() ? "custom" : "default";
     _update_mm_ui_enabled();
     settings.save_settings();
     _update_mm_preview();
 }
 
-void SettingsTab::_on_mm_require_mutual_changed(bool checked) {
+void OnlineSettingsPage::_on_mm_require_mutual_changed(bool checked) {
     settings.matchmaking_require_mutual = checked;
     settings.save_settings();
 }
 
-void SettingsTab::_update_mm_ui_enabled() {
+void OnlineSettingsPage::_update_mm_ui_enabled() {
     // The default mode keeps the stored list; the rows only wait, greyed.
     const bool custom = settings.matchmaking_mode == "custom";
-    for (QWidget* w : std::initializer_list<QWidget*>{mm_stage_container, btn_mm_add_stage, btn_mm_remove_stage,
-                                                      btn_mm_preset_default, btn_mm_preset_strict,
-                                                      btn_mm_preset_relaxed})
+    for (QWidget* w : std::initializer_list<QWidget*>{_mm_stage_container, _btn_mm_add_stage, _btn_mm_remove_stage,
+                                                      _btn_mm_preset_default, _btn_mm_preset_strict,
+                                                      _btn_mm_preset_relaxed})
         w->setEnabled(custom);
 }
 
-std::optional<double> SettingsTab::_graphic_average_ms(int cube_size) const {
-    if (!db_replay) return std::nullopt;
-    return db_replay->read_graphic_average_time(cube_size);
+std::optional<double> OnlineSettingsPage::_graphic_average_ms(int cube_size) const {
+    if (!_db_replay) return std::nullopt;
+    return _db_replay->read_graphic_average_time(cube_size);
 }
 
-void SettingsTab::_update_mm_ref_time_label() {
-    lbl_mm_ref_time->setText(mm_ref_time_text([this](int cube_size) { return _graphic_average_ms(cube_size); }));
+void OnlineSettingsPage::_update_mm_ref_time_label() {
+    _lbl_mm_ref_time->setText(mm_ref_time_text([this](int cube_size) { return _graphic_average_ms(cube_size); }));
 }
 
-void SettingsTab::_update_mm_preview() {
+void OnlineSettingsPage::_update_mm_preview() {
     const bool custom = settings.matchmaking_mode == "custom";
     const double reference_ms = custom ? _graphic_average_ms(3).value_or(0.0) : 0.0;
-    lbl_mm_preview->setText(mm_preview_text(custom, settings.matchmaking_stages, reference_ms));
+    _lbl_mm_preview->setText(mm_preview_text(custom, settings.matchmaking_stages, reference_ms));
 }
 
 }  // namespace korvane

@@ -1,4 +1,5 @@
 #include "tools/settings_tab.h"
+#include "tools/online_settings_page.h"
 
 #include "core/online_constants.h"
 #include "core/credential_store.h"
@@ -71,7 +72,7 @@ protected:
         _spy = std::make_unique<QSignalSpy>(_tab.get(), &SettingsTab::settings_changed);
         _tab->resize(1000, 800);
         _tab->show();
-        _tab->settings_tabs->setCurrentWidget(_tab->page_online);
+        child<QTabWidget>("settings_tabs")->setCurrentWidget(child<QWidget>("page_online"));
         return *_tab;
     }
     int announcements() const { return static_cast<int>(_spy->count()); }
@@ -85,6 +86,10 @@ protected:
     template <typename T>
     T* child(const char* name) const {
         return child<T>(QString::fromLatin1(name));
+    }
+    // The stage editor's rows, as the online page holds them.
+    const std::vector<OnlineSettingsPage::MmStageRowWidgets>& mm_stage_rows() const {
+        return child<OnlineSettingsPage>("page_online")->mm_stage_rows();
     }
 
     void click(QAbstractButton* button) const {
@@ -119,8 +124,10 @@ json manual_stage(int until, int pct, double lo, double hi) {
 
 TEST_F(OnlineSettingsPageTest, page_groups_and_fields_in_order) {
     SettingsTab& tab = make_tab();
-    ASSERT_NE(tab.page_online, nullptr);
-    EXPECT_EQ(tab.settings_tabs->tabText(tab.settings_tabs->indexOf(tab.page_online)), QStringLiteral("Online Settings"));
+    QWidget* page_online = tab.findChild<QWidget*>(QStringLiteral("page_online"));
+    ASSERT_NE(page_online, nullptr);
+    auto* settings_tabs = child<QTabWidget>("settings_tabs");
+    EXPECT_EQ(settings_tabs->tabText(settings_tabs->indexOf(page_online)), QStringLiteral("Online Settings"));
 
     const char* groups[] = {"group_online_connection", "group_online_display", "group_online_replay",
                             "group_online_chat", "group_online_matchmaking"};
@@ -366,33 +373,33 @@ TEST_F(OnlineSettingsPageTest, connection_reset_changes_only_host_and_port) {
 // has no until box, at least one timed stage stays, and Add stops at ten rows.
 TEST_F(OnlineSettingsPageTest, stage_editor_add_remove_and_the_final_row) {
     start_with_file({{"matchmaking_mode", "custom"}});
-    SettingsTab& tab = make_tab();
+    make_tab();
     const auto rows_are = [&](const json& expected) {
         EXPECT_EQ(file_stages(), expected);
-        ASSERT_EQ(tab.mm_stage_rows.size(), expected.size());
+        ASSERT_EQ(mm_stage_rows().size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const bool final_row = expected[i]["until_sec"] == -1;
-            EXPECT_EQ(tab.mm_stage_rows[i].final_row, final_row) << i;
-            EXPECT_EQ(tab.mm_stage_rows[i].until == nullptr, final_row) << i;
+            EXPECT_EQ(mm_stage_rows()[i].final_row, final_row) << i;
+            EXPECT_EQ(mm_stage_rows()[i].until == nullptr, final_row) << i;
             if (!final_row) {
-                EXPECT_EQ(tab.mm_stage_rows[i].until->value(), expected[i]["until_sec"].get<int>()) << i;
+                EXPECT_EQ(mm_stage_rows()[i].until->value(), expected[i]["until_sec"].get<int>()) << i;
             }
         }
     };
 
-    ASSERT_EQ(tab.mm_stage_rows.size(), 3u);
-    EXPECT_TRUE(tab.mm_stage_rows[2].final_row);
+    ASSERT_EQ(mm_stage_rows().size(), 3u);
+    EXPECT_TRUE(mm_stage_rows()[2].final_row);
 
     click("btn_mm_add_stage");
     rows_are(json::array({stage(20, 10), stage(30, 30), stage(40, 30), stage(-1, 50)}));
 
     for (int i = 0; i < 6; ++i) click("btn_mm_add_stage");
-    ASSERT_EQ(tab.mm_stage_rows.size(), 10u);
+    ASSERT_EQ(mm_stage_rows().size(), 10u);
     EXPECT_EQ(file_stages()[8], stage(100, 30));
     EXPECT_EQ(file_stages()[9], stage(-1, 50));
     const QByteArray at_ten = file_bytes();
     click("btn_mm_add_stage");
-    EXPECT_EQ(tab.mm_stage_rows.size(), 10u);
+    EXPECT_EQ(mm_stage_rows().size(), 10u);
     EXPECT_EQ(file_bytes(), at_ten);
 
     for (int i = 0; i < 8; ++i) click("btn_mm_remove_stage");
@@ -403,7 +410,7 @@ TEST_F(OnlineSettingsPageTest, stage_editor_add_remove_and_the_final_row) {
     EXPECT_EQ(file_bytes(), at_one);
 
     // Edits go through the rows in their order: the until box of the one timed row.
-    tab.mm_stage_rows[0].until->setValue(295);
+    mm_stage_rows()[0].until->setValue(295);
     click("btn_mm_add_stage");
     // 305 s is past the box's top: stored as the box shows it.
     rows_are(json::array({stage(295, 10), stage(300, 30), stage(-1, 50)}));
@@ -421,8 +428,8 @@ TEST_F(OnlineSettingsPageTest, stored_lists_are_shown_whole_and_settle_at_the_ne
     for (int i = 1; i <= 11; ++i) long_list.push_back(stage(5 * i, 10));
     long_list.push_back(stage(-1, -1));
     start_with_file({{"matchmaking_mode", "custom"}, {"matchmaking_stages", long_list}});
-    SettingsTab& tab = make_tab();
-    EXPECT_EQ(tab.mm_stage_rows.size(), 12u);
+    make_tab();
+    EXPECT_EQ(mm_stage_rows().size(), 12u);
     const QByteArray before = file_bytes();
     click("btn_mm_add_stage");
     EXPECT_EQ(file_bytes(), before);
@@ -430,10 +437,10 @@ TEST_F(OnlineSettingsPageTest, stored_lists_are_shown_whole_and_settle_at_the_ne
     start_with_file({{"matchmaking_mode", "custom"},
                      {"matchmaking_stages", json::array({stage(20, 0), stage(40, -5)})}});
     make_tab();
-    ASSERT_EQ(_tab->mm_stage_rows.size(), 2u);
-    EXPECT_EQ(_tab->mm_stage_rows[0].tolerance->value(), 1);
-    EXPECT_TRUE(_tab->mm_stage_rows[1].all->isChecked());
-    EXPECT_FALSE(_tab->mm_stage_rows[1].tolerance->isEnabled());
+    ASSERT_EQ(mm_stage_rows().size(), 2u);
+    EXPECT_EQ(mm_stage_rows()[0].tolerance->value(), 1);
+    EXPECT_TRUE(mm_stage_rows()[1].all->isChecked());
+    EXPECT_FALSE(mm_stage_rows()[1].tolerance->isEnabled());
     click("btn_mm_add_stage");
     // No final stage: {30 s, 30 %} is appended, after the collect settled the others.
     EXPECT_EQ(file_stages(), json::array({stage(20, 1), stage(40, -1), stage(30, 30)}));
@@ -445,9 +452,9 @@ TEST_F(OnlineSettingsPageTest, stored_lists_are_shown_whole_and_settle_at_the_ne
 // settle, and the boxes they govern are enabled to match.
 TEST_F(OnlineSettingsPageTest, all_and_manual_boxes_exclude_each_other) {
     start_with_file({{"matchmaking_mode", "custom"}});
-    SettingsTab& tab = make_tab();
-    const SettingsTab::MmStageRowWidgets row = tab.mm_stage_rows[1];
-    const auto enabled = [&](QWidget* w) { return w->isEnabledTo(tab.mm_stage_container); };
+    make_tab();
+    const OnlineSettingsPage::MmStageRowWidgets row = mm_stage_rows()[1];
+    const auto enabled = [&](QWidget* w) { return w->isEnabledTo(child<QWidget>("mm_stage_container")); };
     ASSERT_FALSE(enabled(row.manual_min));
     ASSERT_TRUE(enabled(row.tolerance));
 
@@ -480,7 +487,7 @@ TEST_F(OnlineSettingsPageTest, all_and_manual_boxes_exclude_each_other) {
     EXPECT_EQ(file_stages()[1], stage(30, 30));
 
     // The final row edits the same way; it stores -1 as its until value.
-    const SettingsTab::MmStageRowWidgets last = tab.mm_stage_rows[2];
+    const OnlineSettingsPage::MmStageRowWidgets last = mm_stage_rows()[2];
     last.tolerance->setValue(75);
     EXPECT_EQ(file_stages()[2], stage(-1, 75));
     EXPECT_EQ(announcements(), 0);
@@ -488,15 +495,15 @@ TEST_F(OnlineSettingsPageTest, all_and_manual_boxes_exclude_each_other) {
 
 // The default mode greys the editor and keeps the list; presets replace it whole.
 TEST_F(OnlineSettingsPageTest, mode_switch_keeps_the_list_and_presets_replace_it) {
-    SettingsTab& tab = make_tab();
+    make_tab();
     // The container is replaced at every rebuild: look it up each time.
     const auto editors = [&] {
-        return std::vector<QWidget*>{tab.mm_stage_container,   tab.btn_mm_add_stage,     tab.btn_mm_remove_stage,
-                                     tab.btn_mm_preset_default, tab.btn_mm_preset_strict, tab.btn_mm_preset_relaxed};
+        return std::vector<QWidget*>{child<QWidget>("mm_stage_container"),   child<QPushButton>("btn_mm_add_stage"),     child<QPushButton>("btn_mm_remove_stage"),
+                                     child<QPushButton>("btn_mm_preset_default"), child<QPushButton>("btn_mm_preset_strict"), child<QPushButton>("btn_mm_preset_relaxed")};
     };
     for (QWidget* w : editors()) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_TRUE(tab.radio_mm_custom->isEnabled());
-    EXPECT_TRUE(tab.chk_mm_require_mutual->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>("radio_mm_custom")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>("chk_mm_require_mutual")->isEnabled());
     EXPECT_TRUE(child<QLabel>("lbl_mm_preview")->text().startsWith(QString::fromUtf8("📋 Default: ")));
 
     click("radio_mm_custom");
@@ -508,26 +515,26 @@ TEST_F(OnlineSettingsPageTest, mode_switch_keeps_the_list_and_presets_replace_it
     click("btn_mm_preset_strict");
     const json strict = json::array({stage(20, 10), stage(40, 20), stage(-1, 30)});
     EXPECT_EQ(file_stages(), strict);
-    EXPECT_EQ(tab.mm_stage_rows.size(), 3u);
-    EXPECT_EQ(tab.mm_stage_rows[1].until->value(), 40);
+    EXPECT_EQ(mm_stage_rows().size(), 3u);
+    EXPECT_EQ(mm_stage_rows()[1].until->value(), 40);
     EXPECT_EQ(child<QLabel>("lbl_mm_preview")->text(),
               QString::fromUtf8("📋 Preview: 0-20s: ±10% → 20-40s: ±20% → 40s+: ±30%"));
 
     // Presets write no window keys, whatever the rows held.
-    click(tab.mm_stage_rows[0].manual);
+    click(mm_stage_rows()[0].manual);
     click("btn_mm_preset_default");
     EXPECT_EQ(file_stages(), json::array({stage(10, 20), stage(20, 35), stage(30, 50), stage(-1, -1)}));
     click("btn_mm_preset_relaxed");
     EXPECT_EQ(file_stages(), json::array({stage(10, 30), stage(20, 50), stage(-1, -1)}));
-    EXPECT_TRUE(tab.mm_stage_container->isEnabled());
+    EXPECT_TRUE(child<QWidget>("mm_stage_container")->isEnabled());
 
     click("radio_mm_default");
     EXPECT_EQ(file_json().at("matchmaking_mode"), "default");
     EXPECT_EQ(file_stages(), json::array({stage(10, 30), stage(20, 50), stage(-1, -1)}));
     for (QWidget* w : editors()) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     click("radio_mm_custom");
-    EXPECT_EQ(tab.mm_stage_rows.size(), 3u);
-    EXPECT_EQ(tab.mm_stage_rows[1].until->value(), 20);
+    EXPECT_EQ(mm_stage_rows().size(), 3u);
+    EXPECT_EQ(mm_stage_rows()[1].until->value(), 20);
 
     click("chk_mm_require_mutual");
     EXPECT_EQ(file_json().at("matchmaking_require_mutual"), true);

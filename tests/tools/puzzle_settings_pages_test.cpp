@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -193,6 +194,12 @@ protected:
     void click(const char* name) const {
         if (auto* b = child<QAbstractButton>(name)) b->click();
     }
+    // The Cube page's two views; null (and a failure) when missing.
+    Cube3DCanvas* canvas(const char* name) const {
+        auto* found = dynamic_cast<Cube3DCanvas*>(child<QWidget>(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
     void set_spin(const char* name, double v) const {
         if (auto* s = child<QDoubleSpinBox>(name)) s->setValue(v);
     }
@@ -219,18 +226,18 @@ protected:
 };
 
 TEST_F(PuzzlePagesTest, groups_stand_in_page_order_with_their_titles) {
-    SettingsTab& tab = make_tab();
-    EXPECT_EQ(group_order(tab.page_cube),
+    make_tab();
+    EXPECT_EQ(group_order(child<QWidget>("page_cube")),
               (QStringList{"group_colors_cube", "group_preview", "group_view_angles_cube", "group_keymap_cube",
                            "group_move_speed_cube", "group_gap_cube"}));
-    EXPECT_EQ(group_order(tab.page_square1),
+    EXPECT_EQ(group_order(child<QWidget>("page_square1")),
               (QStringList{"group_sq1_settings", "group_view_angles_square1", "group_colors_square1",
                            "group_move_speed_square1", "group_gap_square1", "group_keymap_square1",
                            "group_notation_help_square1"}));
-    EXPECT_EQ(group_order(tab.page_skewb),
+    EXPECT_EQ(group_order(child<QWidget>("page_skewb")),
               (QStringList{"group_colors_skewb", "group_skewb_notation", "group_move_speed_skewb", "group_gap_skewb",
                            "group_view_angles_skewb", "group_keymap_skewb", "group_notation_help_skewb"}));
-    EXPECT_EQ(group_order(tab.page_pyraminx),
+    EXPECT_EQ(group_order(child<QWidget>("page_pyraminx")),
               (QStringList{"group_colors_pyraminx", "group_move_speed_pyraminx", "group_gap_pyraminx",
                            "group_view_angles_pyraminx", "group_keymap_pyraminx", "group_notation_help_pyraminx"}));
 
@@ -275,11 +282,14 @@ TEST_F(PuzzlePagesTest, groups_stand_in_page_order_with_their_titles) {
         EXPECT_EQ(row, ps::reset_row(type));
         EXPECT_EQ(cols, 2);
     }
-    EXPECT_EQ(tab.puzzle_color_buttons.at("pyraminx").size(), 4u);
-    EXPECT_EQ(tab.preview_canvas->size(), QSize(150, 150));
-    EXPECT_EQ(tab.orientation_preview->size(), QSize(120, 120));
-    EXPECT_FALSE(tab.preview_canvas->uses_saved_settings());
-    EXPECT_FALSE(tab.orientation_preview->uses_saved_settings());
+    EXPECT_EQ(child<QWidget>("page_pyraminx")
+                  ->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^btn_color_pyraminx_")))
+                  .size(),
+              4);
+    EXPECT_EQ(canvas("preview_canvas")->size(), QSize(150, 150));
+    EXPECT_EQ(canvas("orientation_preview")->size(), QSize(120, 120));
+    EXPECT_FALSE(canvas("preview_canvas")->uses_saved_settings());
+    EXPECT_FALSE(canvas("orientation_preview")->uses_saved_settings());
 
     // Notation help: plain text in a fixed-pitch font, the colour of the mode.
     auto* help = child<QLabel>("lbl_notation_help_square1");
@@ -330,20 +340,20 @@ TEST_F(PuzzlePagesTest, building_shows_the_stored_values_and_writes_nothing) {
         SCOPED_TRACE(c.name);
         start_with_file(c.file);
         const QByteArray before = file_bytes();
-        SettingsTab& tab = make_tab();
-        EXPECT_TRUE(tab.color_buttons.at("R")->styleSheet().contains(QString::fromLatin1(c.cube_r)));
-        EXPECT_TRUE(tab.puzzle_color_buttons.at("skewb").at("F")->styleSheet().contains(QString::fromLatin1(c.skewb_f)));
-        EXPECT_DOUBLE_EQ(tab.spin_move_speed.at("cube")->value(), c.cube_speed);
-        EXPECT_DOUBLE_EQ(tab.spin_piece_gap.at("skewb")->value(), c.skewb_gap);
-        EXPECT_DOUBLE_EQ(tab.spin_rot_x.at("cube")->value(), c.cube_rot_x);
-        EXPECT_DOUBLE_EQ(tab.spin_rot_y.at("pyraminx")->value(), c.pyraminx_rot_y);
-        EXPECT_EQ(tab.edit_sq1_rotation->text(), QString::fromUtf8(c.sq1_offset));
-        EXPECT_EQ(tab.radio_skewb_sarah->isChecked(), c.sarah);
-        EXPECT_EQ(tab.radio_skewb_wca->isChecked(), !c.sarah);
+        make_tab();
+        EXPECT_TRUE(child<QPushButton>("btn_color_cube_R")->styleSheet().contains(QString::fromLatin1(c.cube_r)));
+        EXPECT_TRUE(child<QPushButton>("btn_color_skewb_F")->styleSheet().contains(QString::fromLatin1(c.skewb_f)));
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_move_speed_cube")->value(), c.cube_speed);
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_piece_gap_skewb")->value(), c.skewb_gap);
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_rot_x_cube")->value(), c.cube_rot_x);
+        EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_rot_y_pyraminx")->value(), c.pyraminx_rot_y);
+        EXPECT_EQ(child<QLineEdit>("edit_sq1_rotation")->text(), QString::fromUtf8(c.sq1_offset));
+        EXPECT_EQ(child<QRadioButton>("radio_skewb_sarah")->isChecked(), c.sarah);
+        EXPECT_EQ(child<QRadioButton>("radio_skewb_wca")->isChecked(), !c.sarah);
         // The orientation preview shows the stored angles, the colour preview the fixed start.
-        EXPECT_DOUBLE_EQ(tab.orientation_preview->view_rot_x, c.file.value("cube_3d_default_rot_x", 25.0));
-        EXPECT_DOUBLE_EQ(tab.preview_canvas->view_rot_x, 30.0);
-        EXPECT_DOUBLE_EQ(tab.preview_canvas->view_rot_y, -45.0);
+        EXPECT_DOUBLE_EQ(canvas("orientation_preview")->view_rot_x, c.file.value("cube_3d_default_rot_x", 25.0));
+        EXPECT_DOUBLE_EQ(canvas("preview_canvas")->view_rot_x, 30.0);
+        EXPECT_DOUBLE_EQ(canvas("preview_canvas")->view_rot_y, -45.0);
 
         EXPECT_EQ(file_bytes(), before);
         EXPECT_EQ(announcements(), 0);
@@ -500,17 +510,17 @@ TEST_F(PuzzlePagesTest, square1_offset_saves_at_each_keystroke) {
 // A dialog that hands back no valid colour stores nothing: neither the setting nor the
 // button change, and nothing is announced.
 TEST_F(PuzzlePagesTest, an_invalid_dialog_colour_is_refused) {
-    SettingsTab& tab = make_tab();
+    make_tab();
     ScriptedPrompts prompts;
     prompts.answer(QColor());
     prompts.answer(QColor());
-    const QString style = tab.color_buttons.at("F")->styleSheet();
+    const QString style = child<QPushButton>("btn_color_cube_F")->styleSheet();
     click("btn_color_cube_F");
     click("btn_color_square1_F");
     EXPECT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(settings().get_color("F"), "#00FF00");
     EXPECT_EQ(settings().get_puzzle_color("square1", "F"), "#FFA500");
-    EXPECT_EQ(tab.color_buttons.at("F")->styleSheet(), style);
+    EXPECT_EQ(child<QPushButton>("btn_color_cube_F")->styleSheet(), style);
     EXPECT_EQ(announcements(), 0);
     EXPECT_TRUE(file_bytes().isEmpty());
 }
@@ -546,9 +556,9 @@ void right_click(QWidget* view) { QTest::mouseClick(view, Qt::RightButton, {}, Q
 // The Cube page's previews: the colour preview takes a new colour and gap at once, the
 // orientation preview follows the angle spin boxes, and neither writes a setting.
 TEST_F(PuzzlePagesTest, cube_previews_follow_the_controls_and_write_nothing) {
-    SettingsTab& tab = make_tab();
-    Cube3DCanvas* preview = tab.preview_canvas;
-    Cube3DCanvas* orientation = tab.orientation_preview;
+    make_tab();
+    Cube3DCanvas* preview = canvas("preview_canvas");
+    Cube3DCanvas* orientation = canvas("orientation_preview");
     ScriptedPrompts prompts;
 
     prompts.answer(QColor(0x11, 0x22, 0x33));
@@ -669,20 +679,20 @@ TEST_F(PuzzlePagesTest, refresh_all_rereads_its_listed_controls) {
     s.skewb_notation_mode = "wca";
     tab.tab_shown();
 
-    EXPECT_TRUE(tab.color_buttons.at("U")->styleSheet().contains(QStringLiteral("#010203")));
-    EXPECT_EQ(tab.preview_canvas->model.get_sticker('U', 0, 0), "#010203");
-    EXPECT_DOUBLE_EQ(tab.spin_move_speed.at("cube")->value(), 0.5);
-    EXPECT_DOUBLE_EQ(tab.spin_move_speed.at("skewb")->value(), 0.4);
-    EXPECT_DOUBLE_EQ(tab.spin_rot_x.at("cube")->value(), 70.0);
-    EXPECT_DOUBLE_EQ(tab.orientation_preview->view_rot_x, 70.0);
-    EXPECT_DOUBLE_EQ(tab.spin_rot_y.at("square1")->value(), 20.0);
+    EXPECT_TRUE(child<QPushButton>("btn_color_cube_U")->styleSheet().contains(QStringLiteral("#010203")));
+    EXPECT_EQ(canvas("preview_canvas")->model.get_sticker('U', 0, 0), "#010203");
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_move_speed_cube")->value(), 0.5);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_move_speed_skewb")->value(), 0.4);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_rot_x_cube")->value(), 70.0);
+    EXPECT_DOUBLE_EQ(canvas("orientation_preview")->view_rot_x, 70.0);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_rot_y_square1")->value(), 20.0);
 
-    EXPECT_DOUBLE_EQ(tab.spin_move_speed.at("pyraminx")->value(), 0.08);
-    EXPECT_DOUBLE_EQ(tab.spin_rot_x.at("pyraminx")->value(), 20.0);
-    EXPECT_FALSE(tab.puzzle_color_buttons.at("skewb").at("F")->styleSheet().contains(QStringLiteral("#0a0b0c")));
-    EXPECT_DOUBLE_EQ(tab.spin_piece_gap.at("cube")->value(), 0.0);
-    EXPECT_EQ(tab.edit_sq1_rotation->text(), QStringLiteral("z"));
-    EXPECT_TRUE(tab.radio_skewb_sarah->isChecked());
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_move_speed_pyraminx")->value(), 0.08);
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_rot_x_pyraminx")->value(), 20.0);
+    EXPECT_FALSE(child<QPushButton>("btn_color_skewb_F")->styleSheet().contains(QStringLiteral("#0a0b0c")));
+    EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>("spin_piece_gap_cube")->value(), 0.0);
+    EXPECT_EQ(child<QLineEdit>("edit_sq1_rotation")->text(), QStringLiteral("z"));
+    EXPECT_TRUE(child<QRadioButton>("radio_skewb_sarah")->isChecked());
 
     // The Square-1 angle changed and its handler ran: one announcement. The cube angle
     // and the speeds only save.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -112,18 +113,19 @@ protected:
 
 TEST_F(SettingsTabTest, pages_are_frameless_scroll_areas_in_row_order) {
     SettingsTab& tab = make_tab();
-    ASSERT_EQ(tab.settings_tabs, child<QTabWidget>("settings_tabs"));
+    QTabWidget* settings_tabs = child<QTabWidget>("settings_tabs");
+    ASSERT_NE(settings_tabs, nullptr);
     EXPECT_EQ(tab.layout()->contentsMargins(), QMargins(0, 0, 0, 0));
 
     const QStringList titles = {QString::fromUtf8("🌐 Global"),   QString::fromUtf8("🧊 Cube"),
                                 QString::fromUtf8("⬛ Square-1"), QString::fromUtf8("🔷 Skewb"),
                                 QString::fromUtf8("🔺 Pyraminx"), QStringLiteral("Online Settings")};
     ASSERT_TRUE(ONLINE_FEATURE_ENABLED);
-    ASSERT_EQ(tab.settings_tabs->count(), titles.size());
+    ASSERT_EQ(settings_tabs->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(tab.settings_tabs->tabText(i), titles[i]);
-        auto* scroll = qobject_cast<QScrollArea*>(tab.settings_tabs->widget(i));
+        EXPECT_EQ(settings_tabs->tabText(i), titles[i]);
+        auto* scroll = qobject_cast<QScrollArea*>(settings_tabs->widget(i));
         ASSERT_NE(scroll, nullptr);
         EXPECT_TRUE(scroll->widgetResizable());
         EXPECT_EQ(scroll->frameShape(), QFrame::NoFrame);
@@ -139,8 +141,8 @@ TEST_F(SettingsTabTest, pages_are_frameless_scroll_areas_in_row_order) {
         EXPECT_EQ(stack->spacing(), 15);
         EXPECT_NE(stack->itemAt(stack->count() - 1)->spacerItem(), nullptr);  // the final stretch
     }
-    EXPECT_EQ(tab.page_cube, tab.settings_tabs->widget(1));
-    EXPECT_EQ(tab.page_online, tab.settings_tabs->widget(5));
+    EXPECT_EQ(child<QWidget>("page_cube"), settings_tabs->widget(1));
+    EXPECT_EQ(child<QWidget>("page_online"), settings_tabs->widget(5));
 }
 
 // What a settings file holds is what the controls show; values no control stands for
@@ -360,7 +362,10 @@ TEST_F(SettingsTabTest, library_status_follows_the_start_up_probe) {
         EXPECT_EQ(status->textFormat(), Qt::PlainText);
         EXPECT_TRUE(status->styleSheet().contains(QString::fromLatin1(c.status_colour)));
         EXPECT_TRUE(child<QLabel>("lbl_scramble_lib_note")->styleSheet().contains(QString::fromLatin1(c.note_colour)));
-        for (QAbstractButton* b : _tab->scramble_lib_group->buttons()) EXPECT_TRUE(b->isEnabled());
+        const auto scramble_buttons =
+            _tab->findChildren<QRadioButton*>(QRegularExpression(QStringLiteral("^radio_scramble_")));
+        EXPECT_EQ(scramble_buttons.size(), 3);
+        for (QAbstractButton* b : scramble_buttons) EXPECT_TRUE(b->isEnabled());
         _tab.reset();
     }
 }
