@@ -28,7 +28,7 @@ OnlineTab::OnlineTab(DatabaseManager* db, QWidget* parent) : MainTab(parent), _d
     battle_layout->addWidget(_stack);
     // Each screen connects its slots to the client as it is built; the tab connects its
     // own after all of them, so that for a shared signal the screens' slots run first.
-    _lobby = new OnlineLobbyWidget(_network, _stack);
+    _lobby = new OnlineLobbyWidget(_network, _db_replay, _stack);
     _lobby->setObjectName(QStringLiteral("online_lobby"));
     _stack->addWidget(_lobby);
     _battle = new BattleWidget(_network, _db_replay, _stack);

@@ -36,7 +36,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 
 namespace korvane {
 namespace {
@@ -85,7 +84,7 @@ protected:
     }
 
     QLabel& phase_label() const { return child<QLabel>("battle_phase"); }
-    QLabel& own_time() const { return *battle().my_time_label(); }
+    QLabel& own_time() const { return *battle().grid().my_time_label(); }
     QString scramble_text() const { return child<QLabel>("battle_scramble").text(); }
 
     // The server's time zero lies 40 ms before the countdown reaches the user.
@@ -140,7 +139,7 @@ protected:
     }
     std::vector<Ev> events() const {
         std::vector<Ev> out;
-        for (const BattleReplayEvent& e : battle().battle_replay()->events)
+        for (const BattleReplayEvent& e : battle().flow().battle_replay()->events)
             out.push_back({e.t, e.type, e.player, e.val.value_or(""), e.time.value_or(-1)});
         return out;
     }
@@ -156,12 +155,12 @@ protected:
 
 TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
     enter(room({ME, "Bo"}, {ME, "Bo"}));
-    QLabel* bo_time = battle().time_labels().at("Bo");
+    QLabel* bo_time = battle().grid().time_labels().at("Bo");
     countdown_mono = clock.now_ms();
     countdown({ME, "Bo"});
 
     // Countdown: "0.000", then "2" and "1" at one-second steps; "3" never shows.
-    EXPECT_EQ(battle().phase(), BattlePhase::COUNTDOWN);
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::COUNTDOWN);
     EXPECT_EQ(own_time().text(), "0.000");
     EXPECT_EQ(style_color(own_time()), "#4488FF");
     EXPECT_TRUE(own_time().styleSheet().contains("font-size: 28px"));
@@ -176,24 +175,24 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
     EXPECT_EQ(own_time().text(), "1");
     timers.advance(1000);
     EXPECT_EQ(own_time().text(), "1");
-    EXPECT_FALSE(battle().countdown_timer().is_active());
+    EXPECT_FALSE(battle().flow().countdown_timer().is_active());
 
     inspection("R U");
-    EXPECT_EQ(battle().phase(), BattlePhase::INSPECTION);
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::INSPECTION);
     EXPECT_EQ(scramble_text(), QString::fromUtf8("Scramble: R U\n🔧 Scrambler: Random State"));
     EXPECT_EQ(phase_label().text(), "Inspection");
     EXPECT_EQ(own_time().text(), "15");
     EXPECT_TRUE(child<QPushButton>("btn_battle_dnf").isVisibleTo(&battle()));
-    EXPECT_EQ(battle().remote_cubes().at("Bo")->anim_queue().size(), 0u);
+    EXPECT_EQ(battle().grid().remote_cubes().at("Bo")->anim_queue().size(), 0u);
 
     // Rotations during inspection are sent and counted but start nothing.
     timers.advance(200);
     EXPECT_TRUE(key('t'));  // x
     timers.advance(100);
     EXPECT_TRUE(key('n'));  // x'
-    EXPECT_FALSE(battle().is_solving());
+    EXPECT_FALSE(battle().flow().is_solving());
     deliver(OnlineMsgType::BATTLE_START);  // during inspection: no change
-    EXPECT_EQ(battle().phase(), BattlePhase::INSPECTION);
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::INSPECTION);
     EXPECT_EQ(phase_label().text(), "Inspection");
 
     // The inspection seconds on the own label, by seconds since the inspection arrived.
@@ -213,18 +212,18 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
         EXPECT_EQ(own_time().text(), s.text);
         EXPECT_EQ(style_color(own_time()), s.color);
     }
-    EXPECT_EQ(battle().inspection_penalty(), 2);
+    EXPECT_EQ(battle().flow().inspection_penalty(), 2);
 
     // 15.5 s: the first turn starts the solve; its MOVE carries the start and comes 1 ms after it.
     timers.advance(500);
     const std::int64_t solve_start = t_now();
     EXPECT_TRUE(key('f'));  // U'
-    EXPECT_TRUE(battle().is_solving());
-    EXPECT_EQ(battle().phase(), BattlePhase::SOLVING);
+    EXPECT_TRUE(battle().flow().is_solving());
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::SOLVING);
     EXPECT_EQ(phase_label().text(), "Solving");
     EXPECT_EQ(style_color(phase_label()), "#55FF55");
-    EXPECT_FALSE(battle().countdown_timer().is_active());
-    EXPECT_EQ(battle().solve_timer().period_ms(), 16);
+    EXPECT_FALSE(battle().flow().countdown_timer().is_active());
+    EXPECT_EQ(battle().flow().solve_timer().period_ms(), 16);
 
     // The running display counts the +2.
     timers.advance(500);
@@ -237,13 +236,13 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
     deliver(OnlineMsgType::FINISH, FinishEvent{"Bo", 1800, 19800}.to_payload());
     EXPECT_EQ(bo_time->text(), "1.800");
     EXPECT_EQ(style_color(*bo_time), "#55FF55");
-    EXPECT_EQ(battle().competitor_panels().at("Bo").history_list->item(0)->text(), "18.100s: R'");
+    EXPECT_EQ(battle().grid().competitor_panels().at("Bo").history_list->item(0)->text(), "18.100s: R'");
 
     // 1.234 s after the start the solving turn: FINISH with +2 at once.
     timers.advance(734);
     const std::int64_t finish_t = t_now();
     EXPECT_TRUE(key('k'));  // R'
-    EXPECT_FALSE(battle().is_solving());
+    EXPECT_FALSE(battle().flow().is_solving());
     EXPECT_EQ(own_time().text(), "3.234");
 
     // A turn after the finish is sent and recorded but not timed.
@@ -251,13 +250,13 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
     EXPECT_TRUE(key('j'));  // U
     timers.advance(1000);
     EXPECT_EQ(own_time().text(), "3.234");
-    EXPECT_EQ(battle().phase(), BattlePhase::SOLVING);
-    EXPECT_EQ(battle().move_count(), 5);
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::SOLVING);
+    EXPECT_EQ(battle().flow().move_count(), 5);
 
     // The user's own moves and finish relayed back change nothing in the recording.
     deliver(OnlineMsgType::MOVE, MoveEvent{ME, "U", finish_t + 100}.to_payload());
     deliver(OnlineMsgType::FINISH, FinishEvent{ME, 3234, finish_t}.to_payload());
-    EXPECT_EQ(battle().my_history_list()->count(), 5);
+    EXPECT_EQ(battle().grid().my_history_list()->count(), 5);
     EXPECT_EQ(own_time().text(), "3.234");
 
     ASSERT_TRUE(sent_exactly(OnlineMsgType::MOVE, 5));
@@ -282,7 +281,7 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
     EXPECT_TRUE(sent(OnlineMsgType::DNF).empty());
 
     // The timeline, in the order of arrival.
-    const BattleReplayData& replay = *battle().battle_replay();
+    const BattleReplayData& replay = *battle().flow().battle_replay();
     EXPECT_EQ(replay.scramble, "R U");
     EXPECT_EQ(replay.cube_size, 3);
     EXPECT_EQ(replay.room_name, "Battle <room>");
@@ -315,17 +314,17 @@ TEST_F(BattleFlowTest, inspection_runs_out_at_17_seconds_for_a_seated_user) {
     timers.advance(1);
     EXPECT_EQ(own_time().text(), "DNF");
     EXPECT_EQ(style_color(own_time()), "#FF3333");
-    EXPECT_EQ(battle().inspection_penalty(), -1);
-    EXPECT_TRUE(battle().dnf_sent());
-    EXPECT_EQ(battle().phase(), BattlePhase::IDLE);
-    EXPECT_FALSE(battle().countdown_timer().is_active());
+    EXPECT_EQ(battle().flow().inspection_penalty(), -1);
+    EXPECT_TRUE(battle().flow().dnf_sent());
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::IDLE);
+    EXPECT_FALSE(battle().flow().countdown_timer().is_active());
 
     // Later keys do nothing; a BATTLE_START does not bring the user back.
     EXPECT_FALSE(key('k'));
     timers.advance(5000);
     deliver(OnlineMsgType::BATTLE_START);
-    EXPECT_EQ(battle().phase(), BattlePhase::IDLE);
-    EXPECT_FALSE(battle().is_solving());
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::IDLE);
+    EXPECT_FALSE(battle().flow().is_solving());
     EXPECT_TRUE(sent_exactly(OnlineMsgType::DNF, 1));
     EXPECT_TRUE(sent_exactly(OnlineMsgType::MOVE, 1));  // the rotation only
     // The server relays the user's DNF: shown, not recorded twice.
@@ -344,12 +343,12 @@ TEST_F(BattleFlowTest, a_user_without_a_seat_sends_nothing_and_gives_no_dnf) {
     EXPECT_FALSE(key('k'));
     EXPECT_FALSE(key('i'));
     timers.advance(17'000);
-    EXPECT_TRUE(battle().dnf_sent());
-    EXPECT_EQ(battle().phase(), BattlePhase::IDLE);
+    EXPECT_TRUE(battle().flow().dnf_sent());
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::IDLE);
     EXPECT_TRUE(sent_exactly(OnlineMsgType::DNF, 0));
     EXPECT_TRUE(sent(OnlineMsgType::MOVE).empty());
-    ASSERT_TRUE(battle().battle_replay());
-    EXPECT_EQ(battle().battle_replay()->events.size(), 2u);
+    ASSERT_TRUE(battle().flow().battle_replay());
+    EXPECT_EQ(battle().flow().battle_replay()->events.size(), 2u);
 }
 
 TEST_F(BattleFlowTest, the_solving_key_while_five_turns_are_drawn_finishes_at_once) {
@@ -361,17 +360,17 @@ TEST_F(BattleFlowTest, the_solving_key_while_five_turns_are_drawn_finishes_at_on
     EXPECT_TRUE(sent_exactly(OnlineMsgType::FINISH, 1));
     EXPECT_EQ(sent(OnlineMsgType::FINISH).front().payload.at("time_ms"), 0);
     EXPECT_EQ(sent(OnlineMsgType::FINISH).front().payload.at("move_count"), 5);
-    EXPECT_TRUE(battle().my_anim_current_move().has_value());
-    EXPECT_EQ(battle().my_anim_queue().size(), 4u);
-    auto* view = dynamic_cast<Cube3DCanvas*>(battle().my_canvas());
+    EXPECT_TRUE(battle().grid().own_animation().current_move().has_value());
+    EXPECT_EQ(battle().grid().own_animation().queue().size(), 4u);
+    auto* view = dynamic_cast<Cube3DCanvas*>(battle().grid().my_canvas());
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->model.is_solved());
     EXPECT_EQ(own_time().text(), "0.000");
 
     // The view finishes drawing afterwards; the time stays.
     timers.advance(3000);
-    EXPECT_FALSE(battle().my_anim_current_move().has_value());
-    EXPECT_TRUE(battle().my_anim_queue().empty());
+    EXPECT_FALSE(battle().grid().own_animation().current_move().has_value());
+    EXPECT_TRUE(battle().grid().own_animation().queue().empty());
     EXPECT_TRUE(view->model.is_solved());
     EXPECT_EQ(own_time().text(), "0.000");
 }
@@ -389,7 +388,7 @@ TEST_F(BattleFlowTest, keys_repeat_shift_ignored_words_and_the_chat_line) {
     EXPECT_TRUE(key('v'));                                    // "scr": consumed, ignored
     EXPECT_FALSE(key(Qt::Key_Z, "z"));                        // no mapping: passed on
     EXPECT_TRUE(key(Qt::Key_I, "I", Qt::ShiftModifier));      // Shift+I: r
-    EXPECT_TRUE(battle().is_solving());                       // r is no rotation
+    EXPECT_TRUE(battle().flow().is_solving());                       // r is no rotation
 
     // The Shift key itself sets the keyboard's shift state until released.
     QKeyEvent shift_down(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
@@ -423,10 +422,10 @@ TEST_F(BattleFlowTest, the_dnf_button_then_an_abort_and_the_next_countdown) {
     EXPECT_TRUE(key('i'));  // R: solving
     timers.advance(500);
     child<QPushButton>("btn_battle_dnf").click();
-    EXPECT_FALSE(battle().is_solving());
-    EXPECT_TRUE(battle().dnf_sent());
-    EXPECT_TRUE(battle().auto_leave_seat_after_result());
-    EXPECT_EQ(battle().phase(), BattlePhase::SOLVING);  // the phase stays until the result
+    EXPECT_FALSE(battle().flow().is_solving());
+    EXPECT_TRUE(battle().flow().dnf_sent());
+    EXPECT_TRUE(battle().flow().auto_leave_seat_after_result());
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::SOLVING);  // the phase stays until the result
     EXPECT_EQ(own_time().text(), "DNF");
     EXPECT_EQ(style_color(own_time()), "#FF3333");
     EXPECT_EQ(phase_label().text(), "DNF - Waiting");
@@ -443,9 +442,9 @@ TEST_F(BattleFlowTest, the_dnf_button_then_an_abort_and_the_next_countdown) {
     BattleAbort abort;
     abort.reason = "Host left";
     deliver(OnlineMsgType::BATTLE_ABORT, abort.to_payload());
-    EXPECT_EQ(battle().phase(), BattlePhase::IDLE);
-    EXPECT_FALSE(battle().dnf_sent());
-    EXPECT_FALSE(battle().auto_leave_seat_after_result());
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::IDLE);
+    EXPECT_FALSE(battle().flow().dnf_sent());
+    EXPECT_FALSE(battle().flow().auto_leave_seat_after_result());
     EXPECT_EQ(phase_label().text(), "Host left");
     EXPECT_EQ(style_color(phase_label()), "#FF5555");
     auto& ready = child<QPushButton>("btn_battle_ready");
@@ -460,8 +459,8 @@ TEST_F(BattleFlowTest, the_dnf_button_then_an_abort_and_the_next_countdown) {
     // the next countdown starts a fresh battle.
     countdown_mono = clock.now_ms();
     countdown({ME, "Bo"});
-    EXPECT_EQ(battle().move_count(), 0);
-    EXPECT_EQ(battle().my_history_list()->count(), 0);
+    EXPECT_EQ(battle().flow().move_count(), 0);
+    EXPECT_EQ(battle().grid().my_history_list()->count(), 0);
     EXPECT_EQ(events().size(), 1u);
     inspection("R");
     EXPECT_TRUE(key('k'));
@@ -472,13 +471,21 @@ TEST_F(BattleFlowTest, abort_without_a_reason_and_a_pending_seat_leave) {
     enter(room({ME, "Bo"}, {ME, "Bo"}));
     start_battle("R");
     child<QPushButton>("btn_battle_dnf").click();
-    EXPECT_TRUE(battle().auto_leave_seat_after_result());
-    // The result (handled elsewhere) gives the seat up later on.
-    battle()._auto_leave_seat_after_dnf();
+    EXPECT_TRUE(battle().flow().auto_leave_seat_after_result());
+    // The result (handled elsewhere) gives the seat up later on, when its one-shot fires.
+    std::unique_ptr<IntervalTimer> leave_timer = timers.make();
+    IntervalTimer& leave = *leave_timer;
+    battle().set_seat_leave_timer(std::move(leave_timer));
+    const auto fire_leave = [&] {
+        leave.start(6000);
+        timers.advance(6000);
+        EXPECT_FALSE(leave.is_active());  // once
+    };
+    fire_leave();
     EXPECT_TRUE(sent_exactly(OnlineMsgType::SEAT_LEAVE, 1));
     EXPECT_FALSE(child<QPushButton>("btn_battle_seat").isChecked());
     EXPECT_FALSE(child<QPushButton>("btn_battle_ready").isEnabled());
-    battle()._auto_leave_seat_after_dnf();  // the button is off now: nothing more
+    fire_leave();  // the button is off now: nothing more
     EXPECT_TRUE(sent_exactly(OnlineMsgType::SEAT_LEAVE, 1));
 
     deliver(OnlineMsgType::BATTLE_ABORT);
@@ -488,9 +495,9 @@ TEST_F(BattleFlowTest, abort_without_a_reason_and_a_pending_seat_leave) {
 TEST_F(BattleFlowTest, square1_views_show_the_scramble_after_a_z_turn) {
     enter(room({ME, "Bo"}, {ME, "Bo"}, -1));
     start_battle("(1,0)/");
-    auto* own = dynamic_cast<Puzzle3DCanvas*>(battle().my_canvas());
+    auto* own = dynamic_cast<Puzzle3DCanvas*>(battle().grid().my_canvas());
     ASSERT_NE(own, nullptr);
-    RemoteCubeWidget* bo = battle().remote_cubes().at("Bo");
+    RemoteCubeWidget* bo = battle().grid().remote_cubes().at("Bo");
     ASSERT_NE(bo->puzzle_canvas(), nullptr);
     // The same state from a plain model: reset, z, scramble.
     std::unique_ptr<RigidPuzzleModel> expected = own->model().clone();
@@ -512,9 +519,9 @@ TEST_F(BattleFlowTest, a_kick_warns_and_returns_to_the_lobby_without_room_leave)
     EXPECT_EQ(prompts.last().title, "Kicked");
     EXPECT_EQ(prompts.last().text, "<b>bye</b>");
     EXPECT_EQ(left.count(), 1);
-    EXPECT_EQ(battle().phase(), BattlePhase::IDLE);
-    EXPECT_FALSE(battle().countdown_timer().is_active());
-    EXPECT_FALSE(battle().solve_timer().is_active());
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::IDLE);
+    EXPECT_FALSE(battle().flow().countdown_timer().is_active());
+    EXPECT_FALSE(battle().flow().solve_timer().is_active());
     EXPECT_EQ(tab->stack()->currentWidget(), tab->lobby());
     EXPECT_TRUE(sent_exactly(OnlineMsgType::ROOM_LEAVE, 0));
 }
@@ -531,9 +538,9 @@ TEST_F(BattleFlowTest, a_spectator_sees_moves_finishes_and_dnfs_of_the_players) 
     deliver(OnlineMsgType::FINISH, FinishEvent{"Bo", 950, 4100}.to_payload());
     deliver(OnlineMsgType::DNF, PlayerTimeEvent{"Cy", 5000}.to_payload());
     deliver(OnlineMsgType::DNF, PlayerTimeEvent{"Nobody", 5100}.to_payload());
-    EXPECT_EQ(battle().time_labels().at("Bo")->text(), "0.950");
-    EXPECT_EQ(battle().time_labels().at("Cy")->text(), "DNF");
-    EXPECT_EQ(style_color(*battle().time_labels().at("Cy")), "#FF5555");
+    EXPECT_EQ(battle().grid().time_labels().at("Bo")->text(), "0.950");
+    EXPECT_EQ(battle().grid().time_labels().at("Cy")->text(), "DNF");
+    EXPECT_EQ(style_color(*battle().grid().time_labels().at("Cy")), "#FF5555");
     const std::vector<Ev> all = events();
     const std::vector<Ev> tail(all.begin() + 2, all.end());
     const std::vector<Ev> expected = {{4000, "MOVE", "Bo", "R'"},
@@ -546,7 +553,7 @@ TEST_F(BattleFlowTest, a_spectator_sees_moves_finishes_and_dnfs_of_the_players) 
 TEST_F(BattleFlowTest, remote_views_follow_the_relayed_messages) {
     enter(room({ME, "Bo"}, {ME, "Bo"}));
     start_battle("R");
-    RemoteCubeWidget* bo = battle().remote_cubes().at("Bo");
+    RemoteCubeWidget* bo = battle().grid().remote_cubes().at("Bo");
     deliver(OnlineMsgType::SOLVE_START, PlayerTimeEvent{"Bo", 3500}.to_payload());
     EXPECT_EQ(bo->findChild<QLabel*>("status_label")->text(), "Solving");
     deliver(OnlineMsgType::MOVE, MoveEvent{"Bo", "R'", 3600}.to_payload());
@@ -554,30 +561,30 @@ TEST_F(BattleFlowTest, remote_views_follow_the_relayed_messages) {
     deliver(OnlineMsgType::DNF, PlayerTimeEvent{"Bo", 4000}.to_payload());
     EXPECT_EQ(bo->findChild<QLabel*>("time_label")->text(), "DNF");
     EXPECT_EQ(bo->findChild<QLabel*>("status_label")->text(), "DNF");
-    EXPECT_EQ(battle().time_labels().at("Bo")->text(), "DNF");
+    EXPECT_EQ(battle().grid().time_labels().at("Bo")->text(), "DNF");
 }
 
 TEST_F(BattleFlowTest, skewb_room_records_the_users_notation) {
     SettingsManager::instance().skewb_notation_mode = "wca";
     enter(room({ME, "Bo"}, {ME, "Bo"}, -2));
     countdown({"Bo", ME});
-    const auto& players = battle().battle_replay()->players;
+    const auto& players = battle().flow().battle_replay()->players;
     ASSERT_EQ(players.size(), 2u);
     EXPECT_EQ(players[0].notation_mode, "");
     EXPECT_EQ(players[1].notation_mode, "wca");
-    EXPECT_EQ(battle().battle_replay()->cube_size, -2);
+    EXPECT_EQ(battle().flow().battle_replay()->cube_size, -2);
 }
 
 TEST_F(BattleFlowTest, a_room_update_during_a_battle_leaves_the_panels_and_buttons_alone) {
     enter(room({ME, "Bo"}, {ME, "Bo"}));
     start_battle("R");
-    const QGroupBox* own_group = battle().competitor_panels().at(ME).group;
+    const QGroupBox* own_group = battle().grid().competitor_panels().at(ME).group;
     enter(room({ME, "Bo", "Cy"}, {ME, "Bo", "Cy"}));
-    EXPECT_EQ(battle().panel_order(), (std::vector<std::string>{ME, "Bo"}));
-    EXPECT_EQ(battle().competitor_panels().at(ME).group, own_group);
+    EXPECT_EQ(battle().grid().panel_order(), (std::vector<std::string>{ME, "Bo"}));
+    EXPECT_EQ(battle().grid().competitor_panels().at(ME).group, own_group);
     EXPECT_FALSE(child<QPushButton>("btn_battle_ready").isEnabled());
     EXPECT_FALSE(child<QPushButton>("btn_battle_seat").isEnabled());
-    EXPECT_EQ(battle().phase(), BattlePhase::INSPECTION);
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::INSPECTION);
     EXPECT_EQ(own_time().text(), "15");
 }
 
@@ -592,31 +599,6 @@ TEST_F(BattleFlowTest, the_seat_button_stays_off_when_a_countdown_begins_within_
     wait_until([] { return false; }, 700);
     EXPECT_FALSE(seat.isEnabled());
     EXPECT_EQ(sent(OnlineMsgType::PLAYER_SETTINGS).size(), 2u);  // on entering, and 200 ms after the seat
-}
-
-// A screenshot of the screen during the inspection and the solve, for a person to look at;
-// only with KORVANE_BATTLE_FLOW_SHOT naming the file stem.
-TEST_F(BattleFlowTest, battle_flow_screenshot) {
-    const char* stem = std::getenv("KORVANE_BATTLE_FLOW_SHOT");
-    if (!stem) GTEST_SKIP() << "set KORVANE_BATTLE_FLOW_SHOT to write the screenshots";
-    tab->show();
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
-    countdown({ME, "Bo"});
-    timers.advance(1000);
-    QCoreApplication::processEvents();
-    tab->grab().save(QString::fromLocal8Bit(stem) + QStringLiteral("-countdown.png"));
-    timers.advance(2000);
-    inspection("R U R' F2 D");
-    timers.advance(15'200);
-    key('t');
-    deliver(OnlineMsgType::SOLVE_START, PlayerTimeEvent{"Bo", 5000}.to_payload());
-    deliver(OnlineMsgType::MOVE, MoveEvent{"Bo", "D'", 5200}.to_payload());
-    key('s');
-    timers.advance(700);
-    key('l');
-    timers.advance(2000);
-    QCoreApplication::processEvents();
-    tab->grab().save(QString::fromLocal8Bit(stem) + QStringLiteral("-solving.png"));
 }
 
 }  // namespace

@@ -77,16 +77,16 @@ protected:
         deliveries();
         return testing::internal::GetCapturedStdout();
     }
-    RemoteCubeWidget& bo_view() const { return *battle().remote_cubes().at(BO); }
+    RemoteCubeWidget& bo_view() const { return *battle().grid().remote_cubes().at(BO); }
     QStringList bo_history() const {
         QStringList out;
-        const QListWidget* list = battle().competitor_panels().at(BO).history_list;
+        const QListWidget* list = battle().grid().competitor_panels().at(BO).history_list;
         for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
         return out;
     }
     std::vector<std::string> recorded_moves_of(const std::string& player) const {
         std::vector<std::string> out;
-        for (const BattleReplayEvent& e : battle().battle_replay()->events)
+        for (const BattleReplayEvent& e : battle().flow().battle_replay()->events)
             if (e.type == "MOVE" && e.player == player) out.push_back(e.val.value_or(""));
         return out;
     }
@@ -131,7 +131,7 @@ TEST_F(BattleHostileServerTest, moves_that_are_no_moves_of_the_puzzle_are_neithe
 
 TEST_F(BattleHostileServerTest, times_no_solve_can_take_are_not_shown_recorded_or_stored) {
     start_battle("R U");
-    const QString bo_time_before = battle().time_labels().at(BO)->text();
+    const QString bo_time_before = battle().grid().time_labels().at(BO)->text();
     const std::string console = console_of([&] {
         deliver(OnlineMsgType::FINISH, FinishEvent{BO, 1'000'000'000'000'000, 5000}.to_payload());
         send_result(1'000'000'000'000'000, 9000);
@@ -140,7 +140,7 @@ TEST_F(BattleHostileServerTest, times_no_solve_can_take_are_not_shown_recorded_o
         << console;
     EXPECT_NE(console.find("The result's time of 1000000000000000 ms is not a solve's time"), std::string::npos)
         << console;
-    EXPECT_EQ(battle().time_labels().at(BO)->text(), bo_time_before);
+    EXPECT_EQ(battle().grid().time_labels().at(BO)->text(), bo_time_before);
     EXPECT_TRUE(db.get_graphic_solves("online").empty());
     // The battle itself is still kept, without the finish that was dropped.
     const auto replays = db.get_battle_replay_list();

@@ -141,11 +141,11 @@ TEST_F(BattleResultTest, a_result_stores_the_solve_and_the_replay_before_the_dia
     EXPECT_EQ(saved.count(), 1);
 
     // The screen at rest.
-    EXPECT_EQ(battle().phase(), BattlePhase::IDLE);
+    EXPECT_EQ(battle().flow().phase(), BattlePhase::IDLE);
     EXPECT_EQ(child<QLabel>("battle_phase").text(), "Battle Result");
     EXPECT_EQ(style_color(child<QLabel>("battle_phase")), "#55AAFF");
-    EXPECT_FALSE(battle().battle_replay().has_value());
-    EXPECT_FALSE(battle().countdown_timer().is_active());
+    EXPECT_FALSE(battle().flow().battle_replay().has_value());
+    EXPECT_FALSE(battle().flow().countdown_timer().is_active());
     auto& ready = child<QPushButton>("btn_battle_ready");
     EXPECT_TRUE(ready.isEnabled());
     EXPECT_FALSE(ready.isChecked());
@@ -213,7 +213,7 @@ TEST_F(BattleResultTest, a_user_who_gave_up_stores_a_dnf_and_loses_the_seat_six_
     enter(room({ME, "Bo"}, {ME, "Bo"}));
     start_battle("R U", {ME, "Bo"});
     child<QPushButton>("btn_battle_dnf").click();
-    ASSERT_TRUE(battle().auto_leave_seat_after_result());
+    ASSERT_TRUE(battle().flow().auto_leave_seat_after_result());
 
     BattleResults results;
     results.results = {battle_result(1, "Bo", "WIN", false, 9000), battle_result(2, ME, "DNF", true, 4321)};
@@ -222,7 +222,7 @@ TEST_F(BattleResultTest, a_user_who_gave_up_stores_a_dnf_and_loses_the_seat_six_
     ASSERT_EQ(solves.size(), 1u);
     EXPECT_EQ(solves[0].time_ms, 4321);
     EXPECT_EQ(solves[0].penalty, -1);
-    EXPECT_FALSE(battle().auto_leave_seat_after_result());
+    EXPECT_FALSE(battle().flow().auto_leave_seat_after_result());
     EXPECT_FALSE(battle().seat_leave_timer().is_active());  // counted from the dialog's close
 
     close_dialog();
@@ -256,10 +256,10 @@ TEST_F(BattleResultTest, spectators_store_no_solve_and_keep_a_closed_rooms_battl
         send_result(results);
         EXPECT_TRUE(online_solves().empty());
         EXPECT_EQ(db.get_battle_replay_list().size(), open ? 1u : 0u);
-        EXPECT_FALSE(battle().battle_replay().has_value());
+        EXPECT_FALSE(battle().flow().battle_replay().has_value());
         if (!open) {
-            ASSERT_NE(battle().spectate_blocked_label(), nullptr);
-            EXPECT_EQ(battle().spectate_blocked_label()->text(), "Spectating disabled for this room.");
+            ASSERT_NE(battle().grid().spectate_blocked_label(), nullptr);
+            EXPECT_EQ(battle().grid().spectate_blocked_label()->text(), "Spectating disabled for this room.");
         }
         close_dialog();
         child<QPushButton>("btn_battle_leave").click();

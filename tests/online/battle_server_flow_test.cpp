@@ -117,11 +117,11 @@ TEST_F(BattleServerFlowTest, two_programs_battle_and_each_stores_its_solve_and_r
         ready->click();
     }
     ASSERT_TRUE(wait_until([&] {
-        return alice->battle().phase() == BattlePhase::INSPECTION && bob->battle().phase() == BattlePhase::INSPECTION;
+        return alice->battle().flow().phase() == BattlePhase::INSPECTION && bob->battle().flow().phase() == BattlePhase::INSPECTION;
     }, WAIT_MS));
-    const std::string scramble = alice->battle().current_scramble();
+    const std::string scramble = alice->battle().flow().current_scramble();
     ASSERT_FALSE(scramble.empty());
-    ASSERT_EQ(bob->battle().current_scramble(), scramble);
+    ASSERT_EQ(bob->battle().flow().current_scramble(), scramble);
 
     // Bob types his solution at once; Alice takes her time over each move.
     for (const std::string& move : scramble_solution(scramble)) ASSERT_TRUE(bob->type_move(move)) << move;

@@ -6,6 +6,8 @@
 #include "battle_screen_fixture.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "online/announcement_bar.h"
+#include "online/battle_chat_panel.h"
 #include "online/loopback_battle_server.h"
 #include "protocol/online_codes.h"
 #include "online/online_lobby_widget.h"
@@ -97,9 +99,10 @@ protected:
     }
     // The time-row name label of a competitor.
     QString time_name(const std::string& name) const {
-        return battle().competitor_panels().at(name).name_label->text();
+        return battle().grid().competitor_panels().at(name).name_label->text();
     }
     QString chat_text() const { return child<QTextBrowser>("battle_chat_display").toPlainText(); }
+    BattleChatPanel& chat_panel() const { return child<BattleChatPanel>("battle_chat_box"); }
 
 };
 
@@ -110,11 +113,11 @@ TEST_F(BattleWidgetTest, a_rooms_life_update_seat_ready_leave) {
     EXPECT_EQ(child<QLabel>("battle_own_name").text(), QString::fromUtf8("👤 Ayaka"));
     EXPECT_EQ(child<QLabel>("battle_phase").text(), "Waiting");
     EXPECT_TRUE(wait_sent(OnlineMsgType::PLAYER_SETTINGS));
-    EXPECT_EQ(battle().panel_order(), (std::vector<std::string>{"Bo"}));
+    EXPECT_EQ(battle().grid().panel_order(), (std::vector<std::string>{"Bo"}));
     EXPECT_FALSE(button("btn_battle_ready").isEnabled());
     EXPECT_EQ(button("btn_battle_seat").text(), "Take Seat");
-    ASSERT_NE(battle().my_time_label(), nullptr);  // hidden placeholder for the battle flow
-    EXPECT_FALSE(battle().my_time_label()->isVisibleTo(&battle()));
+    ASSERT_NE(battle().grid().my_time_label(), nullptr);  // hidden placeholder for the battle flow
+    EXPECT_FALSE(battle().grid().my_time_label()->isVisibleTo(&battle()));
 
     // A line of chat survives later updates: they do not enter the room again.
     push(OnlineMsgType::CHAT, ChatMessage{"Room", "hi", "Bo", 0, {}}.to_payload());
@@ -131,10 +134,10 @@ TEST_F(BattleWidgetTest, a_rooms_life_update_seat_ready_leave) {
     RoomInfo seated = room({"Bo", OWN_NAME}, {"Bo", OWN_NAME});
     seated.can_force_start = true;
     update(seated);
-    EXPECT_EQ(battle().panel_order(), (std::vector<std::string>{OWN_NAME, "Bo"}));
-    EXPECT_TRUE(battle().competitor_panels().at(OWN_NAME).is_me);
-    EXPECT_NE(battle().my_canvas(), nullptr);
-    EXPECT_EQ(battle().remote_cubes().size(), 1u);
+    EXPECT_EQ(battle().grid().panel_order(), (std::vector<std::string>{OWN_NAME, "Bo"}));
+    EXPECT_TRUE(battle().grid().competitor_panels().at(OWN_NAME).is_me);
+    EXPECT_NE(battle().grid().my_canvas(), nullptr);
+    EXPECT_EQ(battle().grid().remote_cubes().size(), 1u);
     EXPECT_TRUE(button("btn_battle_seat").isChecked());
     EXPECT_EQ(button("btn_battle_seat").text(), "Leave Seat");
     EXPECT_TRUE(button("btn_battle_ready").isEnabled());
@@ -155,10 +158,10 @@ TEST_F(BattleWidgetTest, a_rooms_life_update_seat_ready_leave) {
     EXPECT_EQ(button("btn_battle_ready").text(), "Ready");
 
     // The same competitors again: the panels stand.
-    const QWidget* own_group = battle().competitor_panels().at(OWN_NAME).group;
+    const QWidget* own_group = battle().grid().competitor_panels().at(OWN_NAME).group;
     seated.ready_list.clear();
     update(seated);
-    EXPECT_EQ(battle().competitor_panels().at(OWN_NAME).group, own_group);
+    EXPECT_EQ(battle().grid().competitor_panels().at(OWN_NAME).group, own_group);
 
     QSignalSpy left(&battle(), &BattleWidget::leave_battle);
     button("btn_battle_leave").click();
@@ -173,7 +176,7 @@ TEST_F(BattleWidgetTest, a_rooms_life_update_seat_ready_leave) {
     enter(next);
     EXPECT_EQ(child<QLabel>("battle_room_name").text(), "Next");
     EXPECT_FALSE(chat_text().contains("hi"));
-    EXPECT_EQ(battle().panel_order(), (std::vector<std::string>{"Cy"}));
+    EXPECT_EQ(battle().grid().panel_order(), (std::vector<std::string>{"Cy"}));
 }
 
 TEST_F(BattleWidgetTest, a_kick_shows_the_lobby_once) {
@@ -190,7 +193,7 @@ TEST_F(BattleWidgetTest, a_kick_shows_the_lobby_once) {
 
 TEST_F(BattleWidgetTest, competitor_colours_and_hidden_names_keep_their_numbers) {
     enter(room({"A", OWN_NAME, "B"}, {"B", OWN_NAME, "A"}));
-    const auto& panels = battle().competitor_panels();
+    const auto& panels = battle().grid().competitor_panels();
     EXPECT_EQ(panels.at("A").color, "#4488FF");
     EXPECT_EQ(panels.at(OWN_NAME).color, "#FF5555");
     EXPECT_EQ(panels.at("B").color, "#55CC55");
@@ -225,7 +228,7 @@ TEST_F(BattleWidgetTest, a_spectator_sees_a_grid_of_two_columns_or_the_notice) {
     ASSERT_NE(grid, nullptr);
     const auto cell = [&](const std::string& name) {
         int row = -1, col = -1, rs = 0, cs = 0;
-        grid->getItemPosition(grid->indexOf(battle().competitor_panels().at(name).group), &row, &col, &rs, &cs);
+        grid->getItemPosition(grid->indexOf(battle().grid().competitor_panels().at(name).group), &row, &col, &rs, &cs);
         return std::pair{row, col};
     };
     EXPECT_EQ(cell("A"), (std::pair{0, 0}));
@@ -237,34 +240,34 @@ TEST_F(BattleWidgetTest, a_spectator_sees_a_grid_of_two_columns_or_the_notice) {
     RoomInfo closed = room({"A", "B", OWN_NAME}, {"A", "B"});
     closed.allow_spectators = false;
     enter(closed);
-    ASSERT_NE(battle().spectate_blocked_label(), nullptr);
-    EXPECT_EQ(battle().spectate_blocked_label()->text(), "Spectating disabled for this room.");
-    EXPECT_TRUE(battle().remote_cubes().empty());
+    ASSERT_NE(battle().grid().spectate_blocked_label(), nullptr);
+    EXPECT_EQ(battle().grid().spectate_blocked_label()->text(), "Spectating disabled for this room.");
+    EXPECT_TRUE(battle().grid().remote_cubes().empty());
     const QString list = child<QTextBrowser>("battle_players_display").toPlainText();
     EXPECT_TRUE(list.contains("A") && list.contains("B") && list.contains("Ayaka"));
     // A repeated update with the same people keeps the notice standing.
-    const QLabel* notice = battle().spectate_blocked_label();
+    const QLabel* notice = battle().grid().spectate_blocked_label();
     closed.ready_list = {"A"};
     update(closed);
-    EXPECT_EQ(battle().spectate_blocked_label(), notice);
+    EXPECT_EQ(battle().grid().spectate_blocked_label(), notice);
 }
 
 TEST_F(BattleWidgetTest, panels_stop_at_eight_and_a_size_without_a_view_shows_a_notice) {
     std::vector<std::string> names{OWN_NAME};
     for (int i = 1; i < 10; ++i) names.push_back(numbered("P", i));
     enter(room(names, names));
-    EXPECT_EQ(battle().panel_order().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
-    EXPECT_EQ(battle().time_labels().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
-    EXPECT_EQ(battle().player_keyboards().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
-    EXPECT_EQ(battle().remote_cubes().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS - 1));
+    EXPECT_EQ(battle().grid().panel_order().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
+    EXPECT_EQ(battle().grid().time_labels().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
+    EXPECT_EQ(battle().grid().player_keyboards().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
+    EXPECT_EQ(battle().grid().remote_cubes().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS - 1));
     EXPECT_TRUE(child<QTextBrowser>("battle_players_display").toPlainText().contains("P9"));
 
     button("btn_battle_leave").click();
     enter(room({OWN_NAME, "Bo"}, {OWN_NAME, "Bo"}, 9));
-    EXPECT_EQ(battle().my_canvas(), nullptr);
+    EXPECT_EQ(battle().grid().my_canvas(), nullptr);
     EXPECT_TRUE(child<QLabel>("battle_my_canvas_notice").text().contains("size code 9"));
-    ASSERT_EQ(battle().remote_cubes().count("Bo"), 1u);
-    EXPECT_FALSE(battle().remote_cubes().at("Bo")->has_puzzle());
+    ASSERT_EQ(battle().grid().remote_cubes().count("Bo"), 1u);
+    EXPECT_FALSE(battle().grid().remote_cubes().at("Bo")->has_puzzle());
     EXPECT_FALSE(button("btn_battle_ready").isEnabled());
 }
 
@@ -277,20 +280,20 @@ TEST_F(BattleWidgetTest, hidden_chat_counts_unread_lines_and_shows_keyboards) {
     auto& notice = child<QLabel>("battle_chat_notice");
     for (int n = 1; n <= 2; ++n) {
         push(OnlineMsgType::CHAT, ChatMessage{"Room", numbered("line", n), "Bo", 0, {}}.to_payload());
-        ASSERT_TRUE(wait_until([&] { return battle().unread_chat_count() == n; }));
+        ASSERT_TRUE(wait_until([&] { return chat_panel().unread_chat_count() == n; }));
         EXPECT_EQ(notice.text(), QString::fromUtf8("💬") + QString::number(n));
     }
     // Other channels and the user's own echo do not count.
     push(OnlineMsgType::CHAT, ChatMessage{"Global", "lobby", "Bo", 0, {}}.to_payload());
     push(OnlineMsgType::CHAT, ChatMessage{"Room", "echo", OWN_NAME, 0, {}}.to_payload());
     push(OnlineMsgType::CHAT, ChatMessage{"Room", "last", "Bo", 0, {}}.to_payload());
-    ASSERT_TRUE(wait_until([&] { return battle().unread_chat_count() == 3; }));
+    ASSERT_TRUE(wait_until([&] { return chat_panel().unread_chat_count() == 3; }));
     EXPECT_FALSE(chat_text().contains("lobby"));
     EXPECT_FALSE(chat_text().contains("echo"));
 
     child<QCheckBox>("chk_battle_hide_chat").setChecked(false);
     EXPECT_TRUE(child<QWidget>("battle_chat_box").isVisibleTo(&battle()));
-    EXPECT_EQ(battle().unread_chat_count(), 0);
+    EXPECT_EQ(chat_panel().unread_chat_count(), 0);
     EXPECT_FALSE(notice.isVisibleTo(&battle()));
     EXPECT_TRUE(chat_text().contains("line1") && chat_text().contains("line2") && chat_text().contains("last"));
 }
@@ -348,7 +351,7 @@ TEST_F(BattleWidgetTest, room_chat_sends_plain_text_and_keeps_the_login_command_
 TEST_F(BattleWidgetTest, announcements_stand_scroll_or_hide) {
     test::TestClock clock;
     auto* timer = new test::SteppedIntervalTimer(clock);
-    battle().set_marquee_timer(std::unique_ptr<IntervalTimer>(timer));
+    child<AnnouncementBar>("battle_announcement").set_timer(std::unique_ptr<IntervalTimer>(timer));
     enter(room({OWN_NAME}, {OWN_NAME}));
     auto& bar = child<QLabel>("battle_announcement");
 
@@ -378,7 +381,7 @@ TEST_F(BattleWidgetTest, announcements_stand_scroll_or_hide) {
 
 TEST_F(BattleWidgetTest, other_players_settings_reach_their_view_and_keyboard) {
     enter(room({OWN_NAME, "Bo", "Cy"}, {OWN_NAME, "Bo", "Cy"}));
-    const KeyMap own_map = battle().player_keyboards().at("Bo")->key_map();
+    const KeyMap own_map = battle().grid().player_keyboards().at("Bo")->key_map();
 
     PlayerSettings bo;
     bo.player_name = "Bo";
@@ -387,17 +390,17 @@ TEST_F(BattleWidgetTest, other_players_settings_reach_their_view_and_keyboard) {
     bo.key_maps_by_size[3] = KeyMap{{"Q", "R"}, {"W", "R"}};
     bo.shift_key_map = KeyMap{{"E", "R2"}};
     push(OnlineMsgType::PLAYER_SETTINGS, bo.to_payload());
-    ASSERT_TRUE(wait_until([&] { return battle().remote_player_settings().count("Bo") == 1; }));
-    EXPECT_TRUE(battle().remote_cubes().at("Bo")->custom_colors().has_value());
-    EXPECT_EQ(battle().player_keyboards().at("Bo")->key_map(), (KeyMap{{"Q", "R"}, {"W", "R"}}));
+    ASSERT_TRUE(wait_until([&] { return battle().grid().remote_player_settings().count("Bo") == 1; }));
+    EXPECT_TRUE(battle().grid().remote_cubes().at("Bo")->custom_colors().has_value());
+    EXPECT_EQ(battle().grid().player_keyboards().at("Bo")->key_map(), (KeyMap{{"Q", "R"}, {"W", "R"}}));
 
     // Maps for another size only: Cy's keyboard stays on the user's maps.
     PlayerSettings cy;
     cy.player_name = "Cy";
     cy.key_maps_by_size[4] = KeyMap{{"Q", "Rw"}};
     push(OnlineMsgType::PLAYER_SETTINGS, cy.to_payload());
-    ASSERT_TRUE(wait_until([&] { return battle().remote_player_settings().count("Cy") == 1; }));
-    EXPECT_EQ(battle().player_keyboards().at("Cy")->key_map(), own_map);
+    ASSERT_TRUE(wait_until([&] { return battle().grid().remote_player_settings().count("Cy") == 1; }));
+    EXPECT_EQ(battle().grid().player_keyboards().at("Cy")->key_map(), own_map);
 
     // The user's own settings coming back are no other player's.
     PlayerSettings me = bo;
@@ -406,26 +409,26 @@ TEST_F(BattleWidgetTest, other_players_settings_reach_their_view_and_keyboard) {
     push(OnlineMsgType::PLAYER_SETTINGS, cy.to_payload());
     QCoreApplication::processEvents();
     wait_until([] { return false; }, 100);
-    EXPECT_EQ(battle().remote_player_settings().count(OWN_NAME), 0u);
+    EXPECT_EQ(battle().grid().remote_player_settings().count(OWN_NAME), 0u);
 
     // A highlight lights the first key of the map, then goes out.
-    battle()._update_kb_display(QStringLiteral("R"), QStringLiteral("Bo"));
-    EXPECT_EQ(battle().player_keyboards().at("Bo")->active_keys(), (std::set<std::string>{"Q"}));
-    battle()._update_kb_display(QStringLiteral("R"), QStringLiteral("Nobody"));  // no keyboard: nothing
-    EXPECT_TRUE(wait_until([&] { return battle().player_keyboards().at("Bo")->active_keys().empty(); }, 2000));
+    battle().grid().update_kb_display(QStringLiteral("R"), QStringLiteral("Bo"));
+    EXPECT_EQ(battle().grid().player_keyboards().at("Bo")->active_keys(), (std::set<std::string>{"Q"}));
+    battle().grid().update_kb_display(QStringLiteral("R"), QStringLiteral("Nobody"));  // no keyboard: nothing
+    EXPECT_TRUE(wait_until([&] { return battle().grid().player_keyboards().at("Bo")->active_keys().empty(); }, 2000));
 
     // Histories go to the named panel only.
-    battle()._add_opp_history_entry(QStringLiteral("Bo"), QStringLiteral("R'"), 12345);
-    battle()._add_opp_history_entry(QStringLiteral("Nobody"), QStringLiteral("U"), 1);
-    battle()._add_my_history_entry(QStringLiteral("U"), 500);
-    EXPECT_EQ(battle().competitor_panels().at("Bo").history_list->item(0)->text(), "12.345s: R'");
-    EXPECT_EQ(battle().my_history_list()->item(0)->text(), "0.500s: U");
+    battle().grid().add_opp_history_entry(QStringLiteral("Bo"), QStringLiteral("R'"), 12345);
+    battle().grid().add_opp_history_entry(QStringLiteral("Nobody"), QStringLiteral("U"), 1);
+    battle().grid().add_my_history_entry(QStringLiteral("U"), 500);
+    EXPECT_EQ(battle().grid().competitor_panels().at("Bo").history_list->item(0)->text(), "12.345s: R'");
+    EXPECT_EQ(battle().grid().my_history_list()->item(0)->text(), "0.500s: U");
 
     // Settings known before a panel build are used by it.
     RoomInfo more = room({OWN_NAME, "Bo", "Cy", "Dee"}, {OWN_NAME, "Bo", "Cy", "Dee"});
     update(more);
-    EXPECT_TRUE(battle().remote_cubes().at("Bo")->custom_colors().has_value());
-    EXPECT_EQ(battle().player_keyboards().at("Bo")->key_map(), (KeyMap{{"Q", "R"}, {"W", "R"}}));
+    EXPECT_TRUE(battle().grid().remote_cubes().at("Bo")->custom_colors().has_value());
+    EXPECT_EQ(battle().grid().player_keyboards().at("Bo")->key_map(), (KeyMap{{"Q", "R"}, {"W", "R"}}));
 }
 
 TEST_F(BattleWidgetTest, local_colours_when_the_setting_says_mine) {
@@ -435,8 +438,8 @@ TEST_F(BattleWidgetTest, local_colours_when_the_setting_says_mine) {
     bo.player_name = "Bo";
     bo.cube_colors = FaceColorMap{{"U", "#111111"}};
     push(OnlineMsgType::PLAYER_SETTINGS, bo.to_payload());
-    ASSERT_TRUE(wait_until([&] { return battle().remote_player_settings().count("Bo") == 1; }));
-    EXPECT_FALSE(battle().remote_cubes().at("Bo")->custom_colors().has_value());
+    ASSERT_TRUE(wait_until([&] { return battle().grid().remote_player_settings().count("Bo") == 1; }));
+    EXPECT_FALSE(battle().grid().remote_cubes().at("Bo")->custom_colors().has_value());
 }
 
 // Renders a four-player room to the PNG named by KORVANE_BATTLE_SHOT, for a look by eye.
@@ -450,7 +453,7 @@ TEST_F(BattleWidgetTest, four_player_room_screenshot) {
     push(OnlineMsgType::CHAT, ChatMessage{"Room", "good luck <3", "Bo", 1700000000000, {}}.to_payload());
     push(OnlineMsgType::ANNOUNCEMENT, Announcement{"Weekly race at 20:00"}.to_payload());
     ASSERT_TRUE(wait_until([&] { return chat_text().contains("good luck"); }));
-    battle()._add_opp_history_entry(QStringLiteral("Cy"), QStringLiteral("R"), 1234);
+    battle().grid().add_opp_history_entry(QStringLiteral("Cy"), QStringLiteral("R"), 1234);
     tab->show();
     wait_until([] { return false; }, 300);
     ASSERT_TRUE(tab->grab().save(QString::fromLocal8Bit(path)));

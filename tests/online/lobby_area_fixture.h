@@ -65,7 +65,8 @@ protected:
         SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")), store);
     }
 
-    OnlineLobbyWidget& make_lobby() {
+    // The lobby on a fresh client; random matches read their averages from `db_replay`.
+    OnlineLobbyWidget& make_lobby(DatabaseManager* db_replay = nullptr) {
         lobby.reset();
         OnlineTimings t;
         t.connect_timeout_ms = 1000;
@@ -73,7 +74,7 @@ protected:
         t.logout_timeout_ms = 300;
         t.ping_interval_ms = 60000;
         network = std::make_unique<OnlineNetworkManager>(t);
-        lobby = std::make_unique<OnlineLobbyWidget>(network.get());
+        lobby = std::make_unique<OnlineLobbyWidget>(network.get(), db_replay);
         return *lobby;
     }
 

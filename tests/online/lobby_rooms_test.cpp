@@ -3,11 +3,9 @@
 // matchmaking with its status line on a test clock, every way a match request ends.
 #include "lobby_area_fixture.h"
 
-#include "core/main_window_services.h"
 #include "online/room_dialogs.h"
 #include "online/room_list_rows.h"
 #include "storage/database_manager.h"
-#include "support/counting_main_window.h"
 #include "support/test_clock.h"
 
 #include <QCheckBox>
@@ -55,9 +53,6 @@ TEST(RoomRows, each_entry_fills_its_cells_with_the_defaults_for_missing_keys) {
     }
     TranslationManager::set_language("ja");
 }
-
-// A main window that offers the replay database.
-using FakeWindow = test::CountingMainWindow;
 
 class LobbyRoomsTest : public LobbyAreaTest {
 protected:
@@ -214,13 +209,11 @@ TEST_F(LobbyRoomsTest, a_random_match_shows_its_wait_and_range_each_second_until
                     {"matchmaking_require_mutual", true},
                     {"matchmaking_stages", QJsonArray{QJsonObject{{"until_sec", 10}, {"tolerance_pct", 29}},
                                                       QJsonObject{{"until_sec", -1}, {"tolerance_pct", -1}}}}});
-    // The average comes from the main window's replay database: 12.0 s and 14.0 s on 4x4.
+    // The average comes from the replay database the lobby was given: 12.0 s and 14.0 s on 4x4.
     DatabaseManager db(QString(), "replay");
     db.add_graphic_solve(12000, "", 4);
     db.add_graphic_solve(14000, "", 4);
-    FakeWindow window(&db);
-    make_lobby();
-    lobby->setParent(&window);
+    make_lobby(&db);
     lobby->set_clock(&clock);
     log_in();
 
@@ -258,7 +251,6 @@ TEST_F(LobbyRoomsTest, a_random_match_shows_its_wait_and_range_each_second_until
     EXPECT_TRUE(idle());
     EXPECT_FALSE(shown("lbl_match_status"));
     EXPECT_FALSE(lobby->findChild<QTimer*>(QStringLiteral("mm_timer"))->isActive());
-    lobby->setParent(nullptr);
 }
 
 TEST_F(LobbyRoomsTest, a_match_request_ends_by_the_servers_word_or_a_disconnect) {
@@ -267,7 +259,7 @@ TEST_F(LobbyRoomsTest, a_match_request_ends_by_the_servers_word_or_a_disconnect)
     QSignalSpy entered(lobby.get(), &OnlineLobbyWidget::matchmaking_force_enter);
     log_in();
 
-    // Outside a main window there is no average: the server hears 0.0, the user "No data".
+    // Without a replay database there is no average: the server hears 0.0, the user "No data".
     request_match("Pyraminx");
     ASSERT_TRUE(wait_sent(OnlineMsgType::MATCHMAKING_JOIN));
     EXPECT_EQ(sent(OnlineMsgType::MATCHMAKING_JOIN).back().payload.dump(), R"({"avg_time_ms":0.0,"cube_size":-3})");

@@ -6,6 +6,7 @@
 #include "core/credential_store.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "online/announcement_bar.h"
 #include "online/announcement_marquee.h"
 #include "online/loopback_battle_server.h"
 #include "protocol/online_codes.h"
@@ -535,7 +536,7 @@ protected:
         LobbyAccountsTest::SetUp();
         auto timer = std::make_unique<test::SteppedIntervalTimer>(clock);
         marquee = timer.get();
-        lobby->set_marquee_timer(std::move(timer));
+        lobby->findChild<AnnouncementBar*>(QStringLiteral("lbl_announcement"))->set_timer(std::move(timer));
         lobby->resize(1100, 700);
         lobby->show();
         log_in();

@@ -1,0 +1,552 @@
+// The social column of the lobby: chat channels and direct messages, the users online
+// and the friend list.
+#include "online/lobby_social_panel.h"
+
+#include "core/settings_manager.h"
+#include "core/translation_manager.h"
+#include "online/admin_login_dialog.h"
+#include "online/chat_line.h"
+#include "protocol/online_codes.h"
+#include "widgets/plain_tool_tip.h"
+#include "widgets/prompts.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+const QString NOTICE_RED = QStringLiteral("#FF5555");
+const QString NOTICE_GREEN = QStringLiteral("#55FF55");
+const QString NOTICE_GREY = QStringLiteral("#AAAAAA");
+const QString UNREAD_COLOR = QStringLiteral("#CC66FF");
+constexpr int FRIEND_NAME_ROLE = Qt::UserRole + 1;
+
+const QString COUNT_STYLE_DARK =
+    QStringLiteral("font-size: 12px; font-weight: bold; color: #55FF55; padding: 2px 4px;");
+const QString COUNT_STYLE_LIGHT =
+    QStringLiteral("font-size: 12px; font-weight: bold; color: #228B22; padding: 2px 4px;");
+// The DM button carries a style sheet only while it is selected or highlighted; otherwise
+// it looks like the other channel buttons.
+const QString DM_BUTTON_SELECTED_STYLE = QStringLiteral("QPushButton { background-color: #663399; color: white; }");
+const QString DM_BUTTON_HIGHLIGHT_STYLE =
+    QStringLiteral("QPushButton { background-color: #CC66FF; color: white; font-weight: bold; }");
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString utf8(const std::string& text) { return QString::fromStdString(text); }
+const QString DM = qs(ChatChannel::DM);
+const QString DM_CHANNEL = DM;
+
+bool is_public_channel(const QString& channel) {
+    for (const std::string_view c : ChatChannel::ALL_CHANNELS)
+        if (channel == qs(c)) return true;
+    return false;
+}
+
+// Menu texts take '&' as a mnemonic mark; a name shows with its ampersands.
+QString menu_text(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// One context menu of the kind at a time, a child of the panel so tests can reach it.
+QMenu* fresh_menu(QWidget* owner, const QString& name) {
+    for (QMenu* old : owner->findChildren<QMenu*>(name, Qt::FindDirectChildrenOnly)) delete old;
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(name);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    return menu;
+}
+
+QLabel* plain_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString online_count_text(int count) {
+    return korvane::tr("online_users_count").replace(QStringLiteral("{count}"), QString::number(count));
+}
+
+}  // namespace
+
+LobbySocialPanel::LobbySocialPanel(OnlineNetworkManager* network, QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent), _network(network), _settings(SettingsManager::instance()) {
+    setObjectName(QStringLiteral("chat_user_splitter"));
+    _current_channel = utf8(_settings.online_last_channel);
+    for (const std::string_view channel : ChatChannel::ALL_CHANNELS) _chat_buffers[qs(channel)];
+    addWidget(_build_chat_panel());
+    addWidget(_build_user_panel());
+    _connect_social();
+}
+
+void LobbySocialPanel::set_logged_in(bool logged_in) {
+    _txt_chat_input->setEnabled(logged_in);
+    _btn_chat_send->setEnabled(logged_in);
+    if (logged_in) return;
+
+    _online_users.clear();
+    _online_user_details.clear();
+    _online_count_label->setText(online_count_text(0));
+
+    _dm_target.clear();
+    _dm_buffers.clear();
+    _dm_unread.clear();
+    _set_dm_highlight(false);
+    _refresh_dm_target_combo();
+    refresh_user_list();
+    if (_current_channel == DM_CHANNEL) _show_lines({});
+
+    _friend_list.clear();
+    _friend_list_widget->clear();
+}
+
+QWidget* LobbySocialPanel::_build_chat_panel() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* channels = new QHBoxLayout();
+    QStringList names;
+    for (const std::string_view channel : ChatChannel::ALL_CHANNELS) names << qs(channel);
+    names << DM_CHANNEL;
+    for (const QString& channel : names) {
+        const bool dm = channel == DM_CHANNEL;
+        auto* button = new QPushButton(dm ? korvane::tr("online_channel_dm") : channel, panel);
+        button->setObjectName(QStringLiteral("btn_channel_") + channel);
+        button->setCheckable(true);
+        // Only a public channel can start out selected.
+        button->setChecked(!dm && channel == _current_channel);
+        connect(button, &QPushButton::clicked, this, [this, channel] { _switch_channel(channel); });
+        _channel_buttons[channel] = button;
+        channels->addWidget(button);
+    }
+    channels->addStretch();
+    layout->addLayout(channels);
+
+    _dm_row = new QWidget(panel);
+    _dm_row->setObjectName(QStringLiteral("dm_row"));
+    auto* dm_layout = new QHBoxLayout(_dm_row);
+    dm_layout->setContentsMargins(0, 0, 0, 0);
+    auto* dm_label = plain_label(QString::fromUtf8("DM →"), _dm_row);
+    dm_label->setStyleSheet(QStringLiteral("font-weight: bold; color: #CC66FF;"));
+    _cmb_dm_target = new QComboBox(_dm_row);
+    _cmb_dm_target->setObjectName(QStringLiteral("cmb_dm_target"));
+    _cmb_dm_target->setMinimumWidth(120);
+    _cmb_dm_target->addItem(korvane::tr("online_dm_select"), QString());
+    dm_layout->addWidget(dm_label);
+    dm_layout->addWidget(_cmb_dm_target, 1);
+    _dm_row->hide();
+    layout->addWidget(_dm_row);
+    connect(_cmb_dm_target, &QComboBox::currentIndexChanged, this, &LobbySocialPanel::_on_dm_target_changed);
+
+    _chat_display = new QTextBrowser(panel);
+    _chat_display->setObjectName(QStringLiteral("chat_display"));
+    _chat_display->setReadOnly(true);
+    _chat_display->setOpenLinks(false);
+    _chat_display->setOpenExternalLinks(false);
+    layout->addWidget(_chat_display, 1);
+
+    auto* input = new QHBoxLayout();
+    _txt_chat_input = new QLineEdit(panel);
+    _txt_chat_input->setObjectName(QStringLiteral("txt_chat_input"));
+    _txt_chat_input->setPlaceholderText(korvane::tr("online_chat_placeholder"));
+    _btn_chat_send = new QPushButton(korvane::tr("online_chat_send"), panel);
+    _btn_chat_send->setObjectName(QStringLiteral("btn_chat_send"));
+    input->addWidget(_txt_chat_input, 1);
+    input->addWidget(_btn_chat_send);
+    layout->addLayout(input);
+    return panel;
+}
+
+QWidget* LobbySocialPanel::_build_user_panel() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _online_count_label = plain_label(online_count_text(0), panel);
+    _online_count_label->setObjectName(QStringLiteral("online_count_label"));
+    _online_count_label->setStyleSheet(COUNT_STYLE_DARK);
+    _txt_user_filter = new QLineEdit(panel);
+    _txt_user_filter->setObjectName(QStringLiteral("txt_user_filter"));
+    _txt_user_filter->setPlaceholderText(korvane::tr("online_user_filter"));
+    _user_list_widget = new QListWidget(panel);
+    _user_list_widget->setObjectName(QStringLiteral("user_list"));
+    layout->addWidget(_online_count_label);
+    layout->addWidget(_txt_user_filter);
+    layout->addWidget(_user_list_widget, 2);
+    connect(_txt_user_filter, &QLineEdit::textChanged, this, [this] { refresh_user_list(); });
+
+    auto* friends = new QGroupBox(korvane::tr("online_friends"), panel);
+    friends->setObjectName(QStringLiteral("friends_group"));
+    auto* friends_layout = new QVBoxLayout(friends);
+    auto* add_row = new QHBoxLayout();
+    _txt_friend_user_id = new QLineEdit(friends);
+    _txt_friend_user_id->setObjectName(QStringLiteral("txt_friend_user_id"));
+    _txt_friend_user_id->setPlaceholderText(korvane::tr("online_friend_user_id_input"));
+    _btn_friend_add = new QPushButton(korvane::tr("online_friend_add"), friends);
+    _btn_friend_add->setObjectName(QStringLiteral("btn_friend_add"));
+    add_row->addWidget(_txt_friend_user_id, 1);
+    add_row->addWidget(_btn_friend_add);
+    friends_layout->addLayout(add_row);
+    _friend_list_widget = new QListWidget(friends);
+    _friend_list_widget->setObjectName(QStringLiteral("friend_list"));
+    friends_layout->addWidget(_friend_list_widget);
+    layout->addWidget(friends, 1);
+
+    const QString list_style = QStringLiteral(
+        "QListWidget { font-size: 11px; } QListWidget::item { padding: 2px 4px; }"
+        " QListWidget::item:hover { background-color: #444466; }");
+    _user_list_widget->setStyleSheet(list_style);
+    _friend_list_widget->setStyleSheet(list_style);
+    return panel;
+}
+
+void LobbySocialPanel::apply_theme(const Theme& theme) {
+    const QString lists =
+        theme.uses_windows_styles() ? windows_list_style(theme.kind) : list_style(theme.kind, theme.colors);
+    _user_list_widget->setStyleSheet(lists);
+    _friend_list_widget->setStyleSheet(lists);
+    if (theme.kind == ThemeKind::DARK)
+        _online_count_label->setStyleSheet(COUNT_STYLE_DARK);
+    else if (theme.kind == ThemeKind::LIGHT)
+        _online_count_label->setStyleSheet(COUNT_STYLE_LIGHT);
+}
+
+void LobbySocialPanel::_on_lobby_state_received(const OnlinePayload& payload) {
+    const LobbyState state = LobbyState::from_payload(payload);
+    _online_users.clear();
+    for (const std::string& name : state.online_users) _online_users << utf8(name);
+    _online_user_details.clear();
+    for (const auto& [name, id] : state.online_user_details) _online_user_details[utf8(name)] = utf8(id);
+    _online_count_label->setText(online_count_text(state.online_count));
+    refresh_user_list();
+    _refresh_dm_target_combo();
+}
+
+void LobbySocialPanel::refresh_user_list() {
+    const QString filter = _txt_user_filter->text().trimmed().toLower();
+    const QString own = _network->player_name();
+    const bool hide = _settings.online_hide_names;
+    _user_list_widget->clear();
+    int n = 0;
+    for (const QString& name : _online_users) {
+        if (name == own) continue;
+        if (!filter.isEmpty() && !name.toLower().contains(filter)) continue;
+        ++n;
+        const bool unread = _dm_unread.count(name) > 0;
+        QString text;
+        if (hide)
+            text = QStringLiteral("Player %1").arg(n);
+        else
+            text = unread ? QString::fromUtf8("✉ ") + name : name;
+        auto* item = new QListWidgetItem(text, _user_list_widget);
+        item->setData(Qt::UserRole, name);
+        if (!hide) item->setToolTip(plain_tool_tip(QStringLiteral("Double-click to DM ") + name));
+        if (unread) item->setForeground(QColor(UNREAD_COLOR));
+    }
+}
+
+void LobbySocialPanel::_refresh_dm_target_combo() {
+    const QSignalBlocker block(_cmb_dm_target);
+    _cmb_dm_target->clear();
+    _cmb_dm_target->addItem(korvane::tr("online_dm_select"), QString());
+    const QString own = _network->player_name();
+    for (const QString& name : _online_users)
+        if (name != own) _cmb_dm_target->addItem(name, name);
+    const int index = _dm_target.isEmpty() ? -1 : _cmb_dm_target->findData(_dm_target);
+    if (index > 0) {
+        _cmb_dm_target->setCurrentIndex(index);
+    } else {
+        _dm_target.clear();
+        _cmb_dm_target->setCurrentIndex(0);
+    }
+}
+
+void LobbySocialPanel::_on_dm_target_changed(int index) {
+    _dm_target = index > 0 ? _cmb_dm_target->itemData(index).toString() : QString();
+    if (!_dm_target.isEmpty()) {
+        _dm_unread.erase(_dm_target);
+        refresh_user_list();
+    }
+    if (_current_channel == DM_CHANNEL) {
+        const auto it = _dm_buffers.find(_dm_target);
+        _show_lines(it != _dm_buffers.end() ? it->second : QStringList());
+    }
+}
+
+void LobbySocialPanel::_switch_channel(const QString& channel) {
+    _current_channel = channel;
+    // Stored with the next save of the settings.
+    _settings.online_last_channel = channel.toStdString();
+    for (const auto& [name, button] : _channel_buttons) button->setChecked(name == channel);
+    _style_dm_button();
+    const bool dm = channel == DM_CHANNEL;
+    _dm_row->setVisible(dm);
+    if (dm) {
+        if (!_dm_target.isEmpty()) {
+            _dm_unread.erase(_dm_target);
+            refresh_user_list();
+        }
+        if (_dm_unread.empty()) _set_dm_highlight(false);
+        const auto it = _dm_buffers.find(_dm_target);
+        _show_lines(!_dm_target.isEmpty() && it != _dm_buffers.end() ? it->second : QStringList());
+    } else {
+        const auto it = _chat_buffers.find(channel);
+        _show_lines(it != _chat_buffers.end() ? it->second : QStringList());
+    }
+}
+
+void LobbySocialPanel::_set_dm_highlight(bool on) {
+    _dm_highlighted = on;
+    _style_dm_button();
+}
+
+void LobbySocialPanel::_style_dm_button() {
+    QPushButton* dm = _channel_buttons.at(DM_CHANNEL);
+    // Selected wins over the highlight of unread messages.
+    if (dm->isChecked())
+        dm->setStyleSheet(DM_BUTTON_SELECTED_STYLE);
+    else
+        dm->setStyleSheet(_dm_highlighted ? DM_BUTTON_HIGHLIGHT_STYLE : QString());
+}
+
+void LobbySocialPanel::_show_lines(const QStringList& lines) {
+    // Lines are rendered rich text whose outside parts were escaped when they were built.
+    _chat_display->clear();
+    for (const QString& line : lines) _chat_display->append(line);
+}
+
+void LobbySocialPanel::_connect_social() {
+    _chat_display->document()->setMaximumBlockCount(CHAT_BUFFER_MAX_LINES);
+
+    connect(_network, &OnlineNetworkManager::chat_received, this, &LobbySocialPanel::_on_chat_received);
+    connect(_network, &OnlineNetworkManager::lobby_state_received, this, &LobbySocialPanel::_on_lobby_state_received);
+    connect(_network, &OnlineNetworkManager::error_received, this, &LobbySocialPanel::_on_error);
+    connect(_network, &OnlineNetworkManager::friend_list_received, this,
+            &LobbySocialPanel::_on_friend_list_received);
+    connect(_network, &OnlineNetworkManager::friend_notification, this,
+            &LobbySocialPanel::_on_friend_notification);
+
+    connect(_btn_chat_send, &QPushButton::clicked, this, &LobbySocialPanel::_on_send_chat);
+    connect(_txt_chat_input, &QLineEdit::returnPressed, this, &LobbySocialPanel::_on_send_chat);
+
+    _user_list_widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_user_list_widget, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { _on_user_clicked_for_dm(item->data(Qt::UserRole).toString()); });
+    connect(_user_list_widget, &QListWidget::customContextMenuRequested, this,
+            &LobbySocialPanel::_on_user_list_context_menu);
+
+    _friend_list_widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_friend_list_widget, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        _on_friend_double_clicked(item->data(Qt::UserRole).toString(), item->data(FRIEND_NAME_ROLE).toString());
+    });
+    connect(_friend_list_widget, &QListWidget::customContextMenuRequested, this,
+            &LobbySocialPanel::_on_friend_context_menu);
+    connect(_btn_friend_add, &QPushButton::clicked, this, &LobbySocialPanel::_on_friend_add);
+}
+
+int LobbySocialPanel::_chat_font_size() const { return _settings.online_chat_font_size; }
+
+void LobbySocialPanel::show_unbuffered(const QString& line) { _chat_display->append(line); }
+
+// ---- receiving
+
+void LobbySocialPanel::_on_chat_received(const OnlinePayload& payload) {
+    const ChatMessage m = ChatMessage::from_payload(payload);
+    const QString channel = QString::fromStdString(m.channel);
+    // The room chat belongs to the battle screen.
+    if (channel == qs(ChatChannel::ROOM)) return;
+    const QString sender = QString::fromStdString(m.player_name);
+    // Own lines were shown when they were sent; the server's echo is not shown again.
+    if (sender == _network->player_name()) return;
+    const QString message = QString::fromStdString(m.message);
+    const QString time = chat_time_text(m.timestamp);
+    const int size = _chat_font_size();
+
+    if (channel == DM) {
+        const QString line = format_chat_html(time, sender, message, false, size, {}, sender);
+        append_chat_line(_dm_buffers[sender], line);
+        if (_current_channel == DM && _dm_target == sender) {
+            _chat_display->append(line);
+            return;
+        }
+        _dm_unread.insert(sender);
+        refresh_user_list();
+        if (!_channel_buttons.at(DM)->isChecked()) _set_dm_highlight(true);
+        return;
+    }
+
+    const QString line = format_chat_html(time, sender, message, false, size);
+    if (channel == qs(ChatChannel::SYSTEM)) {
+        show_unbuffered(line);
+        return;
+    }
+    if (is_public_channel(channel)) append_chat_line(_chat_buffers[channel], line);
+    if (channel == _current_channel) _chat_display->append(line);
+}
+
+void LobbySocialPanel::_on_error(const QString& message) {
+    show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + message, NOTICE_RED, _chat_font_size()));
+}
+
+// ---- sending
+
+void LobbySocialPanel::_on_send_chat() {
+    const QString text = _txt_chat_input->text().trimmed();
+    if (text.isEmpty()) return;
+    if (is_admin_login_command(text)) {
+        // The command carries a password: setText also drops the field's undo history.
+        _txt_chat_input->setText(QString());
+        _open_admin_login();
+        return;
+    }
+    const QString own = _network->player_name();
+    const QString time = chat_time_text(QDateTime::currentMSecsSinceEpoch());
+    const int size = _chat_font_size();
+
+    if (_current_channel == DM && !text.startsWith(QLatin1Char('/'))) {
+        if (_dm_target.isEmpty()) {
+            show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + korvane::tr("online_dm_no_target"),
+                                              NOTICE_RED, size));
+            return;
+        }
+        _network->send_chat(DM, text, _dm_target);
+        const QString line = format_chat_html(time, own, text, true, size, _dm_target);
+        append_chat_line(_dm_buffers[_dm_target], line);
+        _chat_display->append(line);
+        _txt_chat_input->clear();
+        return;
+    }
+
+    _network->send_chat(_current_channel, text);
+    const QString line = format_chat_html(time, own, text, true, size);
+    if (is_public_channel(_current_channel)) append_chat_line(_chat_buffers[_current_channel], line);
+    _chat_display->append(line);
+    _txt_chat_input->clear();
+}
+
+void LobbySocialPanel::_open_admin_login() {
+    auto* dialog = new AdminLoginDialog(this);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const QString password = dialog->password();
+        if (password.isEmpty()) return;
+        // The password goes to the server only: never into the view, a buffer or a log.
+        _network->send_chat(_current_channel, QStringLiteral("/login ") + password);
+        show_unbuffered(chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), NOTICE_GREY,
+                                          _chat_font_size()));
+    });
+    dialog->open();
+}
+
+// ---- users
+
+void LobbySocialPanel::_on_user_clicked_for_dm(const QString& name) {
+    if (name.isEmpty()) return;
+    _dm_target = name;
+    _dm_unread.erase(name);
+    refresh_user_list();
+    {
+        const QSignalBlocker block(_cmb_dm_target);
+        const int index = _cmb_dm_target->findData(name);
+        if (index > 0) _cmb_dm_target->setCurrentIndex(index);
+    }
+    _switch_channel(DM);
+    _txt_chat_input->setFocus();
+}
+
+void LobbySocialPanel::_on_user_list_context_menu(const QPoint& position) {
+    QListWidgetItem* item = _user_list_widget->itemAt(position);
+    if (!item) return;
+    const QString name = item->data(Qt::UserRole).toString();
+    QMenu* menu = fresh_menu(this, QStringLiteral("user_context_menu"));
+    menu->addAction(menu_text(QString::fromUtf8("💬 DM → ") + name), this,
+                    [this, name] { _on_user_clicked_for_dm(name); });
+    menu->addAction(menu_text(QString::fromUtf8("➕ ") + korvane::tr("online_friend_add") + QStringLiteral(": ") + name),
+                    this, [this, name] {
+                        const auto it = _online_user_details.find(name);
+                        if (it == _online_user_details.end() || it->second.isEmpty()) {
+                            prompts().warning(this, QStringLiteral("Error"),
+                                              QStringLiteral("Cannot find user ID for ") + name);
+                            return;
+                        }
+                        _network->send_friend_add(it->second);
+                    });
+    menu->popup(_user_list_widget->viewport()->mapToGlobal(position));
+}
+
+// ---- friends
+
+void LobbySocialPanel::_on_friend_add() {
+    const QString user_id = _txt_friend_user_id->text().trimmed();
+    if (user_id.isEmpty()) return;
+    _network->send_friend_add(user_id);
+    _txt_friend_user_id->clear();
+}
+
+void LobbySocialPanel::_on_friend_list_received(const OnlinePayload& payload) {
+    _friend_list = FriendList::from_payload(payload).friends;
+    _refresh_friend_list();
+}
+
+void LobbySocialPanel::_refresh_friend_list() {
+    _friend_list_widget->clear();
+    for (const FriendEntry& entry : _friend_list) {
+        const FriendRow row = friend_row(entry);
+        auto* item = new QListWidgetItem(row.text, _friend_list_widget);
+        item->setForeground(QColor(row.color));
+        item->setData(Qt::UserRole, QString::fromStdString(entry.user_id));
+        item->setData(FRIEND_NAME_ROLE,
+                      QString::fromStdString(entry.display_name.empty() ? entry.user_id : entry.display_name));
+    }
+}
+
+void LobbySocialPanel::_on_friend_notification(const OnlinePayload& payload) {
+    const FriendNotification n = FriendNotification::from_payload(payload);
+    if (n.event != "login") return;
+    if (!n.display_name.empty()) {
+        const QString text = korvane::tr("online_friend_login_notification")
+                                 .replace(QStringLiteral("{name}"), QString::fromStdString(n.display_name));
+        show_unbuffered(chat_notice_html(text, NOTICE_GREEN, _chat_font_size()));
+    }
+    _network->send_request_friend_list();
+}
+
+void LobbySocialPanel::_on_friend_context_menu(const QPoint& position) {
+    QListWidgetItem* item = _friend_list_widget->itemAt(position);
+    if (!item) return;
+    const QString user_id = item->data(Qt::UserRole).toString();
+    QMenu* menu = fresh_menu(this, QStringLiteral("friend_context_menu"));
+    menu->addAction(korvane::tr("online_friend_remove"), this,
+                    [this, user_id] { _network->send_friend_remove(user_id); });
+    menu->popup(_friend_list_widget->viewport()->mapToGlobal(position));
+}
+
+void LobbySocialPanel::_on_friend_double_clicked(const QString&, const QString& display_name) {
+    if (display_name.isEmpty()) return;
+    _dm_target = display_name;
+    _dm_unread.erase(display_name);
+    refresh_user_list();
+    {
+        const QSignalBlocker block(_cmb_dm_target);
+        int index = _cmb_dm_target->findData(display_name);
+        if (index <= 0) {
+            // Gone again at the next rebuild of the list when the friend is not online.
+            _cmb_dm_target->addItem(QStringLiteral("DM: ") + display_name, display_name);
+            index = _cmb_dm_target->count() - 1;
+        }
+        _cmb_dm_target->setCurrentIndex(index);
+    }
+    _switch_channel(DM);
+    _txt_chat_input->setFocus();
+}
+
+}  // namespace korvane
