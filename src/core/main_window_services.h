@@ -4,10 +4,10 @@ namespace korvane {
 
 class DatabaseManager;
 
-// What widgets deep in the tabs need of the main window: flag or reload the statistics
-// tabs, reload the timer tab, read a storage handle. The main window implements it; a
-// widget finds it through its top-level window (widgets/main_window_lookup.h), so lower
-// folders never include app/.
+// What the main window does for the tabs: flag or reload the statistics tabs, reload the
+// timer tab, hand out a storage handle. The tabs never look the window up: they emit
+// signals that the window connects to these, and get their handles when they are built,
+// so lower folders never include app/.
 class MainWindowServices {
 public:
     virtual ~MainWindowServices() = default;
