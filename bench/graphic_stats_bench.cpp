@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         page.show();
         QApplication::processEvents();
         // A selection as a click on Best Ao12 makes it.
-        page._on_stat_link_clicked(QUrl(QStringLiteral("Best%20Ao12")));
+        emit page.findChild<QTextBrowser*>(QStringLiteral("txt_stats"))->anchorClicked(QUrl(QStringLiteral("Best%20Ao12")));
         QApplication::processEvents();
         return page.grab().save(args[at + 1]) ? 0 : 1;
     }

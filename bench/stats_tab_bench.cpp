@@ -79,13 +79,13 @@ Opening open_once(DatabaseManager& db, const QString& shot = QString()) {
     bool done = false;
     std::atomic<qint64> run_ended_ns{0};
     // On the worker thread, as the run hands over its result.
-    QObject::connect(tab->_stat_calc_thread, &StatCalcThread::_run_result, tab,
+    QObject::connect(&tab->statistics_thread(), &StatCalcThread::_run_result, tab,
                      [&] { run_ended_ns = clock.nsecsElapsed(); }, Qt::DirectConnection);
     // The wait sleeps until the result (or the time-out): a loop of
     // processEvents with a time limit never sleeps, and its polling took a
     // core from the run it waits for.
     QEventLoop wait;
-    QObject::connect(tab->_stat_calc_thread, &StatCalcThread::calculation_finished, tab, [&] {
+    QObject::connect(&tab->statistics_thread(), &StatCalcThread::calculation_finished, tab, [&] {
         done = true;
         wait.quit();
     });
@@ -96,13 +96,13 @@ Opening open_once(DatabaseManager& db, const QString& shot = QString()) {
     wait.exec();
     if (!done) return out;
     // The first page is read as the log paints.
-    tab->view_log->viewport()->repaint();
+    tab->findChild<QTableView*>(QStringLiteral("view_log"))->viewport()->repaint();
     out.total_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     out.cpu_ms = process_cpu_ms() - cpu_start;
     out.after_run_ms = out.total_ms - static_cast<double>(run_ended_ns.load()) / 1e6;
     if (!shot.isEmpty()) host->grab().save(shot);
     out.ok = tab->log_model() && tab->log_model()->cached_row_count() > 0 &&
-             tab->txt_stats->toPlainText().startsWith(QStringLiteral("Stats ("));
+             tab->findChild<QTextBrowser*>(QStringLiteral("txt_stats"))->toPlainText().startsWith(QStringLiteral("Stats ("));
     return out;
 }
 

@@ -68,11 +68,12 @@ public:
     // The solves of these ids that are stored, in id order.
     std::vector<SolveData> get_solves_by_ids(const std::vector<std::int64_t>& solve_ids);
     // (id, raw time, penalty) of every solve of the filter, in id order.
-    std::vector<SolveGraphRow> get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
-                                               double start_time, double end_time, const ReadAbortCheck& abort);
+    std::vector<SolveGraphRow> get_solve_times(const std::string& session_name = "", CubeSizeCode cube_size = 0,
+                                               double start_time = 0, double end_time = NO_END_TIME,
+                                               const ReadAbortCheck& abort = {});
     // The same for the `limit` newest solves of the filter, oldest first.
-    std::vector<SolveGraphRow> get_recent_solve_times(int limit, const std::string& session_name,
-                                                      CubeSizeCode cube_size, const ReadAbortCheck& abort);
+    std::vector<SolveGraphRow> get_recent_solve_times(int limit, const std::string& session_name = "",
+                                                      CubeSizeCode cube_size = 0, const ReadAbortCheck& abort = {});
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name, CubeSizeCode cube_size,
                                                              double start_time, double end_time, int sample_rate);
     BasicStats get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
@@ -98,7 +99,7 @@ public:
     bool save_cached_stat_if_unchanged(std::uint64_t generation, const std::string& session_name,
                                        CubeSizeCode cube_size, const std::string& stat_key,
                                        std::optional<std::int64_t> value, std::int64_t last_solve_id,
-                                       std::optional<std::int64_t> best_start_id);
+                                       std::optional<std::int64_t> best_start_id = std::nullopt);
     bool has_full_scan_cache(const std::string& session_name, CubeSizeCode cube_size, const std::string& stat_key);
     void clear_stats_cache(const std::string& session_name, CubeSizeCode cube_size);
     void invalidate_cache(const std::optional<std::string>& session_name, std::optional<CubeSizeCode> cube_size);

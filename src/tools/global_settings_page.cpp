@@ -1,5 +1,6 @@
 #include "tools/global_settings_page.h"
 
+#include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "puzzle/scramble_generator.h"
