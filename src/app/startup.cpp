@@ -3,7 +3,8 @@
 #include "app/app_main_window.h"
 #include "app/console_prompts.h"
 #include "app/data_path_check.h"
-#include "app/deferred_file_check.h"
+#include "puzzle/random_state_support.h"
+#include "storage/deferred_file_check.h"
 #include "app/terms_of_service_dialog.h"
 #include "core/console.h"
 #include "core/constants.h"
@@ -529,7 +530,7 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
         if (check.damaged && !offer_salvage(file.path, file.db_type, check.reason)) return 2;
         sound << file.path;
     }
-    auto deep_check = std::make_unique<DeferredFileCheck>(to_read);
+    auto deep_check = std::make_unique<DeferredFileCheck>(to_read, [] { lower_this_thread_priority(); });
     for (const DeferredFileCheck::Result& found : deep_check->damaged_at_open()) {
         if (!offer_salvage(found.file.path, found.file.db_type, found.check.reason)) return 2;
         sound << found.file.path;

@@ -44,8 +44,9 @@ public:
     // Opens each file that exists, takes its write lock and reads its header and schema at
     // once: a file that is no database, or whose schema cannot be read, is found here,
     // before anything else opens it. A file whose lock is taken elsewhere (another program
-    // writing it) is checked without it.
-    explicit DeferredFileCheck(std::vector<File> files);
+    // writing it) is checked without it. `thread_setup`, when given, runs first on each
+    // reading thread (the program lowers their priority with it).
+    explicit DeferredFileCheck(std::vector<File> files, std::function<void()> thread_setup = {});
     // Stops the reads still running and waits for them.
     ~DeferredFileCheck();
     DeferredFileCheck(const DeferredFileCheck&) = delete;
@@ -76,6 +77,7 @@ private:
     std::vector<std::thread> _threads;
     std::atomic<int> _pending{0};
     std::function<void()> _done;
+    std::function<void()> _thread_setup;
 };
 
 }  // namespace korvane

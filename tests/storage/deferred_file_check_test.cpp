@@ -1,4 +1,4 @@
-#include "app/deferred_file_check.h"
+#include "storage/deferred_file_check.h"
 #include "storage/damaged_database.h"
 #include "support/temp_dir.h"
 

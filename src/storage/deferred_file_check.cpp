@@ -1,6 +1,4 @@
-#include "app/deferred_file_check.h"
-
-#include "puzzle/random_state_support.h"
+#include "storage/deferred_file_check.h"
 
 #include <QFileInfo>
 
@@ -30,7 +28,8 @@ struct DeferredFileCheck::Entry {
     bool at_open = false;  // found damaged by the header and schema read
 };
 
-DeferredFileCheck::DeferredFileCheck(std::vector<File> files) {
+DeferredFileCheck::DeferredFileCheck(std::vector<File> files, std::function<void()> thread_setup)
+    : _thread_setup(std::move(thread_setup)) {
     for (File& file : files) {
         if (!QFileInfo(file.path).isFile()) continue;
         auto entry = std::make_unique<Entry>();
@@ -93,7 +92,7 @@ void DeferredFileCheck::start(std::function<void()> done) {
 }
 
 void DeferredFileCheck::read(Entry& entry) {
-    lower_this_thread_priority();
+    if (_thread_setup) _thread_setup();
     try {
         SQLite::Statement q(*entry.db, "PRAGMA quick_check(1)");
         if (q.executeStep()) {
