@@ -310,7 +310,20 @@ SolveResult TwoPhaseSolver::solve(const CubieCube& cube, int max_length, const S
     return search.run(cube);
 }
 
-TwoPhaseEngine::TwoPhaseEngine() : _tables([] { return TwoPhaseTables::build(); }) {}
+// Written by two_phase_table_writer while building.
+extern const unsigned char TWO_PHASE_TABLE_BYTES[];
+extern const std::size_t TWO_PHASE_TABLE_BYTE_COUNT;
+
+std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables() {
+    return TwoPhaseTables::from_bytes(TWO_PHASE_TABLE_BYTES, TWO_PHASE_TABLE_BYTE_COUNT);
+}
+
+TwoPhaseEngine::TwoPhaseEngine()
+    : _tables([] {
+          // The carried bytes read unless the build went wrong; building them is slow but right.
+          auto tables = built_in_two_phase_tables();
+          return tables ? std::move(tables) : TwoPhaseTables::build();
+      }) {}
 
 TwoPhaseEngine& TwoPhaseEngine::instance() {
     static TwoPhaseEngine engine;
