@@ -1,6 +1,7 @@
 // deps: korvane_puzzle
-// Table build times and solve times of the built-in random-state engines, one figure a line;
-// run it as a fresh process, so that the tables are built cold as at program start.
+// Table times and solve times of the built-in random-state engines, one figure a line; run it
+// as a fresh process, so that the tables are read cold as at program start. The argument:
+// states to solve (default 1000).
 #include "puzzle/pocket_cube_solver.h"
 #include "puzzle/random_state_scrambler.h"
 #include "puzzle/two_phase_solver.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <vector>
@@ -45,11 +47,21 @@ static void print_spread(const char* name, std::vector<double> times) {
 int main(int argc, char** argv) {
     const int states = argc > 1 ? std::atoi(argv[1]) : 1000;
 
+    // What the program does at start: the tables it carries, read into memory.
     auto start = Steady::now();
-    const double build_cpu_start = process_cpu_ms();
-    auto tables = TwoPhaseTables::build();
+    double cpu_start = process_cpu_ms();
+    const TwoPhaseTables* tables = TwoPhaseEngine::instance().tables();
+    std::printf("two_phase_tables_at_start_ms %.1f\n", ms_since(start));
+    std::printf("two_phase_tables_at_start_cpu_ms %.1f\n", process_cpu_ms() - cpu_start);
+    if (!tables) return 1;
+    // Building them afresh, as the build does once to write them.
+    start = Steady::now();
+    cpu_start = process_cpu_ms();
+    auto built = TwoPhaseTables::build();
     std::printf("two_phase_table_build_ms %.1f\n", ms_since(start));
-    std::printf("two_phase_table_build_cpu_ms %.1f\n", process_cpu_ms() - build_cpu_start);
+    std::printf("two_phase_table_build_cpu_ms %.1f\n", process_cpu_ms() - cpu_start);
+    std::printf("two_phase_tables_same %d\n", built->to_bytes() == tables->to_bytes() ? 1 : 0);
+    built.reset();
 
     start = Steady::now();
     auto pocket = PocketCubeTables::build();
@@ -62,9 +74,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < states; ++i) {
         CubieCube cube = draw_random_333(rng);
         start = Steady::now();
-        const double cpu_start = thread_cpu_ms();
+        const double solve_cpu_start = thread_cpu_ms();
         SolveResult r = solver.solve(cube);
-        cpu_times.push_back(thread_cpu_ms() - cpu_start);
+        cpu_times.push_back(thread_cpu_ms() - solve_cpu_start);
         times.push_back(ms_since(start));
         if (r.status != SolveStatus::OK || !apply_moves(cube, r.moves).is_solved()) ++failures;
         longest = std::max(longest, static_cast<int>(r.moves.size()));

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -310,7 +314,28 @@ SolveResult TwoPhaseSolver::solve(const CubieCube& cube, int max_length, const S
     return search.run(cube);
 }
 
-TwoPhaseEngine::TwoPhaseEngine() : _tables([] { return TwoPhaseTables::build(); }) {}
+// Written by two_phase_table_writer while building.
+extern const unsigned char TWO_PHASE_TABLE_BYTES[];
+extern const std::size_t TWO_PHASE_TABLE_BYTE_COUNT;
+
+std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables() {
+    auto tables = TwoPhaseTables::from_bytes(TWO_PHASE_TABLE_BYTES, TWO_PHASE_TABLE_BYTE_COUNT);
+    // Copied, the carried bytes are not read again: their pages go back instead of keeping the
+    // tables twice in memory. Should anything read them, they come back from the file.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(TWO_PHASE_TABLE_BYTES);
+    const std::uintptr_t begin = (at + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (at + TWO_PHASE_TABLE_BYTE_COUNT) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    return tables;
+}
+
+TwoPhaseEngine::TwoPhaseEngine()
+    : _tables([] {
+          // The carried bytes read unless the build went wrong; building them is slow but right.
+          auto tables = built_in_two_phase_tables();
+          return tables ? std::move(tables) : TwoPhaseTables::build();
+      }) {}
 
 TwoPhaseEngine& TwoPhaseEngine::instance() {
     static TwoPhaseEngine engine;

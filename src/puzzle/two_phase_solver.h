@@ -45,9 +45,12 @@ private:
     const TwoPhaseTables& _tables;
 };
 
-// The process-wide solver. Its tables are built on a background thread started by
-// start_building() (at program start) or by the first request, which then waits on its own
-// thread.
+// The tables compiled into the program; nothing if they do not read (a broken build).
+std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables();
+
+// The process-wide solver. Its tables are read from the bytes the program carries, on a
+// background thread started by start_building() (at program start) or by the first request,
+// which then waits on its own thread; they are built there only if the bytes do not read.
 class TwoPhaseEngine {
 public:
     static TwoPhaseEngine& instance();

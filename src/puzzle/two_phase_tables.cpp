@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <iterator>
 #include <future>
 
 namespace korvane {
@@ -179,7 +181,116 @@ int walk_to_goal(const Mod3Distances& table, std::size_t i, Next next) {
     return distance;
 }
 
+// Every part of the tables with the number of entries it holds, in one fixed order; `Tables`
+// is const for writing them out.
+template <class Tables, class Part>
+void for_each_part(Tables& t, Part& part) {
+    constexpr std::size_t M = MOVE_COUNT, K = PHASE2_MOVE_COUNT, CLASSES = TwoPhaseTables::PERM_CLASSES;
+    part(t.twist_move, coord::TWIST * M);
+    part(t.flip_move, coord::FLIP * M);
+    part(t.slice_sorted_move, coord::SLICE_SORTED * M);
+    part(t.slice_move, coord::SLICE * M);
+    part(t.corner_perm_move, coord::CORNER_PERM * K);
+    part(t.edge8_perm_move, coord::EDGE8_PERM * K);
+    part(t.corner_comb_move, coord::COMB * K);
+    part(t.edge4_comb_move, coord::COMB * K);
+    part(t.twist_slice_dist, std::size_t{coord::TWIST} * coord::SLICE);
+    part(t.flip_slice_dist, std::size_t{coord::FLIP} * coord::SLICE);
+    part(t.twist_flip_dist, std::size_t{coord::TWIST} * coord::FLIP);
+    part(t.corner_rep, CLASSES);
+    part(t.corner_class, coord::CORNER_PERM);
+    part(t.corner_sym, coord::CORNER_PERM);
+    part(t.corner_class_move, CLASSES * K);
+    part(t.edge_rep, CLASSES);
+    part(t.edge_class, coord::EDGE8_PERM);
+    part(t.edge_sym, coord::EDGE8_PERM);
+    part(t.edge_class_move, CLASSES * K);
+    part(&t.move_conj[0][0], sizeof t.move_conj);
+    part(t.slice_conj, sizeof t.slice_conj);
+    part(t.edge4_conj, sizeof t.edge4_conj);
+    part(t.corner4_conj, sizeof t.corner4_conj);
+    part(t.sym_product, sizeof t.sym_product);
+    part(t.sym_inverse, sizeof t.sym_inverse);
+    part(t.corner_dist, CLASSES * TwoPhaseTables::PHASE2_ROW);
+    part(t.edge_dist, CLASSES * TwoPhaseTables::PHASE2_ROW);
+    part(t.slice_perm_move, std::size_t{24} * K);
+}
+
+// Each part as its byte count, then its bytes, after a tag that names the layout.
+constexpr char TABLE_TAG[8] = {'K', '2', 'P', 'T', 'A', 'B', '0', '1'};
+
+struct PartWriter {
+    std::vector<std::uint8_t>& out;
+    void raw(const void* data, std::size_t size) {
+        const std::uint64_t count = size;
+        const auto* c = reinterpret_cast<const std::uint8_t*>(&count);
+        out.insert(out.end(), c, c + sizeof count);
+        const auto* b = static_cast<const std::uint8_t*>(data);
+        out.insert(out.end(), b, b + size);
+    }
+    template <class T>
+    void operator()(const std::vector<T>& v, [[maybe_unused]] std::size_t count) {
+        assert(v.size() == count);
+        raw(v.data(), count * sizeof(T));
+    }
+    void operator()(const Mod3Distances& d, [[maybe_unused]] std::size_t count) {
+        assert(d.size() == count);
+        raw(d.packed().data(), d.packed().size());
+    }
+    void operator()(const std::uint8_t* data, std::size_t size) { raw(data, size); }
+};
+
+struct PartReader {
+    const std::uint8_t* at;
+    const std::uint8_t* end;
+    bool ok = true;
+    // Only a part of exactly the expected size is taken.
+    bool take(void* to, std::size_t size) {
+        std::uint64_t count = 0;
+        if (!ok || static_cast<std::size_t>(end - at) < sizeof count) return ok = false;
+        std::memcpy(&count, at, sizeof count);
+        at += sizeof count;
+        if (count != size || static_cast<std::size_t>(end - at) < size) return ok = false;
+        std::memcpy(to, at, size);
+        at += size;
+        return true;
+    }
+    template <class T>
+    void operator()(std::vector<T>& v, std::size_t count) {
+        v.resize(count);
+        take(v.data(), count * sizeof(T));
+    }
+    void operator()(Mod3Distances& d, std::size_t count) {
+        std::vector<std::uint8_t> bits((count + 3) / 4);
+        if (take(bits.data(), bits.size())) d = Mod3Distances::from_packed(count, std::move(bits));
+    }
+    void operator()(std::uint8_t* data, std::size_t size) { take(data, size); }
+};
+
 }  // namespace
+
+std::vector<std::uint8_t> TwoPhaseTables::to_bytes() const {
+    std::vector<std::uint8_t> out(std::begin(TABLE_TAG), std::end(TABLE_TAG));
+    PartWriter writer{out};
+    for_each_part(*this, writer);
+    return out;
+}
+
+std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::from_bytes(const std::uint8_t* bytes, std::size_t size) {
+    if (!bytes || size < sizeof TABLE_TAG || std::memcmp(bytes, TABLE_TAG, sizeof TABLE_TAG) != 0) return nullptr;
+    auto t = std::make_unique<TwoPhaseTables>();
+    PartReader reader{bytes + sizeof TABLE_TAG, bytes + size};
+    for_each_part(*t, reader);
+    if (!reader.ok || reader.at != reader.end) return nullptr;
+    return t;
+}
+
+Mod3Distances Mod3Distances::from_packed(std::size_t size, std::vector<std::uint8_t> bits) {
+    Mod3Distances d;
+    d._size = size;
+    d._bits = std::move(bits);
+    return d;
+}
 
 Mod3Distances::Mod3Distances(const std::vector<std::uint8_t>& exact) : _bits((exact.size() + 3) / 4), _size(exact.size()) {
     for (std::size_t i = 0; i < exact.size(); ++i)

@@ -45,6 +45,9 @@ public:
 
     int mod3(std::size_t i) const { return _bits[i >> 2] >> ((i & 3) << 1) & 3; }
     std::size_t size() const { return _size; }
+    // The packed bytes, four entries to a byte, and a table made of them.
+    const std::vector<std::uint8_t>& packed() const { return _bits; }
+    static Mod3Distances from_packed(std::size_t size, std::vector<std::uint8_t> bits);
 
     // A child's exact distance from its parent's exact distance and the child's stored value.
     static int next(int parent, int child_mod3);
@@ -208,6 +211,12 @@ struct TwoPhaseTables {
 
     // Builds every table, spreading the independent ones over threads.
     static std::unique_ptr<const TwoPhaseTables> build();
+
+    // All tables as bytes, and back. The build takes the best part of a second, so the program
+    // carries the bytes of one made when it was compiled (two_phase_table_writer.cpp) and
+    // only copies them at start. from_bytes gives nothing for bytes of any other layout.
+    std::vector<std::uint8_t> to_bytes() const;
+    static std::unique_ptr<const TwoPhaseTables> from_bytes(const std::uint8_t* bytes, std::size_t size);
 };
 
 }  // namespace korvane

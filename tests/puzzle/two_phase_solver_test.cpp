@@ -157,6 +157,36 @@ TEST(TwoPhaseSolver, three_threads_at_once) {
     EXPECT_TRUE(TwoPhaseEngine::instance().is_ready());
 }
 
+// The program carries tables made while building: they must be what a build makes now, and
+// bytes of any other layout must be refused, never read as tables.
+TEST(TwoPhaseSolver, carried_tables_are_a_fresh_build_and_other_bytes_are_refused) {
+    const std::vector<std::uint8_t> bytes = TwoPhaseTables::build()->to_bytes();
+    const auto carried = built_in_two_phase_tables();
+    ASSERT_NE(carried, nullptr);
+    EXPECT_TRUE(carried->to_bytes() == bytes);
+    EXPECT_TRUE(tables().to_bytes() == bytes);
+    const auto back = TwoPhaseTables::from_bytes(bytes.data(), bytes.size());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->to_bytes() == bytes);
+
+    struct Bad {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Bad> bad = {{"cut short", bytes}, {"a byte more", bytes}, {"another tag", bytes},
+                            {"a first part of another size", bytes}, {"only the tag", {}}};
+    bad[0].bytes.pop_back();
+    bad[1].bytes.push_back(0);
+    bad[2].bytes[7] ^= 1;
+    bad[3].bytes[8] += 2;  // the byte count of the first part
+    bad[4].bytes.assign(bytes.begin(), bytes.begin() + 8);
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(TwoPhaseTables::from_bytes(b.bytes.data(), b.bytes.size()), nullptr);
+    }
+    EXPECT_EQ(TwoPhaseTables::from_bytes(nullptr, 0), nullptr);
+}
+
 // One bound of the phase-2 rows as a table of its own: `width` entries from `offset` of each row.
 std::vector<std::uint8_t> row_part(const std::vector<std::uint8_t>& rows, int offset, int width) {
     std::vector<std::uint8_t> part;
