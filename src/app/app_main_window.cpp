@@ -216,7 +216,9 @@ void AppMainWindow::_init_tabs(TabBuild build) {
             _placeholders.push_back(page);
         }
         run_after_first_frame([this] { _build_other_tabs(); });
+        run_after_first_frame([this] { tab_timer->probe_input_devices(); });
     } else {
+        tab_timer->probe_input_devices();
         _build_other_tabs();
     }
 

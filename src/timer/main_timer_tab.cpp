@@ -215,17 +215,15 @@ QWidget* MainTimerTab::_build_choice_bar() {
     _combo_mode->addItem(QStringLiteral("Inspection: None"), static_cast<int>(TimerMode::NO_INSPECTION));
     _combo_mode->addItem(QStringLiteral("Input: Stackmat"), static_cast<int>(TimerMode::STACKMAT));
     _combo_mode->addItem(QStringLiteral("Input: Manual"), static_cast<int>(TimerMode::MANUAL_INPUT));
-    if (!logic.stackmat_thread().is_available()) {
-        _combo_mode->setItemText(2, QStringLiteral("Stackmat (No Lib)"));
-        if (auto* model = qobject_cast<QStandardItemModel*>(_combo_mode->model())) model->item(2)->setEnabled(false);
-    }
+    // Off until probe_input_devices has asked the audio facility.
+    if (auto* model = qobject_cast<QStandardItemModel*>(_combo_mode->model())) model->item(2)->setEnabled(false);
     connect(_combo_mode, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_mode_changed);
 
     _combo_device = new QComboBox(bar);
     _combo_device->setObjectName(QStringLiteral("combo_device"));
     _combo_device->setMinimumWidth(200);
     _combo_device->hide();
-    _fill_devices();
+    _combo_device->addItem(QStringLiteral("(Default Input)"), QVariant());
     connect(_combo_device, &QComboBox::currentIndexChanged, this, &MainTimerTab::_on_device_changed);
 
     for (QWidget* w : std::initializer_list<QWidget*>{_combo_puzzle, _combo_mode, _combo_device})
@@ -510,6 +508,13 @@ void MainTimerTab::_on_puzzle_changed(int index) {
         _puzzle_canvas->reset();
         logic.set_puzzle_type(type);
     }
+}
+
+void MainTimerTab::probe_input_devices() {
+    const bool available = logic.stackmat_thread().is_available();
+    if (!available) _combo_mode->setItemText(2, QStringLiteral("Stackmat (No Lib)"));
+    if (auto* model = qobject_cast<QStandardItemModel*>(_combo_mode->model())) model->item(2)->setEnabled(available);
+    if (available) _fill_devices();
 }
 
 void MainTimerTab::_fill_devices() {

@@ -52,6 +52,11 @@ public:
     // Rebuilds the session tabs from the file, keeping the current tab by name.
     void reload_all_data();
 
+    // Asks the audio facility for its inputs; the Stackmat entry of the mode choice is offered
+    // only when it lists one, and is off until this has run. The window runs it after its first
+    // frame: loading the audio libraries is no part of a start.
+    void probe_input_devices();
+
     // For the main window: the session tabs' calls.
     bool add_session_by_name(const QString& name);
     void save_tab_state();

@@ -72,6 +72,7 @@ protected:
     MainTimerTab& make_tab() {
         host = std::make_unique<FakeMainWindow>();
         tab = new MainTimerTab(db, *logic, host.get(), clock);
+        tab->probe_input_devices();  // what the window does after its first frame
         QObject::connect(tab, &MainTimerTab::stats_stale, host.get(), [this] { ++stats_marks; });
         return *tab;
     }
@@ -616,6 +617,7 @@ TEST_F(MainTimerTabTest, without_capture_the_stackmat_entry_cannot_be_chosen) {
     TavrelLogic bare(db, std::move(options));
     FakeMainWindow window;
     MainTimerTab bare_tab(db, bare, &window, clock);
+    bare_tab.probe_input_devices();
     EXPECT_EQ(bare_tab.combo_mode()->itemText(2), QStringLiteral("Stackmat (No Lib)"));
     auto* model = qobject_cast<QStandardItemModel*>(bare_tab.combo_mode()->model());
     ASSERT_NE(model, nullptr);
@@ -651,6 +653,8 @@ TEST_F(MainTimerTabTest, the_audio_input_offers_stackmat_only_with_an_input_devi
 
         auto* model = qobject_cast<QStandardItemModel*>(audio_tab.combo_mode()->model());
         ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->item(2)->isEnabled()) << "offered before the facility was asked";
+        audio_tab.probe_input_devices();
         EXPECT_EQ(model->item(2)->isEnabled(), c.enabled);
         EXPECT_EQ(audio_tab.combo_mode()->itemText(2).toStdString(), c.enabled ? "Input: Stackmat" : "Stackmat (No Lib)");
         if (!c.enabled) continue;

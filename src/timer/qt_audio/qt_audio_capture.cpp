@@ -1,4 +1,4 @@
-#include "timer/qt_audio_capture.h"
+#include "timer/qt_audio/qt_audio_capture.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -128,6 +128,9 @@ std::unique_ptr<AudioCaptureStream> QtAudioCapture::open_input(const AudioInputI
     throw std::runtime_error("input device \"" + info.name + "\" is no longer present");
 }
 
-std::shared_ptr<AudioCapture> system_audio_capture() { return std::make_shared<QtAudioCapture>(); }
-
 }  // namespace korvane
+
+// The module's one entry point, looked up by name when the program first needs audio.
+extern "C" KORVANE_AUDIO_MODULE_EXPORT korvane::AudioCapture* korvane_create_audio_capture() {
+    return new korvane::QtAudioCapture();
+}
