@@ -53,4 +53,9 @@ public:
 // devices, which leaves the Stackmat mode disabled.
 std::shared_ptr<AudioCapture> system_audio_capture();
 
+// The facility of the first module among `paths` that loads, loaded on first use; when none
+// loads there are no devices and nothing opens. system_audio_capture is this on the module
+// beside the executable and the one the build made.
+std::shared_ptr<AudioCapture> module_audio_capture(std::vector<std::string> paths);
+
 }  // namespace korvane

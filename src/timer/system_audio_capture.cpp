@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
-#include <QStringList>
 
 #include <mutex>
 #include <stdexcept>
@@ -18,12 +17,12 @@ constexpr const char* ENTRY_POINT = "korvane_create_audio_capture";
 
 // Beside the executable first, as an installed program has it; then where the build put it,
 // for the tests and benches that run from folders of their own.
-QStringList module_candidates() {
-    QStringList paths;
+std::vector<std::string> module_candidates() {
+    std::vector<std::string> paths;
     if (QCoreApplication::instance())
-        paths << QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(MODULE_NAME));
+        paths.push_back(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(MODULE_NAME)).toStdString());
 #ifdef KORVANE_AUDIO_MODULE_BUILD_PATH
-    paths << QStringLiteral(KORVANE_AUDIO_MODULE_BUILD_PATH);
+    paths.emplace_back(KORVANE_AUDIO_MODULE_BUILD_PATH);
 #endif
     return paths;
 }
@@ -33,6 +32,8 @@ QStringList module_candidates() {
 // Stackmat mode stays off, and one console line says why.
 class ModuleAudioCapture final : public AudioCapture {
 public:
+    explicit ModuleAudioCapture(std::vector<std::string> paths) : _paths(std::move(paths)) {}
+
     std::vector<AudioInputInfo> devices() override {
         AudioCapture* capture = loaded();
         return capture ? capture->devices() : std::vector<AudioInputInfo>{};
@@ -52,16 +53,16 @@ public:
 
 private:
     AudioCapture* loaded() {
-        std::call_once(_once, [this] { _capture = load(); });
+        std::call_once(_once, [this] { _capture = load(_paths); });
         return _capture.get();
     }
 
-    static std::unique_ptr<AudioCapture> load() {
+    static std::unique_ptr<AudioCapture> load(const std::vector<std::string>& paths) {
         QString errors;
-        for (const QString& path : module_candidates()) {
+        for (const std::string& path : paths) {
             // Left loaded when this object goes: the captures and streams it hands out run the
             // module's code until the program ends.
-            QLibrary library(path);
+            QLibrary library(QString::fromStdString(path));
             using Create = AudioCapture* (*)();
             if (library.load()) {
                 if (auto create = reinterpret_cast<Create>(library.resolve(ENTRY_POINT)))
@@ -73,12 +74,17 @@ private:
         return nullptr;
     }
 
+    const std::vector<std::string> _paths;
     std::once_flag _once;
     std::unique_ptr<AudioCapture> _capture;
 };
 
 }  // namespace
 
-std::shared_ptr<AudioCapture> system_audio_capture() { return std::make_shared<ModuleAudioCapture>(); }
+std::shared_ptr<AudioCapture> module_audio_capture(std::vector<std::string> paths) {
+    return std::make_shared<ModuleAudioCapture>(std::move(paths));
+}
+
+std::shared_ptr<AudioCapture> system_audio_capture() { return module_audio_capture(module_candidates()); }
 
 }  // namespace korvane
