@@ -26,26 +26,18 @@
 #include <vector>
 
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QSplitter;
-class QStackedWidget;
-class QTabWidget;
-class QTableWidget;
 class QKeyEvent;
-class QTextEdit;
-class QListWidgetItem;
-class QTreeWidgetItem;
+class QLabel;
+class QSplitter;
+class QTabWidget;
 
 namespace korvane {
 
 class CopyTextPanel;
 class CrossHintsWidget;
 class HistoryPanel;
+class SessionStatsPage;
+class SolveViewPanel;
 struct HistorySolve;
 struct StageEditSolve;
 class StageTimeEditPanel;
@@ -59,9 +51,10 @@ class VirtualKeyboardWidget;
 
 // The Graphic Mode tab: keyboard solving of a virtual puzzle under a timer, playback
 // of stored solves, their stage times and move lists, the session tree and the cross
-// hints. The tab holds the shown solve and the puzzle views and puts together panels
-// that own their widgets and report by signals: the session tree (session_tree_pane.h),
-// the splits table with the stage-time editor (stage_time_edit_panel.h), the History
+// hints. The tab holds the shown solve and puts together panels that own their widgets
+// and report by signals: the session tree (session_tree_pane.h), the centre column of
+// views and controls (solve_view_panel.h), the splits table with the stage-time editor
+// (stage_time_edit_panel.h), the Session Stats page (session_stats_page.h), the History
 // list with its move editing (history_panel.h) and the copy text (copy_text_panel.h).
 // The timed solve's state machine is TimedSolveSession; the tab carries its steps out
 // on the views (visualizer_tab_solve.cpp), and the key handling
@@ -88,10 +81,9 @@ public:
     // MainTab
     void apply_theme(const Theme& theme) override;
     void refresh_from_settings() override;
-    void update_language() override { update_ui_text(); }
+    void update_language() override;
     void tab_shown() override {}
 
-    void update_ui_text();
     // Rebuilds the session tree from the store (and with it the Session Stats table).
     void _load_sessions_to_tree();
     // The session that receives new solves and imports, and that Session Stats shows.
@@ -111,36 +103,8 @@ public:
     std::vector<ReplayMove> moves_log;
     std::vector<StageSplit> splits;
 
-    // Centre column
-    QComboBox* combo_puzzle = nullptr;
-    QLineEdit* input_scramble = nullptr;
-    QPushButton* btn_apply_scramble = nullptr;
-    QCheckBox* chk_show_rev = nullptr;
-    QLabel* lbl_rev_scramble = nullptr;
-    QWidget* canvas_container = nullptr;
-    Cube3DCanvas* canvas = nullptr;
-    Puzzle3DCanvas* puzzle_canvas = nullptr;
-    QLabel* lbl_debug_status = nullptr;
-    QLabel* lbl_timer = nullptr;
-    QLabel* lbl_tps_mini = nullptr;
-    QCheckBox* chk_timer_mode = nullptr;
-    QPushButton* btn_first = nullptr;
-    QPushButton* btn_prev = nullptr;
-    QPushButton* btn_play = nullptr;
-    QPushButton* btn_next = nullptr;
-    QPushButton* btn_last = nullptr;
-    VirtualKeyboardWidget* keyboard = nullptr;
-    QPushButton* btn_reset_keymap = nullptr;
-    // Right column
-    QCheckBox* chk_wca_opt = nullptr;
-    QTabWidget* tabs_analysis = nullptr;
-    QTableWidget* tbl_sess_stats = nullptr;
+    // The cross hints page, whose table builder the program stops at shutdown.
     CrossHintsWidget* cross_hints_widget = nullptr;
-    // Splitters and status bar
-    QSplitter* main_splitter = nullptr;
-    QSplitter* center_splitter = nullptr;
-    QSplitter* splitter_visualizer = nullptr;
-    QLabel* visualizer_status_bar = nullptr;
     // The sizes handed to each splitter when the tab was built (empty: left to the splitter).
     // The splitters squeeze them into whatever room they have until the tab is laid out.
     struct RestoredSplitterSizes {
@@ -161,54 +125,23 @@ signals:
     // whatever shows graphic-mode statistics reads them again.
     void graphic_solves_changed();
 
-public slots:
-    void _update_visualizer_status_bar();
-    void _on_main_splitter_moved();
-    void _on_center_splitter_moved();
-    void _on_splitter_moved();
-    void _reset_keymap();
-    void _on_mode_toggled(bool checked);
-    void _on_replay_time_update(const QString& text);
-    void _on_list_scroll(int row);
-    void _on_replay_finished();
-    void _on_ui_tick();
-    void _on_cross_hint_selected(const QString& scramble, const QString& setup, const QString& y_setup,
-                                 const QString& solution, const QString& converted_solution);
-    void _on_analysis_tab_changed(int index);
-
 public:
-    // History rows, events and the replay controller's start for one cross hint: the
-    // scramble, then the setup rotation and y rotation as inspection, then the moves.
-    void _load_cross_hint_replay(const QString& scramble, const QString& setup, const QString& y_setup,
-                                 const QString& converted_solution);
-
-    // The timed solve
-    void _on_puzzle_changed(int index);
+    // Entry points of the timed solve: a tick of its clock, the scramble field's Apply,
+    // the next automatic scramble (Enter), one from the scramble thread, a move, and the
+    // set-up of the next solve after a finish.
+    void _on_ui_tick();
     void _apply_manual_scramble();
     void _generate_scramble_auto();
     void _on_async_scramble_ready(const std::string& scramble, const std::string& type_key,
                                   const korvane::StickerState& sticker_state);
     void _on_move_input(const std::string& move);
-    void _on_puzzle_anim_finished();
     void _scramble_and_reset();
-    void _reset_to_solved();
-    void _handle_space_action();
-
-public:
-    void _generate_scramble_for_puzzle();
-    void _apply_scramble_to_puzzle(const std::string& scramble);
-    static std::vector<std::string> _parse_square1_scramble(const std::string& scramble);
-    void _update_cfop_ui_state(bool enabled);
-    void _start_new_solve_with_precomputed_data(const std::string& scramble, const StickerState& sticker_state);
     void _start_new_solve(const std::string& scramble);
-    void _record_move(const std::string& move, std::int64_t ms);
-    void _check_status(std::int64_t ms, bool with_laps = true);
-    void _record_laps(const StageStatus& status, std::int64_t ms);
-    void _finish(std::int64_t total_ms);
+    // A chosen cross hint is played back on the view (nothing for an already solved cross).
+    void _on_cross_hint_selected(const QString& scramble, const QString& setup, const QString& y_setup,
+                                 const QString& solution, const QString& converted_solution);
 
     // The shown solve (visualizer_tab_replay.cpp).
-    // Hands the shown solve to the Copy page, which builds its text.
-    void _update_copy_text();
     // Fills the History list, the splits table and the controller's events of
     // one solve; moves_log and splits take the lists as given.
     void _update_views_from_data(const std::string& scramble, const std::vector<ReplayMove>& moves,
@@ -217,39 +150,62 @@ public:
     // found and stored for a 3x3x3 log that has none. An id without a log, or a log
     // of an unknown puzzle size, leaves the views as they were.
     void _load_replay(std::int64_t log_id);
-    // Shows the log on display again, or rebuilds the views of the live moves.
-    void _refresh_display();
-    void _update_notation_mode_display(const std::string& puzzle_type, const std::optional<std::string>& notation);
-    void _on_play_clicked();
-    void _on_first_clicked();
-    void _on_last_clicked();
 
-    // Replay import and export (visualizer_tab_io.cpp). The import stores the records
-    // in one transaction, rebuilds the tree once and shows the last stored replay;
-    // it returns that replay's log id (nothing when it was a duplicate or failed).
-    void _import_replay_data();
+    // Replay import (visualizer_tab_io.cpp). The import stores the records in one
+    // transaction, rebuilds the tree once and shows the last stored replay; it returns
+    // that replay's log id (nothing when it was a duplicate or failed).
     std::optional<std::int64_t> _import_replays(const std::vector<ReplayImportRecord>& records);
-    void _export_replay_data();
 
+protected:
     // The Qt key handlers (visualizer_tab_keys.cpp).
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    std::string _resolve_physical_key(const QKeyEvent* event) const;
 
 private:
+    void _update_visualizer_status_bar();
+    void _on_main_splitter_moved();
+    void _on_center_splitter_moved();
+    void _on_splitter_moved();
+    void _on_mode_toggled(bool checked);
+    void _on_analysis_tab_changed(int index);
+    // History rows, events and the replay controller's start for one cross hint: the
+    // scramble, then the setup rotation and y rotation as inspection, then the moves.
+    void _load_cross_hint_replay(const QString& scramble, const QString& setup, const QString& y_setup,
+                                 const QString& converted_solution);
+
+    // The timed solve (visualizer_tab_solve.cpp).
+    void _on_puzzle_changed(const std::string& type, int size);
+    void _on_puzzle_anim_finished();
+    void _reset_to_solved();
+    void _handle_space_action();
+    void _generate_scramble_for_puzzle();
+    void _apply_scramble_to_puzzle(const std::string& scramble);
+    void _update_cfop_ui_state(bool enabled);
+    void _start_new_solve_with_precomputed_data(const std::string& scramble, const StickerState& sticker_state);
+    void _record_move(const std::string& move, std::int64_t ms);
+    void _check_status(std::int64_t ms, bool with_laps = true);
+    void _record_laps(const StageStatus& status, std::int64_t ms);
+    void _finish(std::int64_t total_ms);
+    void _reset_solve_fields();
+    void _arm_solve(const std::string& scramble);
+    void _add_history_row(const std::string& text);
+
+    // Hands the shown solve to the Copy page, which builds its text.
+    void _update_copy_text();
+    // Shows the log on display again, or rebuilds the views of the live moves.
+    void _refresh_display();
+    void _update_notation_mode_display(const std::string& puzzle_type, const std::optional<std::string>& notation);
+    void _on_first_clicked();
+
+    void _import_replay_data();
+    void _export_replay_data();
+
     void _init_ui();
-    QWidget* _build_center_column();
     QWidget* _build_right_column();
     void _restore_splitters();
     void _store_splitter(QSplitter* splitter, const char* key);
-    // The resting colour of the clock: the theme's when one was applied.
-    void _style_timer_label(bool dark);
     // The status line under the tab, in the dark or the light colours.
     void _style_status_bar(bool dark);
-    void _reset_solve_fields();
-    void _arm_solve(const std::string& scramble);
-    void _reset_clock_label();
-    void _add_history_row(const std::string& text);
     // The shown solve as the History panel reads it when an edit starts.
     HistorySolve _history_solve() const;
     StageEditSolve _stage_edit_solve() const;
@@ -257,6 +213,10 @@ private:
     GraphicKeyBindings _key_bindings() const;
 
     // The panels, which own their widgets (found by object name from outside).
+    // Centre column: the puzzle chooser, scramble field, views, clock, playback and keyboard.
+    SolveViewPanel* _view = nullptr;
+    // The Session Stats page.
+    SessionStatsPage* _stats_page = nullptr;
     // Left column: the session tree and its buttons.
     SessionTreePane* _session_pane = nullptr;
     // The Current Solve page: the splits table and its stage-time editor.
@@ -269,9 +229,19 @@ private:
     // drives the clock label, and 500 ms after a finish it sets up the next solve.
     TimedSolveSession* _solve_session = nullptr;
 
+    // The centre column's views and keyboard (owned by its panel), which the replay
+    // controller and the key handling drive.
+    Cube3DCanvas* _canvas = nullptr;
+    Puzzle3DCanvas* _puzzle_canvas = nullptr;
+    VirtualKeyboardWidget* _keyboard = nullptr;
+    QCheckBox* _chk_wca_opt = nullptr;
+    QTabWidget* _tabs_analysis = nullptr;
+    QSplitter* _main_splitter = nullptr;
+    QSplitter* _splitter_visualizer = nullptr;
+    QLabel* _status_bar = nullptr;
+
     const Clock& _clock;
     bool _dark_at_build = true;
-    QString _timer_rest_style;
 };
 
 }  // namespace korvane

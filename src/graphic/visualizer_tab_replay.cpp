@@ -14,6 +14,8 @@
 #include "graphic/timed_solve_session.h"
 #include "graphic/replay_move_rules.h"
 #include "graphic/replay_stage_analysis.h"
+#include "graphic/solve_view_panel.h"
+#include "graphic/timed_solve_rules.h"
 #include "puzzle/move_tokens.h"
 #include "puzzle/scramble_generator.h"
 #include "storage/database_manager.h"
@@ -24,13 +26,6 @@
 
 #include <QCheckBox>
 #include <QColor>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <exception>
@@ -41,18 +36,6 @@ namespace korvane {
 namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QString play_text(bool playing) { return korvane::tr(playing ? "btn_pause" : "btn_play"); }
-
-// The chooser entry whose data names the puzzle type (and, for cubes, the size).
-int chooser_index(const QComboBox& combo, const std::string& type, int size) {
-    for (int i = 0; i < combo.count(); ++i) {
-        const QVariantList data = combo.itemData(i).toList();
-        if (data.size() != 2 || data[0].toString().toStdString() != type) continue;
-        if (type != "cube" || data[1].toInt() == size) return i;
-    }
-    return -1;
-}
 
 bool is_cube_size(CubeSizeCode size) {
     return std::find(SUPPORTED_CUBE_SIZES.begin(), SUPPORTED_CUBE_SIZES.end(), size) != SUPPORTED_CUBE_SIZES.end();
@@ -79,7 +62,7 @@ void VisualizerTab::_load_replay(std::int64_t log_id) {
         const auto special = CUBE_SIZE_TO_PUZZLE.find(size);
         if (!is_cube_size(size) && special == CUBE_SIZE_TO_PUZZLE.end()) {
             console_line("[Load] Log " + std::to_string(log_id) + " has an unknown puzzle size " + std::to_string(size));
-            lbl_debug_status->setText(
+            _view->set_status(
                 qs("Status: Cannot show this log (unknown puzzle size " + std::to_string(size) + ")"));
             return;
         }
@@ -91,50 +74,44 @@ void VisualizerTab::_load_replay(std::int64_t log_id) {
 
         controller->stop_all();
         controller->reset_custom_anim_duration();
-        btn_play->setText(play_text(false));
+        _view->set_playing(false);
         current_scramble = d.scramble;
-        input_scramble->setText(qs(d.scramble));
+        _view->set_scramble_text(qs(d.scramble));
 
         if (special == CUBE_SIZE_TO_PUZZLE.end()) {
-            puzzle_canvas->hide();
-            canvas->show();
+            _view->show_cube_view();
             controller->set_puzzle_type("cube");
             // The chooser and the key map follow too when a special puzzle was shown
             // at the same view size: every key of the log's cube then works at once.
-            if (canvas->cube_size() != size || current_puzzle_type != "cube" || current_cube_size != size) {
-                if (canvas->cube_size() != size) canvas->set_cube_size(size);
+            if (_canvas->cube_size() != size || current_puzzle_type != "cube" || current_cube_size != size) {
+                if (_canvas->cube_size() != size) _canvas->set_cube_size(size);
                 logic_model = NxNCubeModel(size);
-                keyboard->set_puzzle_type("cube", size);
-                const QSignalBlocker quiet(combo_puzzle);
-                combo_puzzle->setCurrentIndex(chooser_index(*combo_puzzle, "cube", size));
+                _keyboard->set_puzzle_type("cube", size);
+                _view->select_puzzle("cube", size);
             }
             current_cube_size = size;
             current_puzzle_type = "cube";
-            lbl_rev_scramble->setText(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(d.scramble)));
+            _view->set_reverse_text(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(d.scramble)));
         } else {
             const std::string& type = special->second;
-            canvas->hide();
-            puzzle_canvas->show();
-            puzzle_canvas->set_puzzle_type(type);
-            puzzle_canvas->reset();
+            _view->show_special_view();
+            _puzzle_canvas->set_puzzle_type(type);
+            _puzzle_canvas->reset();
             controller->set_puzzle_type(type);
             controller->set_puzzle_canvas(special_target.get());
             if (type == "square1") {
-                for (const std::string& token : _parse_square1_scramble(d.scramble))
-                    puzzle_canvas->apply_move_immediate(token);
+                for (const std::string& token : parse_square1_scramble(d.scramble))
+                    _puzzle_canvas->apply_move_immediate(token);
             } else {
                 for (std::string_view token : blank_tokens(d.scramble))
-                    puzzle_canvas->apply_move_immediate(token, RigidPuzzleModel::NotationMode("wca"));
+                    _puzzle_canvas->apply_move_immediate(token, RigidPuzzleModel::NotationMode("wca"));
             }
-            puzzle_canvas->update();
+            _puzzle_canvas->update();
             current_puzzle_type = type;
             current_cube_size = size;
-            {
-                const QSignalBlocker quiet(combo_puzzle);
-                combo_puzzle->setCurrentIndex(chooser_index(*combo_puzzle, type, 0));
-            }
-            keyboard->set_puzzle_type(type);
-            lbl_rev_scramble->setText(qs("Reverse: " + ScrambleGenerator::reverse_scramble(d.scramble, type)));
+            _view->select_puzzle(type, 0);
+            _keyboard->set_puzzle_type(type);
+            _view->set_reverse_text(qs("Reverse: " + ScrambleGenerator::reverse_scramble(d.scramble, type)));
         }
 
         controller->final_display_time = d.total_time;
@@ -157,7 +134,7 @@ void VisualizerTab::_load_replay(std::int64_t log_id) {
 
         // Rebuilding the views also refreshes the session statistics.
         _update_views_from_data(d.scramble, d.moves, shown_splits);
-        if (!chk_timer_mode->isChecked()) controller->reset_to_start();
+        if (!_view->timer_mode()) controller->reset_to_start();
     } catch (const std::exception& e) {
         console_line("[Load] Error showing log " + std::to_string(log_id) + ": " + e.what());
     }
@@ -177,12 +154,7 @@ void VisualizerTab::_refresh_display() {
 void VisualizerTab::_update_notation_mode_display(const std::string& puzzle_type,
                                                   const std::optional<std::string>& notation) {
     const std::optional<std::string> label = replay_notation_label(puzzle_type, notation.value_or(""));
-    lbl_debug_status->setText(qs(status_with_notation(lbl_debug_status->text().toStdString(), label)));
-}
-
-void VisualizerTab::_on_play_clicked() {
-    controller->toggle_play();
-    btn_play->setText(play_text(controller->is_playing));
+    _view->set_status(qs(status_with_notation(_view->status_text().toStdString(), label)));
 }
 
 void VisualizerTab::_on_first_clicked() {
@@ -191,12 +163,7 @@ void VisualizerTab::_on_first_clicked() {
     } else {
         controller->reset_to_start();
     }
-    btn_play->setText(play_text(controller->is_playing));
-}
-
-void VisualizerTab::_on_last_clicked() {
-    controller->jump_to_end();
-    btn_play->setText(play_text(controller->is_playing));
+    _view->set_playing(controller->is_playing);
 }
 
 void VisualizerTab::_update_copy_text() {
@@ -239,7 +206,7 @@ void VisualizerTab::_update_views_from_data(const std::string& scramble, const s
     in.moves = moves;
     in.splits = stage_splits;
     in.total_ms = controller->final_display_time;
-    in.wca_opt = chk_wca_opt->isChecked();
+    in.wca_opt = _chk_wca_opt->isChecked();
     in.notation_label = replay_notation_label(current_puzzle_type, controller->replay_notation_mode.value_or(""));
     ReplayRows rows = build_replay_rows(in);
 

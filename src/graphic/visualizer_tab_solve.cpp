@@ -11,6 +11,8 @@
 #include "graphic/cross_hints_widget.h"
 #include "graphic/history_panel.h"
 #include "graphic/replay_move_rules.h"
+#include "graphic/session_stats_page.h"
+#include "graphic/solve_view_panel.h"
 #include "graphic/stage_time_edit_panel.h"
 #include "graphic/timed_solve_rules.h"
 #include "graphic/timed_solve_session.h"
@@ -23,13 +25,7 @@
 #include "view3d/virtual_keyboard_widget.h"
 #include "widgets/prompts.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QTabWidget>
-#include <QTableWidget>
 
 #include <exception>
 
@@ -45,10 +41,6 @@ bool blank(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> VisualizerTab::_parse_square1_scramble(const std::string& scramble) {
-    return parse_square1_scramble(scramble);
-}
-
 void VisualizerTab::_reset_solve_fields() {
     if (_stage_panel->is_time_edit_mode()) _stage_panel->exit_edit_mode();
     moves_log.clear();
@@ -56,21 +48,12 @@ void VisualizerTab::_reset_solve_fields() {
     _solve_session->reset_laps();
 }
 
-void VisualizerTab::_reset_clock_label() {
-    lbl_timer->setText(QStringLiteral("0.00"));
-    _style_timer_label(SettingsManager::instance().dark_mode);
-}
-
 void VisualizerTab::_add_history_row(const std::string& text) { _history_panel->add_row(qs(text)); }
 
 // ---- puzzle choice
 
-void VisualizerTab::_on_puzzle_changed(int index) {
+void VisualizerTab::_on_puzzle_changed(const std::string& type, int size) {
     try {
-        const QVariantList data = combo_puzzle->itemData(index).toList();
-        if (data.size() != 2) return;
-        const std::string type = data[0].toString().toStdString();
-        const int size = data[1].toInt();
         // A solve of the old puzzle cannot go on: its moves and scramble would be
         // stored with the new size, or its clock start on the fresh solved model.
         // The new puzzle's scramble arms it again.
@@ -82,38 +65,36 @@ void VisualizerTab::_on_puzzle_changed(int index) {
         SettingsManager& settings = SettingsManager::instance();
         if (type == "cube") {
             current_cube_size = size;
-            puzzle_canvas->hide();
-            canvas->show();
-            canvas->set_cube_size(size);
+            _view->show_cube_view();
+            _canvas->set_cube_size(size);
             logic_model = NxNCubeModel(size);
             analyzer.reset();
-            keyboard->set_puzzle_type("cube", size);
+            _keyboard->set_puzzle_type("cube", size);
             settings.visualizer_cube_size = size;
             settings.save_settings();
             _update_cfop_ui_state(size == 3);
             _solve_session->drop_buffered_scramble();
             _solve_session->set_waiting_for_immediate(true);
-            input_scramble->setText(QStringLiteral("Generating..."));
-            lbl_timer->setText(QStringLiteral("0.00"));
+            _view->set_scramble_text(QStringLiteral("Generating..."));
+            _view->set_clock_text(QStringLiteral("0.00"));
             scramble_thread->request(size);
         } else {
             const auto code = SPECIAL_PUZZLE_SIZES.find(type);
             current_cube_size = code == SPECIAL_PUZZLE_SIZES.end() ? -1 : code->second;
-            canvas->hide();
-            puzzle_canvas->show();
-            puzzle_canvas->set_puzzle_type(type);
-            puzzle_canvas->reset();
+            _view->show_special_view();
+            _puzzle_canvas->set_puzzle_type(type);
+            _puzzle_canvas->reset();
             if (type == "square1") {
-                puzzle_canvas->view_rot_x = settings.square1_3d_default_rot_x;
-                puzzle_canvas->view_rot_y = settings.square1_3d_default_rot_y;
+                _puzzle_canvas->view_rot_x = settings.square1_3d_default_rot_x;
+                _puzzle_canvas->view_rot_y = settings.square1_3d_default_rot_y;
             } else if (type == "skewb") {
-                puzzle_canvas->view_rot_x = settings.skewb_3d_default_rot_x;
-                puzzle_canvas->view_rot_y = settings.skewb_3d_default_rot_y;
+                _puzzle_canvas->view_rot_x = settings.skewb_3d_default_rot_x;
+                _puzzle_canvas->view_rot_y = settings.skewb_3d_default_rot_y;
             } else {
-                puzzle_canvas->view_rot_x = settings.pyraminx_3d_default_rot_x;
-                puzzle_canvas->view_rot_y = settings.pyraminx_3d_default_rot_y;
+                _puzzle_canvas->view_rot_x = settings.pyraminx_3d_default_rot_x;
+                _puzzle_canvas->view_rot_y = settings.pyraminx_3d_default_rot_y;
             }
-            keyboard->set_puzzle_type(type);
+            _keyboard->set_puzzle_type(type);
             _update_cfop_ui_state(false);
             _solve_session->drop_buffered_scramble();
             // A cube scramble still awaited belongs to no solve now.
@@ -121,8 +102,8 @@ void VisualizerTab::_on_puzzle_changed(int index) {
             _generate_scramble_for_puzzle();
             _solve_session->abandon();
             _reset_solve_fields();
-            lbl_timer->setText(QStringLiteral("0.00"));
-            lbl_debug_status->setText(qs("Status: Ready (" + type + ")"));
+            _view->set_clock_text(QStringLiteral("0.00"));
+            _view->set_status(qs("Status: Ready (" + type + ")"));
         }
         _update_visualizer_status_bar();
         setFocus();
@@ -135,40 +116,38 @@ void VisualizerTab::_generate_scramble_for_puzzle() {
     // The puzzle's own engine is worth the wait: the field says so until its tables are built.
     if (!engine_wait->ready_or_wait(current_puzzle_type, 3, [this] { _generate_scramble_for_puzzle(); })) {
         current_scramble.clear();
-        input_scramble->setText(QStringLiteral("Generating..."));
-        lbl_rev_scramble->clear();
-        puzzle_canvas->reset();
+        _view->set_scramble_text(QStringLiteral("Generating..."));
+        _view->set_reverse_text(QString());
+        _puzzle_canvas->reset();
         return;
     }
     const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
     current_scramble = g.text;
-    input_scramble->setText(qs(g.text));
-    lbl_rev_scramble->setText(qs("Rev: " + ScrambleGenerator::reverse_scramble(g.text, current_puzzle_type)));
+    _view->set_scramble_text(qs(g.text));
+    _view->set_reverse_text(qs("Rev: " + ScrambleGenerator::reverse_scramble(g.text, current_puzzle_type)));
     _apply_scramble_to_puzzle(g.text);
 }
 
 void VisualizerTab::_apply_scramble_to_puzzle(const std::string& scramble) {
-    puzzle_canvas->reset();
+    _puzzle_canvas->reset();
     if (current_puzzle_type == "square1") {
-        for (const std::string& token : parse_square1_scramble(scramble)) puzzle_canvas->apply_move_immediate(token);
+        for (const std::string& token : parse_square1_scramble(scramble)) _puzzle_canvas->apply_move_immediate(token);
     } else {
         for (std::string_view token : blank_tokens(scramble))
-            puzzle_canvas->apply_move_immediate(token, std::string_view("wca"));
+            _puzzle_canvas->apply_move_immediate(token, std::string_view("wca"));
     }
 }
 
 void VisualizerTab::_update_cfop_ui_state(bool enabled) {
-    const int hints = tabs_analysis->indexOf(cross_hints_widget);
+    const int hints = _tabs_analysis->indexOf(cross_hints_widget);
     if (enabled) {
-        if (hints < 0) tabs_analysis->addTab(cross_hints_widget, korvane::tr("cross_hints"));
+        if (hints < 0) _tabs_analysis->addTab(cross_hints_widget, korvane::tr("cross_hints"));
         cross_hints_widget->setEnabled(true);
         cross_hints_widget->set_cube_size_warning(false);
         return;
     }
-    tbl_sess_stats->setRowCount(1);
-    const char* cells[] = {"CFOP analysis", "3x3 only", "-", "-", "-"};
-    for (int c = 0; c < 5; ++c) tbl_sess_stats->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(cells[c])));
-    if (hints >= 0) tabs_analysis->removeTab(hints);
+    _stats_page->show_3x3_only();
+    if (hints >= 0) _tabs_analysis->removeTab(hints);
     cross_hints_widget->setEnabled(false);
     cross_hints_widget->set_cube_size_warning(true);
 }
@@ -176,7 +155,7 @@ void VisualizerTab::_update_cfop_ui_state(bool enabled) {
 // ---- scrambles
 
 void VisualizerTab::_apply_manual_scramble() {
-    const std::string text = input_scramble->text().trimmed().toStdString();
+    const std::string text = _view->scramble_text().trimmed().toStdString();
     if (text.empty()) return;
     _start_new_solve(text);
     setFocus();
@@ -185,12 +164,12 @@ void VisualizerTab::_apply_manual_scramble() {
 void VisualizerTab::_generate_scramble_auto() {
     if (_is_special_puzzle()) {
         if (!engine_wait->ready_or_wait(current_puzzle_type, 3, [this] { _generate_scramble_auto(); })) {
-            lbl_timer->setText(QStringLiteral("0.00"));
-            input_scramble->setText(QStringLiteral("Generating..."));
+            _view->set_clock_text(QStringLiteral("0.00"));
+            _view->set_scramble_text(QStringLiteral("Generating..."));
             return;
         }
         const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
-        input_scramble->setText(qs(g.text));
+        _view->set_scramble_text(qs(g.text));
         _start_new_solve(g.text);
         return;
     }
@@ -200,8 +179,8 @@ void VisualizerTab::_generate_scramble_auto() {
         scramble_thread->request(current_cube_size);
         return;
     }
-    lbl_timer->setText(QStringLiteral("0.00"));
-    input_scramble->setText(QStringLiteral("Generating..."));
+    _view->set_clock_text(QStringLiteral("0.00"));
+    _view->set_scramble_text(QStringLiteral("Generating..."));
     _solve_session->set_waiting_for_immediate(true);
     scramble_thread->request(current_cube_size);
 }
@@ -217,7 +196,7 @@ void VisualizerTab::_on_async_scramble_ready(const std::string& scramble, const 
             return;
         }
         if (_solve_session->waiting_for_immediate()) {
-            input_scramble->setText(qs(scramble));
+            _view->set_scramble_text(qs(scramble));
             _start_new_solve_with_precomputed_data(scramble, sticker_state);
             _solve_session->set_waiting_for_immediate(false);
             scramble_thread->request(n);
@@ -239,19 +218,19 @@ void VisualizerTab::_arm_solve(const std::string& scramble) {
     _solve_session->arm();
     _reset_solve_fields();
     analyzer.reset();
-    _reset_clock_label();
+    _view->reset_clock(SettingsManager::instance().dark_mode);
     _history_panel->clear_rows();
     _add_history_row(history_scramble_row(scramble));
     _stage_panel->clear_rows();
-    lbl_debug_status->setText(QStringLiteral("Status: Ready"));
+    _view->set_status(QStringLiteral("Status: Ready"));
 }
 
 void VisualizerTab::_start_new_solve_with_precomputed_data(const std::string& scramble,
                                                            const StickerState& sticker_state) {
     _arm_solve(scramble);
 
-    input_scramble->setText(qs(scramble));
-    lbl_rev_scramble->setText(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
+    _view->set_scramble_text(qs(scramble));
+    _view->set_reverse_text(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
     logic_model.state = sticker_state;
     controller->load_scramble(scramble);
     if (current_cube_size == 3 && cross_hints_widget->table_loaded) cross_hints_widget->set_scramble(qs(scramble));
@@ -260,29 +239,29 @@ void VisualizerTab::_start_new_solve_with_precomputed_data(const std::string& sc
 void VisualizerTab::_start_new_solve(const std::string& scramble) {
     if (blank(scramble)) {
         _solve_session->abandon();
-        lbl_debug_status->setText(QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
+        _view->set_status(QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
         return;
     }
     _arm_solve(scramble);
 
-    const bool special_shown = !puzzle_canvas->isHidden();
+    const bool special_shown = _view->special_view_shown();
     if (current_puzzle_type == "square1") {
-        lbl_rev_scramble->setText(QStringLiteral("Reverse: (Square-1)"));
+        _view->set_reverse_text(QStringLiteral("Reverse: (Square-1)"));
         if (special_shown) {
-            puzzle_canvas->reset();
-            for (const std::string& token : parse_square1_scramble(scramble)) puzzle_canvas->apply_move_immediate(token);
+            _puzzle_canvas->reset();
+            for (const std::string& token : parse_square1_scramble(scramble)) _puzzle_canvas->apply_move_immediate(token);
         }
     } else if (current_puzzle_type == "skewb" || current_puzzle_type == "pyraminx") {
         const bool skewb = current_puzzle_type == "skewb";
-        lbl_rev_scramble->setText(qs("Reverse: " + (skewb ? ScrambleGenerator::_reverse_skewb(scramble)
+        _view->set_reverse_text(qs("Reverse: " + (skewb ? ScrambleGenerator::_reverse_skewb(scramble)
                                                          : ScrambleGenerator::_reverse_pyraminx(scramble))));
         if (special_shown) {
-            puzzle_canvas->reset();
+            _puzzle_canvas->reset();
             for (std::string_view token : blank_tokens(scramble))
-                puzzle_canvas->apply_move_immediate(token, skewb ? RigidPuzzleModel::NotationMode("wca") : std::nullopt);
+                _puzzle_canvas->apply_move_immediate(token, skewb ? RigidPuzzleModel::NotationMode("wca") : std::nullopt);
         }
     } else {
-        lbl_rev_scramble->setText(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
+        _view->set_reverse_text(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
         logic_model.reset();
         for (std::string_view token : blank_tokens(scramble)) logic_model.apply_move(token);
         controller->load_scramble(scramble);
@@ -293,13 +272,13 @@ void VisualizerTab::_start_new_solve(const std::string& scramble) {
 // ---- moves
 
 void VisualizerTab::_on_move_input(const std::string& move) {
-    const bool timed = chk_timer_mode->isChecked();
+    const bool timed = _view->timer_mode();
     if (!_is_special_puzzle()) {
         logic_model.apply_move(move);
         controller->push_singleshot_move(move);
     } else {
         _solve_session->note_animated_move(timed);
-        puzzle_canvas->apply_move(move);
+        _puzzle_canvas->apply_move(move);
     }
     if (!timed) {
         _check_status(0, false);
@@ -331,20 +310,20 @@ void VisualizerTab::_record_move(const std::string& move, std::int64_t ms) {
 
 void VisualizerTab::_check_status(std::int64_t ms, bool timed) {
     if (_is_special_puzzle()) {
-        lbl_debug_status->setText(qs("Status: " + current_puzzle_type + " Mode"));
+        _view->set_status(qs("Status: " + current_puzzle_type + " Mode"));
         return;
     }
     const int n = logic_model.size;
     if (n == 3) {
         const StageStatus status = analyzer.check_stage(logic_model.state, true);
-        lbl_debug_status->setText(qs(status.debug_info));
+        _view->set_status(qs(status.debug_info));
         if (!timed) return;
         _record_laps(status, ms);
         const bool solved = status.method == METHOD_ROUX ? status.lse : status.pll;
         if (solved) _finish(ms);
         return;
     }
-    lbl_debug_status->setText(QStringLiteral("Status: %1x%1 Mode").arg(n));
+    _view->set_status(QStringLiteral("Status: %1x%1 Mode").arg(n));
     if (timed && logic_model.is_solved()) _finish(ms);
 }
 
@@ -357,13 +336,13 @@ void VisualizerTab::_record_laps(const StageStatus& status, std::int64_t ms) {
 
 void VisualizerTab::_on_puzzle_anim_finished() {
     if (!_is_special_puzzle()) return;
-    if (_solve_session->state() != TimeAttackState::RUNNING || !puzzle_canvas->is_solved()) return;
+    if (_solve_session->state() != TimeAttackState::RUNNING || !_puzzle_canvas->is_solved()) return;
     _finish(_solve_session->animated_check_time());
 }
 
 void VisualizerTab::_on_ui_tick() {
     if (_solve_session->state() == TimeAttackState::RUNNING)
-        lbl_timer->setText(qs(replay_clock_text(_solve_session->elapsed_ms())));
+        _view->set_clock_text(qs(replay_clock_text(_solve_session->elapsed_ms())));
     _update_visualizer_status_bar();
 }
 
@@ -401,7 +380,7 @@ void VisualizerTab::_scramble_and_reset() {
         _solve_session->abandon();
         _reset_solve_fields();
         active_log_id.reset();
-        _reset_clock_label();
+        _view->reset_clock(SettingsManager::instance().dark_mode);
         _history_panel->clear_rows();
         _stage_panel->clear_rows();
         _generate_scramble_auto();
@@ -413,7 +392,7 @@ void VisualizerTab::_scramble_and_reset() {
 // ---- retry and reset
 
 void VisualizerTab::_handle_space_action() {
-    if (!chk_timer_mode->isChecked() || blank(current_scramble)) {
+    if (!_view->timer_mode() || blank(current_scramble)) {
         _generate_scramble_auto();
         return;
     }
@@ -428,14 +407,14 @@ void VisualizerTab::_reset_to_solved() {
     current_scramble.clear();
     logic_model.reset();
     controller->load_scramble("");
-    if (_is_special_puzzle()) puzzle_canvas->reset();
-    else canvas->reset();
-    _reset_clock_label();
+    if (_is_special_puzzle()) _puzzle_canvas->reset();
+    else _canvas->reset();
+    _view->reset_clock(SettingsManager::instance().dark_mode);
     _history_panel->clear_rows();
     _stage_panel->clear_rows();
-    lbl_debug_status->setText(QStringLiteral("Status: Solved"));
-    lbl_rev_scramble->clear();
-    input_scramble->clear();
+    _view->set_status(QStringLiteral("Status: Solved"));
+    _view->set_reverse_text(QString());
+    _view->set_scramble_text(QString());
 }
 
 }  // namespace korvane

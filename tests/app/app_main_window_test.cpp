@@ -957,8 +957,8 @@ TEST_F(MainWindowTest, every_theme_styles_the_statistics_graphic_and_algorithm_t
         EXPECT_EQ(w.tab_stats->findChild<QTableView*>(QStringLiteral("view_log"))->styleSheet().toStdString(), c.table);
         EXPECT_EQ(w.tab_graphic_stats->findChild<QTextBrowser*>(QStringLiteral("txt_stats"))->styleSheet().toStdString(), c.stats);
         EXPECT_EQ(w.tab_graphic_stats->findChild<QTableView*>(QStringLiteral("log_table"))->styleSheet().toStdString(), c.table);
-        EXPECT_EQ(w.tab_visualizer->lbl_timer->styleSheet().toStdString(), c.timer);
-        EXPECT_EQ(w.tab_visualizer->lbl_rev_scramble->styleSheet().toStdString(), c.rev_scramble);
+        EXPECT_EQ(test::part<QLabel>(*w.tab_visualizer, "lbl_timer")->styleSheet().toStdString(), c.timer);
+        EXPECT_EQ(test::part<QLabel>(*w.tab_visualizer, "lbl_rev_scramble")->styleSheet().toStdString(), c.rev_scramble);
         EXPECT_EQ(phase->styleSheet().toStdString(), c.phase);
     }
 }
@@ -1045,7 +1045,7 @@ TEST_F(MainWindowTest, a_theme_change_repaints_the_graph_the_keyboard_and_the_st
     };
     for (const Shown& c : {Shown{w.tab_stats_container, w.tab_stats, w.tab_stats->graph_widget},
                            Shown{w.tab_stats_container, w.tab_graphic_stats, w.tab_graphic_stats->graph_widget},
-                           Shown{w.tab_visualizer, nullptr, w.tab_visualizer->keyboard}}) {
+                           Shown{w.tab_visualizer, nullptr, test::part<VirtualKeyboardWidget>(*w.tab_visualizer, "keyboard")}}) {
         SCOPED_TRACE(c.watched->objectName().toStdString());
         w.tabs->setCurrentWidget(c.main_tab);
         if (c.sub_page) w.stats_sub_tabs->setCurrentWidget(c.sub_page);
@@ -1253,7 +1253,7 @@ TEST_F(MainWindowTest, theme_settings_language_and_showing_reach_every_tab_throu
     EXPECT_EQ(log, (std::vector<std::string>{"first:language", "second:language"}));
     EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(first)), QStringLiteral("Graphic Mode"));
     EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(second)), QStringLiteral("オンライン対戦"));
-    EXPECT_EQ(w.tab_visualizer->btn_first->text(), QStringLiteral("|< Start"));
+    EXPECT_EQ(test::part<QPushButton>(*w.tab_visualizer, "btn_first")->text(), QStringLiteral("|< Start"));
     EXPECT_EQ(w.tab_timer->lbl_status()->text(), QStringLiteral("Hold Space to Start"));
 
     log.clear();

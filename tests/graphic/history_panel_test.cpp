@@ -199,7 +199,7 @@ TEST_F(HistoryPanelTest, loading_another_log_drops_the_text_and_writes_nothing) 
     test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.000 L\n1.000 B"));
 
     // Showing the same log again keeps the text.
-    tab->btn_first->click();
+    test::part<QPushButton>(*tab, "btn_first")->click();
     EXPECT_TRUE(editor->is_history_inline_edit_mode());
 
     click_log(log_b);
