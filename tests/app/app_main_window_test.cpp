@@ -12,6 +12,7 @@
 #include "storage/sql_probe.h"
 #include "support/recording_tab.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -392,7 +393,7 @@ TEST_F(MainWindowTest, a_held_space_acts_once_on_the_graphic_mode_tab) {
     w.tabs->setCurrentWidget(tab);
     tab->setFocus();
     const TimedSolveSession& session = *test::part<TimedSolveSession>(*tab, "timed_solve_session");
-    tab->_generate_scramble_auto();
+    test::shown_solve(*tab).generate_scramble_auto();
     QElapsedTimer waited;
     waited.start();
     while (session.state() != TimeAttackState::SCRAMBLED && waited.elapsed() < 10000) QTest::qWait(10);

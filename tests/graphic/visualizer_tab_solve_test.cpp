@@ -12,6 +12,7 @@
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -73,10 +74,10 @@ protected:
     }
     // The scramble thread's answer to the tab's request.
     void deliver(const std::string& scramble, int size = 3) {
-        tab->_on_async_scramble_ready(scramble, "scramble_type", stickers_of(size, scramble));
+        test::shown_solve(*tab).on_async_scramble_ready(scramble, "scramble_type", stickers_of(size, scramble));
     }
     void arm(const std::string& scramble) {
-        tab->_generate_scramble_auto();
+        test::shown_solve(*tab).generate_scramble_auto();
         ASSERT_TRUE(session().waiting_for_immediate());
         deliver(scramble);
         ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
@@ -126,7 +127,7 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     key(Qt::Key_I);
     EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
     EXPECT_TRUE(session().ticking());
-    EXPECT_EQ(tab->moves_log, (std::vector<ReplayMove>{{"y2", -1}, {"R", 0}}));
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, (std::vector<ReplayMove>{{"y2", -1}, {"R", 0}}));
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: U' L'", "Insp: y2", "0.000 --- TIMER START ---",
                                                    "0.00s: R"}));
     EXPECT_EQ(split_rows(), (std::vector<std::string>{"XXXX Cross 0.00s -", "F2L All 0.00s -", "OLL 0.00s -"}));
@@ -135,14 +136,14 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     EXPECT_TRUE(session().done_stages().contains("F2L #3"));
 
     clock.advance(1234);
-    tab->_on_ui_tick();
+    test::shown_solve(*tab).on_ui_tick();
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("1.23"));
     key(Qt::Key_J);
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_FALSE(session().ticking());
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("1.23")) << "the clock keeps its last tick";
     EXPECT_EQ(host.graphic_stats_marks, 1);
-    EXPECT_EQ(tab->controller->final_display_time, 1234);
+    EXPECT_EQ(test::shown_solve(*tab).controller->final_display_time, 1234);
 
     const std::vector<TimeAttackLogRow> stored = logs();
     ASSERT_EQ(stored.size(), 1u);
@@ -186,12 +187,12 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     session().cancel_next_solve();
     deliver("F2");  // the refill asked for when the solve started
     EXPECT_EQ(session().buffered_scramble(), std::optional<std::string>("F2"));
-    tab->_scramble_and_reset();
+    test::shown_solve(*tab).scramble_and_reset();
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->current_scramble, "F2");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "F2");
     EXPECT_FALSE(session().buffered_scramble());
-    EXPECT_TRUE(tab->moves_log.empty());
-    EXPECT_TRUE(tab->splits.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).splits.empty());
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: F2"}));
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("0.00"));
@@ -200,7 +201,7 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
 TEST_F(VisualizerSolveTest, held_keys_send_one_move_and_text_fields_keep_their_keys) {
     arm("R");
     key(Qt::Key_N, Qt::NoModifier, true);  // x', auto-repeated
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
 
     host.show();
     QApplication::setActiveWindow(&host);
@@ -208,7 +209,7 @@ TEST_F(VisualizerSolveTest, held_keys_send_one_move_and_text_fields_keep_their_k
     ASSERT_EQ(QApplication::focusWidget(), test::part<QLineEdit>(*tab, "input_scramble"));
     key(Qt::Key_K);
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED) << "the key went to the field";
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
     tab->setFocus();
     key(Qt::Key_K);  // R'
     EXPECT_EQ(session().state(), TimeAttackState::IDLE) << "R' undid the scramble at once";
@@ -233,7 +234,7 @@ TEST_F(VisualizerSolveTest, keys_light_the_keyboard_and_shift_follows_the_shift_
 
     // Shift+I is r: a wide turn, and it starts the clock.
     key(Qt::Key_I, Qt::ShiftModifier);
-    EXPECT_EQ(tab->moves_log, (std::vector<ReplayMove>{{"x'", -1}, {"r", 0}}));
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, (std::vector<ReplayMove>{{"x'", -1}, {"r", 0}}));
 }
 
 TEST_F(VisualizerSolveTest, retry_restarts_the_scramble_and_stores_nothing) {
@@ -246,12 +247,12 @@ TEST_F(VisualizerSolveTest, retry_restarts_the_scramble_and_stores_nothing) {
     key(Qt::Key_Space);  // space_action "reset"
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_FALSE(session().ticking());
-    EXPECT_EQ(tab->current_scramble, "R U");
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "R U");
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: R U"}));
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
-    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
-    EXPECT_EQ(test::part<Cube3DCanvas>(*tab, "canvas")->model.state, tab->logic_model.state) << "the view shows the scramble again";
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.state, stickers_of(3, "R U"));
+    EXPECT_EQ(test::part<Cube3DCanvas>(*tab, "canvas")->model.state, test::shown_solve(*tab).logic_model.state) << "the view shows the scramble again";
     EXPECT_TRUE(logs().empty());
 
     // The retried scramble is solved as usual.
@@ -269,20 +270,20 @@ TEST_F(VisualizerSolveTest, next_scramble_abandons_the_solve_and_starts_the_rese
 
     key(Qt::Key_Return);  // enter_action "scr"
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->current_scramble, "D2");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "D2");
     EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("D2"));
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: D2"}));
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
-    EXPECT_TRUE(tab->splits.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).splits.empty());
     EXPECT_TRUE(logs().empty());
 
     // Without a reserve the tab waits for the thread.
     key(Qt::Key_Return);
     EXPECT_TRUE(session().waiting_for_immediate());
     EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("Generating..."));
-    EXPECT_EQ(tab->current_scramble, "D2") << "still the old solve until the scramble arrives";
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "D2") << "still the old solve until the scramble arrives";
     deliver("B'");
-    EXPECT_EQ(tab->current_scramble, "B'");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "B'");
     EXPECT_FALSE(session().waiting_for_immediate());
 }
 
@@ -292,8 +293,8 @@ TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a
     key(Qt::Key_F);
     key(Qt::Key_Space, Qt::ShiftModifier);
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
-    EXPECT_TRUE(tab->current_scramble.empty());
-    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(test::shown_solve(*tab).current_scramble.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).logic_model.is_solved());
     EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->model.is_solved());
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Solved"));
     EXPECT_TRUE(test::part<QLineEdit>(*tab, "input_scramble")->text().isEmpty());
@@ -307,7 +308,7 @@ TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a
     EXPECT_TRUE(session().waiting_for_immediate()) << "no scramble to retry: a new one is asked for";
 
     key(Qt::Key_I);
-    EXPECT_TRUE(tab->moves_log.empty()) << "moves in IDLE only turn the puzzle";
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty()) << "moves in IDLE only turn the puzzle";
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
 }
 
@@ -330,7 +331,7 @@ TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
     EXPECT_FALSE(session().ticking());
     const int laps = test::part<QTableWidget>(*tab, "tbl_splits")->rowCount();
     key(Qt::Key_K);  // solves the cube, untimed
-    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(test::shown_solve(*tab).logic_model.is_solved());
     EXPECT_TRUE(logs().empty());
     EXPECT_TRUE(db.get_graphic_solves().empty());
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), laps) << "no laps while free-turning";
@@ -339,16 +340,16 @@ TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
     // Space with the mode off brings a new scramble, armed but not timed.
     deliver("L");
     key(Qt::Key_Space);
-    EXPECT_EQ(tab->current_scramble, "L");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "L");
     key(Qt::Key_E);
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
 
     // Back on: the shown cube is solved and the model follows it; Space restarts the scramble.
     test::part<QCheckBox>(*tab, "chk_timer_mode")->setChecked(true);
-    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(test::shown_solve(*tab).logic_model.is_solved());
     key(Qt::Key_Space);
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "L"));
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.state, stickers_of(3, "L"));
 }
 
 // A settings change shows solved views: the solve in progress ends with them.
@@ -359,14 +360,14 @@ TEST_F(VisualizerSolveTest, a_settings_change_ends_the_solve_in_progress) {
     tab->refresh_from_settings();
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_FALSE(session().ticking());
-    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(test::shown_solve(*tab).logic_model.is_solved());
     EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->model.is_solved());
     key(Qt::Key_I);
     key(Qt::Key_K);
     EXPECT_TRUE(logs().empty());
     key(Qt::Key_Space);
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.state, stickers_of(3, "R U"));
 }
 
 TEST_F(VisualizerSolveTest, a_failed_save_warns_and_the_next_scramble_still_follows) {
@@ -383,16 +384,16 @@ TEST_F(VisualizerSolveTest, a_failed_save_warns_and_the_next_scramble_still_foll
     EXPECT_EQ(host.graphic_stats_marks, 0);
     ASSERT_TRUE(session().next_solve_pending());
     session().cancel_next_solve();
-    tab->_scramble_and_reset();
+    test::shown_solve(*tab).scramble_and_reset();
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->current_scramble, "U2");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "U2");
 }
 
 TEST_F(VisualizerSolveTest, other_cube_sizes_finish_when_solved_and_stale_results_are_dropped) {
     select_puzzle(QStringLiteral("5x5x5"));
     EXPECT_EQ(settings.visualizer_cube_size, 5);
-    EXPECT_EQ(tab->current_cube_size, 5);
-    EXPECT_EQ(tab->logic_model.size, 5);
+    EXPECT_EQ(test::shown_solve(*tab).current_cube_size, 5);
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.size, 5);
     EXPECT_TRUE(session().waiting_for_immediate());
     EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("Generating..."));
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_sess_stats")->rowCount(), 1);
@@ -440,10 +441,10 @@ TEST_F(VisualizerSolveTest, a_puzzle_change_drops_the_running_solve) {
 TEST_F(VisualizerSolveTest, special_puzzles_are_timed_at_input) {
     settings.skewb_notation_mode = "wca";
     select_puzzle(QStringLiteral("Skewb"));
-    EXPECT_EQ(tab->current_cube_size, -2);
+    EXPECT_EQ(test::shown_solve(*tab).current_cube_size, -2);
     EXPECT_EQ(session().state(), TimeAttackState::IDLE) << "scrambled but not armed";
-    EXPECT_FALSE(tab->current_scramble.empty());
-    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QString::fromStdString(tab->current_scramble));
+    EXPECT_FALSE(test::shown_solve(*tab).current_scramble.empty());
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QString::fromStdString(test::shown_solve(*tab).current_scramble));
     EXPECT_TRUE(test::part<QLabel>(*tab, "lbl_rev_scramble")->text().startsWith(QStringLiteral("Rev: ")));
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Ready (skewb)"));
     EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->is_solved());
@@ -451,11 +452,11 @@ TEST_F(VisualizerSolveTest, special_puzzles_are_timed_at_input) {
     EXPECT_FALSE(test::part<Cube3DCanvas>(*tab, "canvas")->isVisibleTo(tab.get()));
     EXPECT_EQ(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->current_puzzle_type(), "skewb");
     key(Qt::Key_I);
-    EXPECT_TRUE(tab->moves_log.empty()) << "IDLE: the key turns it untimed";
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty()) << "IDLE: the key turns it untimed";
     drain_special_view();
 
     test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("R L"));
-    tab->_apply_manual_scramble();
+    test::shown_solve(*tab).apply_manual_scramble();
     ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_rev_scramble")->text(), QStringLiteral("Reverse: L' R'"));
     EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->is_solved());
@@ -483,7 +484,7 @@ TEST_F(VisualizerSolveTest, a_special_puzzle_unsolved_again_before_its_turns_end
     settings.skewb_notation_mode = "wca";
     select_puzzle(QStringLiteral("Pyraminx"));
     test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("U"));
-    tab->_apply_manual_scramble();
+    test::shown_solve(*tab).apply_manual_scramble();
     key(Qt::Key_F);  // U': solved
     key(Qt::Key_J);  // U: unsolved, before the first turn has ended
     drain_special_view();
@@ -497,22 +498,22 @@ TEST_F(VisualizerSolveTest, a_special_puzzle_unsolved_again_before_its_turns_end
 
 TEST_F(VisualizerSolveTest, square1_scrambles_go_through_the_tokenizer) {
     select_puzzle(QStringLiteral("Square-1"));
-    EXPECT_EQ(tab->current_cube_size, -1);
+    EXPECT_EQ(test::shown_solve(*tab).current_cube_size, -1);
     test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("1,0/-3,2"));
-    tab->_apply_manual_scramble();
+    test::shown_solve(*tab).apply_manual_scramble();
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_rev_scramble")->text(), QStringLiteral("Reverse: (Square-1)"));
     EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->is_solved());
     // "/" starts the clock: it is no rotation.
-    tab->_on_move_input("/");
+    test::shown_solve(*tab).on_move_input("/");
     EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
 }
 
 TEST_F(VisualizerSolveTest, an_empty_manual_scramble_does_nothing_and_a_blank_retry_asks_for_one) {
     test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("   "));
-    tab->_apply_manual_scramble();
+    test::shown_solve(*tab).apply_manual_scramble();
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Ready"));
-    tab->_start_new_solve(" ");
+    test::shown_solve(*tab).start_new_solve(" ");
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(),
               QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
 }
@@ -530,17 +531,17 @@ TEST_F(VisualizerSolveTest, the_copy_button_with_an_empty_preview_does_nothing) 
 // playback, while the tab and its copy text keep the stored times.
 TEST_F(VisualizerSolveTest, untimed_moves_are_shown_spread_over_the_total) {
     const std::vector<ReplayMove> moves{{"R", 0}, {"U", 0}, {"F", 0}, {"D", 0}, {"L", 0}};
-    tab->current_scramble = "B2";
-    tab->controller->final_display_time = 10000;
+    test::shown_solve(*tab).current_scramble = "B2";
+    test::shown_solve(*tab).controller->final_display_time = 10000;
     test::part<QCheckBox>(*tab, "chk_copy_timestamp")->setChecked(true);
-    tab->_update_views_from_data("B2", moves, {});
+    test::shown_solve(*tab).update_views_from_data("B2", moves, {});
     EXPECT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: B2 ---", "0.000 --- TIMER_START ---", "0.000s: R",
                                                    "2.500s: U", "5.000s: F", "7.500s: D", "10.000s: L",
                                                    "--- FINISH TPS: 0.50 (5 moves) (WCA) ---"}));
     std::vector<std::int64_t> times;
-    for (const ReplayEvent& e : tab->controller->events) times.push_back(e.time);
+    for (const ReplayEvent& e : test::shown_solve(*tab).controller->events) times.push_back(e.time);
     EXPECT_EQ(times, (std::vector<std::int64_t>{0, 0, 2500, 5000, 7500, 10000}));
-    EXPECT_EQ(tab->moves_log, moves);
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, moves);
     EXPECT_EQ(split_rows(), (std::vector<std::string>{"ALL 10.00s 0.50 (5)"}));
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->cellWidget(0, 3)->toolTip(), QStringLiteral("Lock ALL time (uncheck to edit)"));
     EXPECT_TRUE(test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText().endsWith(
@@ -561,10 +562,10 @@ TEST_F(VisualizerSolveTest, the_cross_hints_follow_the_puzzle_and_the_scramble) 
     EXPECT_TRUE(tab->cross_hints_widget->btn_generate->isEnabled());
 
     // Without a table the scramble is not handed on; with one it is.
-    tab->_start_new_solve("R U");
+    test::shown_solve(*tab).start_new_solve("R U");
     EXPECT_TRUE(tab->cross_hints_widget->current_scramble.isEmpty());
     tab->cross_hints_widget->table_loaded = true;
-    tab->_start_new_solve("F2 D'");
+    test::shown_solve(*tab).start_new_solve("F2 D'");
     EXPECT_EQ(tab->cross_hints_widget->current_scramble.toStdString(), "F2 D'");
 }
 

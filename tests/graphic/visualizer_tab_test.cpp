@@ -9,6 +9,7 @@
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -204,17 +205,17 @@ TEST_F(VisualizerTabTest, the_status_bar_shows_the_angles_of_the_visible_view) {
 
 TEST_F(VisualizerTabTest, timer_mode_back_on_clears_the_solve_but_keeps_the_scramble) {
     auto tab = make_tab();
-    tab->current_scramble = "R U F";
+    test::shown_solve(*tab).current_scramble = "R U F";
     test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("R U F"));
     test::part<QLabel>(*tab, "lbl_rev_scramble")->setText(QStringLiteral("F' U' R'"));
     test::part<QListWidget>(*tab, "lst_moves")->addItem(QStringLiteral("0.10 R"));
     test::part<QTableWidget>(*tab, "tbl_splits")->setRowCount(2);
     test::part<QLabel>(*tab, "lbl_timer")->setText(QStringLiteral("3.21"));
     test::part<Cube3DCanvas>(*tab, "canvas")->model.apply_scramble("R U F");
-    tab->controller->push_singleshot_move("D");
+    test::shown_solve(*tab).controller->push_singleshot_move("D");
 
     test::part<QCheckBox>(*tab, "chk_timer_mode")->setChecked(false);
-    EXPECT_FALSE(tab->controller->is_animating);
+    EXPECT_FALSE(test::shown_solve(*tab).controller->is_animating);
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->count(), 1) << "turning it off clears nothing";
     test::part<QCheckBox>(*tab, "chk_timer_mode")->setChecked(true);
     EXPECT_TRUE(test::part<QLineEdit>(*tab, "input_scramble")->text().isEmpty());
@@ -223,7 +224,7 @@ TEST_F(VisualizerTabTest, timer_mode_back_on_clears_the_solve_but_keeps_the_scra
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("0.00"));
     EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->model.is_solved());
-    EXPECT_EQ(tab->current_scramble, "R U F");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "R U F");
     EXPECT_EQ(test::part<QPushButton>(*tab, "btn_play")->text(), korvane::tr("btn_play"));
 }
 
@@ -233,9 +234,9 @@ TEST_F(VisualizerTabTest, replay_buttons_show_symbols_until_the_first_retranslat
                                          test::part<QPushButton>(*tab, "btn_next")->text(), test::part<QPushButton>(*tab, "btn_last")->text()};
     EXPECT_EQ(before, (std::vector<QString>{"|<", "<", "Play", ">", ">|"}));
 
-    tab->controller->load_replay_data("", {ReplayEvent{"log", "TIMER_START", 0, 0}, ReplayEvent{"move", "R", 5000, 1}});
-    tab->controller->toggle_play();
-    ASSERT_TRUE(tab->controller->toggle_play());
+    test::shown_solve(*tab).controller->load_replay_data("", {ReplayEvent{"log", "TIMER_START", 0, 0}, ReplayEvent{"move", "R", 5000, 1}});
+    test::shown_solve(*tab).controller->toggle_play();
+    ASSERT_TRUE(test::shown_solve(*tab).controller->toggle_play());
     tab->update_language();
     EXPECT_EQ(test::part<QPushButton>(*tab, "btn_first")->text(), korvane::tr("btn_reset"));
     EXPECT_EQ(test::part<QPushButton>(*tab, "btn_prev")->text(), korvane::tr("btn_prev"));
@@ -297,8 +298,8 @@ TEST_F(VisualizerTabTest, session_stats_cover_the_session_and_its_descendants) {
                                  }));
 
     // The solve on display gives the Current column and, from the splits table, its TPS.
-    tab->splits = {{"X Cross", 1500}};
-    tab->moves_log = {{"R", 100}, {"U", 1500}};
+    test::shown_solve(*tab).splits = {{"X Cross", 1500}};
+    test::shown_solve(*tab).moves_log = {{"R", 100}, {"U", 1500}};
     test::part<QTableWidget>(*tab, "tbl_splits")->setRowCount(1);
     test::part<QTableWidget>(*tab, "tbl_splits")->setItem(0, 0, new QTableWidgetItem(QStringLiteral("X Cross")));
     test::part<QTableWidget>(*tab, "tbl_splits")->setItem(0, 2, new QTableWidgetItem(QStringLiteral("1.33 (2)")));
@@ -325,9 +326,9 @@ TEST_F(VisualizerTabTest, a_stored_size_that_is_no_cube_falls_back_to_the_defaul
         settings.visualizer_cube_size = stored;
         auto tab = make_tab();
         const int expected = stored == 5 ? 5 : DEFAULT_CUBE_SIZE;
-        EXPECT_EQ(tab->current_cube_size, expected);
+        EXPECT_EQ(test::shown_solve(*tab).current_cube_size, expected);
         EXPECT_EQ(test::part<Cube3DCanvas>(*tab, "canvas")->cube_size(), expected);
-        EXPECT_EQ(tab->logic_model.size, expected);
+        EXPECT_EQ(test::shown_solve(*tab).logic_model.size, expected);
         EXPECT_EQ(test::part<QComboBox>(*tab, "combo_puzzle")->currentText(), QStringLiteral("%1x%1x%1").arg(expected));
     }
 }
@@ -343,12 +344,12 @@ QStringList history(const VisualizerTab& tab) {
 TEST_F(VisualizerTabTest, a_cross_hint_replays_its_setup_as_inspection_and_then_its_moves) {
     auto tab = make_tab();
     const QString scramble = QStringLiteral("R U F' D2");
-    tab->_on_cross_hint_selected(scramble, QStringLiteral("x2"), QStringLiteral("y'"), QStringLiteral("F R'"), QStringLiteral("R' F"));
+    emit tab->cross_hints_widget->solution_selected(scramble, QStringLiteral("x2"), QStringLiteral("y'"), QStringLiteral("F R'"), QStringLiteral("R' F"));
     EXPECT_EQ(history(*tab), (QStringList{QStringLiteral("--- SCRAMBLE: R U F' D2 ---"), QStringLiteral("Setup (Inspection): x2 y'"),
                                           QStringLiteral("Move 1: R'"), QStringLiteral("Move 2: F")}));
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->item(1)->data(Qt::UserRole).toInt(), -1);
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->item(3)->data(Qt::UserRole).toInt(), 1);
-    const ReplayController& c = *tab->controller;
+    const ReplayController& c = *test::shown_solve(*tab).controller;
     ASSERT_EQ(c.events.size(), 2u);
     EXPECT_EQ(c.events[0], (ReplayEvent{"move", "R'", 0, 2}));
     EXPECT_EQ(c.events[1], (ReplayEvent{"move", "F", 500, 3}));
@@ -367,7 +368,7 @@ TEST_F(VisualizerTabTest, a_cross_hint_replays_its_setup_as_inspection_and_then_
 
     // No setup and no y rotation: no setup row, the first move is History row 1.
     tab->cross_hints_widget->spin_speed->setValue(0.3);
-    tab->_on_cross_hint_selected(scramble, QString(), QString(), QStringLiteral("D2 F"), QStringLiteral("D2 F"));
+    emit tab->cross_hints_widget->solution_selected(scramble, QString(), QString(), QStringLiteral("D2 F"), QStringLiteral("D2 F"));
     EXPECT_EQ(history(*tab), (QStringList{QStringLiteral("--- SCRAMBLE: R U F' D2 ---"), QStringLiteral("Move 1: D2"),
                                           QStringLiteral("Move 2: F")}));
     EXPECT_EQ(c.events[0].row_idx, 1);
@@ -375,7 +376,7 @@ TEST_F(VisualizerTabTest, a_cross_hint_replays_its_setup_as_inspection_and_then_
     EXPECT_EQ(c.current_scramble, "R U F' D2");
 
     // An already solved cross changes nothing.
-    tab->_on_cross_hint_selected(QStringLiteral("U"), QStringLiteral("x"), QString(), QStringLiteral("(Already Solved)"), QString());
+    emit tab->cross_hints_widget->solution_selected(QStringLiteral("U"), QStringLiteral("x"), QString(), QStringLiteral("(Already Solved)"), QString());
     EXPECT_EQ(history(*tab).size(), 3);
     EXPECT_EQ(c.current_scramble, "R U F' D2");
 }
