@@ -8,7 +8,10 @@
 #include "graphic/cross_hints_widget.h"
 #include "graphic/history_panel.h"
 #include "graphic/session_stage_stats.h"
+#include "graphic/session_stats_page.h"
 #include "graphic/session_tree_model.h"
+#include "graphic/shown_solve_controller.h"
+#include "graphic/solve_view_panel.h"
 #include "graphic/splitter_sizes.h"
 #include "graphic/stage_time_edit_panel.h"
 #include "graphic/timed_solve_session.h"
@@ -57,371 +60,184 @@ bool supported_size(int size) {
 
 QList<int> to_qlist(const std::vector<int>& sizes) { return QList<int>(sizes.begin(), sizes.end()); }
 
-QPushButton* unfocused_button(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-QCheckBox* unfocused_check(const QString& text, bool checked, QWidget* parent) {
-    auto* c = new QCheckBox(text, parent);
-    c->setChecked(checked);
-    c->setFocusPolicy(Qt::NoFocus);
-    return c;
-}
-
 }  // namespace
 
 VisualizerTab::VisualizerTab(DatabaseManager& db, QWidget* parent, const Clock& clock)
     : MainTab(parent), db_manager(db), _clock(clock) {
     setObjectName(QStringLiteral("tab_visualizer"));
-    SettingsManager& settings = SettingsManager::instance();
+    const SettingsManager& settings = SettingsManager::instance();
     // A size from the settings file builds the models and views below: anything but a
     // cube size falls back to the default cube rather than failing the whole tab.
-    current_cube_size = supported_size(settings.visualizer_cube_size) ? settings.visualizer_cube_size : DEFAULT_CUBE_SIZE;
-    logic_model = NxNCubeModel(current_cube_size);
+    const CubeSizeCode cube_size =
+        supported_size(settings.visualizer_cube_size) ? settings.visualizer_cube_size : DEFAULT_CUBE_SIZE;
     _dark_at_build = settings.dark_mode;
-    engine_wait = new ScrambleEngineWait(this);
-    _solve_session = new TimedSolveSession(_clock, this);
 
-    _init_ui();
+    _init_ui(cube_size);
+    ShownSolvePanels panels;
+    panels.view = _view;
+    panels.history = _history_panel;
+    panels.stages = _stage_panel;
+    panels.hints = cross_hints_widget;
+    panels.copy = _copy_panel;
+    panels.wca_opt = _chk_wca_opt;
+    panels.session_id = [this] { return _session_pane->current_session_id(); };
+    _solve = new ShownSolveController(db_manager, _clock, std::move(panels), cube_size, this);
+    scramble_thread = _solve->scramble_thread;
+    _connect_shown_solve();
     _load_sessions_to_tree();
-
-    cube_target = std::make_unique<CubeViewTarget>(canvas);
-    special_target = std::make_unique<SpecialViewTarget>(puzzle_canvas);
-    controller = new ReplayController(cube_target.get(), _clock, this);
-    controller->set_puzzle_canvas(special_target.get());
-    connect(controller, &ReplayController::time_updated, this, &VisualizerTab::_on_replay_time_update);
-    connect(controller, &ReplayController::list_scroll_requested, this, &VisualizerTab::_on_list_scroll);
-    connect(controller, &ReplayController::replay_finished, this, &VisualizerTab::_on_replay_finished);
-
-    connect(_solve_session, &TimedSolveSession::ticked, this, &VisualizerTab::_on_ui_tick);
-    connect(_solve_session, &TimedSolveSession::next_solve_due, this, &VisualizerTab::_scramble_and_reset);
-    // Connected after the initial selection, so building the tab changes no puzzle.
-    connect(combo_puzzle, &QComboBox::currentIndexChanged, this, &VisualizerTab::_on_puzzle_changed);
-    connect(btn_apply_scramble, &QPushButton::clicked, this, &VisualizerTab::_apply_manual_scramble);
-    connect(puzzle_canvas, &Puzzle3DCanvas::animation_finished, this, &VisualizerTab::_on_puzzle_anim_finished);
 
     setFocusPolicy(Qt::StrongFocus);
     _update_session_stats_table();
-
-    scramble_thread = new ScrambleManager(this);
-    connect(scramble_thread, &ScrambleManager::scramble_ready, this, &VisualizerTab::_on_async_scramble_ready);
-    connect(scramble_thread, &ScrambleManager::error_occurred, this, [](const std::string& e) {
-        console_line("Visualizer Scramble Error: " + e);
-    });
-    scramble_thread->start();
 }
 
 VisualizerTab::~VisualizerTab() {
-    if (scramble_thread) scramble_thread->stop();
+    // The scramble thread stops, and the playback ends, while the views still exist.
+    delete _solve;
+    _solve = nullptr;
+}
+
+void VisualizerTab::_connect_shown_solve() {
+    connect(_solve, &ShownSolveController::solve_stored, this, [this] {
+        _load_sessions_to_tree();
+        emit graphic_solves_changed();
+    });
+    connect(_solve, &ShownSolveController::solve_shown, this, &VisualizerTab::_update_session_stats_table);
+    connect(_solve, &ShownSolveController::cfop_available, this, &VisualizerTab::_update_cfop_ui_state);
+    connect(_solve, &ShownSolveController::view_state_changed, this, &VisualizerTab::_update_visualizer_status_bar);
+    connect(_solve, &ShownSolveController::focus_wanted, this, [this] { setFocus(); });
+    connect(_view, &SolveViewPanel::view_changed, this, &VisualizerTab::_update_visualizer_status_bar);
 }
 
 // ---- layout
 
-void VisualizerTab::_init_ui() {
+void VisualizerTab::_init_ui(CubeSizeCode cube_size) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(5);
 
-    main_splitter = new QSplitter(Qt::Horizontal, this);
-    main_splitter->setObjectName(QStringLiteral("visualizer_main_splitter"));
+    _main_splitter = new QSplitter(Qt::Horizontal, this);
+    _main_splitter->setObjectName(QStringLiteral("visualizer_main_splitter"));
     // The pane reads the sessions (creating the default one) before any widget shows them.
     _session_pane = new SessionTreePane(db_manager, this);
     connect(_session_pane, &SessionTreePane::tree_rebuilt, this, &VisualizerTab::_update_session_stats_table);
     connect(_session_pane, &SessionTreePane::session_clicked, this, &VisualizerTab::_update_session_stats_table);
-    connect(_session_pane, &SessionTreePane::log_clicked, this, [this](std::int64_t log_id) {
-        active_log_id = log_id;
-        _load_replay(log_id);
-    });
+    connect(_session_pane, &SessionTreePane::log_clicked, this, [this](std::int64_t log_id) { _solve->show_log(log_id); });
     connect(_session_pane, &SessionTreePane::import_requested, this, &VisualizerTab::_import_replay_data);
     connect(_session_pane, &SessionTreePane::export_requested, this, &VisualizerTab::_export_replay_data);
-    main_splitter->addWidget(_session_pane);
-    main_splitter->addWidget(_build_center_column());
-    main_splitter->addWidget(_build_right_column());
-    layout->addWidget(main_splitter, 1);
+    _main_splitter->addWidget(_session_pane);
+    _view = new SolveViewPanel(cube_size, _dark_at_build, this);
+    _main_splitter->addWidget(_view);
+    _main_splitter->addWidget(_build_right_column(cube_size));
+    layout->addWidget(_main_splitter, 1);
 
-    visualizer_status_bar = new QLabel(this);
-    visualizer_status_bar->setObjectName(QStringLiteral("visualizer_status_bar"));
-    visualizer_status_bar->setTextFormat(Qt::PlainText);
-    visualizer_status_bar->setFixedHeight(22);
+    _status_bar = new QLabel(this);
+    _status_bar->setObjectName(QStringLiteral("visualizer_status_bar"));
+    _status_bar->setTextFormat(Qt::PlainText);
+    _status_bar->setFixedHeight(22);
     _style_status_bar(_dark_at_build);
-    layout->addWidget(visualizer_status_bar);
+    layout->addWidget(_status_bar);
 
     _restore_splitters();
-    connect(main_splitter, &QSplitter::splitterMoved, this, &VisualizerTab::_on_main_splitter_moved);
-    connect(center_splitter, &QSplitter::splitterMoved, this, &VisualizerTab::_on_center_splitter_moved);
-    connect(splitter_visualizer, &QSplitter::splitterMoved, this, &VisualizerTab::_on_splitter_moved);
+    connect(_main_splitter, &QSplitter::splitterMoved, this, [this] { _store_splitter(_main_splitter, MAIN_SPLITTER_KEY); });
+    connect(_view->splitter(), &QSplitter::splitterMoved, this,
+            [this] { _store_splitter(_view->splitter(), CENTER_SPLITTER_KEY); });
+    connect(_splitter_visualizer, &QSplitter::splitterMoved, this,
+            [this] { _store_splitter(_splitter_visualizer, TAB_SPLITTER_KEY); });
     _update_visualizer_status_bar();
 }
 
-QWidget* VisualizerTab::_build_center_column() {
-    SettingsManager& settings = SettingsManager::instance();
-    auto* column = new QWidget(this);
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
+QWidget* VisualizerTab::_build_right_column(CubeSizeCode cube_size) {
+    _splitter_visualizer = new QSplitter(Qt::Vertical, this);
+    _splitter_visualizer->setObjectName(QStringLiteral("visualizer_tab_splitter"));
 
-    auto* puzzle_row = new QHBoxLayout;
-    puzzle_row->addWidget(new QLabel(QStringLiteral("Puzzle:"), column));
-    combo_puzzle = new QComboBox(column);
-    combo_puzzle->setObjectName(QStringLiteral("combo_puzzle"));
-    combo_puzzle->setFocusPolicy(Qt::NoFocus);
-    for (int size : SUPPORTED_CUBE_SIZES) {
-        combo_puzzle->addItem(QStringLiteral("%1x%1x%1").arg(size), QVariantList{QStringLiteral("cube"), size});
-    }
-    combo_puzzle->addItem(QStringLiteral("Square-1"), QVariantList{QStringLiteral("square1"), 0});
-    combo_puzzle->addItem(QStringLiteral("Skewb"), QVariantList{QStringLiteral("skewb"), 0});
-    combo_puzzle->addItem(QStringLiteral("Pyraminx"), QVariantList{QStringLiteral("pyraminx"), 0});
-    const auto size_it = std::find(SUPPORTED_CUBE_SIZES.begin(), SUPPORTED_CUBE_SIZES.end(), current_cube_size);
-    combo_puzzle->setCurrentIndex(static_cast<int>(size_it - SUPPORTED_CUBE_SIZES.begin()));
-    puzzle_row->addWidget(combo_puzzle, 1);
-    v->addLayout(puzzle_row);
-
-    auto* scramble_row = new QHBoxLayout;
-    input_scramble = new QLineEdit(column);
-    input_scramble->setObjectName(QStringLiteral("input_scramble"));
-    input_scramble->setPlaceholderText(QStringLiteral("Scramble"));
-    input_scramble->setFocusPolicy(Qt::ClickFocus);
-    btn_apply_scramble = unfocused_button(QStringLiteral("Apply"), column);
-    btn_apply_scramble->setObjectName(QStringLiteral("btn_apply_scramble"));
-    chk_show_rev = unfocused_check(QStringLiteral("Rev"), false, column);
-    chk_show_rev->setObjectName(QStringLiteral("chk_show_rev"));
-    chk_show_rev->setToolTip(QStringLiteral("Show Reverse Scramble"));
-    scramble_row->addWidget(input_scramble, 1);
-    scramble_row->addWidget(btn_apply_scramble);
-    scramble_row->addWidget(chk_show_rev);
-    v->addLayout(scramble_row);
-
-    lbl_rev_scramble = new QLabel(column);
-    lbl_rev_scramble->setObjectName(QStringLiteral("lbl_rev_scramble"));
-    lbl_rev_scramble->setTextFormat(Qt::PlainText);
-    lbl_rev_scramble->setWordWrap(true);
-    lbl_rev_scramble->setStyleSheet(_dark_at_build ? QStringLiteral("font-size: 11px; color: #AAA;")
-                                                   : QStringLiteral("font-size: 11px; color: #666;"));
-    lbl_rev_scramble->hide();
-    connect(chk_show_rev, &QCheckBox::toggled, lbl_rev_scramble, &QWidget::setVisible);
-    v->addWidget(lbl_rev_scramble);
-
-    center_splitter = new QSplitter(Qt::Vertical, column);
-    center_splitter->setObjectName(QStringLiteral("visualizer_center_splitter"));
-
-    auto* upper = new QWidget(center_splitter);
-    auto* uv = new QVBoxLayout(upper);
-    uv->setContentsMargins(0, 0, 0, 0);
-    canvas_container = new QWidget(upper);
-    canvas_container->setObjectName(QStringLiteral("canvas_container"));
-    auto* cv = new QVBoxLayout(canvas_container);
-    cv->setContentsMargins(0, 0, 0, 0);
-    canvas = new Cube3DCanvas(current_cube_size, false, canvas_container);
-    canvas->setObjectName(QStringLiteral("canvas"));
-    canvas->view_rot_x = settings.cube_3d_default_rot_x;
-    canvas->view_rot_y = settings.cube_3d_default_rot_y;
-    canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    puzzle_canvas = new Puzzle3DCanvas("skewb", false, canvas_container);
-    puzzle_canvas->setObjectName(QStringLiteral("puzzle_canvas"));
-    puzzle_canvas->view_rot_x = settings.skewb_3d_default_rot_x;
-    puzzle_canvas->view_rot_y = settings.skewb_3d_default_rot_y;
-    puzzle_canvas->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    puzzle_canvas->hide();
-    cv->addWidget(canvas);
-    cv->addWidget(puzzle_canvas);
-    connect(canvas, &PuzzleView::view_changed, this, &VisualizerTab::_update_visualizer_status_bar);
-    connect(puzzle_canvas, &PuzzleView::view_changed, this, &VisualizerTab::_update_visualizer_status_bar);
-    uv->addWidget(canvas_container, 10);
-
-    lbl_debug_status = new QLabel(QStringLiteral("Status: Ready"), upper);
-    lbl_debug_status->setObjectName(QStringLiteral("lbl_debug_status"));
-    lbl_debug_status->setAlignment(Qt::AlignCenter);
-    uv->addWidget(lbl_debug_status);
-
-    lbl_timer = new QLabel(QStringLiteral("0.00"), upper);
-    lbl_timer->setObjectName(QStringLiteral("lbl_timer"));
-    QFont timer_font(QStringLiteral("Arial"), 48);
-    timer_font.setBold(true);
-    lbl_timer->setFont(timer_font);
-    lbl_timer->setAlignment(Qt::AlignCenter);
-    uv->addWidget(lbl_timer);
-
-    lbl_tps_mini = new QLabel(QStringLiteral("TPS: -"), upper);
-    lbl_tps_mini->setObjectName(QStringLiteral("lbl_tps_mini"));
-    lbl_tps_mini->setAlignment(Qt::AlignCenter);
-    uv->addWidget(lbl_tps_mini);
-
-    auto* mode_row = new QHBoxLayout;
-    chk_timer_mode = unfocused_check(QStringLiteral("Timer Mode"), true, upper);
-    chk_timer_mode->setObjectName(QStringLiteral("chk_timer_mode"));
-    connect(chk_timer_mode, &QCheckBox::toggled, this, &VisualizerTab::_on_mode_toggled);
-    mode_row->addWidget(chk_timer_mode);
-    mode_row->addStretch(1);
-    btn_first = unfocused_button(QStringLiteral("|<"), upper);
-    btn_prev = unfocused_button(QStringLiteral("<"), upper);
-    btn_play = unfocused_button(QStringLiteral("Play"), upper);
-    btn_next = unfocused_button(QStringLiteral(">"), upper);
-    btn_last = unfocused_button(QStringLiteral(">|"), upper);
-    btn_first->setObjectName(QStringLiteral("btn_first"));
-    btn_prev->setObjectName(QStringLiteral("btn_prev"));
-    btn_play->setObjectName(QStringLiteral("btn_play"));
-    btn_next->setObjectName(QStringLiteral("btn_next"));
-    btn_last->setObjectName(QStringLiteral("btn_last"));
-    for (QPushButton* b : {btn_first, btn_prev, btn_play, btn_next, btn_last}) mode_row->addWidget(b);
-    connect(btn_prev, &QPushButton::clicked, this, [this] { controller->step_backward(); });
-    connect(btn_next, &QPushButton::clicked, this, [this] { controller->step_forward(); });
-    connect(btn_play, &QPushButton::clicked, this, &VisualizerTab::_on_play_clicked);
-    connect(btn_first, &QPushButton::clicked, this, &VisualizerTab::_on_first_clicked);
-    connect(btn_last, &QPushButton::clicked, this, &VisualizerTab::_on_last_clicked);
-    uv->addLayout(mode_row);
-
-    auto* lower = new QWidget(center_splitter);
-    auto* lv = new QVBoxLayout(lower);
-    lv->setContentsMargins(0, 0, 0, 0);
-    keyboard = new VirtualKeyboardWidget(lower);
-    keyboard->setObjectName(QStringLiteral("keyboard"));
-    keyboard->setMinimumHeight(80);
-    keyboard->set_puzzle_type("cube", current_cube_size);
-    lv->addWidget(keyboard, 1);
-    btn_reset_keymap = unfocused_button(QStringLiteral("Reset Key Mapping"), lower);
-    btn_reset_keymap->setObjectName(QStringLiteral("btn_reset_keymap"));
-    connect(btn_reset_keymap, &QPushButton::clicked, this, &VisualizerTab::_reset_keymap);
-    lv->addWidget(btn_reset_keymap, 0, Qt::AlignHCenter);
-
-    center_splitter->addWidget(upper);
-    center_splitter->addWidget(lower);
-    v->addWidget(center_splitter, 1);
-    return column;
-}
-
-QWidget* VisualizerTab::_build_right_column() {
-    splitter_visualizer = new QSplitter(Qt::Vertical, this);
-    splitter_visualizer->setObjectName(QStringLiteral("visualizer_tab_splitter"));
-
-    auto* analysis = new QGroupBox(QStringLiteral("Analysis"), splitter_visualizer);
+    auto* analysis = new QGroupBox(QStringLiteral("Analysis"), _splitter_visualizer);
     auto* av = new QVBoxLayout(analysis);
     av->setContentsMargins(4, 4, 4, 4);
-    chk_wca_opt = unfocused_check(QStringLiteral("WCA Opt"), true, analysis);
-    chk_wca_opt->setObjectName(QStringLiteral("chk_wca_opt"));
-    chk_wca_opt->setToolTip(QStringLiteral(
+    _chk_wca_opt = new QCheckBox(QStringLiteral("WCA Opt"), analysis);
+    _chk_wca_opt->setChecked(true);
+    _chk_wca_opt->setFocusPolicy(Qt::NoFocus);
+    _chk_wca_opt->setObjectName(QStringLiteral("chk_wca_opt"));
+    _chk_wca_opt->setToolTip(QStringLiteral(
         "Count moves in the WCA outer block turn metric: two identical turns in a row count as one, "
         "outer-face turns count one and slice turns (M, E, S) count two.\nUnchecked: every turn counts one."));
-    av->addWidget(chk_wca_opt);
+    av->addWidget(_chk_wca_opt);
     // A solve under way (its inspection included) keeps its live rows; the count
     // follows the box once it has ended.
-    connect(chk_wca_opt, &QCheckBox::toggled, this, [this] {
-        if (_solve_session->state() == TimeAttackState::IDLE) _refresh_display();
+    connect(_chk_wca_opt, &QCheckBox::toggled, this, [this] {
+        if (_solve->solve_idle()) _solve->refresh_display();
     });
 
-    tabs_analysis = new QTabWidget(analysis);
-    tabs_analysis->setObjectName(QStringLiteral("tabs_analysis"));
-    tabs_analysis->setFocusPolicy(Qt::NoFocus);
+    _tabs_analysis = new QTabWidget(analysis);
+    _tabs_analysis->setObjectName(QStringLiteral("tabs_analysis"));
+    _tabs_analysis->setFocusPolicy(Qt::NoFocus);
     // Every sub-tab stays in sight with its whole title: the bar asks for the width of
     // all four, and the splitter gives the column at least that, instead of hiding the
     // last tabs behind scroll arrows on a narrow window.
-    tabs_analysis->setUsesScrollButtons(false);
-    tabs_analysis->setElideMode(Qt::ElideNone);
+    _tabs_analysis->setUsesScrollButtons(false);
+    _tabs_analysis->setElideMode(Qt::ElideNone);
 
     // 1. Current Solve
-    _stage_panel = new StageTimeEditPanel(db_manager, [this] { return _stage_edit_solve(); }, tabs_analysis);
-    connect(_stage_panel, &StageTimeEditPanel::playback_stop_wanted, this, [this] {
-        controller->stop_all();
-        btn_play->setText(trq("btn_play"));
-    });
-    connect(_stage_panel, &StageTimeEditPanel::log_rewritten, this, [this](std::int64_t log_id) {
-        active_log_id = log_id;
-        _load_replay(log_id);
-    });
+    _stage_panel = new StageTimeEditPanel(db_manager, [this] { return _solve->stage_edit_solve(); }, _tabs_analysis);
+    connect(_stage_panel, &StageTimeEditPanel::playback_stop_wanted, this, [this] { _solve->stop_playback(); });
+    connect(_stage_panel, &StageTimeEditPanel::log_rewritten, this, [this](std::int64_t log_id) { _solve->show_log(log_id); });
     connect(_stage_panel, &StageTimeEditPanel::solve_edited, this,
             [this](const std::vector<StageSplit>& edited_splits, const std::vector<ReplayMove>& moves,
                    std::int64_t total_ms) {
                 // A solve that is not stored: only what is shown changes.
-                splits = edited_splits;
-                moves_log = moves;
-                controller->final_display_time = total_ms;
-                _refresh_display();
+                _solve->splits = edited_splits;
+                _solve->moves_log = moves;
+                _solve->controller->final_display_time = total_ms;
+                _solve->refresh_display();
             });
     connect(_stage_panel, &StageTimeEditPanel::edit_closed, this,
             [this](const std::vector<StageSplit>& shown_splits, const std::vector<ReplayMove>& moves) {
-                splits = shown_splits;
-                moves_log = moves;
-                _refresh_display();
+                _solve->splits = shown_splits;
+                _solve->moves_log = moves;
+                _solve->refresh_display();
             });
     connect(_stage_panel, &StageTimeEditPanel::stored_solves_changed, this, &VisualizerTab::graphic_solves_changed);
-    tabs_analysis->addTab(_stage_panel, trq("current_solve"));
+    _tabs_analysis->addTab(_stage_panel, trq("current_solve"));
 
     // 2. Session Stats
-    auto* stats = new QWidget(tabs_analysis);
-    auto* sv = new QVBoxLayout(stats);
-    auto* note = new QLabel(QStringLiteral("* 3x3 data only (CFOP analysis)"), stats);
-    note->setStyleSheet(QStringLiteral("color: #888; font-size: 11px;"));
-    sv->addWidget(note);
-    tbl_sess_stats = new QTableWidget(0, 5, stats);
-    tbl_sess_stats->setObjectName(QStringLiteral("tbl_sess_stats"));
-    tbl_sess_stats->setHorizontalHeaderLabels({QStringLiteral("Stage"), QStringLiteral("Current"),
-                                               QStringLiteral("Mean"), QStringLiteral("Best"),
-                                               QStringLiteral("Cur TPS")});
-    tbl_sess_stats->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    tbl_sess_stats->verticalHeader()->setVisible(false);
-    tbl_sess_stats->setFocusPolicy(Qt::NoFocus);
-    tbl_sess_stats->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sv->addWidget(tbl_sess_stats, 1);
-    tabs_analysis->addTab(stats, trq("session_stats"));
+    _stats_page = new SessionStatsPage(_tabs_analysis);
+    _tabs_analysis->addTab(_stats_page, trq("session_stats"));
 
     // 3. Cross Hints
-    cross_hints_widget = new CrossHintsWidget(tabs_analysis);
-    cross_hints_widget->set_cube_size_warning(current_cube_size != 3);
+    cross_hints_widget = new CrossHintsWidget(_tabs_analysis);
+    cross_hints_widget->set_cube_size_warning(cube_size != 3);
     connect(cross_hints_widget, &CrossHintsWidget::solution_selected, this, &VisualizerTab::_on_cross_hint_selected);
-    tabs_analysis->addTab(cross_hints_widget, trq("cross_hints"));
+    _tabs_analysis->addTab(cross_hints_widget, trq("cross_hints"));
 
     // 4. Copy
-    _copy_panel = new CopyTextPanel(tabs_analysis);
-    connect(_copy_panel, &CopyTextPanel::boxes_changed, this, [this] { _update_copy_text(); });
-    tabs_analysis->addTab(_copy_panel, QStringLiteral("Copy"));
-    connect(tabs_analysis, &QTabWidget::currentChanged, this, &VisualizerTab::_on_analysis_tab_changed);
-    av->addWidget(tabs_analysis, 1);
+    _copy_panel = new CopyTextPanel(_tabs_analysis);
+    connect(_copy_panel, &CopyTextPanel::boxes_changed, this, [this] { _solve->update_copy_text(); });
+    _tabs_analysis->addTab(_copy_panel, QStringLiteral("Copy"));
+    connect(_tabs_analysis, &QTabWidget::currentChanged, this, &VisualizerTab::_on_analysis_tab_changed);
+    av->addWidget(_tabs_analysis, 1);
 
-    _history_panel = new HistoryPanel(db_manager, [this] { return _history_solve(); }, splitter_visualizer);
+    _history_panel = new HistoryPanel(db_manager, [this] { return _solve->history_solve(); }, _splitter_visualizer);
     connect(_history_panel, &HistoryPanel::row_activated, this, [this](int event_index) {
-        controller->jump_to_index(event_index);
+        _solve->controller->jump_to_index(event_index);
     });
     connect(_history_panel, &HistoryPanel::moves_edited, this,
             [this](const std::vector<ReplayMove>& moves, bool whole_display) {
-                moves_log = moves;
+                _solve->moves_log = moves;
                 if (whole_display)
-                    _refresh_display();
+                    _solve->refresh_display();
                 else
-                    _history_panel->show_moves(current_scramble, moves_log);
+                    _history_panel->show_moves(_solve->current_scramble, _solve->moves_log);
             });
     // A move edit written back is undone by the same Undo button as a stage-time save.
     connect(_history_panel, &HistoryPanel::log_rewritten, this,
             [this](std::int64_t log_id, const TimeAttackEditBackup& backup) {
                 _stage_panel->set_undo_backup(backup);
                 emit graphic_solves_changed();
-                _load_replay(log_id);
+                _solve->load_replay(log_id);
             });
 
-    splitter_visualizer->addWidget(analysis);
-    splitter_visualizer->addWidget(_history_panel);
-    return splitter_visualizer;
-}
-
-HistorySolve VisualizerTab::_history_solve() const {
-    HistorySolve solve;
-    solve.log_id = active_log_id;
-    solve.scramble = current_scramble;
-    solve.moves = moves_log;
-    solve.splits = splits;
-    solve.total_ms = controller ? controller->final_display_time : 0;
-    solve.move_edit_open = _stage_panel->is_time_edit_mode() && _stage_panel->is_move_edit_mode();
-    return solve;
-}
-
-StageEditSolve VisualizerTab::_stage_edit_solve() const {
-    StageEditSolve solve;
-    solve.log_id = active_log_id;
-    solve.moves = moves_log;
-    solve.splits = splits;
-    solve.total_ms = controller ? controller->final_display_time : 0;
-    // Live laps are still being written.
-    solve.running = _solve_session->state() == TimeAttackState::RUNNING;
-    return solve;
+    _splitter_visualizer->addWidget(analysis);
+    _splitter_visualizer->addWidget(_history_panel);
+    return _splitter_visualizer;
 }
 
 // ---- splitters
@@ -434,9 +250,9 @@ void VisualizerTab::_restore_splitters() {
     restored_splitter_sizes.center = choose_splitter_sizes(saved, CENTER_SPLITTER_KEY, 2, {400, 180});
     // Without saved sizes the Analysis and History panes keep the splitter's own share.
     restored_splitter_sizes.tab = choose_splitter_sizes(saved, TAB_SPLITTER_KEY, 2, {});
-    main_splitter->setSizes(to_qlist(restored_splitter_sizes.main));
-    center_splitter->setSizes(to_qlist(restored_splitter_sizes.center));
-    if (!restored_splitter_sizes.tab.empty()) splitter_visualizer->setSizes(to_qlist(restored_splitter_sizes.tab));
+    _main_splitter->setSizes(to_qlist(restored_splitter_sizes.main));
+    _view->splitter()->setSizes(to_qlist(restored_splitter_sizes.center));
+    if (!restored_splitter_sizes.tab.empty()) _splitter_visualizer->setSizes(to_qlist(restored_splitter_sizes.tab));
 }
 
 void VisualizerTab::_store_splitter(QSplitter* splitter, const char* key) {
@@ -452,43 +268,28 @@ void VisualizerTab::_store_splitter(QSplitter* splitter, const char* key) {
     }
 }
 
-void VisualizerTab::_on_main_splitter_moved() { _store_splitter(main_splitter, MAIN_SPLITTER_KEY); }
-void VisualizerTab::_on_center_splitter_moved() { _store_splitter(center_splitter, CENTER_SPLITTER_KEY); }
-void VisualizerTab::_on_splitter_moved() { _store_splitter(splitter_visualizer, TAB_SPLITTER_KEY); }
 
 // ---- status bar, texts, theme
 
 QString VisualizerTab::status_bar_text() const {
-    const PuzzleView* view = puzzle_canvas->isVisibleTo(this) ? static_cast<const PuzzleView*>(puzzle_canvas)
-                                                              : static_cast<const PuzzleView*>(canvas);
+    const PuzzleView* view = _view->shown_view();
     return QString::fromLatin1(STATUS_GUIDE) + QStringLiteral("  |  ") +
            fixed("3D View: RotX=%1° RotY=%2°").arg(view->view_rot_x, 0, 'f', 1).arg(view->view_rot_y, 0, 'f', 1);
 }
 
-void VisualizerTab::_update_visualizer_status_bar() { visualizer_status_bar->setText(status_bar_text()); }
+void VisualizerTab::_update_visualizer_status_bar() { _status_bar->setText(status_bar_text()); }
 
-void VisualizerTab::update_ui_text() {
-    btn_first->setText(trq("btn_reset"));
-    btn_prev->setText(trq("btn_prev"));
-    btn_next->setText(trq("btn_next"));
-    btn_last->setText(trq("btn_end"));
-    btn_play->setText(controller->is_playing ? trq("btn_pause") : trq("btn_play"));
-    tabs_analysis->setTabText(0, trq("current_solve"));
-    tabs_analysis->setTabText(1, trq("session_stats"));
+void VisualizerTab::update_language() {
+    _view->update_ui_text(_solve->controller->is_playing);
+    _tabs_analysis->setTabText(0, trq("current_solve"));
+    _tabs_analysis->setTabText(1, trq("session_stats"));
     _stage_panel->update_ui_text();
-    const int hints = tabs_analysis->indexOf(cross_hints_widget);
-    if (hints >= 0) tabs_analysis->setTabText(hints, trq("cross_hints"));
-}
-
-void VisualizerTab::_style_timer_label(bool dark) {
-    if (!_timer_rest_style.isEmpty())
-        lbl_timer->setStyleSheet(_timer_rest_style);
-    else
-        lbl_timer->setStyleSheet(dark ? QStringLiteral("color: white;") : QStringLiteral("color: black;"));
+    const int hints = _tabs_analysis->indexOf(cross_hints_widget);
+    if (hints >= 0) _tabs_analysis->setTabText(hints, trq("cross_hints"));
 }
 
 void VisualizerTab::_style_status_bar(bool dark) {
-    visualizer_status_bar->setStyleSheet(
+    _status_bar->setStyleSheet(
         dark ? QStringLiteral("QLabel { font-size: 11px; padding: 2px 8px; border-top: 1px solid #444; "
                               "background-color: #2a2a2a; color: #aaa; }")
              : QStringLiteral("QLabel { font-size: 11px; padding: 2px 8px; border-top: 1px solid #ccc; "
@@ -496,146 +297,46 @@ void VisualizerTab::_style_status_bar(bool dark) {
 }
 
 void VisualizerTab::apply_theme(const Theme& theme) {
-    const bool light = theme.kind == ThemeKind::LIGHT;
-    const bool colored = theme.kind == ThemeKind::COLORED;
-    keyboard->update();
-    _style_status_bar(!light);
-    // The clock goes back to this colour whenever a solve is reset.
-    _timer_rest_style = QStringLiteral("color: %1;")
-                            .arg(colored ? theme.color("timer_color")
-                                         : QString::fromLatin1(light ? "black" : "white"));
-    _style_timer_label(!light);
-    lbl_rev_scramble->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;")
-                                        .arg(colored ? theme.color("dim_text")
-                                                     : QString::fromLatin1(light ? "#666" : "#AAA")));
+    _view->apply_theme(theme);
+    _style_status_bar(theme.kind != ThemeKind::LIGHT);
 }
 
 void VisualizerTab::refresh_from_settings() {
-    const SettingsManager& s = SettingsManager::instance();
-    canvas->view_rot_x = s.cube_3d_default_rot_x;
-    canvas->view_rot_y = s.cube_3d_default_rot_y;
-    canvas->base_stickers = canvas->_init_geometry();
-    controller->stop_all();
-    // The views go back to solved, so a solve in progress ends here unstored and the
-    // model follows the view; Space then restarts the current scramble.
-    _solve_session->abandon();
-    logic_model.reset();
-    analyzer.reset();
-    canvas->reset();
-    puzzle_canvas->reset();
-    canvas->update();
-    puzzle_canvas->update();
+    _solve->reset_views_from_settings();
     _update_visualizer_status_bar();
 }
-
-// ---- Timer Mode and key map
-
-void VisualizerTab::_on_mode_toggled(bool checked) {
-    // Either way a solve in progress is abandoned and stores nothing: with the mode
-    // off its moves go unrecorded, and a Skewb ending solved after an animation would
-    // otherwise be stored with the time spent free-turning.
-    _solve_session->abandon();
-    controller->stop_all();
-    btn_play->setText(trq("btn_play"));
-    if (checked) {
-        if (_stage_panel->is_time_edit_mode()) _stage_panel->exit_edit_mode();
-        input_scramble->clear();
-        lbl_rev_scramble->clear();
-        _history_panel->clear_rows();
-        _stage_panel->clear_rows();
-        lbl_timer->setText(QStringLiteral("0.00"));
-        _style_timer_label(SettingsManager::instance().dark_mode);
-        canvas->reset();
-        // The model follows the view, so that the status line and the next solve
-        // never judge a cube that is not shown.
-        logic_model.reset();
-        analyzer.reset();
-    }
-    setFocus();
-}
-
-void VisualizerTab::_reset_keymap() {
-    const auto answer = prompts().question(this, QStringLiteral("Confirm"), QStringLiteral("Reset keyboard mapping to default?"),
-                                           QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
-    keyboard->reset_to_default();
-    prompts().information(this, QStringLiteral("Done"), QStringLiteral("Keyboard mapping has been reset."));
-}
-
-// ---- replay signals
-
-void VisualizerTab::_on_replay_time_update(const QString& text) {
-    lbl_timer->setText(text);
-    lbl_timer->setStyleSheet(SettingsManager::instance().dark_mode ? QStringLiteral("color: cyan;")
-                                                                   : QStringLiteral("color: #0078d7;"));
-}
-
-void VisualizerTab::_on_list_scroll(int row) {
-    _history_panel->scroll_to_row(row);
-}
-
-void VisualizerTab::_on_replay_finished() { btn_play->setText(trq("btn_play")); }
 
 // ---- cross hints
 
 void VisualizerTab::_on_analysis_tab_changed(int index) {
-    if (tabs_analysis->tabText(index) == QStringLiteral("Copy")) {
-        _update_copy_text();
+    if (_tabs_analysis->tabText(index) == QStringLiteral("Copy")) {
+        _solve->update_copy_text();
         return;
     }
-    if (tabs_analysis->widget(index) != cross_hints_widget) return;
-    if (current_puzzle_type != "cube" || current_cube_size != 3) return;
+    if (_tabs_analysis->widget(index) != cross_hints_widget) return;
+    if (_solve->current_puzzle_type != "cube" || _solve->current_cube_size != 3) return;
     cross_hints_widget->check_and_load_table();
-    if (!current_scramble.empty()) cross_hints_widget->set_scramble(QString::fromStdString(current_scramble));
+    if (!_solve->current_scramble.empty()) cross_hints_widget->set_scramble(QString::fromStdString(_solve->current_scramble));
 }
 
 void VisualizerTab::_on_cross_hint_selected(const QString& scramble, const QString& setup, const QString& y_setup,
                                             const QString& solution, const QString& converted_solution) {
     if (solution == QLatin1String(CROSS_ALREADY_SOLVED)) return;
-    _load_cross_hint_replay(scramble, setup, y_setup, converted_solution);
+    _solve->load_cross_hint_replay(scramble, setup, y_setup, converted_solution);
 }
 
-void VisualizerTab::_load_cross_hint_replay(const QString& scramble, const QString& setup, const QString& y_setup,
-                                            const QString& converted_solution) {
-    const QString combined = (setup + QLatin1Char(' ') + y_setup).trimmed();
-    const QStringList moves = converted_solution.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const double speed = cross_hints_widget->get_move_speed();
-
-    _history_panel->clear_rows();
-    _history_panel->add_row(QStringLiteral("--- SCRAMBLE: %1 ---").arg(scramble));
-    if (!combined.isEmpty()) _history_panel->add_event_row(QStringLiteral("Setup (Inspection): %1").arg(combined), -1);
-    const int first_move_row = combined.isEmpty() ? 1 : 2;
-    std::vector<ReplayEvent> events;
-    for (int i = 0; i < moves.size(); ++i) {
-        _history_panel->add_event_row(QStringLiteral("Move %1: %2").arg(i + 1).arg(moves[i]), i);
-        ReplayEvent e;
-        e.type = "move";
-        e.data = moves[i].toStdString();
-        e.time = static_cast<std::int64_t>(i * speed * 1000.0);
-        e.row_idx = first_move_row + i;
-        events.push_back(std::move(e));
+void VisualizerTab::_update_cfop_ui_state(bool enabled) {
+    const int hints = _tabs_analysis->indexOf(cross_hints_widget);
+    if (enabled) {
+        if (hints < 0) _tabs_analysis->addTab(cross_hints_widget, trq("cross_hints"));
+        cross_hints_widget->setEnabled(true);
+        cross_hints_widget->set_cube_size_warning(false);
+        return;
     }
-
-    controller->stop_all();
-    btn_play->setText(trq("btn_play"));
-    controller->current_scramble =
-        combined.isEmpty() ? scramble.toStdString() : (scramble + QLatin1Char(' ') + combined).toStdString();
-    controller->events = std::move(events);
-    controller->current_idx = 0;
-    controller->start_offset_time = 0;
-    controller->total_replay_time = controller->events.empty() ? 0 : controller->events.back().time;
-    controller->final_display_time = controller->total_replay_time;
-    controller->replay_current_offset = 0;
-
-    ReplayViewTarget* view = controller->canvas;
-    view->reset_model();
-    for (const QString& part : {scramble, combined})
-        for (const QString& token : part.split(QLatin1Char(' '), Qt::SkipEmptyParts)) view->apply_move(token.toStdString(), std::nullopt);
-    view->repaint();
-
-    emit controller->time_updated(QStringLiteral("0.00"));
-    // Each turn takes four fifths of the gap between moves, so turns never overlap.
-    controller->set_anim_duration(0.8 * speed);
+    _stats_page->show_3x3_only();
+    if (hints >= 0) _tabs_analysis->removeTab(hints);
+    cross_hints_widget->setEnabled(false);
+    cross_hints_widget->set_cube_size_warning(true);
 }
 
 // ---- sessions
@@ -649,7 +350,7 @@ std::vector<std::int64_t> VisualizerTab::_get_all_descendant_session_ids(std::in
 }
 
 void VisualizerTab::_update_session_stats_table() {
-    if (tbl_sess_stats == nullptr) return;
+    if (_stats_page == nullptr || _solve == nullptr) return;
     std::vector<TimeAttackSplitsRow> logs;
     try {
         logs = db_manager.time_attack().get_ta_log_splits(_get_all_descendant_session_ids(_session_pane->current_session_id()), 3);
@@ -657,13 +358,7 @@ void VisualizerTab::_update_session_stats_table() {
         console_line(std::string("[Visualizer] Error loading session stats: ") + e.what());
         return;
     }
-    const std::vector<SessionStatsRow> rows = session_stage_stats(splits, moves_log, logs, _stage_panel->table_rows());
-    tbl_sess_stats->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const SessionStatsRow& row = rows[static_cast<std::size_t>(r)];
-        const std::string* cells[] = {&row.stage, &row.current, &row.mean, &row.best, &row.cur_tps};
-        for (int c = 0; c < 5; ++c) tbl_sess_stats->setItem(r, c, new QTableWidgetItem(QString::fromStdString(*cells[c])));
-    }
+    _stats_page->show_rows(session_stage_stats(_solve->splits, _solve->moves_log, logs, _stage_panel->table_rows()));
 }
 
 }  // namespace korvane

@@ -2,71 +2,45 @@
 
 #include "core/clock_fwd.h"
 #include "core/codes.h"
-#include "core/cube_sizes.h"
-#include "graphic/replay_controller.h"
-#include "graphic/replay_copy_text.h"
 #include "graphic/graphic_key_rules.h"
-#include "graphic/replay_view_adapters.h"
 #include "graphic/session_tree_pane.h"
-#include "graphic/solve_method_analyzer.h"
-#include "puzzle/nxn_cube_model.h"
-#include "puzzle/scramble_engine_wait.h"
-#include "storage/move_codec.h"
-#include "storage/replay_records.h"
 #include "widgets/main_tab.h"
 
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <set>
-#include <string>
 #include <vector>
 
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QSplitter;
-class QStackedWidget;
-class QTabWidget;
-class QTableWidget;
 class QKeyEvent;
-class QTextEdit;
-class QListWidgetItem;
-class QTreeWidgetItem;
+class QLabel;
+class QSplitter;
+class QTabWidget;
 
 namespace korvane {
 
 class CopyTextPanel;
 class CrossHintsWidget;
-class HistoryPanel;
-struct HistorySolve;
-struct StageEditSolve;
-class StageTimeEditPanel;
-class TimedSolveSession;
-class Cube3DCanvas;
 class DatabaseManager;
-class Puzzle3DCanvas;
+class HistoryPanel;
 struct ReplayImportRecord;
 class ScrambleManager;
-class VirtualKeyboardWidget;
+class SessionStatsPage;
+class ShownSolveController;
+class SolveViewPanel;
+class StageTimeEditPanel;
 
 // The Graphic Mode tab: keyboard solving of a virtual puzzle under a timer, playback
 // of stored solves, their stage times and move lists, the session tree and the cross
-// hints. The tab holds the shown solve and the puzzle views and puts together panels
-// that own their widgets and report by signals: the session tree (session_tree_pane.h),
-// the splits table with the stage-time editor (stage_time_edit_panel.h), the History
+// hints. The tab puts together panels that own their widgets and report by signals:
+// the session tree (session_tree_pane.h), the centre column of views and controls
+// (solve_view_panel.h), the splits table with the stage-time editor
+// (stage_time_edit_panel.h), the Session Stats page (session_stats_page.h), the History
 // list with its move editing (history_panel.h) and the copy text (copy_text_panel.h).
-// The timed solve's state machine is TimedSolveSession; the tab carries its steps out
-// on the views (visualizer_tab_solve.cpp), and the key handling
-// (visualizer_tab_keys.cpp) turns key events into moves and actions through
-// graphic_key_rules.h.
+// The solve on display and the timed solve that makes one are ShownSolveController's
+// (shown_solve_controller.h); the key handling (visualizer_tab_keys.cpp) turns key
+// events into moves and actions through graphic_key_rules.h.
 class VisualizerTab : public MainTab {
     Q_OBJECT
 
@@ -88,10 +62,9 @@ public:
     // MainTab
     void apply_theme(const Theme& theme) override;
     void refresh_from_settings() override;
-    void update_language() override { update_ui_text(); }
+    void update_language() override;
     void tab_shown() override {}
 
-    void update_ui_text();
     // Rebuilds the session tree from the store (and with it the Session Stats table).
     void _load_sessions_to_tree();
     // The session that receives new solves and imports, and that Session Stats shows.
@@ -101,177 +74,75 @@ public:
     // The status bar's text as it would be shown now.
     QString status_bar_text() const;
 
-    DatabaseManager& db_manager;
-    SolveMethodAnalyzer analyzer;
-    CubeSizeCode current_cube_size = DEFAULT_CUBE_SIZE;
-    NxNCubeModel logic_model;
-    std::string current_puzzle_type = "cube";
-    std::string current_scramble;
-    std::optional<std::int64_t> active_log_id;
-    std::vector<ReplayMove> moves_log;
-    std::vector<StageSplit> splits;
+    // Replay import (visualizer_tab_io.cpp). The import stores the records in one
+    // transaction, rebuilds the tree once and shows the last stored replay; it returns
+    // that replay's log id (nothing when it was a duplicate or failed).
+    std::optional<std::int64_t> _import_replays(const std::vector<ReplayImportRecord>& records);
 
-    // Centre column
-    QComboBox* combo_puzzle = nullptr;
-    QLineEdit* input_scramble = nullptr;
-    QPushButton* btn_apply_scramble = nullptr;
-    QCheckBox* chk_show_rev = nullptr;
-    QLabel* lbl_rev_scramble = nullptr;
-    QWidget* canvas_container = nullptr;
-    Cube3DCanvas* canvas = nullptr;
-    Puzzle3DCanvas* puzzle_canvas = nullptr;
-    QLabel* lbl_debug_status = nullptr;
-    QLabel* lbl_timer = nullptr;
-    QLabel* lbl_tps_mini = nullptr;
-    QCheckBox* chk_timer_mode = nullptr;
-    QPushButton* btn_first = nullptr;
-    QPushButton* btn_prev = nullptr;
-    QPushButton* btn_play = nullptr;
-    QPushButton* btn_next = nullptr;
-    QPushButton* btn_last = nullptr;
-    VirtualKeyboardWidget* keyboard = nullptr;
-    QPushButton* btn_reset_keymap = nullptr;
-    // Right column
-    QCheckBox* chk_wca_opt = nullptr;
-    QTabWidget* tabs_analysis = nullptr;
-    QTableWidget* tbl_sess_stats = nullptr;
-    CrossHintsWidget* cross_hints_widget = nullptr;
-    // Splitters and status bar
-    QSplitter* main_splitter = nullptr;
-    QSplitter* center_splitter = nullptr;
-    QSplitter* splitter_visualizer = nullptr;
-    QLabel* visualizer_status_bar = nullptr;
+    DatabaseManager& db_manager;
     // The sizes handed to each splitter when the tab was built (empty: left to the splitter).
     // The splitters squeeze them into whatever room they have until the tab is laid out.
     struct RestoredSplitterSizes {
         std::vector<int> main, center, tab;
     };
     RestoredSplitterSizes restored_splitter_sizes;
-
-    std::unique_ptr<CubeViewTarget> cube_target;
-    std::unique_ptr<SpecialViewTarget> special_target;
-    ReplayController* controller = nullptr;
+    // The cross hints page, whose table builder the program stops at shutdown.
+    CrossHintsWidget* cross_hints_widget = nullptr;
+    // The shown solve's scramble thread, which the program stops at shutdown.
     ScrambleManager* scramble_thread = nullptr;
-    // A special-puzzle scramble asked for before its engine was ready waits here, with
-    // "Generating..." in the scramble field.
-    ScrambleEngineWait* engine_wait = nullptr;
 
 signals:
     // A graphic solve was stored, or a stored log's times were rewritten or restored:
     // whatever shows graphic-mode statistics reads them again.
     void graphic_solves_changed();
 
-public slots:
-    void _update_visualizer_status_bar();
-    void _on_main_splitter_moved();
-    void _on_center_splitter_moved();
-    void _on_splitter_moved();
-    void _reset_keymap();
-    void _on_mode_toggled(bool checked);
-    void _on_replay_time_update(const QString& text);
-    void _on_list_scroll(int row);
-    void _on_replay_finished();
-    void _on_ui_tick();
-    void _on_cross_hint_selected(const QString& scramble, const QString& setup, const QString& y_setup,
-                                 const QString& solution, const QString& converted_solution);
-    void _on_analysis_tab_changed(int index);
-
-public:
-    // History rows, events and the replay controller's start for one cross hint: the
-    // scramble, then the setup rotation and y rotation as inspection, then the moves.
-    void _load_cross_hint_replay(const QString& scramble, const QString& setup, const QString& y_setup,
-                                 const QString& converted_solution);
-
-    // The timed solve
-    void _on_puzzle_changed(int index);
-    void _apply_manual_scramble();
-    void _generate_scramble_auto();
-    void _on_async_scramble_ready(const std::string& scramble, const std::string& type_key,
-                                  const korvane::StickerState& sticker_state);
-    void _on_move_input(const std::string& move);
-    void _on_puzzle_anim_finished();
-    void _scramble_and_reset();
-    void _reset_to_solved();
-    void _handle_space_action();
-
-public:
-    void _generate_scramble_for_puzzle();
-    void _apply_scramble_to_puzzle(const std::string& scramble);
-    static std::vector<std::string> _parse_square1_scramble(const std::string& scramble);
-    void _update_cfop_ui_state(bool enabled);
-    void _start_new_solve_with_precomputed_data(const std::string& scramble, const StickerState& sticker_state);
-    void _start_new_solve(const std::string& scramble);
-    void _record_move(const std::string& move, std::int64_t ms);
-    void _check_status(std::int64_t ms, bool with_laps = true);
-    void _record_laps(const StageStatus& status, std::int64_t ms);
-    void _finish(std::int64_t total_ms);
-
-    // The shown solve (visualizer_tab_replay.cpp).
-    // Hands the shown solve to the Copy page, which builds its text.
-    void _update_copy_text();
-    // Fills the History list, the splits table and the controller's events of
-    // one solve; moves_log and splits take the lists as given.
-    void _update_views_from_data(const std::string& scramble, const std::vector<ReplayMove>& moves,
-                                 const std::vector<StageSplit>& stage_splits);
-    // Shows one stored log: its puzzle, scramble, moves and splits, with stage splits
-    // found and stored for a 3x3x3 log that has none. An id without a log, or a log
-    // of an unknown puzzle size, leaves the views as they were.
-    void _load_replay(std::int64_t log_id);
-    // Shows the log on display again, or rebuilds the views of the live moves.
-    void _refresh_display();
-    void _update_notation_mode_display(const std::string& puzzle_type, const std::optional<std::string>& notation);
-    void _on_play_clicked();
-    void _on_first_clicked();
-    void _on_last_clicked();
-
-    // Replay import and export (visualizer_tab_io.cpp). The import stores the records
-    // in one transaction, rebuilds the tree once and shows the last stored replay;
-    // it returns that replay's log id (nothing when it was a duplicate or failed).
-    void _import_replay_data();
-    std::optional<std::int64_t> _import_replays(const std::vector<ReplayImportRecord>& records);
-    void _export_replay_data();
-
+protected:
     // The Qt key handlers (visualizer_tab_keys.cpp).
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    std::string _resolve_physical_key(const QKeyEvent* event) const;
 
 private:
-    void _init_ui();
-    QWidget* _build_center_column();
-    QWidget* _build_right_column();
+    void _init_ui(CubeSizeCode cube_size);
+    QWidget* _build_right_column(CubeSizeCode cube_size);
+    void _connect_shown_solve();
     void _restore_splitters();
     void _store_splitter(QSplitter* splitter, const char* key);
-    // The resting colour of the clock: the theme's when one was applied.
-    void _style_timer_label(bool dark);
+    void _update_visualizer_status_bar();
     // The status line under the tab, in the dark or the light colours.
     void _style_status_bar(bool dark);
-    void _reset_solve_fields();
-    void _arm_solve(const std::string& scramble);
-    void _reset_clock_label();
-    void _add_history_row(const std::string& text);
-    // The shown solve as the History panel reads it when an edit starts.
-    HistorySolve _history_solve() const;
-    StageEditSolve _stage_edit_solve() const;
-    bool _is_special_puzzle() const { return current_puzzle_type != "cube"; }
+    void _on_analysis_tab_changed(int index);
+    void _on_cross_hint_selected(const QString& scramble, const QString& setup, const QString& y_setup,
+                                 const QString& solution, const QString& converted_solution);
+    // The Cross Hints page is offered for a 3x3x3 only.
+    void _update_cfop_ui_state(bool enabled);
+    void _import_replay_data();
+    void _export_replay_data();
     GraphicKeyBindings _key_bindings() const;
 
     // The panels, which own their widgets (found by object name from outside).
     // Left column: the session tree and its buttons.
     SessionTreePane* _session_pane = nullptr;
+    // Centre column: the puzzle chooser, scramble field, views, clock, playback and keyboard.
+    SolveViewPanel* _view = nullptr;
     // The Current Solve page: the splits table and its stage-time editor.
     StageTimeEditPanel* _stage_panel = nullptr;
+    // The Session Stats page.
+    SessionStatsPage* _stats_page = nullptr;
     // The Copy page: its boxes, preview and clipboard button.
     CopyTextPanel* _copy_panel = nullptr;
     // The History group: the move list and its editing.
     HistoryPanel* _history_panel = nullptr;
-    // The timed solve's state, clock, laps and the scramble held in reserve; its tick
-    // drives the clock label, and 500 ms after a finish it sets up the next solve.
-    TimedSolveSession* _solve_session = nullptr;
+    // The solve on display, its timed solve and its playback.
+    ShownSolveController* _solve = nullptr;
+
+    QCheckBox* _chk_wca_opt = nullptr;
+    QTabWidget* _tabs_analysis = nullptr;
+    QSplitter* _main_splitter = nullptr;
+    QSplitter* _splitter_visualizer = nullptr;
+    QLabel* _status_bar = nullptr;
 
     const Clock& _clock;
     bool _dark_at_build = true;
-    QString _timer_rest_style;
 };
 
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #include "graphic/replay_export_dialog.h"
 #include "graphic/replay_import_dialog.h"
 #include "graphic/replay_import_file.h"
+#include "graphic/shown_solve_controller.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
 #include "storage/time_attack_store.h"
@@ -61,8 +62,7 @@ std::optional<std::int64_t> VisualizerTab::_import_replays(const std::vector<Rep
     _load_sessions_to_tree();
     const std::optional<std::int64_t> last = ids.back();
     if (last) {
-        active_log_id = *last;
-        _load_replay(*last);
+        _solve->show_log(*last);
         _session_pane->focus_log(*last);
     }
 

@@ -4,6 +4,8 @@
 
 #include "core/console.h"
 #include "core/settings_manager.h"
+#include "graphic/shown_solve_controller.h"
+#include "graphic/solve_view_panel.h"
 #include "view3d/virtual_keyboard_widget.h"
 
 #include <QApplication>
@@ -39,17 +41,13 @@ GraphicKeyEvent facts_of(const QKeyEvent* event, bool tree_has_current_item) {
 GraphicKeyBindings VisualizerTab::_key_bindings() const {
     const SettingsManager& s = SettingsManager::instance();
     GraphicKeyBindings b;
-    b.key_map = keyboard->key_map();
-    b.shift_key_map = keyboard->shift_key_map();
+    b.key_map = _view->keyboard()->key_map();
+    b.shift_key_map = _view->keyboard()->shift_key_map();
     b.shift_keys = s.shift_keys;
     b.space_action = s.space_action;
     b.enter_action = s.enter_action;
-    b.keyboard_shift_pressed = keyboard->shift_pressed();
+    b.keyboard_shift_pressed = _view->keyboard()->shift_pressed();
     return b;
-}
-
-std::string VisualizerTab::_resolve_physical_key(const QKeyEvent* event) const {
-    return resolve_physical_key(event->key(), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void VisualizerTab::keyPressEvent(QKeyEvent* event) {
@@ -61,7 +59,7 @@ void VisualizerTab::keyPressEvent(QKeyEvent* event) {
             return;
         }
         event->accept();
-        if (action.lit_key) keyboard->set_active_key(*action.lit_key, true);
+        if (action.lit_key) _view->keyboard()->set_active_key(*action.lit_key, true);
         switch (action.kind) {
         case GraphicKeyKind::IGNORED:
         case GraphicKeyKind::PASS_ON:
@@ -73,19 +71,19 @@ void VisualizerTab::keyPressEvent(QKeyEvent* event) {
             _session_pane->handle_move_key(event->key());
             break;
         case GraphicKeyKind::SHIFT_ON:
-            keyboard->set_shift_state(true);
+            _view->keyboard()->set_shift_state(true);
             break;
         case GraphicKeyKind::RESET_TO_SOLVED:
-            _reset_to_solved();
+            _solve->reset_to_solved();
             break;
         case GraphicKeyKind::RETRY:
-            _handle_space_action();
+            _solve->retry();
             break;
         case GraphicKeyKind::NEXT_SCRAMBLE:
-            _generate_scramble_auto();
+            _solve->generate_scramble_auto();
             break;
         case GraphicKeyKind::MOVE:
-            _on_move_input(action.move);
+            _solve->on_move_input(action.move);
             break;
         }
     } catch (const std::exception& e) {
@@ -96,8 +94,8 @@ void VisualizerTab::keyPressEvent(QKeyEvent* event) {
 void VisualizerTab::keyReleaseEvent(QKeyEvent* event) {
     try {
         const GraphicKeyRelease release = resolve_key_release(facts_of(event, false), _key_bindings());
-        if (release.unlit_key) keyboard->set_active_key(*release.unlit_key, false);
-        if (release.shift_off) keyboard->set_shift_state(false);
+        if (release.unlit_key) _view->keyboard()->set_active_key(*release.unlit_key, false);
+        if (release.shift_off) _view->keyboard()->set_shift_state(false);
         event->accept();
     } catch (const std::exception& e) {
         console_line(std::string("[Visualizer] Key release failed: ") + e.what());

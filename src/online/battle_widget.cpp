@@ -8,6 +8,7 @@
 #include "online/battle_result_handler.h"
 #include "online/announcement_bar.h"
 #include "online/chat_line.h"
+#include "online/online_widget_helpers.h"
 #include "protocol/online_codes.h"
 #include "online/remote_cube_widget.h"
 #include "online/remote_view_rules.h"
@@ -69,42 +70,6 @@ bool is_ascii(const QString& text) {
     for (const QChar c : text)
         if (c.unicode() > 0x7F) return false;
     return true;
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// Stored splitter sizes apply only when they fit: one non-negative size per pane, not all zero.
-bool apply_sizes(QSplitter* splitter, const std::vector<int>& stored) {
-    if (stored.empty() || static_cast<int>(stored.size()) != splitter->count()) return false;
-    bool any = false;
-    for (const int s : stored) {
-        if (s < 0) return false;
-        any = any || s > 0;
-    }
-    if (!any) return false;
-    splitter->setSizes(QList<int>(stored.begin(), stored.end()));
-    return true;
-}
-
-std::vector<int> sizes_of(const QSplitter* splitter) {
-    const QList<int> sizes = splitter->sizes();
-    return {sizes.begin(), sizes.end()};
-}
-
-// The keyboard's puzzle for a room: the type of a special code, else a cube of the size.
-void set_keyboard_puzzle(VirtualKeyboardWidget* keyboard, int cube_size) {
-    const auto special = CUBE_SIZE_TO_PUZZLE.find(cube_size);
-    if (special != CUBE_SIZE_TO_PUZZLE.end())
-        keyboard->set_puzzle_type(special->second, cube_size);
-    else
-        keyboard->set_puzzle_type("cube", cube_size);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/battle_flow_rules.h"
+#include "online/online_widget_helpers.h"
 #include "online/remote_cube_widget.h"
 #include "online/remote_view_rules.h"
 #include "view3d/cube3d_canvas.h"
@@ -34,33 +35,6 @@ constexpr int KEY_HIGHLIGHT_MS = 300;
 const QString NO_PANEL_COLOR = QStringLiteral("#EEE");
 const QString SOLVING_COLOR = QStringLiteral("#55FF55");
 const QString ALERT_COLOR = QStringLiteral("#FF5555");
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-std::string utf8(const QString& text) { return text.toStdString(); }
-
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// Stored splitter sizes apply only when they fit: one non-negative size per pane, not all zero.
-bool apply_sizes(QSplitter* splitter, const std::vector<int>& stored) {
-    if (stored.empty() || static_cast<int>(stored.size()) != splitter->count()) return false;
-    bool any = false;
-    for (const int s : stored) {
-        if (s < 0) return false;
-        any = any || s > 0;
-    }
-    if (!any) return false;
-    splitter->setSizes(QList<int>(stored.begin(), stored.end()));
-    return true;
-}
-
-std::vector<int> sizes_of(const QSplitter* splitter) {
-    const QList<int> sizes = splitter->sizes();
-    return {sizes.begin(), sizes.end()};
-}
 
 // Out of its layout and out of sight at once; destroyed once control is back in the
 // event loop, since the widget may be the sender of the signal being handled.
@@ -100,15 +74,6 @@ PuzzleView* make_own_view(int cube_size, QWidget* parent) {
     view->view_rot_y = angles.rot_y;
     view->reset();
     return view;
-}
-
-// The keyboard's puzzle for a room: the type of a special code, else a cube of the size.
-void set_keyboard_puzzle(VirtualKeyboardWidget* keyboard, int cube_size) {
-    const auto special = CUBE_SIZE_TO_PUZZLE.find(cube_size);
-    if (special != CUBE_SIZE_TO_PUZZLE.end())
-        keyboard->set_puzzle_type(special->second, cube_size);
-    else
-        keyboard->set_puzzle_type("cube", cube_size);
 }
 
 QString unshowable_notice(int cube_size) {

@@ -7,6 +7,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/login_request.h"
+#include "online/online_widget_helpers.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_payloads.h"
 #include "widgets/prompts.h"
@@ -30,17 +31,9 @@ const QString GREEN = QStringLiteral("#55FF55");
 const QString ERROR_TITLE = QStringLiteral("Error");
 const QString SUCCESS_TITLE = QStringLiteral("Success");
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 QString utf8(const std::string& text) { return QString::fromStdString(text); }
-std::string utf8(const QString& text) { return text.toStdString(); }
 // A translated field label: the text and a colon.
 QString field_label(std::string_view key) { return korvane::tr(key) + QLatin1Char(':'); }
-
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 }  // namespace
 

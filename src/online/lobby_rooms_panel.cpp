@@ -7,6 +7,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/matchmaking_display.h"
+#include "online/online_widget_helpers.h"
 #include "online/room_dialogs.h"
 #include "online/room_list_rows.h"
 #include "storage/database_manager.h"
@@ -24,16 +25,6 @@
 #include <exception>
 
 namespace korvane {
-
-namespace {
-
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-}  // namespace
 
 LobbyRoomsPanel::LobbyRoomsPanel(OnlineNetworkManager* network, DatabaseManager* db_replay, QWidget* parent)
     : QWidget(parent), _network(network), _db_replay(db_replay), _settings(SettingsManager::instance()) {

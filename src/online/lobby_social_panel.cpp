@@ -6,6 +6,7 @@
 #include "core/translation_manager.h"
 #include "online/admin_login_dialog.h"
 #include "online/chat_line.h"
+#include "online/online_widget_helpers.h"
 #include "protocol/online_codes.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/prompts.h"
@@ -64,12 +65,6 @@ QMenu* fresh_menu(QWidget* owner, const QString& name) {
     menu->setObjectName(name);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     return menu;
-}
-
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QString online_count_text(int count) {

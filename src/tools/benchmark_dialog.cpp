@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/constants.h"
 #include "tools/data_management_dialog.h"
+#include "tools/settings_widgets.h"
 #include "widgets/prompts.h"
 
 #include <QButtonGroup>
@@ -32,7 +33,6 @@ namespace korvane {
 
 namespace {
 
-QString fixed(const char* text) { return QString::fromUtf8(text); }
 QString commas(std::int64_t value) { return DataManagementDialog::with_commas(value); }
 QString two(double value) { return QString::number(value, 'f', 2); }
 
@@ -47,12 +47,6 @@ QDoubleSpinBox* time_spin(double min, double max, double step, int decimals, dou
     spin->setDecimals(decimals);
     spin->setValue(value);
     return spin;
-}
-
-QLabel* plain_label(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "puzzle/scramble_generator.h"
+#include "tools/settings_widgets.h"
 
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
@@ -23,7 +24,6 @@ namespace korvane {
 
 namespace {
 
-QString fixed(const char* text) { return QString::fromUtf8(text); }
 
 // Index of name in names, or -1.
 template <std::size_t N>
@@ -31,25 +31,6 @@ int index_of(const char* const (&names)[N], const std::string& name) {
     for (std::size_t i = 0; i < N; ++i)
         if (name == names[i]) return static_cast<int>(i);
     return -1;
-}
-
-QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QGroupBox* group_box(const QString& title, const QString& object_name) {
-    auto* box = new QGroupBox(title);
-    box->setObjectName(object_name);
-    return box;
-}
-
-QRadioButton* radio(const QString& text, const QString& object_name, QButtonGroup* group, int id) {
-    auto* button = new QRadioButton(text);
-    button->setObjectName(object_name);
-    group->addButton(button, id);
-    return button;
 }
 
 // One status line per outside scramble component, by its role, as the start-up probe

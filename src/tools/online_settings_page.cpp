@@ -6,6 +6,7 @@
 #include "storage/database_manager.h"
 #include "tools/matchmaking_stage_rules.h"
 #include "tools/puzzle_settings_texts.h"
+#include "tools/settings_widgets.h"
 #include "widgets/prompts.h"
 
 #include <QBoxLayout>
@@ -26,21 +27,7 @@ namespace korvane {
 
 namespace {
 
-QString fixed(const char* text) { return QString::fromUtf8(text); }
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString label_text(const char* key) { return korvane::tr(key) + QStringLiteral(":"); }
-
-QLabel* plain_label(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QGroupBox* group_box(const QString& title, const QString& object_name) {
-    auto* box = new QGroupBox(title);
-    box->setObjectName(object_name);
-    return box;
-}
 
 QLineEdit* line_edit(const QString& object_name, const std::string& value, int max_length = 0) {
     auto* edit = new QLineEdit;
@@ -68,13 +55,6 @@ QPushButton* push_button(const QString& text, const QString& object_name, int wi
     auto* button = new QPushButton(text);
     button->setObjectName(object_name);
     button->setFixedWidth(width);
-    return button;
-}
-
-QRadioButton* radio(const QString& text, const QString& object_name, QButtonGroup* group, int id) {
-    auto* button = new QRadioButton(text);
-    button->setObjectName(object_name);
-    group->addButton(button, id);
     return button;
 }
 

@@ -3,6 +3,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "tools/puzzle_settings_texts.h"
+#include "tools/settings_widgets.h"
 #include "view3d/cube3d_canvas.h"
 #include "widgets/prompts.h"
 
@@ -24,20 +25,6 @@ namespace ps = puzzle_settings;
 
 namespace {
 
-QString fixed(const char* text) { return QString::fromUtf8(text); }
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* plain_label(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QGroupBox* group_box(const QString& title, const QString& object_name) {
-    auto* box = new QGroupBox(title);
-    box->setObjectName(object_name);
-    return box;
-}
 
 QPushButton* push_button(const QString& text, const QString& object_name) {
     auto* button = new QPushButton(text);

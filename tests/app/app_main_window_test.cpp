@@ -12,6 +12,7 @@
 #include "storage/sql_probe.h"
 #include "support/recording_tab.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -392,7 +393,7 @@ TEST_F(MainWindowTest, a_held_space_acts_once_on_the_graphic_mode_tab) {
     w.tabs->setCurrentWidget(tab);
     tab->setFocus();
     const TimedSolveSession& session = *test::part<TimedSolveSession>(*tab, "timed_solve_session");
-    tab->_generate_scramble_auto();
+    test::shown_solve(*tab).generate_scramble_auto();
     QElapsedTimer waited;
     waited.start();
     while (session.state() != TimeAttackState::SCRAMBLED && waited.elapsed() < 10000) QTest::qWait(10);
@@ -957,8 +958,8 @@ TEST_F(MainWindowTest, every_theme_styles_the_statistics_graphic_and_algorithm_t
         EXPECT_EQ(w.tab_stats->findChild<QTableView*>(QStringLiteral("view_log"))->styleSheet().toStdString(), c.table);
         EXPECT_EQ(w.tab_graphic_stats->findChild<QTextBrowser*>(QStringLiteral("txt_stats"))->styleSheet().toStdString(), c.stats);
         EXPECT_EQ(w.tab_graphic_stats->findChild<QTableView*>(QStringLiteral("log_table"))->styleSheet().toStdString(), c.table);
-        EXPECT_EQ(w.tab_visualizer->lbl_timer->styleSheet().toStdString(), c.timer);
-        EXPECT_EQ(w.tab_visualizer->lbl_rev_scramble->styleSheet().toStdString(), c.rev_scramble);
+        EXPECT_EQ(test::part<QLabel>(*w.tab_visualizer, "lbl_timer")->styleSheet().toStdString(), c.timer);
+        EXPECT_EQ(test::part<QLabel>(*w.tab_visualizer, "lbl_rev_scramble")->styleSheet().toStdString(), c.rev_scramble);
         EXPECT_EQ(phase->styleSheet().toStdString(), c.phase);
     }
 }
@@ -1045,7 +1046,7 @@ TEST_F(MainWindowTest, a_theme_change_repaints_the_graph_the_keyboard_and_the_st
     };
     for (const Shown& c : {Shown{w.tab_stats_container, w.tab_stats, w.tab_stats->graph_widget},
                            Shown{w.tab_stats_container, w.tab_graphic_stats, w.tab_graphic_stats->graph_widget},
-                           Shown{w.tab_visualizer, nullptr, w.tab_visualizer->keyboard}}) {
+                           Shown{w.tab_visualizer, nullptr, test::part<VirtualKeyboardWidget>(*w.tab_visualizer, "keyboard")}}) {
         SCOPED_TRACE(c.watched->objectName().toStdString());
         w.tabs->setCurrentWidget(c.main_tab);
         if (c.sub_page) w.stats_sub_tabs->setCurrentWidget(c.sub_page);
@@ -1253,7 +1254,7 @@ TEST_F(MainWindowTest, theme_settings_language_and_showing_reach_every_tab_throu
     EXPECT_EQ(log, (std::vector<std::string>{"first:language", "second:language"}));
     EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(first)), QStringLiteral("Graphic Mode"));
     EXPECT_EQ(w.tabs->tabText(w.tabs->indexOf(second)), QStringLiteral("オンライン対戦"));
-    EXPECT_EQ(w.tab_visualizer->btn_first->text(), QStringLiteral("|< Start"));
+    EXPECT_EQ(test::part<QPushButton>(*w.tab_visualizer, "btn_first")->text(), QStringLiteral("|< Start"));
     EXPECT_EQ(w.tab_timer->lbl_status()->text(), QStringLiteral("Hold Space to Start"));
 
     log.clear();

@@ -14,6 +14,7 @@
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -169,7 +170,7 @@ TEST_F(HistoryPanelTest, the_text_mode_saves_into_its_log_and_the_backup_undoes_
     EXPECT_EQ(test::part<QStackedWidget>(*tab, "history_stack")->currentIndex(), 0);
     const Moves edited{{"y", -1000}, {"R'", 150}, {"F", 1000}, {"U", 2000}};
     EXPECT_EQ(stored(id), edited);
-    EXPECT_EQ(tab->moves_log, edited);
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, edited);
     EXPECT_THAT(history(), Contains("1.000s: F"));
 
     // A text with no readable line changes nothing and leaves the text mode.
@@ -185,7 +186,7 @@ TEST_F(HistoryPanelTest, the_text_mode_saves_into_its_log_and_the_backup_undoes_
     prompts.answer(QMessageBox::Yes);
     test::part<QPushButton>(*tab, "btn_undo")->click();
     EXPECT_EQ(stored(id), original);
-    EXPECT_EQ(tab->moves_log, stored(id)) << "the log is shown again";
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, stored(id)) << "the log is shown again";
     EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 }
 
@@ -199,7 +200,7 @@ TEST_F(HistoryPanelTest, loading_another_log_drops_the_text_and_writes_nothing) 
     test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.000 L\n1.000 B"));
 
     // Showing the same log again keeps the text.
-    tab->btn_first->click();
+    test::part<QPushButton>(*tab, "btn_first")->click();
     EXPECT_TRUE(editor->is_history_inline_edit_mode());
 
     click_log(log_b);
@@ -209,7 +210,7 @@ TEST_F(HistoryPanelTest, loading_another_log_drops_the_text_and_writes_nothing) 
     test::part<QPushButton>(*tab, "btn_history_save")->click();  // hidden; a stray click does nothing either
     EXPECT_EQ(stored(log_a), a);
     EXPECT_EQ(stored(log_b), b);
-    EXPECT_EQ(tab->moves_log, b);
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, b);
 }
 
 TEST_F(HistoryPanelTest, the_context_menu_edits_the_row_s_own_move_and_writes_it_back) {
@@ -305,7 +306,7 @@ TEST_F(HistoryPanelTest, a_failed_write_back_is_reported_and_keeps_the_moves) {
     EXPECT_THAT(printed, HasSubstr("[Edit] Error saving log"));
     EXPECT_EQ(prompts.last().kind, QStringLiteral("critical"));
     EXPECT_EQ(prompts.last().title, QStringLiteral("Error"));
-    EXPECT_EQ(tab->moves_log, original);
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, original);
     EXPECT_EQ(stored(id), original);
     EXPECT_FALSE(editor->last_write_backup());
 }
@@ -323,7 +324,7 @@ TEST_F(HistoryPanelTest, under_move_edit_a_time_edit_changes_only_the_list) {
     choose("1.000s: U", QStringLiteral("Edit Move Time"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Edit time for 'U'\n(Range: 0.000s - 1.500s)"));
     EXPECT_EQ(stored(id), original);
-    EXPECT_EQ(tab->moves_log[1], (ReplayMove{"U", 1200}));
+    EXPECT_EQ(test::shown_solve(*tab).moves_log[1], (ReplayMove{"U", 1200}));
     // The list is rebuilt from the moves in memory.
     EXPECT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: R U ---", "0.000s: R", "1.200s: U", "1.500s: F",
                                                    "2.000s: D"}));
@@ -332,40 +333,40 @@ TEST_F(HistoryPanelTest, under_move_edit_a_time_edit_changes_only_the_list) {
 
 TEST_F(HistoryPanelTest, without_a_stored_log_the_edits_stay_in_memory) {
     show_tab();
-    tab->current_scramble = "F2";
-    tab->moves_log = {{"y", -500}, {"R", 0}, {"U", 800}};
-    editor->show_moves(tab->current_scramble, tab->moves_log);
+    test::shown_solve(*tab).current_scramble = "F2";
+    test::shown_solve(*tab).moves_log = {{"y", -500}, {"R", 0}, {"U", 800}};
+    editor->show_moves(test::shown_solve(*tab).current_scramble, test::shown_solve(*tab).moves_log);
     EXPECT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: F2 ---", "Insp (-0.50s): y", "0.000s: R", "0.800s: U"}));
     test::part<QListWidget>(*tab, "lst_moves")->setCurrentRow(2);
 
     prompts.answer(QStringLiteral("R'"));
     choose("0.000s: R", QStringLiteral("Edit Move Notation"));
-    EXPECT_EQ(tab->moves_log, (Moves{{"y", -500}, {"R'", 0}, {"U", 800}}));
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, (Moves{{"y", -500}, {"R'", 0}, {"U", 800}}));
     EXPECT_EQ(history()[2], "0.000s: R'");
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->currentRow(), 2);  // the selection survives the rebuild
     EXPECT_FALSE(editor->last_write_backup());
 
     // The text mode rebuilds the whole display from memory.
     test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
-    tab->controller->final_display_time = 800;
+    test::shown_solve(*tab).controller->final_display_time = 800;
     test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("-0.500 y\n0.000 R'\n0.400 U2\n0.800 F"));
     test::part<QPushButton>(*tab, "btn_history_save")->click();
-    EXPECT_EQ(tab->moves_log, (Moves{{"y", -500}, {"R'", 0}, {"U2", 400}, {"F", 800}}));
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, (Moves{{"y", -500}, {"R'", 0}, {"U2", 400}, {"F", 800}}));
     EXPECT_THAT(history(), Contains("0.400s: U2"));
     EXPECT_THAT(history(), Contains("0.000 --- TIMER_START ---"));
 
     // A text whose moves were replaced meanwhile (a new live solve) is not written over them.
     test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
     test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.000 D"));
-    tab->moves_log = {{"L", 0}, {"B", 700}};
+    test::shown_solve(*tab).moves_log = {{"L", 0}, {"B", 700}};
     test::part<QPushButton>(*tab, "btn_history_save")->click();
     EXPECT_FALSE(editor->is_history_inline_edit_mode());
-    EXPECT_EQ(tab->moves_log, (Moves{{"L", 0}, {"B", 700}}));
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, (Moves{{"L", 0}, {"B", 700}}));
 
     // An empty move list adds nothing at the end.
-    tab->moves_log.clear();
+    test::shown_solve(*tab).moves_log.clear();
     add_move_at_end();
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
     EXPECT_THAT(prompts.shown().back().title, Not(QStringLiteral("Add Move")));
 }
 

@@ -9,6 +9,7 @@
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -194,7 +195,7 @@ TEST_F(TabImport, a_file_is_stored_with_one_tree_rebuild_and_its_last_replay_sho
     const auto last = tab._import_replays(file_records());
     ASSERT_TRUE(last);
     EXPECT_EQ(rebuilds.count(), 1);
-    EXPECT_EQ(tab.active_log_id, last);
+    EXPECT_EQ(test::shown_solve(tab).active_log_id, last);
     ASSERT_TRUE(test::part<SessionTreeWidget>(tab, "tree")->currentItem());
     EXPECT_EQ(test::part<SessionTreeWidget>(tab, "tree")->currentItem()->data(0, Qt::UserRole).toLongLong(), *last);
     // The tree's label is the store's display name: the stored name and the time.
@@ -204,10 +205,10 @@ TEST_F(TabImport, a_file_is_stored_with_one_tree_rebuild_and_its_last_replay_sho
 
     // The same replays again: all duplicates, the full count still reported, nothing
     // loaded, no folder made twice.
-    tab.active_log_id.reset();
+    test::shown_solve(tab).active_log_id.reset();
     EXPECT_EQ(tab._import_replays(file_records()), std::nullopt);
     EXPECT_EQ(prompts.last().text, QStringLiteral("Successfully imported 2 replays"));
-    EXPECT_EQ(tab.active_log_id, std::nullopt);
+    EXPECT_EQ(test::shown_solve(tab).active_log_id, std::nullopt);
     EXPECT_EQ(db.get_ta_sessions_all().size(), 4u);
 }
 

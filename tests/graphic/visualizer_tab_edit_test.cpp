@@ -12,6 +12,7 @@
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -68,8 +69,8 @@ protected:
     }
 
     void open_log(std::int64_t id) {
-        tab->active_log_id = id;
-        tab->_load_replay(id);
+        test::shown_solve(*tab).active_log_id = id;
+        test::shown_solve(*tab).load_replay(id);
     }
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     StageTimeEditPanel& editor() { return *test::part<StageTimeEditPanel>(*tab, "stage_time_edit_panel"); }
@@ -145,7 +146,7 @@ TEST_F(VisualizerEditTest, opening_without_data_or_without_a_stored_log_warns) {
     EXPECT_EQ(prompts.last().text, QStringLiteral("No data to edit. Please select a replay log."));
 
     // A live solve's moves, not stored as a log on display.
-    tab->moves_log = {{"R", 500}, {"U", 900}};
+    test::shown_solve(*tab).moves_log = {{"R", 500}, {"U", 900}};
     click(test::part<QPushButton>(*tab, "btn_edit_start"));
     ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Warning"));
@@ -270,7 +271,7 @@ TEST_F(VisualizerEditTest, save_writes_the_log_and_undo_puts_the_rows_back) {
     EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_edit_save")->isVisible());
     EXPECT_FALSE(test::part<QLabel>(*tab, "lbl_edit_info")->isVisible());
     EXPECT_EQ(table().editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(tab->splits, stored_splits(log_a));
+    EXPECT_EQ(test::shown_solve(*tab).splits, stored_splits(log_a));
     EXPECT_EQ(cell(QStringLiteral("Cross"), 0), QStringLiteral("Cross"));
     EXPECT_THAT(cell(QStringLiteral("Cross"), 1).toStdString(), testing::StartsWith("4.00"));
     EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
@@ -289,7 +290,7 @@ TEST_F(VisualizerEditTest, save_writes_the_log_and_undo_puts_the_rows_back) {
     EXPECT_EQ(shown_kinds(), (std::vector<QString>{"question:Confirm Undo", "information:Undo"}));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Changes have been undone."));
     EXPECT_EQ(stored(log_a), before);  // total, splits text and the move blob's hex
-    EXPECT_EQ(tab->splits, FOUR_STAGES);
+    EXPECT_EQ(test::shown_solve(*tab).splits, FOUR_STAGES);
     EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
     EXPECT_EQ(host.graphic_stats_marks, 2);
 
@@ -338,7 +339,7 @@ TEST_F(VisualizerEditTest, a_new_total_and_move_edit_are_saved) {
         EXPECT_TRUE(lock(stage)->isChecked());
         EXPECT_FALSE(lock(stage)->isEnabled());
     }
-    tab->moves_log[2].time = 9000;  // as the History list's editor sets one move
+    test::shown_solve(*tab).moves_log[2].time = 9000;  // as the History list's editor sets one move
     click(test::part<QPushButton>(*tab, "btn_edit_save"));
     EXPECT_EQ(prompts.last().title, QStringLiteral("Saved"));
     const std::vector<ReplayMove> moves = stored_moves(log_a);
@@ -393,8 +394,8 @@ TEST_F(VisualizerEditTest, refused_unchanged_and_cancelled_saves_write_nothing) 
     EXPECT_EQ(cell(QStringLiteral("Cross"), 1), stored_cross);
     EXPECT_FALSE(lock(QStringLiteral("Cross"))->isChecked());
     EXPECT_EQ(table().editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(tab->splits, FOUR_STAGES);
-    EXPECT_EQ(tab->moves_log, FOUR_STAGE_MOVES);
+    EXPECT_EQ(test::shown_solve(*tab).splits, FOUR_STAGES);
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, FOUR_STAGE_MOVES);
     EXPECT_EQ(stored(log_a), before);
 
     prompts.clear();
@@ -467,7 +468,7 @@ TEST_F(VisualizerEditTest, quick_lap_edit_writes_the_new_time_back) {
               (std::vector<ReplayMove>{{"U", 9500}, {"R'", 11000}}));
     EXPECT_EQ(std::vector<ReplayMove>(moves.begin(), moves.end() - 2),
               std::vector<ReplayMove>(FOUR_STAGE_MOVES.begin(), FOUR_STAGE_MOVES.end() - 2));
-    EXPECT_EQ(tab->controller->final_display_time, 11000);  // shown again from the store
+    EXPECT_EQ(test::shown_solve(*tab).controller->final_display_time, 11000);  // shown again from the store
     EXPECT_TRUE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
 
     // Inside the editor a double click edits the cell instead.

@@ -8,6 +8,7 @@
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -115,20 +116,20 @@ TEST_F(VisualizerReplayTest, splits_found_for_a_log_without_any_are_stored_and_s
     EXPECT_EQ(stored_splits(id), "[]");
     std::string printed;
     printed = printed_by([&] { click_log(id); });
-    EXPECT_EQ(tab->active_log_id, id);
+    EXPECT_EQ(test::shown_solve(*tab).active_log_id, id);
     EXPECT_EQ(printed, "[Load] Auto-detected 6 splits using analyzer\n");
     EXPECT_EQ(stored_splits(id), ZZ_SPLITS_JSON);
     EXPECT_EQ(db.get_ta_log_details(id)->splits.size(), 6u);
-    EXPECT_EQ(tab->splits.size(), 6u);
+    EXPECT_EQ(test::shown_solve(*tab).splits.size(), 6u);
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 7);
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->item(0, 0)->text(), QStringLiteral("EOLine"));
     EXPECT_EQ(history().at(4), "--- EOLine TPS: 5.00 (2 moves) (WCA) ---");
-    EXPECT_EQ(tab->input_scramble->text().toStdString(), ZZ_SCRAMBLE);
-    EXPECT_EQ(tab->controller->final_display_time, 4700);
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text().toStdString(), ZZ_SCRAMBLE);
+    EXPECT_EQ(test::shown_solve(*tab).controller->final_display_time, 4700);
 
     // Shown again, the stored splits are used and nothing is printed.
-    EXPECT_EQ(printed_by([&] { tab->_load_replay(id); }), "");
-    EXPECT_EQ(tab->splits.size(), 6u);
+    EXPECT_EQ(printed_by([&] { test::shown_solve(*tab).load_replay(id); }), "");
+    EXPECT_EQ(test::shown_solve(*tab).splits.size(), 6u);
 
     // The copy text carries the log's own date, not the clock's.
     EXPECT_THAT(copy_text(), testing::StartsWith("Date: 2024-05-01 12:34:56\nPuzzle: 3x3x3\nTime: 4.70s\n"));
@@ -143,7 +144,7 @@ TEST_F(VisualizerReplayTest, a_failed_split_write_is_printed_and_the_splits_stil
                                              "[Load] Failed to save detected splits: "));
     EXPECT_THAT(printed, HasSubstr("disk full"));
     EXPECT_EQ(stored_splits(id), "[]");
-    EXPECT_EQ(tab->splits.size(), 6u);
+    EXPECT_EQ(test::shown_solve(*tab).splits.size(), 6u);
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 7);
 }
 
@@ -154,9 +155,9 @@ TEST_F(VisualizerReplayTest, no_split_search_for_other_sizes_or_without_moves) {
     const std::int64_t other_size = save(4700, ZZ_SCRAMBLE, zz_moves(), {}, 4);
     for (std::int64_t id : {no_moves, no_scramble, other_size}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(printed_by([&] { tab->_load_replay(id); }), "");
+        EXPECT_EQ(printed_by([&] { test::shown_solve(*tab).load_replay(id); }), "");
         EXPECT_EQ(stored_splits(id), "[]");
-        EXPECT_TRUE(tab->splits.empty());
+        EXPECT_TRUE(test::shown_solve(*tab).splits.empty());
     }
 }
 
@@ -164,46 +165,46 @@ TEST_F(VisualizerReplayTest, no_split_search_for_other_sizes_or_without_moves) {
 // is asked for, the saved size stays, and a later solve is a Skewb solve.
 TEST_F(VisualizerReplayTest, a_skewb_log_shows_its_puzzle_and_its_sarah_notation) {
     const std::int64_t id = save(3000, "R U L'", {{"R", 0}, {"U", 1500}, {"L", 3000}}, {}, -2, std::string("sarah"));
-    tab->lbl_debug_status->setText(QStringLiteral("Status: Ready | Notation: WCA"));
+    test::part<QLabel>(*tab, "lbl_debug_status")->setText(QStringLiteral("Status: Ready | Notation: WCA"));
     click_log(id);
-    EXPECT_EQ(tab->current_cube_size, -2);
-    EXPECT_EQ(tab->current_puzzle_type, "skewb");
-    EXPECT_EQ(tab->combo_puzzle->currentText(), QStringLiteral("Skewb"));
-    EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("R U L'"));
-    EXPECT_FALSE(tab->puzzle_canvas->isHidden());
-    EXPECT_TRUE(tab->canvas->isHidden());
-    EXPECT_EQ(tab->keyboard->current_puzzle_type(), "skewb");
-    EXPECT_EQ(tab->controller->puzzle_type, "skewb");
+    EXPECT_EQ(test::shown_solve(*tab).current_cube_size, -2);
+    EXPECT_EQ(test::shown_solve(*tab).current_puzzle_type, "skewb");
+    EXPECT_EQ(test::part<QComboBox>(*tab, "combo_puzzle")->currentText(), QStringLiteral("Skewb"));
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("R U L'"));
+    EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->isHidden());
+    EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->isHidden());
+    EXPECT_EQ(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->current_puzzle_type(), "skewb");
+    EXPECT_EQ(test::shown_solve(*tab).controller->puzzle_type, "skewb");
     EXPECT_EQ(settings.visualizer_cube_size, 3);
-    EXPECT_FALSE(tab->puzzle_canvas->is_solved()) << "the scramble is applied at once";
-    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready | Notation: Sarah"));
+    EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->is_solved()) << "the scramble is applied at once";
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Ready | Notation: Sarah"));
     EXPECT_EQ(history().at(1), "--- Notation: Sarah ---");
-    EXPECT_THAT(tab->lbl_rev_scramble->text().toStdString(), testing::StartsWith("Reverse: "));
+    EXPECT_THAT(test::part<QLabel>(*tab, "lbl_rev_scramble")->text().toStdString(), testing::StartsWith("Reverse: "));
     EXPECT_THAT(copy_text(), HasSubstr("Puzzle: Skewb\n"));
 }
 
 TEST_F(VisualizerReplayTest, a_4x4x4_log_chosen_from_the_2x2x2_brings_its_size_and_key_map) {
-    tab->combo_puzzle->setCurrentIndex(tab->combo_puzzle->findText(QStringLiteral("2x2x2")));
-    ASSERT_EQ(tab->current_cube_size, 2);
-    ASSERT_EQ(tab->keyboard->current_cube_size(), 2);
+    test::part<QComboBox>(*tab, "combo_puzzle")->setCurrentIndex(test::part<QComboBox>(*tab, "combo_puzzle")->findText(QStringLiteral("2x2x2")));
+    ASSERT_EQ(test::shown_solve(*tab).current_cube_size, 2);
+    ASSERT_EQ(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->current_cube_size(), 2);
     const std::int64_t id = save(2000, "Rw U", {{"U'", 0}, {"Rw'", 2000}}, {}, 4);
     click_log(id);
-    EXPECT_EQ(tab->current_cube_size, 4);
-    EXPECT_EQ(tab->canvas->cube_size(), 4);
-    EXPECT_EQ(tab->logic_model.n, 4);
-    EXPECT_EQ(tab->keyboard->current_cube_size(), 4);
-    EXPECT_EQ(tab->combo_puzzle->currentText(), QStringLiteral("4x4x4"));
-    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: U' Rw'"));
+    EXPECT_EQ(test::shown_solve(*tab).current_cube_size, 4);
+    EXPECT_EQ(test::part<Cube3DCanvas>(*tab, "canvas")->cube_size(), 4);
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.n, 4);
+    EXPECT_EQ(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->current_cube_size(), 4);
+    EXPECT_EQ(test::part<QComboBox>(*tab, "combo_puzzle")->currentText(), QStringLiteral("4x4x4"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_rev_scramble")->text(), QStringLiteral("Reverse: U' Rw'"));
     EXPECT_EQ(settings.visualizer_cube_size, 2);
-    EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("Rw U")) << "the chooser's handler asks for no scramble";
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("Rw U")) << "the chooser's handler asks for no scramble";
 }
 
 // A missing log and a damaged size leave everything as it was; the damaged one says so.
 TEST_F(VisualizerReplayTest, a_missing_log_or_an_unknown_size_changes_nothing) {
     const std::int64_t shown = save(2000, "R U", {{"U'", 0}, {"R'", 2000}});
-    tab->_load_replay(shown);
+    test::shown_solve(*tab).load_replay(shown);
     const std::vector<std::string> before = history();
-    tab->_load_replay(shown + 100);
+    test::shown_solve(*tab).load_replay(shown + 100);
     EXPECT_EQ(history(), before);
 
     for (int damaged : {0, 9, -7}) {
@@ -211,14 +212,14 @@ TEST_F(VisualizerReplayTest, a_missing_log_or_an_unknown_size_changes_nothing) {
         const std::int64_t id = save(1000, "F", {{"F'", 0}});
         test::gui_connection(db)->exec("UPDATE ta_logs SET cube_size = " + std::to_string(damaged) +
                                        " WHERE id = " + std::to_string(id));
-        const std::string printed = printed_by([&] { tab->_load_replay(id); });
+        const std::string printed = printed_by([&] { test::shown_solve(*tab).load_replay(id); });
         EXPECT_EQ(printed, "[Load] Log " + std::to_string(id) + " has an unknown puzzle size " +
                                std::to_string(damaged) + "\n");
-        EXPECT_EQ(tab->lbl_debug_status->text().toStdString(),
+        EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text().toStdString(),
                   "Status: Cannot show this log (unknown puzzle size " + std::to_string(damaged) + ")");
         EXPECT_EQ(history(), before);
-        EXPECT_EQ(tab->current_cube_size, 3);
-        EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("R U"));
+        EXPECT_EQ(test::shown_solve(*tab).current_cube_size, 3);
+        EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("R U"));
     }
 }
 
@@ -239,24 +240,24 @@ TEST_F(VisualizerReplayTest, the_playback_buttons_and_the_history_double_click) 
     settings.dark_mode = true;
     const std::int64_t id = save(2000, "R U", {{"U'", 0}, {"R'", 2000}}, {{"Cross", 2000}});
     click_log(id);
-    const QString play = tab->btn_play->text();
+    const QString play = test::part<QPushButton>(*tab, "btn_play")->text();
 
     // The first Play applies the inspection, the second starts the solve.
-    tab->btn_play->click();
-    EXPECT_FALSE(tab->controller->is_playing);
-    EXPECT_EQ(tab->btn_play->text(), play);
-    tab->btn_play->click();
-    EXPECT_TRUE(tab->controller->is_playing);
-    EXPECT_NE(tab->btn_play->text(), play);
-    tab->btn_play->click();
-    EXPECT_FALSE(tab->controller->is_playing);
-    EXPECT_EQ(tab->btn_play->text(), play);
+    test::part<QPushButton>(*tab, "btn_play")->click();
+    EXPECT_FALSE(test::shown_solve(*tab).controller->is_playing);
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_play")->text(), play);
+    test::part<QPushButton>(*tab, "btn_play")->click();
+    EXPECT_TRUE(test::shown_solve(*tab).controller->is_playing);
+    EXPECT_NE(test::part<QPushButton>(*tab, "btn_play")->text(), play);
+    test::part<QPushButton>(*tab, "btn_play")->click();
+    EXPECT_FALSE(test::shown_solve(*tab).controller->is_playing);
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_play")->text(), play);
 
-    tab->btn_last->click();
-    EXPECT_EQ(tab->controller->current_idx, static_cast<int>(tab->controller->events.size()));
-    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("2.00"));
-    EXPECT_EQ(tab->lbl_timer->styleSheet(), QStringLiteral("color: cyan;"));
-    EXPECT_TRUE(tab->canvas->model.is_solved());
+    test::part<QPushButton>(*tab, "btn_last")->click();
+    EXPECT_EQ(test::shown_solve(*tab).controller->current_idx, static_cast<int>(test::shown_solve(*tab).controller->events.size()));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->styleSheet(), QStringLiteral("color: cyan;"));
+    EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->model.is_solved());
 
     // The row "0.000s: U'" is the second event (after TIMER_START).
     int row = -1;
@@ -264,17 +265,17 @@ TEST_F(VisualizerReplayTest, the_playback_buttons_and_the_history_double_click) 
         if (test::part<QListWidget>(*tab, "lst_moves")->item(r)->text() == QStringLiteral("0.000s: U'")) row = r;
     ASSERT_GE(row, 0);
     emit test::part<QListWidget>(*tab, "lst_moves")->itemDoubleClicked(test::part<QListWidget>(*tab, "lst_moves")->item(row));
-    EXPECT_EQ(tab->controller->current_idx, 2);
-    EXPECT_FALSE(tab->canvas->model.is_solved());
+    EXPECT_EQ(test::shown_solve(*tab).controller->current_idx, 2);
+    EXPECT_FALSE(test::part<Cube3DCanvas>(*tab, "canvas")->model.is_solved());
     // The scramble row carries no event and leaves the replay where it is.
     emit test::part<QListWidget>(*tab, "lst_moves")->itemDoubleClicked(test::part<QListWidget>(*tab, "lst_moves")->item(0));
-    EXPECT_EQ(tab->controller->current_idx, 2);
+    EXPECT_EQ(test::shown_solve(*tab).controller->current_idx, 2);
 
     settings.dark_mode = false;
-    tab->btn_first->click();
-    EXPECT_EQ(tab->controller->current_idx, 0);
-    EXPECT_EQ(tab->btn_play->text(), play);
-    EXPECT_EQ(tab->lbl_timer->styleSheet(), QStringLiteral("color: #0078d7;"));
+    test::part<QPushButton>(*tab, "btn_first")->click();
+    EXPECT_EQ(test::shown_solve(*tab).controller->current_idx, 0);
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_play")->text(), play);
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->styleSheet(), QStringLiteral("color: #0078d7;"));
 }
 
 // "WCA Opt" shows the log again with the other count; without a log the live moves
@@ -283,20 +284,20 @@ TEST_F(VisualizerReplayTest, the_wca_box_redisplays_the_solve) {
     const std::int64_t id = save(1000, "R2", {{"R", 0}, {"R", 500}, {"U", 1000}}, {{"Cross", 500}});
     click_log(id);
     EXPECT_EQ(history().back(), "--- FINISH TPS: 2.00 (2 moves) (WCA) ---");
-    tab->chk_wca_opt->setChecked(false);
+    test::part<QCheckBox>(*tab, "chk_wca_opt")->setChecked(false);
     EXPECT_EQ(history().back(), "--- FINISH TPS: 3.00 (3 moves) ---");
 
-    tab->active_log_id.reset();
-    tab->moves_log = {{"R", 0}, {"R", 500}, {"U", 1000}, {"U", 1000}};
-    tab->chk_wca_opt->setChecked(true);
+    test::shown_solve(*tab).active_log_id.reset();
+    test::shown_solve(*tab).moves_log = {{"R", 0}, {"R", 500}, {"U", 1000}, {"U", 1000}};
+    test::part<QCheckBox>(*tab, "chk_wca_opt")->setChecked(true);
     EXPECT_EQ(history().back(), "--- FINISH TPS: 2.00 (2 moves) (WCA) ---");
-    EXPECT_EQ(tab->moves_log.size(), 4u);
+    EXPECT_EQ(test::shown_solve(*tab).moves_log.size(), 4u);
 
     // An armed solve with an inspection move keeps its live rows.
-    tab->_start_new_solve("R U");
-    tab->_on_move_input("y2");
+    test::shown_solve(*tab).start_new_solve("R U");
+    test::shown_solve(*tab).on_move_input("y2");
     const std::vector<std::string> live = history();
-    tab->chk_wca_opt->setChecked(false);
+    test::part<QCheckBox>(*tab, "chk_wca_opt")->setChecked(false);
     EXPECT_EQ(history(), live);
 }
 

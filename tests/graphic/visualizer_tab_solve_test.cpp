@@ -12,6 +12,7 @@
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -73,10 +74,10 @@ protected:
     }
     // The scramble thread's answer to the tab's request.
     void deliver(const std::string& scramble, int size = 3) {
-        tab->_on_async_scramble_ready(scramble, "scramble_type", stickers_of(size, scramble));
+        test::shown_solve(*tab).on_async_scramble_ready(scramble, "scramble_type", stickers_of(size, scramble));
     }
     void arm(const std::string& scramble) {
-        tab->_generate_scramble_auto();
+        test::shown_solve(*tab).generate_scramble_auto();
         ASSERT_TRUE(session().waiting_for_immediate());
         deliver(scramble);
         ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
@@ -96,11 +97,11 @@ protected:
     }
     TimedSolveSession& session() const { return *test::part<TimedSolveSession>(*tab, "timed_solve_session"); }
     std::vector<TimeAttackLogRow> logs() { return db.get_ta_logs_in_session(tab->current_session_id()); }
-    void select_puzzle(const QString& text) { tab->combo_puzzle->setCurrentIndex(tab->combo_puzzle->findText(text)); }
+    void select_puzzle(const QString& text) { test::part<QComboBox>(*tab, "combo_puzzle")->setCurrentIndex(test::part<QComboBox>(*tab, "combo_puzzle")->findText(text)); }
     // Runs the special view's own turns to their end, as its 16 ms timer would.
     void drain_special_view() {
-        for (int i = 0; i < 1000 && tab->puzzle_canvas->anim_timer_active(); ++i) tab->puzzle_canvas->_on_tick();
-        ASSERT_FALSE(tab->puzzle_canvas->anim_timer_active());
+        for (int i = 0; i < 1000 && test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->anim_timer_active(); ++i) test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->_on_tick();
+        ASSERT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->anim_timer_active());
     }
 
     test::TempDataDir dir;
@@ -116,8 +117,8 @@ protected:
 TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve) {
     arm("U' L'");
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: U' L'"}));
-    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: L U"));
-    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_rev_scramble")->text(), QStringLiteral("Reverse: L U"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Ready"));
 
     key(Qt::Key_U);
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED) << "a rotation leaves the clock stopped";
@@ -126,7 +127,7 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     key(Qt::Key_I);
     EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
     EXPECT_TRUE(session().ticking());
-    EXPECT_EQ(tab->moves_log, (std::vector<ReplayMove>{{"y2", -1}, {"R", 0}}));
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, (std::vector<ReplayMove>{{"y2", -1}, {"R", 0}}));
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: U' L'", "Insp: y2", "0.000 --- TIMER START ---",
                                                    "0.00s: R"}));
     EXPECT_EQ(split_rows(), (std::vector<std::string>{"XXXX Cross 0.00s -", "F2L All 0.00s -", "OLL 0.00s -"}));
@@ -135,14 +136,14 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     EXPECT_TRUE(session().done_stages().contains("F2L #3"));
 
     clock.advance(1234);
-    tab->_on_ui_tick();
-    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("1.23"));
+    test::shown_solve(*tab).on_ui_tick();
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("1.23"));
     key(Qt::Key_J);
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_FALSE(session().ticking());
-    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("1.23")) << "the clock keeps its last tick";
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("1.23")) << "the clock keeps its last tick";
     EXPECT_EQ(host.graphic_stats_marks, 1);
-    EXPECT_EQ(tab->controller->final_display_time, 1234);
+    EXPECT_EQ(test::shown_solve(*tab).controller->final_display_time, 1234);
 
     const std::vector<TimeAttackLogRow> stored = logs();
     ASSERT_EQ(stored.size(), 1u);
@@ -186,29 +187,29 @@ TEST_F(VisualizerSolveTest, a_keyed_solve_is_stored_as_a_log_and_a_graphic_solve
     session().cancel_next_solve();
     deliver("F2");  // the refill asked for when the solve started
     EXPECT_EQ(session().buffered_scramble(), std::optional<std::string>("F2"));
-    tab->_scramble_and_reset();
+    test::shown_solve(*tab).scramble_and_reset();
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->current_scramble, "F2");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "F2");
     EXPECT_FALSE(session().buffered_scramble());
-    EXPECT_TRUE(tab->moves_log.empty());
-    EXPECT_TRUE(tab->splits.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).splits.empty());
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: F2"}));
-    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("0.00"));
 }
 
 TEST_F(VisualizerSolveTest, held_keys_send_one_move_and_text_fields_keep_their_keys) {
     arm("R");
     key(Qt::Key_N, Qt::NoModifier, true);  // x', auto-repeated
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
 
     host.show();
     QApplication::setActiveWindow(&host);
-    tab->input_scramble->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), tab->input_scramble);
+    test::part<QLineEdit>(*tab, "input_scramble")->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), test::part<QLineEdit>(*tab, "input_scramble"));
     key(Qt::Key_K);
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED) << "the key went to the field";
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
     tab->setFocus();
     key(Qt::Key_K);  // R'
     EXPECT_EQ(session().state(), TimeAttackState::IDLE) << "R' undid the scramble at once";
@@ -219,21 +220,21 @@ TEST_F(VisualizerSolveTest, keys_light_the_keyboard_and_shift_follows_the_shift_
     arm("R");
     QKeyEvent press(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier);
     QCoreApplication::sendEvent(tab.get(), &press);
-    EXPECT_TRUE(tab->keyboard->active_keys().contains("N"));
+    EXPECT_TRUE(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->active_keys().contains("N"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier);
     QCoreApplication::sendEvent(tab.get(), &release);
-    EXPECT_FALSE(tab->keyboard->active_keys().contains("N"));
+    EXPECT_FALSE(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->active_keys().contains("N"));
 
     QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
     QCoreApplication::sendEvent(tab.get(), &shift);
-    EXPECT_TRUE(tab->keyboard->shift_pressed());
+    EXPECT_TRUE(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->shift_pressed());
     QKeyEvent shift_up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
     QCoreApplication::sendEvent(tab.get(), &shift_up);
-    EXPECT_FALSE(tab->keyboard->shift_pressed());
+    EXPECT_FALSE(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->shift_pressed());
 
     // Shift+I is r: a wide turn, and it starts the clock.
     key(Qt::Key_I, Qt::ShiftModifier);
-    EXPECT_EQ(tab->moves_log, (std::vector<ReplayMove>{{"x'", -1}, {"r", 0}}));
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, (std::vector<ReplayMove>{{"x'", -1}, {"r", 0}}));
 }
 
 TEST_F(VisualizerSolveTest, retry_restarts_the_scramble_and_stores_nothing) {
@@ -246,12 +247,12 @@ TEST_F(VisualizerSolveTest, retry_restarts_the_scramble_and_stores_nothing) {
     key(Qt::Key_Space);  // space_action "reset"
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     EXPECT_FALSE(session().ticking());
-    EXPECT_EQ(tab->current_scramble, "R U");
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "R U");
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: R U"}));
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
-    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
-    EXPECT_EQ(tab->canvas->model.state, tab->logic_model.state) << "the view shows the scramble again";
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.state, stickers_of(3, "R U"));
+    EXPECT_EQ(test::part<Cube3DCanvas>(*tab, "canvas")->model.state, test::shown_solve(*tab).logic_model.state) << "the view shows the scramble again";
     EXPECT_TRUE(logs().empty());
 
     // The retried scramble is solved as usual.
@@ -269,20 +270,20 @@ TEST_F(VisualizerSolveTest, next_scramble_abandons_the_solve_and_starts_the_rese
 
     key(Qt::Key_Return);  // enter_action "scr"
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->current_scramble, "D2");
-    EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("D2"));
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "D2");
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("D2"));
     EXPECT_EQ(history(), (std::vector<std::string>{"Scramble: D2"}));
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
-    EXPECT_TRUE(tab->splits.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).splits.empty());
     EXPECT_TRUE(logs().empty());
 
     // Without a reserve the tab waits for the thread.
     key(Qt::Key_Return);
     EXPECT_TRUE(session().waiting_for_immediate());
-    EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("Generating..."));
-    EXPECT_EQ(tab->current_scramble, "D2") << "still the old solve until the scramble arrives";
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("Generating..."));
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "D2") << "still the old solve until the scramble arrives";
     deliver("B'");
-    EXPECT_EQ(tab->current_scramble, "B'");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "B'");
     EXPECT_FALSE(session().waiting_for_immediate());
 }
 
@@ -292,12 +293,12 @@ TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a
     key(Qt::Key_F);
     key(Qt::Key_Space, Qt::ShiftModifier);
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
-    EXPECT_TRUE(tab->current_scramble.empty());
-    EXPECT_TRUE(tab->logic_model.is_solved());
-    EXPECT_TRUE(tab->canvas->model.is_solved());
-    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Solved"));
-    EXPECT_TRUE(tab->input_scramble->text().isEmpty());
-    EXPECT_TRUE(tab->lbl_rev_scramble->text().isEmpty());
+    EXPECT_TRUE(test::shown_solve(*tab).current_scramble.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).logic_model.is_solved());
+    EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->model.is_solved());
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Solved"));
+    EXPECT_TRUE(test::part<QLineEdit>(*tab, "input_scramble")->text().isEmpty());
+    EXPECT_TRUE(test::part<QLabel>(*tab, "lbl_rev_scramble")->text().isEmpty());
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->count(), 0);
 
     key(Qt::Key_Space);
@@ -307,7 +308,7 @@ TEST_F(VisualizerSolveTest, shift_space_resets_to_solved_and_space_then_brings_a
     EXPECT_TRUE(session().waiting_for_immediate()) << "no scramble to retry: a new one is asked for";
 
     key(Qt::Key_I);
-    EXPECT_TRUE(tab->moves_log.empty()) << "moves in IDLE only turn the puzzle";
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty()) << "moves in IDLE only turn the puzzle";
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
 }
 
@@ -325,30 +326,30 @@ TEST_F(VisualizerSolveTest, timer_mode_off_abandons_the_running_solve) {
     arm("R U");
     key(Qt::Key_F);
     ASSERT_EQ(session().state(), TimeAttackState::RUNNING);
-    tab->chk_timer_mode->setChecked(false);
+    test::part<QCheckBox>(*tab, "chk_timer_mode")->setChecked(false);
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_FALSE(session().ticking());
     const int laps = test::part<QTableWidget>(*tab, "tbl_splits")->rowCount();
     key(Qt::Key_K);  // solves the cube, untimed
-    EXPECT_TRUE(tab->logic_model.is_solved());
+    EXPECT_TRUE(test::shown_solve(*tab).logic_model.is_solved());
     EXPECT_TRUE(logs().empty());
     EXPECT_TRUE(db.get_graphic_solves().empty());
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), laps) << "no laps while free-turning";
-    EXPECT_NE(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready")) << "the analyzer's line shows";
+    EXPECT_NE(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Ready")) << "the analyzer's line shows";
 
     // Space with the mode off brings a new scramble, armed but not timed.
     deliver("L");
     key(Qt::Key_Space);
-    EXPECT_EQ(tab->current_scramble, "L");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "L");
     key(Qt::Key_E);
-    EXPECT_TRUE(tab->moves_log.empty());
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
 
     // Back on: the shown cube is solved and the model follows it; Space restarts the scramble.
-    tab->chk_timer_mode->setChecked(true);
-    EXPECT_TRUE(tab->logic_model.is_solved());
+    test::part<QCheckBox>(*tab, "chk_timer_mode")->setChecked(true);
+    EXPECT_TRUE(test::shown_solve(*tab).logic_model.is_solved());
     key(Qt::Key_Space);
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "L"));
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.state, stickers_of(3, "L"));
 }
 
 // A settings change shows solved views: the solve in progress ends with them.
@@ -359,14 +360,14 @@ TEST_F(VisualizerSolveTest, a_settings_change_ends_the_solve_in_progress) {
     tab->refresh_from_settings();
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
     EXPECT_FALSE(session().ticking());
-    EXPECT_TRUE(tab->logic_model.is_solved());
-    EXPECT_TRUE(tab->canvas->model.is_solved());
+    EXPECT_TRUE(test::shown_solve(*tab).logic_model.is_solved());
+    EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->model.is_solved());
     key(Qt::Key_I);
     key(Qt::Key_K);
     EXPECT_TRUE(logs().empty());
     key(Qt::Key_Space);
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->logic_model.state, stickers_of(3, "R U"));
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.state, stickers_of(3, "R U"));
 }
 
 TEST_F(VisualizerSolveTest, a_failed_save_warns_and_the_next_scramble_still_follows) {
@@ -383,21 +384,21 @@ TEST_F(VisualizerSolveTest, a_failed_save_warns_and_the_next_scramble_still_foll
     EXPECT_EQ(host.graphic_stats_marks, 0);
     ASSERT_TRUE(session().next_solve_pending());
     session().cancel_next_solve();
-    tab->_scramble_and_reset();
+    test::shown_solve(*tab).scramble_and_reset();
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->current_scramble, "U2");
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "U2");
 }
 
 TEST_F(VisualizerSolveTest, other_cube_sizes_finish_when_solved_and_stale_results_are_dropped) {
     select_puzzle(QStringLiteral("5x5x5"));
     EXPECT_EQ(settings.visualizer_cube_size, 5);
-    EXPECT_EQ(tab->current_cube_size, 5);
-    EXPECT_EQ(tab->logic_model.size, 5);
+    EXPECT_EQ(test::shown_solve(*tab).current_cube_size, 5);
+    EXPECT_EQ(test::shown_solve(*tab).logic_model.size, 5);
     EXPECT_TRUE(session().waiting_for_immediate());
-    EXPECT_EQ(tab->input_scramble->text(), QStringLiteral("Generating..."));
-    EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 1);
-    EXPECT_EQ(tab->tbl_sess_stats->item(0, 1)->text(), QStringLiteral("3x3 only"));
-    EXPECT_EQ(tab->tabs_analysis->indexOf(tab->cross_hints_widget), -1);
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("Generating..."));
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_sess_stats")->rowCount(), 1);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_sess_stats")->item(0, 1)->text(), QStringLiteral("3x3 only"));
+    EXPECT_EQ(test::part<QTabWidget>(*tab, "tabs_analysis")->indexOf(tab->cross_hints_widget), -1);
 
     deliver("R U", 3);  // computed for the 3x3x3 before the change
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
@@ -407,7 +408,7 @@ TEST_F(VisualizerSolveTest, other_cube_sizes_finish_when_solved_and_stale_result
     deliver("3Rw U", 5);
     EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED);
     key(Qt::Key_F);  // U'
-    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: 5x5 Mode"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: 5x5 Mode"));
     clock.advance(2500);
     key(Qt::Key_Semicolon);  // 3Rw'
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
@@ -419,7 +420,7 @@ TEST_F(VisualizerSolveTest, other_cube_sizes_finish_when_solved_and_stale_result
     EXPECT_TRUE(details->splits.empty());
 
     select_puzzle(QStringLiteral("3x3x3"));
-    EXPECT_EQ(tab->tabs_analysis->indexOf(tab->cross_hints_widget), tab->tabs_analysis->count() - 1)
+    EXPECT_EQ(test::part<QTabWidget>(*tab, "tabs_analysis")->indexOf(tab->cross_hints_widget), test::part<QTabWidget>(*tab, "tabs_analysis")->count() - 1)
         << "appended as the last page";
     EXPECT_TRUE(tab->cross_hints_widget->isEnabled());
 }
@@ -440,29 +441,29 @@ TEST_F(VisualizerSolveTest, a_puzzle_change_drops_the_running_solve) {
 TEST_F(VisualizerSolveTest, special_puzzles_are_timed_at_input) {
     settings.skewb_notation_mode = "wca";
     select_puzzle(QStringLiteral("Skewb"));
-    EXPECT_EQ(tab->current_cube_size, -2);
+    EXPECT_EQ(test::shown_solve(*tab).current_cube_size, -2);
     EXPECT_EQ(session().state(), TimeAttackState::IDLE) << "scrambled but not armed";
-    EXPECT_FALSE(tab->current_scramble.empty());
-    EXPECT_EQ(tab->input_scramble->text(), QString::fromStdString(tab->current_scramble));
-    EXPECT_TRUE(tab->lbl_rev_scramble->text().startsWith(QStringLiteral("Rev: ")));
-    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready (skewb)"));
-    EXPECT_FALSE(tab->puzzle_canvas->is_solved());
-    EXPECT_TRUE(tab->puzzle_canvas->isVisibleTo(tab.get()));
-    EXPECT_FALSE(tab->canvas->isVisibleTo(tab.get()));
-    EXPECT_EQ(tab->keyboard->current_puzzle_type(), "skewb");
+    EXPECT_FALSE(test::shown_solve(*tab).current_scramble.empty());
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QString::fromStdString(test::shown_solve(*tab).current_scramble));
+    EXPECT_TRUE(test::part<QLabel>(*tab, "lbl_rev_scramble")->text().startsWith(QStringLiteral("Rev: ")));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Ready (skewb)"));
+    EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->is_solved());
+    EXPECT_TRUE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->isVisibleTo(tab.get()));
+    EXPECT_FALSE(test::part<Cube3DCanvas>(*tab, "canvas")->isVisibleTo(tab.get()));
+    EXPECT_EQ(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->current_puzzle_type(), "skewb");
     key(Qt::Key_I);
-    EXPECT_TRUE(tab->moves_log.empty()) << "IDLE: the key turns it untimed";
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty()) << "IDLE: the key turns it untimed";
     drain_special_view();
 
-    tab->input_scramble->setText(QStringLiteral("R L"));
-    tab->_apply_manual_scramble();
+    test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("R L"));
+    test::shown_solve(*tab).apply_manual_scramble();
     ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
-    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: L' R'"));
-    EXPECT_FALSE(tab->puzzle_canvas->is_solved());
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_rev_scramble")->text(), QStringLiteral("Reverse: L' R'"));
+    EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->is_solved());
 
     key(Qt::Key_E);  // L'
     drain_special_view();
-    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: skewb Mode"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: skewb Mode"));
     clock.advance(700);
     key(Qt::Key_K);  // R': solved once its turn has run
     EXPECT_EQ(session().state(), TimeAttackState::RUNNING) << "the solved test waits for the animation";
@@ -482,8 +483,8 @@ TEST_F(VisualizerSolveTest, special_puzzles_are_timed_at_input) {
 TEST_F(VisualizerSolveTest, a_special_puzzle_unsolved_again_before_its_turns_end_does_not_finish) {
     settings.skewb_notation_mode = "wca";
     select_puzzle(QStringLiteral("Pyraminx"));
-    tab->input_scramble->setText(QStringLiteral("U"));
-    tab->_apply_manual_scramble();
+    test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("U"));
+    test::shown_solve(*tab).apply_manual_scramble();
     key(Qt::Key_F);  // U': solved
     key(Qt::Key_J);  // U: unsolved, before the first turn has ended
     drain_special_view();
@@ -497,23 +498,23 @@ TEST_F(VisualizerSolveTest, a_special_puzzle_unsolved_again_before_its_turns_end
 
 TEST_F(VisualizerSolveTest, square1_scrambles_go_through_the_tokenizer) {
     select_puzzle(QStringLiteral("Square-1"));
-    EXPECT_EQ(tab->current_cube_size, -1);
-    tab->input_scramble->setText(QStringLiteral("1,0/-3,2"));
-    tab->_apply_manual_scramble();
-    EXPECT_EQ(tab->lbl_rev_scramble->text(), QStringLiteral("Reverse: (Square-1)"));
-    EXPECT_FALSE(tab->puzzle_canvas->is_solved());
+    EXPECT_EQ(test::shown_solve(*tab).current_cube_size, -1);
+    test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("1,0/-3,2"));
+    test::shown_solve(*tab).apply_manual_scramble();
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_rev_scramble")->text(), QStringLiteral("Reverse: (Square-1)"));
+    EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->is_solved());
     // "/" starts the clock: it is no rotation.
-    tab->_on_move_input("/");
+    test::shown_solve(*tab).on_move_input("/");
     EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
 }
 
 TEST_F(VisualizerSolveTest, an_empty_manual_scramble_does_nothing_and_a_blank_retry_asks_for_one) {
-    tab->input_scramble->setText(QStringLiteral("   "));
-    tab->_apply_manual_scramble();
+    test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("   "));
+    test::shown_solve(*tab).apply_manual_scramble();
     EXPECT_EQ(session().state(), TimeAttackState::IDLE);
-    EXPECT_EQ(tab->lbl_debug_status->text(), QStringLiteral("Status: Ready"));
-    tab->_start_new_solve(" ");
-    EXPECT_EQ(tab->lbl_debug_status->text(),
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(), QStringLiteral("Status: Ready"));
+    test::shown_solve(*tab).start_new_solve(" ");
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_debug_status")->text(),
               QStringLiteral("Status: No Scramble - Press Enter or generate new scramble"));
 }
 
@@ -530,17 +531,17 @@ TEST_F(VisualizerSolveTest, the_copy_button_with_an_empty_preview_does_nothing) 
 // playback, while the tab and its copy text keep the stored times.
 TEST_F(VisualizerSolveTest, untimed_moves_are_shown_spread_over_the_total) {
     const std::vector<ReplayMove> moves{{"R", 0}, {"U", 0}, {"F", 0}, {"D", 0}, {"L", 0}};
-    tab->current_scramble = "B2";
-    tab->controller->final_display_time = 10000;
+    test::shown_solve(*tab).current_scramble = "B2";
+    test::shown_solve(*tab).controller->final_display_time = 10000;
     test::part<QCheckBox>(*tab, "chk_copy_timestamp")->setChecked(true);
-    tab->_update_views_from_data("B2", moves, {});
+    test::shown_solve(*tab).update_views_from_data("B2", moves, {});
     EXPECT_EQ(history(), (std::vector<std::string>{"--- SCRAMBLE: B2 ---", "0.000 --- TIMER_START ---", "0.000s: R",
                                                    "2.500s: U", "5.000s: F", "7.500s: D", "10.000s: L",
                                                    "--- FINISH TPS: 0.50 (5 moves) (WCA) ---"}));
     std::vector<std::int64_t> times;
-    for (const ReplayEvent& e : tab->controller->events) times.push_back(e.time);
+    for (const ReplayEvent& e : test::shown_solve(*tab).controller->events) times.push_back(e.time);
     EXPECT_EQ(times, (std::vector<std::int64_t>{0, 0, 2500, 5000, 7500, 10000}));
-    EXPECT_EQ(tab->moves_log, moves);
+    EXPECT_EQ(test::shown_solve(*tab).moves_log, moves);
     EXPECT_EQ(split_rows(), (std::vector<std::string>{"ALL 10.00s 0.50 (5)"}));
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->cellWidget(0, 3)->toolTip(), QStringLiteral("Lock ALL time (uncheck to edit)"));
     EXPECT_TRUE(test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText().endsWith(
@@ -552,19 +553,19 @@ TEST_F(VisualizerSolveTest, untimed_moves_are_shown_spread_over_the_total) {
 // warns; back on the 3x3x3 the page returns and a new scramble reaches a loaded table.
 TEST_F(VisualizerSolveTest, the_cross_hints_follow_the_puzzle_and_the_scramble) {
     select_puzzle(QStringLiteral("2x2x2"));
-    EXPECT_LT(tab->tabs_analysis->indexOf(tab->cross_hints_widget), 0);
+    EXPECT_LT(test::part<QTabWidget>(*tab, "tabs_analysis")->indexOf(tab->cross_hints_widget), 0);
     EXPECT_EQ(tab->cross_hints_widget->lbl_status->text().toStdString(), "Cross Hints is available for 3x3 only");
     EXPECT_FALSE(tab->cross_hints_widget->btn_generate->isEnabled());
 
     select_puzzle(QStringLiteral("3x3x3"));
-    EXPECT_GE(tab->tabs_analysis->indexOf(tab->cross_hints_widget), 0);
+    EXPECT_GE(test::part<QTabWidget>(*tab, "tabs_analysis")->indexOf(tab->cross_hints_widget), 0);
     EXPECT_TRUE(tab->cross_hints_widget->btn_generate->isEnabled());
 
     // Without a table the scramble is not handed on; with one it is.
-    tab->_start_new_solve("R U");
+    test::shown_solve(*tab).start_new_solve("R U");
     EXPECT_TRUE(tab->cross_hints_widget->current_scramble.isEmpty());
     tab->cross_hints_widget->table_loaded = true;
-    tab->_start_new_solve("F2 D'");
+    test::shown_solve(*tab).start_new_solve("F2 D'");
     EXPECT_EQ(tab->cross_hints_widget->current_scramble.toStdString(), "F2 D'");
 }
 

@@ -9,6 +9,7 @@
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "support/scripted_prompts.h"
+#include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -57,9 +58,9 @@ protected:
     }
     std::vector<std::string> stats_cells(const VisualizerTab& tab) const {
         std::vector<std::string> out;
-        for (int r = 0; r < tab.tbl_sess_stats->rowCount(); ++r) {
+        for (int r = 0; r < test::part<QTableWidget>(tab, "tbl_sess_stats")->rowCount(); ++r) {
             std::string line;
-            for (int c = 0; c < 5; ++c) line += (c ? " | " : "") + tab.tbl_sess_stats->item(r, c)->text().toStdString();
+            for (int c = 0; c < 5; ++c) line += (c ? " | " : "") + test::part<QTableWidget>(tab, "tbl_sess_stats")->item(r, c)->text().toStdString();
             out.push_back(line);
         }
         return out;
@@ -80,7 +81,7 @@ TEST_F(VisualizerTabTest, an_empty_store_gets_the_default_session) {
     EXPECT_EQ(tab->current_session_id(), sessions[0].id);
     ASSERT_EQ(test::part<SessionTreeWidget>(*tab, "tree")->topLevelItemCount(), 1);
     EXPECT_EQ(test::part<SessionTreeWidget>(*tab, "tree")->topLevelItem(0)->text(0), QStringLiteral("Default Session"));
-    EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 0);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_sess_stats")->rowCount(), 0);
 
     tab.reset();
     make_tab();
@@ -128,10 +129,10 @@ TEST_F(VisualizerTabTest, each_splitter_is_given_its_own_saved_sizes_or_its_defa
         EXPECT_EQ(tab->restored_splitter_sizes.main, c.main);
         EXPECT_EQ(tab->restored_splitter_sizes.center, c.center);
         EXPECT_EQ(tab->restored_splitter_sizes.tab, c.tab);
-        EXPECT_EQ(tab->main_splitter->count(), 3);
-        EXPECT_EQ(sizes(tab->main_splitter).size(), 3u);
-        EXPECT_EQ(sizes(tab->center_splitter).size(), 2u);
-        EXPECT_EQ(sizes(tab->splitter_visualizer).size(), 2u);
+        EXPECT_EQ(test::part<QSplitter>(*tab, "visualizer_main_splitter")->count(), 3);
+        EXPECT_EQ(sizes(test::part<QSplitter>(*tab, "visualizer_main_splitter")).size(), 3u);
+        EXPECT_EQ(sizes(test::part<QSplitter>(*tab, "visualizer_center_splitter")).size(), 2u);
+        EXPECT_EQ(sizes(test::part<QSplitter>(*tab, "visualizer_tab_splitter")).size(), 2u);
     }
 }
 
@@ -140,17 +141,17 @@ TEST_F(VisualizerTabTest, splitter_moves_are_saved_at_once_and_restored) {
     {
         auto tab = make_tab();
         // A handle move saves what the splitter reports right then, under its own key.
-        tab->main_splitter->setSizes({120, 580, 300});
-        emit tab->main_splitter->splitterMoved(120, 1);
-        main_moved = sizes(tab->main_splitter);
+        test::part<QSplitter>(*tab, "visualizer_main_splitter")->setSizes({120, 580, 300});
+        emit test::part<QSplitter>(*tab, "visualizer_main_splitter")->splitterMoved(120, 1);
+        main_moved = sizes(test::part<QSplitter>(*tab, "visualizer_main_splitter"));
         EXPECT_EQ(saved("visualizer_main"), main_moved);
         EXPECT_TRUE(saved("visualizer_center").empty()) << "only the moved splitter is saved";
-        tab->center_splitter->setSizes({350, 230});
-        emit tab->center_splitter->splitterMoved(350, 1);
-        center_moved = sizes(tab->center_splitter);
-        tab->splitter_visualizer->setSizes({310, 190});
-        emit tab->splitter_visualizer->splitterMoved(310, 1);
-        tab_moved = sizes(tab->splitter_visualizer);
+        test::part<QSplitter>(*tab, "visualizer_center_splitter")->setSizes({350, 230});
+        emit test::part<QSplitter>(*tab, "visualizer_center_splitter")->splitterMoved(350, 1);
+        center_moved = sizes(test::part<QSplitter>(*tab, "visualizer_center_splitter"));
+        test::part<QSplitter>(*tab, "visualizer_tab_splitter")->setSizes({310, 190});
+        emit test::part<QSplitter>(*tab, "visualizer_tab_splitter")->splitterMoved(310, 1);
+        tab_moved = sizes(test::part<QSplitter>(*tab, "visualizer_tab_splitter"));
         EXPECT_EQ(saved("visualizer_main"), main_moved);
         EXPECT_EQ(saved("visualizer_center"), center_moved);
         EXPECT_EQ(saved("visualizer_tab"), tab_moved);
@@ -174,10 +175,10 @@ TEST_F(VisualizerTabTest, a_laid_out_tab_saves_the_sizes_on_screen) {
     tab->resize(1600, 1000);
     tab->show();
     QCoreApplication::processEvents();
-    const std::vector<int> shown = sizes(tab->splitter_visualizer);
+    const std::vector<int> shown = sizes(test::part<QSplitter>(*tab, "visualizer_tab_splitter"));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_LT(shown[0], shown[1]) << "the larger saved pane stays the larger";
-    emit tab->splitter_visualizer->splitterMoved(shown[0], 1);
+    emit test::part<QSplitter>(*tab, "visualizer_tab_splitter")->splitterMoved(shown[0], 1);
     EXPECT_EQ(saved("visualizer_tab"), shown);
 }
 
@@ -187,63 +188,63 @@ TEST_F(VisualizerTabTest, the_status_bar_shows_the_angles_of_the_visible_view) {
     auto tab = make_tab();
     const QString guide = QStringLiteral(
         "Tree: F1=Move Up | F2=Move Down | F3=Move Out | D&D=Move to folder | Right-click=Menu  |  ");
-    EXPECT_EQ(tab->visualizer_status_bar->text(), guide + QString::fromUtf8("3D View: RotX=25.0° RotY=-30.0°"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "visualizer_status_bar")->text(), guide + QString::fromUtf8("3D View: RotX=25.0° RotY=-30.0°"));
 
-    tab->canvas->view_rot_x = 12.34;
-    tab->canvas->view_rot_y = -7.06;
-    emit tab->canvas->view_changed();
-    EXPECT_EQ(tab->visualizer_status_bar->text(), guide + QString::fromUtf8("3D View: RotX=12.3° RotY=-7.1°"));
+    test::part<Cube3DCanvas>(*tab, "canvas")->view_rot_x = 12.34;
+    test::part<Cube3DCanvas>(*tab, "canvas")->view_rot_y = -7.06;
+    emit test::part<Cube3DCanvas>(*tab, "canvas")->view_changed();
+    EXPECT_EQ(test::part<QLabel>(*tab, "visualizer_status_bar")->text(), guide + QString::fromUtf8("3D View: RotX=12.3° RotY=-7.1°"));
 
-    tab->canvas->hide();
-    tab->puzzle_canvas->show();
-    tab->puzzle_canvas->view_rot_x = 33.0;
-    emit tab->puzzle_canvas->view_changed();
-    EXPECT_EQ(tab->visualizer_status_bar->text(),
+    test::part<Cube3DCanvas>(*tab, "canvas")->hide();
+    test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->show();
+    test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->view_rot_x = 33.0;
+    emit test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->view_changed();
+    EXPECT_EQ(test::part<QLabel>(*tab, "visualizer_status_bar")->text(),
               guide + QString::fromUtf8("3D View: RotX=33.0° RotY=%1°").arg(settings.skewb_3d_default_rot_y, 0, 'f', 1));
 }
 
 TEST_F(VisualizerTabTest, timer_mode_back_on_clears_the_solve_but_keeps_the_scramble) {
     auto tab = make_tab();
-    tab->current_scramble = "R U F";
-    tab->input_scramble->setText(QStringLiteral("R U F"));
-    tab->lbl_rev_scramble->setText(QStringLiteral("F' U' R'"));
+    test::shown_solve(*tab).current_scramble = "R U F";
+    test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("R U F"));
+    test::part<QLabel>(*tab, "lbl_rev_scramble")->setText(QStringLiteral("F' U' R'"));
     test::part<QListWidget>(*tab, "lst_moves")->addItem(QStringLiteral("0.10 R"));
     test::part<QTableWidget>(*tab, "tbl_splits")->setRowCount(2);
-    tab->lbl_timer->setText(QStringLiteral("3.21"));
-    tab->canvas->model.apply_scramble("R U F");
-    tab->controller->push_singleshot_move("D");
+    test::part<QLabel>(*tab, "lbl_timer")->setText(QStringLiteral("3.21"));
+    test::part<Cube3DCanvas>(*tab, "canvas")->model.apply_scramble("R U F");
+    test::shown_solve(*tab).controller->push_singleshot_move("D");
 
-    tab->chk_timer_mode->setChecked(false);
-    EXPECT_FALSE(tab->controller->is_animating);
+    test::part<QCheckBox>(*tab, "chk_timer_mode")->setChecked(false);
+    EXPECT_FALSE(test::shown_solve(*tab).controller->is_animating);
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->count(), 1) << "turning it off clears nothing";
-    tab->chk_timer_mode->setChecked(true);
-    EXPECT_TRUE(tab->input_scramble->text().isEmpty());
-    EXPECT_TRUE(tab->lbl_rev_scramble->text().isEmpty());
+    test::part<QCheckBox>(*tab, "chk_timer_mode")->setChecked(true);
+    EXPECT_TRUE(test::part<QLineEdit>(*tab, "input_scramble")->text().isEmpty());
+    EXPECT_TRUE(test::part<QLabel>(*tab, "lbl_rev_scramble")->text().isEmpty());
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->count(), 0);
     EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
-    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("0.00"));
-    EXPECT_TRUE(tab->canvas->model.is_solved());
-    EXPECT_EQ(tab->current_scramble, "R U F");
-    EXPECT_EQ(tab->btn_play->text(), korvane::tr("btn_play"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("0.00"));
+    EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->model.is_solved());
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "R U F");
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_play")->text(), korvane::tr("btn_play"));
 }
 
 TEST_F(VisualizerTabTest, replay_buttons_show_symbols_until_the_first_retranslation) {
     auto tab = make_tab();
-    const std::vector<QString> before = {tab->btn_first->text(), tab->btn_prev->text(), tab->btn_play->text(),
-                                         tab->btn_next->text(), tab->btn_last->text()};
+    const std::vector<QString> before = {test::part<QPushButton>(*tab, "btn_first")->text(), test::part<QPushButton>(*tab, "btn_prev")->text(), test::part<QPushButton>(*tab, "btn_play")->text(),
+                                         test::part<QPushButton>(*tab, "btn_next")->text(), test::part<QPushButton>(*tab, "btn_last")->text()};
     EXPECT_EQ(before, (std::vector<QString>{"|<", "<", "Play", ">", ">|"}));
 
-    tab->controller->load_replay_data("", {ReplayEvent{"log", "TIMER_START", 0, 0}, ReplayEvent{"move", "R", 5000, 1}});
-    tab->controller->toggle_play();
-    ASSERT_TRUE(tab->controller->toggle_play());
+    test::shown_solve(*tab).controller->load_replay_data("", {ReplayEvent{"log", "TIMER_START", 0, 0}, ReplayEvent{"move", "R", 5000, 1}});
+    test::shown_solve(*tab).controller->toggle_play();
+    ASSERT_TRUE(test::shown_solve(*tab).controller->toggle_play());
     tab->update_language();
-    EXPECT_EQ(tab->btn_first->text(), korvane::tr("btn_reset"));
-    EXPECT_EQ(tab->btn_prev->text(), korvane::tr("btn_prev"));
-    EXPECT_EQ(tab->btn_next->text(), korvane::tr("btn_next"));
-    EXPECT_EQ(tab->btn_last->text(), korvane::tr("btn_end"));
-    EXPECT_EQ(tab->btn_play->text(), korvane::tr("btn_pause")) << "a replay is playing";
-    EXPECT_EQ(tab->tabs_analysis->tabText(1), korvane::tr("session_stats"));
-    EXPECT_EQ(tab->tabs_analysis->tabText(tab->tabs_analysis->indexOf(tab->cross_hints_widget)),
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_first")->text(), korvane::tr("btn_reset"));
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_prev")->text(), korvane::tr("btn_prev"));
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_next")->text(), korvane::tr("btn_next"));
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_last")->text(), korvane::tr("btn_end"));
+    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_play")->text(), korvane::tr("btn_pause")) << "a replay is playing";
+    EXPECT_EQ(test::part<QTabWidget>(*tab, "tabs_analysis")->tabText(1), korvane::tr("session_stats"));
+    EXPECT_EQ(test::part<QTabWidget>(*tab, "tabs_analysis")->tabText(test::part<QTabWidget>(*tab, "tabs_analysis")->indexOf(tab->cross_hints_widget)),
               korvane::tr("cross_hints"));
 }
 
@@ -252,18 +253,18 @@ TEST_F(VisualizerTabTest, the_key_map_reset_asks_first) {
     settings.key_maps_by_size.insert_or_assign(3, KeyMap{});
     settings.key_map = KeyMap{};
     auto tab = make_tab();
-    ASSERT_TRUE(tab->keyboard->key_map().empty());
+    ASSERT_TRUE(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->key_map().empty());
 
     prompts.answer(static_cast<int>(QMessageBox::No));
-    tab->btn_reset_keymap->click();
-    EXPECT_TRUE(tab->keyboard->key_map().empty());
+    test::part<QPushButton>(*tab, "btn_reset_keymap")->click();
+    EXPECT_TRUE(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->key_map().empty());
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().title, QStringLiteral("Confirm"));
     EXPECT_EQ(prompts.last().text, QStringLiteral("Reset keyboard mapping to default?"));
 
     prompts.answer(static_cast<int>(QMessageBox::Yes));
-    tab->btn_reset_keymap->click();
-    EXPECT_FALSE(tab->keyboard->key_map().empty());
+    test::part<QPushButton>(*tab, "btn_reset_keymap")->click();
+    EXPECT_FALSE(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->key_map().empty());
     ASSERT_EQ(prompts.shown().size(), 3u);
     EXPECT_EQ(prompts.last().kind, QStringLiteral("information"));
     EXPECT_EQ(prompts.last().title, QStringLiteral("Done"));
@@ -297,8 +298,8 @@ TEST_F(VisualizerTabTest, session_stats_cover_the_session_and_its_descendants) {
                                  }));
 
     // The solve on display gives the Current column and, from the splits table, its TPS.
-    tab->splits = {{"X Cross", 1500}};
-    tab->moves_log = {{"R", 100}, {"U", 1500}};
+    test::shown_solve(*tab).splits = {{"X Cross", 1500}};
+    test::shown_solve(*tab).moves_log = {{"R", 100}, {"U", 1500}};
     test::part<QTableWidget>(*tab, "tbl_splits")->setRowCount(1);
     test::part<QTableWidget>(*tab, "tbl_splits")->setItem(0, 0, new QTableWidgetItem(QStringLiteral("X Cross")));
     test::part<QTableWidget>(*tab, "tbl_splits")->setItem(0, 2, new QTableWidgetItem(QStringLiteral("1.33 (2)")));
@@ -312,11 +313,11 @@ TEST_F(VisualizerTabTest, session_stats_cover_the_session_and_its_descendants) {
     db.move_ta_session(root, std::nullopt);
     test::part<SessionTreePane>(*tab, "session_tree_pane")->set_current_session_id(*db.get_session_by_name("Other"));
     tab->_update_session_stats_table();
-    EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 5);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_sess_stats")->rowCount(), 5);
     db.create_ta_session("Empty");
     test::part<SessionTreePane>(*tab, "session_tree_pane")->set_current_session_id(*db.get_session_by_name("Empty"));
     tab->_update_session_stats_table();
-    EXPECT_EQ(tab->tbl_sess_stats->rowCount(), 0);
+    EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_sess_stats")->rowCount(), 0);
 }
 
 TEST_F(VisualizerTabTest, a_stored_size_that_is_no_cube_falls_back_to_the_default) {
@@ -325,10 +326,10 @@ TEST_F(VisualizerTabTest, a_stored_size_that_is_no_cube_falls_back_to_the_defaul
         settings.visualizer_cube_size = stored;
         auto tab = make_tab();
         const int expected = stored == 5 ? 5 : DEFAULT_CUBE_SIZE;
-        EXPECT_EQ(tab->current_cube_size, expected);
-        EXPECT_EQ(tab->canvas->cube_size(), expected);
-        EXPECT_EQ(tab->logic_model.size, expected);
-        EXPECT_EQ(tab->combo_puzzle->currentText(), QStringLiteral("%1x%1x%1").arg(expected));
+        EXPECT_EQ(test::shown_solve(*tab).current_cube_size, expected);
+        EXPECT_EQ(test::part<Cube3DCanvas>(*tab, "canvas")->cube_size(), expected);
+        EXPECT_EQ(test::shown_solve(*tab).logic_model.size, expected);
+        EXPECT_EQ(test::part<QComboBox>(*tab, "combo_puzzle")->currentText(), QStringLiteral("%1x%1x%1").arg(expected));
     }
 }
 
@@ -343,12 +344,12 @@ QStringList history(const VisualizerTab& tab) {
 TEST_F(VisualizerTabTest, a_cross_hint_replays_its_setup_as_inspection_and_then_its_moves) {
     auto tab = make_tab();
     const QString scramble = QStringLiteral("R U F' D2");
-    tab->_on_cross_hint_selected(scramble, QStringLiteral("x2"), QStringLiteral("y'"), QStringLiteral("F R'"), QStringLiteral("R' F"));
+    emit tab->cross_hints_widget->solution_selected(scramble, QStringLiteral("x2"), QStringLiteral("y'"), QStringLiteral("F R'"), QStringLiteral("R' F"));
     EXPECT_EQ(history(*tab), (QStringList{QStringLiteral("--- SCRAMBLE: R U F' D2 ---"), QStringLiteral("Setup (Inspection): x2 y'"),
                                           QStringLiteral("Move 1: R'"), QStringLiteral("Move 2: F")}));
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->item(1)->data(Qt::UserRole).toInt(), -1);
     EXPECT_EQ(test::part<QListWidget>(*tab, "lst_moves")->item(3)->data(Qt::UserRole).toInt(), 1);
-    const ReplayController& c = *tab->controller;
+    const ReplayController& c = *test::shown_solve(*tab).controller;
     ASSERT_EQ(c.events.size(), 2u);
     EXPECT_EQ(c.events[0], (ReplayEvent{"move", "R'", 0, 2}));
     EXPECT_EQ(c.events[1], (ReplayEvent{"move", "F", 500, 3}));
@@ -357,17 +358,17 @@ TEST_F(VisualizerTabTest, a_cross_hint_replays_its_setup_as_inspection_and_then_
     EXPECT_EQ(c.total_replay_time, 500);
     EXPECT_EQ(c.final_display_time, 500);
     EXPECT_DOUBLE_EQ(c.anim_duration(), 0.4);
-    EXPECT_EQ(tab->lbl_timer->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_timer")->text(), QStringLiteral("0.00"));
     EXPECT_FALSE(c.is_playing);
 
     // The view shows the scramble with the setup applied, before any hint move.
     NxNCubeModel expected(3);
     for (const char* t : {"R", "U", "F'", "D2", "x2", "y'"}) expected.apply_move(t);
-    EXPECT_EQ(tab->canvas->model.state, expected.state);
+    EXPECT_EQ(test::part<Cube3DCanvas>(*tab, "canvas")->model.state, expected.state);
 
     // No setup and no y rotation: no setup row, the first move is History row 1.
     tab->cross_hints_widget->spin_speed->setValue(0.3);
-    tab->_on_cross_hint_selected(scramble, QString(), QString(), QStringLiteral("D2 F"), QStringLiteral("D2 F"));
+    emit tab->cross_hints_widget->solution_selected(scramble, QString(), QString(), QStringLiteral("D2 F"), QStringLiteral("D2 F"));
     EXPECT_EQ(history(*tab), (QStringList{QStringLiteral("--- SCRAMBLE: R U F' D2 ---"), QStringLiteral("Move 1: D2"),
                                           QStringLiteral("Move 2: F")}));
     EXPECT_EQ(c.events[0].row_idx, 1);
@@ -375,7 +376,7 @@ TEST_F(VisualizerTabTest, a_cross_hint_replays_its_setup_as_inspection_and_then_
     EXPECT_EQ(c.current_scramble, "R U F' D2");
 
     // An already solved cross changes nothing.
-    tab->_on_cross_hint_selected(QStringLiteral("U"), QStringLiteral("x"), QString(), QStringLiteral("(Already Solved)"), QString());
+    emit tab->cross_hints_widget->solution_selected(QStringLiteral("U"), QStringLiteral("x"), QString(), QStringLiteral("(Already Solved)"), QString());
     EXPECT_EQ(history(*tab).size(), 3);
     EXPECT_EQ(c.current_scramble, "R U F' D2");
 }
@@ -388,7 +389,7 @@ TEST_F(VisualizerTabTest, showing_cross_hints_loads_an_existing_table_without_a_
     test::ScriptedPrompts prompts;
     {
         auto tab = make_tab();
-        tab->tabs_analysis->setCurrentWidget(tab->cross_hints_widget);
+        test::part<QTabWidget>(*tab, "tabs_analysis")->setCurrentWidget(tab->cross_hints_widget);
         CrossHintsWidget& hints = *tab->cross_hints_widget;
         ASSERT_TRUE(hints.builder);
         ASSERT_TRUE(hints.builder->wait(60000));
