@@ -548,10 +548,26 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
             }
             return a.id > b.id;
         });
-        std::vector<TimeAttackLogLabel> out;
-        out.reserve(rows.size());
-        for (const Key& key : keys) out.push_back(std::move(rows[key.row]));
-        return out;
+        // The rows take their sorted places by following the cycles of the
+        // permutation, in place: a second list of every label cost a rebuild of
+        // a large tree its size in fresh memory, a page fault per page.
+        constexpr std::uint32_t PLACED = UINT32_MAX;
+        for (std::size_t start = 0; start < keys.size(); ++start) {
+            if (keys[start].row == PLACED) continue;
+            // Slot `at` is to hold row keys[at].row; the row it holds now moves
+            // on once the slot's new row has come in.
+            TimeAttackLogLabel held = std::move(rows[start]);
+            std::size_t at = start;
+            while (keys[at].row != start) {
+                const std::size_t from = keys[at].row;
+                rows[at] = std::move(rows[from]);
+                keys[at].row = PLACED;
+                at = from;
+            }
+            rows[at] = std::move(held);
+            keys[at].row = PLACED;
+        }
+        return rows;
     });
 }
 
