@@ -527,7 +527,15 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
             const bool named = names && ((!q.getColumn(5).isNull() && q.getColumn(5).getBytes() > 0) ||
                                          (!q.getColumn(6).isNull() && q.getColumn(6).getBytes() > 0));
             if (named) {
-                row.label = log_display_name(date_text, time_text, optional_text(q.getColumn(5)), optional_text(q.getColumn(6)));
+                // As log_display_name writes it, each part cleaned straight into the label.
+                for (const int c : {5, 6}) {
+                    const SQLite::Column part = q.getColumn(c);
+                    if (part.isNull()) continue;
+                    const char* bytes = static_cast<const char*>(part.getBlob());
+                    const std::string_view text(bytes ? bytes : "", static_cast<std::size_t>(part.getBytes()));
+                    if (append_clean_log_name_part(row.label, text)) row.label += " - ";
+                }
+                row.label += time_text;
             } else {
                 // "[date] time", as log_display_name writes it, in one allocation.
                 row.label.reserve(date_text.size() + time_text.size() + 3);
