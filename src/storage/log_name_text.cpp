@@ -24,10 +24,9 @@ std::string log_seconds_text(std::int64_t ms) {
     return out;
 }
 
-std::string clean_log_name_part(std::string_view text) {
+bool append_clean_log_name_part(std::string& out, std::string_view text) {
     static constexpr std::string_view MARK = "color:";
-    std::string out;
-    out.reserve(text.size());
+    const std::size_t start = out.size();
     std::size_t i = 0;
     while (i < text.size()) {
         if (text.compare(i, MARK.size(), MARK) == 0) {
@@ -44,12 +43,28 @@ std::string clean_log_name_part(std::string_view text) {
         }
         out += text[i++];
     }
-    std::string_view s = trimmed(out);
+    std::string_view s = trimmed(std::string_view(out).substr(start));
     if (!s.empty() && s.back() == '-') {
         s.remove_suffix(1);
         s = trimmed(s);
     }
-    return std::string(s);
+    if (s.empty()) {
+        out.resize(start);
+        return false;
+    }
+    // The kept part is a view into `out`: its place is taken before `out` changes.
+    const std::size_t from = static_cast<std::size_t>(s.data() - out.data());
+    const std::size_t kept = s.size();
+    out.erase(start, from - start);
+    out.resize(start + kept);
+    return true;
+}
+
+std::string clean_log_name_part(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    append_clean_log_name_part(out, text);
+    return out;
 }
 
 }  // namespace korvane

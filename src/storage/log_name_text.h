@@ -17,4 +17,9 @@ std::string log_seconds_text(std::int64_t ms);
 // hex digits), trimmed, and without one trailing "-".
 std::string clean_log_name_part(std::string_view text);
 
+// The same cleaned part appended to `out`; true when it is not empty. The session
+// tree names every log at each rebuild, and a string per part cost each name
+// several allocations.
+bool append_clean_log_name_part(std::string& out, std::string_view text);
+
 }  // namespace korvane

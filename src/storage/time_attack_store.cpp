@@ -4,6 +4,7 @@
 #include "core/json_line.h"
 #include "storage/connection_pool.h"
 #include "storage/log_name_text.h"
+#include "storage/raw_statement.h"
 #include "storage/schema_ladder.h"
 #include "storage/sql_columns.h"
 #include "storage/sql_error.h"
@@ -499,35 +500,38 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
             }
         }
         const bool names = _facts.log_name_columns;
-        SQLite::Statement q(db, names ? "SELECT id, session_id, date, time_ms, cube_size, cuber_name, competition FROM ta_logs"
-                                      : "SELECT id, session_id, date, time_ms, cube_size FROM ta_logs");
+        // Read through SQLite's own column calls: a Column object per value
+        // read cost each of the rows a handful of shared reference counts.
+        RawStatement q(db, names ? "SELECT id, session_id, date, time_ms, cube_size, cuber_name, competition FROM ta_logs"
+                                 : "SELECT id, session_id, date, time_ms, cube_size FROM ta_logs");
         MinuteTextWriter minutes;
-        while (q.executeStep()) {
-            const SQLite::Column session = q.getColumn(1);
-            if (session.isNull()) continue;
+        while (q.step()) {
+            if (q.is_null(1)) continue;
             Key& key = keys.emplace_back();
             key.row = static_cast<std::uint32_t>(rows.size());
             TimeAttackLogLabel& row = rows.emplace_back();
-            row.id = q.getColumn(0).getInt64();
-            row.session_id = session.getInt64();
+            row.id = q.int64(0);
+            row.session_id = q.int64(1);
             key.session_id = row.session_id;
             key.id = row.id;
-            const SQLite::Column date = q.getColumn(2);
-            if (date.isInteger() || date.isFloat()) {
+            const int date_type = q.type(2);
+            if (date_type == SQLITE_INTEGER || date_type == SQLITE_FLOAT) {
                 key.rank = 1;
-                key.number = date.getDouble();
-            } else if (date.isText() || date.isBlob()) {
-                key.rank = date.isText() ? 2 : 3;
-                date_bytes[key.row].assign(static_cast<const char*>(date.getBlob()),
-                                           static_cast<std::size_t>(date.getBytes()));
+                key.number = q.real(2);
+            } else if (date_type == SQLITE_TEXT || date_type == SQLITE_BLOB) {
+                key.rank = date_type == SQLITE_TEXT ? 2 : 3;
+                date_bytes[key.row].assign(q.text(2));
             }
-            const std::string date_text = minutes.text(date_of(date));
-            const std::string time_text = log_seconds_text(q.getColumn(3).getInt64());
-            row.cube_size = size_or_3(q.getColumn(4));
-            const bool named = names && ((!q.getColumn(5).isNull() && q.getColumn(5).getBytes() > 0) ||
-                                         (!q.getColumn(6).isNull() && q.getColumn(6).getBytes() > 0));
+            const std::string date_text = minutes.text(date_type == SQLITE_NULL ? 0.0 : q.real(2));
+            const std::string time_text = log_seconds_text(q.int64(3));
+            row.cube_size = q.is_null(4) ? 3 : q.integer(4);
+            const bool named =
+                names && ((!q.is_null(5) && !q.text(5).empty()) || (!q.is_null(6) && !q.text(6).empty()));
             if (named) {
-                row.label = log_display_name(date_text, time_text, optional_text(q.getColumn(5)), optional_text(q.getColumn(6)));
+                // As log_display_name writes it, each part cleaned straight into the label.
+                for (const int c : {5, 6})
+                    if (!q.is_null(c) && append_clean_log_name_part(row.label, q.text(c))) row.label += " - ";
+                row.label += time_text;
             } else {
                 // "[date] time", as log_display_name writes it, in one allocation.
                 row.label.reserve(date_text.size() + time_text.size() + 3);
@@ -548,10 +552,26 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
             }
             return a.id > b.id;
         });
-        std::vector<TimeAttackLogLabel> out;
-        out.reserve(rows.size());
-        for (const Key& key : keys) out.push_back(std::move(rows[key.row]));
-        return out;
+        // The rows take their sorted places by following the cycles of the
+        // permutation, in place: a second list of every label cost a rebuild of
+        // a large tree its size in fresh memory, a page fault per page.
+        constexpr std::uint32_t PLACED = UINT32_MAX;
+        for (std::size_t start = 0; start < keys.size(); ++start) {
+            if (keys[start].row == PLACED) continue;
+            // Slot `at` is to hold row keys[at].row; the row it holds now moves
+            // on once the slot's new row has come in.
+            TimeAttackLogLabel held = std::move(rows[start]);
+            std::size_t at = start;
+            while (keys[at].row != start) {
+                const std::size_t from = keys[at].row;
+                rows[at] = std::move(rows[from]);
+                keys[at].row = PLACED;
+                at = from;
+            }
+            rows[at] = std::move(held);
+            keys[at].row = PLACED;
+        }
+        return rows;
     });
 }
 

@@ -255,6 +255,10 @@ TEST_P(DisplayName, is_built_from_the_cleaned_name_parts) {
     const std::int64_t id = save(session, c.date, 12340);
     db.rename_ta_log(id, c.cuber_name, c.competition);
     EXPECT_EQ(db.get_ta_logs_in_session_extended(session).at(0).display_name, c.display_name);
+    // The session tree's one read of every log names it the same way.
+    const std::vector<TimeAttackLogLabel> labels = db.time_attack().get_ta_log_labels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels.at(0).label, c.display_name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,6 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"trailing_hyphen", "  Carol  -  ", "Open -", MAY_1_2107, "Carol - Open - 12.34s"},
         {"one_hyphen_removed", "Dan --", std::nullopt, MAY_1_2107, "Dan - - 12.34s"},
         {"hyphen_after_mark", "Eve - color:#abc", std::nullopt, MAY_1_2107, "Eve - 12.34s"},
+        {"blanks_and_mark_before_competition", "Ann", " \tcolor:#abc  Cup - ", MAY_1_2107, "Ann - Cup - 12.34s"},
+        {"competition_of_blanks", "Ann", "  -  ", MAY_1_2107, "Ann - 12.34s"},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
