@@ -13,36 +13,6 @@ function(korvane_library folder)
   target_include_directories(korvane_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(korvane_${folder} PUBLIC ${ARG_DEPS})
   target_compile_options(korvane_${folder} PRIVATE -Wall -Wextra)
-  korvane_precompile(korvane_${folder} FOLDER ${folder})
-endfunction()
-
-# Headers that most files of a target include, parsed once per target. Folders that link
-# Qt Widgets also get the widgets most tabs use; test binaries get GoogleTest and GoogleMock
-# and, above the widget-free folders, the Qt Test helpers. nlohmann/json is costly to parse
-# and read by a third of the files.
-function(korvane_precompile target)
-  cmake_parse_arguments(ARG "TESTS" "FOLDER" "" ${ARGN})
-  set(_headers
-    <algorithm> <array> <cstdint> <functional> <map> <memory> <optional>
-    <string> <string_view> <vector>
-    <QtCore/QObject> <QtCore/QString> <QtCore/QList> <QtCore/QHash>
-    <nlohmann/json.hpp>)
-  set(_widgets TRUE)
-  if(ARG_FOLDER IN_LIST KORVANE_NO_WIDGETS)
-    set(_widgets FALSE)
-  endif()
-  if(_widgets)
-    list(APPEND _headers
-      <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QLineEdit>
-      <QtWidgets/QBoxLayout> <QtWidgets/QComboBox> <QtWidgets/QCheckBox>)
-  endif()
-  if(ARG_TESTS)
-    list(APPEND _headers <gtest/gtest.h> <gmock/gmock.h>)
-    if(_widgets)
-      list(APPEND _headers <QtTest/QTest> <QtTest/QSignalSpy>)
-    endif()
-  endif()
-  target_precompile_headers(${target} PRIVATE ${_headers})
 endfunction()
 
 # korvane_tests(<folder> DEPS <targets...>)
@@ -62,9 +32,11 @@ function(korvane_tests folder)
   else()
     target_link_libraries(korvane_${folder}_tests PRIVATE korvane_testmain_widgets korvane_testsupport_widgets ${ARG_DEPS})
   endif()
-  target_compile_options(korvane_${folder}_tests PRIVATE -Wall -Wextra)
+  # The test bodies are assertions that run a few times each: optimising them fully costs about
+  # a third of their compile time and saves nothing measurable, while the code under test keeps
+  # the build type's optimisation in the libraries.
+  target_compile_options(korvane_${folder}_tests PRIVATE -Wall -Wextra $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   target_include_directories(korvane_${folder}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  korvane_precompile(korvane_${folder}_tests TESTS FOLDER ${folder})
   gtest_discover_tests(korvane_${folder}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

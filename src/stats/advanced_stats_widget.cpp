@@ -21,6 +21,7 @@
 
 #include <QHeaderView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>

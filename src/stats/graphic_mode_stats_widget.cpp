@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QMenu>
 #include <QPushButton>
