@@ -611,6 +611,28 @@ TEST_F(MainTimerTabTest, reverse_label_follows_the_box_and_the_puzzle) {
     EXPECT_TRUE(lbl_rev_scramble()->isHidden());
 }
 
+// A long reverse wraps to several lines: the tab makes room for all of them in the same
+// layout pass that takes the new text, and the time moves down below it.
+TEST_F(MainTimerTabTest, a_long_reverse_gets_its_full_height_in_one_layout_pass) {
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    chk_rev_scramble()->setChecked(true);
+    QCoreApplication::processEvents();
+    std::string scramble;
+    for (int i = 0; i < 40; ++i) scramble += "Rw U' 3Fw2 ";
+    emit logic->scramble_generated(scramble, "scramble_type_test", {});
+    QCoreApplication::processEvents();
+    QLabel* reverse = lbl_rev_scramble();
+    ASSERT_FALSE(reverse->isHidden());
+    const int needed = reverse->heightForWidth(reverse->width());
+    EXPECT_GT(needed, 2 * reverse->fontMetrics().height());  // several lines
+    EXPECT_GE(reverse->height(), needed);
+    const QPoint reverse_bottom = reverse->mapTo(tab, QPoint(0, reverse->height()));
+    EXPECT_GE(tab->lbl_time()->mapTo(tab, QPoint(0, 0)).y(), reverse_bottom.y());
+}
+
 TEST_F(MainTimerTabTest, stackmat_mode_lists_devices_and_restarts_on_a_choice) {
     make_tab();
     choose_mode(TimerMode::STACKMAT);
