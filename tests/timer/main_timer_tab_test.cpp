@@ -8,10 +8,13 @@
 #include "storage/solve_records.h"
 #include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
+#include "timer/scramble_panel.h"
 #include "timer/session_tab_manager.h"
 #include "timer/stackmat_thread.h"
+#include "timer/timer_stats_column.h"
 #include "timer/square1_scramble_lines.h"
 #include "puzzle/rigid_puzzle_factory.h"
 #include "puzzle/square1_model.h"
@@ -84,13 +87,30 @@ protected:
     SolveTableModel* cumulative_model() {
         return tab->session_manager()->model_at(tab->session_manager()->cumulative_index());
     }
-    void choose_mode(TimerMode mode) { tab->combo_mode()->setCurrentIndex(tab->combo_mode()->findData(static_cast<int>(mode))); }
-    void choose_puzzle(const QString& text) { tab->combo_puzzle()->setCurrentIndex(tab->combo_puzzle()->findText(text)); }
+    void choose_mode(TimerMode mode) { combo_mode()->setCurrentIndex(combo_mode()->findData(static_cast<int>(mode))); }
+    void choose_puzzle(const QString& text) { combo_puzzle()->setCurrentIndex(combo_puzzle()->findText(text)); }
     void type(const QString& text) {
-        tab->input_manual()->setText(text);
-        emit tab->input_manual()->returnPressed();
+        input_manual()->setText(text);
+        emit input_manual()->returnPressed();
     }
     std::string panel() { return plain(tab->txt_stats()->text()); }
+    // The tab's widgets and panels, found as a user finds them.
+    QComboBox* combo_puzzle() { return test::part<QComboBox>(*tab, "combo_puzzle"); }
+    QComboBox* combo_mode() { return test::part<QComboBox>(*tab, "combo_mode"); }
+    QComboBox* combo_device() { return test::part<QComboBox>(*tab, "combo_device"); }
+    QComboBox* combo_cube_size() { return test::part<QComboBox>(*tab, "combo_cube_size"); }
+    QWidget* cube_size_row() { return test::part<QWidget>(*tab, "cube_size_row"); }
+    QPushButton* btn_custom_stats() { return test::part<QPushButton>(*tab, "btn_custom_stats"); }
+    QLineEdit* input_manual() { return test::part<QLineEdit>(*tab, "input_manual"); }
+    QCheckBox* chk_show_cube() { return test::part<QCheckBox>(*tab, "chk_show_cube"); }
+    QCheckBox* chk_rev_scramble() { return test::part<QCheckBox>(*tab, "chk_rev_scramble"); }
+    QLabel* lbl_scramble_type() { return test::part<QLabel>(*tab, "lbl_scramble_type"); }
+    QLabel* lbl_rev_scramble() { return test::part<QLabel>(*tab, "lbl_rev_scramble"); }
+    QSplitter* cube_v_splitter() { return test::part<QSplitter>(*tab, "cube_v_splitter"); }
+    QWidget* preview_column() { return test::part<QWidget>(*tab, "preview_column"); }
+    QSplitter* splitter() { return test::part<QSplitter>(*tab, "timer_splitter"); }
+    ScramblePanel* scramble_panel() { return test::part<ScramblePanel>(*tab, "scramble_panel"); }
+    TimerStatsColumn* stats_column() { return test::part<TimerStatsColumn>(*tab, "stats_scroll"); }
 
     std::unique_ptr<FakeMainWindow> host;
     MainTimerTab* tab = nullptr;
@@ -100,40 +120,40 @@ protected:
 TEST_F(MainTimerTabTest, builds_the_choices_and_labels) {
     make_tab();
     std::vector<std::string> puzzles;
-    for (int i = 0; i < tab->combo_puzzle()->count(); ++i) puzzles.push_back(tab->combo_puzzle()->itemText(i).toStdString());
+    for (int i = 0; i < combo_puzzle()->count(); ++i) puzzles.push_back(combo_puzzle()->itemText(i).toStdString());
     EXPECT_EQ(puzzles, (std::vector<std::string>{"2x2x2", "3x3x3", "4x4x4", "5x5x5", "6x6x6", "7x7x7", "Square-1",
                                                  "Skewb", "Pyraminx"}));
-    EXPECT_EQ(tab->combo_puzzle()->currentText(), QStringLiteral("3x3x3"));
+    EXPECT_EQ(combo_puzzle()->currentText(), QStringLiteral("3x3x3"));
     EXPECT_EQ(worker->requests, std::vector<int>{3});  // the first scramble, still on 3x3x3
 
     std::vector<std::string> modes;
-    for (int i = 0; i < tab->combo_mode()->count(); ++i) modes.push_back(tab->combo_mode()->itemText(i).toStdString());
+    for (int i = 0; i < combo_mode()->count(); ++i) modes.push_back(combo_mode()->itemText(i).toStdString());
     EXPECT_EQ(modes, (std::vector<std::string>{"Inspection: WCA (15s)", "Inspection: None", "Input: Stackmat",
                                                "Input: Manual"}));
-    EXPECT_EQ(tab->combo_mode()->currentIndex(), 0);
+    EXPECT_EQ(combo_mode()->currentIndex(), 0);
 
     std::vector<std::string> sizes;
-    for (int i = 0; i < tab->combo_cube_size()->count(); ++i) sizes.push_back(tab->combo_cube_size()->itemText(i).toStdString());
+    for (int i = 0; i < combo_cube_size()->count(); ++i) sizes.push_back(combo_cube_size()->itemText(i).toStdString());
     EXPECT_EQ(sizes, (std::vector<std::string>{"2x2", "3x3", "4x4", "5x5", "6x6", "7x7", "Square-1", "Skewb", "Pyraminx"}));
-    EXPECT_EQ(tab->combo_cube_size()->currentData().toInt(), 3);
+    EXPECT_EQ(combo_cube_size()->currentData().toInt(), 3);
 
     EXPECT_EQ(tab->lbl_time()->text(), QStringLiteral("0.00"));
     EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("hold_space"));
     EXPECT_EQ(tab->lbl_scramble()->text(), QString::fromLatin1(TavrelLogic::PLACEHOLDER_SCRAMBLE));
-    EXPECT_EQ(tab->lbl_scramble_type()->text(), korvane::tr("scramble_loading"));
-    EXPECT_TRUE(tab->input_manual()->isHidden());
-    EXPECT_TRUE(tab->combo_device()->isHidden());
-    EXPECT_TRUE(tab->lbl_rev_scramble()->isHidden());
-    EXPECT_EQ(tab->input_manual()->placeholderText(), QStringLiteral("0.00"));
-    EXPECT_EQ(tab->btn_custom_stats()->toolTip(), QString::fromUtf8("統計の表示項目をカスタマイズ\nCustomize stats display items"));
-    EXPECT_FALSE(tab->cube_size_row()->isHidden());  // Cumulative is the first tab
+    EXPECT_EQ(lbl_scramble_type()->text(), korvane::tr("scramble_loading"));
+    EXPECT_TRUE(input_manual()->isHidden());
+    EXPECT_TRUE(combo_device()->isHidden());
+    EXPECT_TRUE(lbl_rev_scramble()->isHidden());
+    EXPECT_EQ(input_manual()->placeholderText(), QStringLiteral("0.00"));
+    EXPECT_EQ(btn_custom_stats()->toolTip(), QString::fromUtf8("統計の表示項目をカスタマイズ\nCustomize stats display items"));
+    EXPECT_FALSE(cube_size_row()->isHidden());  // Cumulative is the first tab
     // Space must keep reaching the timer.
-    for (QWidget* w : std::initializer_list<QWidget*>{tab->combo_puzzle(), tab->combo_mode(), tab->combo_device(),
-                                                      tab->combo_cube_size(), tab->chk_show_cube(), tab->chk_rev_scramble(),
-                                                      tab->btn_custom_stats()})
+    for (QWidget* w : std::initializer_list<QWidget*>{combo_puzzle(), combo_mode(), combo_device(),
+                                                      combo_cube_size(), chk_show_cube(), chk_rev_scramble(),
+                                                      btn_custom_stats()})
         EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->objectName().toStdString();
-    EXPECT_EQ(tab->splitter()->count(), 3);
-    EXPECT_EQ(tab->splitter()->widget(1), tab->session_manager());
+    EXPECT_EQ(splitter()->count(), 3);
+    EXPECT_EQ(splitter()->widget(1), tab->session_manager());
 }
 
 TEST_F(MainTimerTabTest, splitter_sizes_are_restored_and_stored_on_a_move) {
@@ -142,20 +162,20 @@ TEST_F(MainTimerTabTest, splitter_sizes_are_restored_and_stored_on_a_move) {
     make_tab();
     tab->resize(1400, 900);
     host->show();
-    const QList<int> sizes = tab->splitter()->sizes();
+    const QList<int> sizes = splitter()->sizes();
     ASSERT_EQ(sizes.size(), 3);
     EXPECT_EQ(sizes[0], 150) << sizes[0] << " " << sizes[1] << " " << sizes[2];
     EXPECT_EQ(sizes[2], 250);
 
-    tab->splitter()->setSizes({200, 500, 300});
-    emit tab->splitter()->splitterMoved(200, 1);
+    splitter()->setSizes({200, 500, 300});
+    emit splitter()->splitterMoved(200, 1);
     std::vector<int> stored;
-    for (int v : tab->splitter()->sizes()) stored.push_back(v);
+    for (int v : splitter()->sizes()) stored.push_back(v);
     EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(), stored);
     const auto file = nlohmann::ordered_json::parse(dir.read_file("app_settings.json").toStdString());
     EXPECT_EQ(file["splitter_sizes"]["timer_tab"].get<std::vector<int>>(), stored);
 
-    emit tab->cube_v_splitter()->splitterMoved(60, 1);
+    emit cube_v_splitter()->splitterMoved(60, 1);
     EXPECT_EQ(settings().splitter_sizes["cube_v_splitter"].size(), 2u);
     EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(), stored);
 }
@@ -163,7 +183,7 @@ TEST_F(MainTimerTabTest, splitter_sizes_are_restored_and_stored_on_a_move) {
 TEST_F(MainTimerTabTest, three_digit_setting_changes_the_placeholder) {
     settings().manual_input_decimal_digits = 3;
     make_tab();
-    EXPECT_EQ(tab->input_manual()->placeholderText(), QStringLiteral("0.000"));
+    EXPECT_EQ(input_manual()->placeholderText(), QStringLiteral("0.000"));
 }
 
 TEST_F(MainTimerTabTest, first_panel_follows_at_once_after_construction) {
@@ -177,7 +197,7 @@ TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     make_tab();
     deliver_first("R U R' U'");
     EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("R U R' U'"));
-    EXPECT_EQ(tab->lbl_scramble_type()->text(), korvane::tr("scramble_type_test"));
+    EXPECT_EQ(lbl_scramble_type()->text(), korvane::tr("scramble_type_test"));
 
     logic->on_key_press();
     logic->on_key_release();
@@ -270,7 +290,7 @@ TEST_F(MainTimerTabTest, a_solve_that_cannot_be_saved_shows_why_keeps_the_time_a
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(prompts.shown().size(), 3u);
     EXPECT_EQ(tab->lbl_status()->text(), QStringLiteral("Not saved: 9.550 (kept in memory)"));
-    EXPECT_TRUE(tab->input_manual()->text().isEmpty());
+    EXPECT_TRUE(input_manual()->text().isEmpty());
     EXPECT_EQ(logic->unsaved_solves().size(), 2u);
 
     // Once the file takes solves again, the next one stores the kept ones first, in order.
@@ -304,7 +324,7 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
     deliver_first("R U");
     choose_mode(TimerMode::MANUAL_INPUT);
     EXPECT_TRUE(tab->lbl_time()->isHidden());
-    EXPECT_FALSE(tab->input_manual()->isHidden());
+    EXPECT_FALSE(input_manual()->isHidden());
     EXPECT_EQ(tab->lbl_status()->text(), QString::fromUtf8("Enter time and press Enter (e.g. 355→3.55, 1:30.55→90.55)"));
     EXPECT_EQ(logic->mode(), TimerMode::MANUAL_INPUT);
 
@@ -326,14 +346,14 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
         const auto stored = db.get_all_solves();
         if (c.ms == 0) {
             EXPECT_EQ(stored.size(), rows);
-            EXPECT_EQ(tab->input_manual()->selectedText(), QString::fromLatin1(c.text));
+            EXPECT_EQ(input_manual()->selectedText(), QString::fromLatin1(c.text));
             EXPECT_EQ(tab->lbl_status()->text(), before);
             continue;
         }
         ASSERT_EQ(stored.size(), ++rows);
         EXPECT_EQ(stored.back().time_ms, c.ms);
         EXPECT_EQ(tab->lbl_status()->text(), QString::fromLatin1(c.status));
-        EXPECT_TRUE(tab->input_manual()->text().isEmpty());
+        EXPECT_TRUE(input_manual()->text().isEmpty());
         EXPECT_EQ(cumulative_model()->rowCount(), static_cast<int>(rows));
     }
     EXPECT_EQ(stats_marks, 4);
@@ -348,7 +368,7 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
 
     choose_mode(TimerMode::NO_INSPECTION);
     EXPECT_FALSE(tab->lbl_time()->isHidden());
-    EXPECT_TRUE(tab->input_manual()->isHidden());
+    EXPECT_TRUE(input_manual()->isHidden());
     EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("hold_space"));
 }
 
@@ -392,14 +412,14 @@ TEST_F(MainTimerTabTest, puzzle_choice_switches_logic_and_preview) {
     EXPECT_EQ(tab->cube_canvas()->cube_size(), 4);
     EXPECT_FALSE(tab->cube_canvas()->isHidden());
     EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
-    EXPECT_EQ(tab->current_puzzle_type, "cube");
+    EXPECT_EQ(scramble_panel()->puzzle_type(), "cube");
 
     settings().pyraminx_3d_default_rot_x = 21.0;
     settings().pyraminx_3d_default_rot_y = -44.0;
     tab->puzzle_canvas()->view_rot_x = 5.0;
     choose_puzzle(QStringLiteral("Pyraminx"));
     EXPECT_EQ(logic->current_puzzle_type(), "pyraminx");
-    EXPECT_EQ(tab->current_puzzle_type, "pyraminx");
+    EXPECT_EQ(scramble_panel()->puzzle_type(), "pyraminx");
     EXPECT_TRUE(tab->cube_canvas()->isHidden());
     EXPECT_FALSE(tab->puzzle_canvas()->isHidden());
     EXPECT_EQ(tab->puzzle_canvas()->puzzle_type(), "pyraminx");
@@ -407,14 +427,14 @@ TEST_F(MainTimerTabTest, puzzle_choice_switches_logic_and_preview) {
     EXPECT_DOUBLE_EQ(tab->puzzle_canvas()->view_rot_x, 21.0);
     EXPECT_DOUBLE_EQ(tab->puzzle_canvas()->view_rot_y, -44.0);
 
-    tab->chk_show_cube()->setChecked(false);
+    chk_show_cube()->setChecked(false);
     EXPECT_TRUE(tab->cube_canvas()->isHidden());
     EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
     EXPECT_FALSE(settings().cube_3d_visible);
     EXPECT_NE(dir.read_file("app_settings.json").indexOf("\"cube_3d_visible\": false"), -1);
     choose_puzzle(QStringLiteral("2x2x2"));
     EXPECT_TRUE(tab->cube_canvas()->isHidden());
-    tab->chk_show_cube()->setChecked(true);
+    chk_show_cube()->setChecked(true);
     EXPECT_FALSE(tab->cube_canvas()->isHidden());
     EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
     EXPECT_TRUE(settings().cube_3d_visible);
@@ -434,10 +454,10 @@ TEST_F(MainTimerTabTest, preview_takes_matching_stickers_else_shows_solved) {
     EXPECT_EQ(tab->cube_canvas()->model.state, solved);
 
     // Hidden: not updated; shown again: the current scramble is drawn.
-    tab->chk_show_cube()->setChecked(false);
+    chk_show_cube()->setChecked(false);
     emit logic->scramble_generated("F", "scramble_type_test", scrambled);
     EXPECT_EQ(tab->cube_canvas()->model.state, solved);
-    tab->chk_show_cube()->setChecked(true);
+    chk_show_cube()->setChecked(true);
     EXPECT_EQ(tab->cube_canvas()->model.state, scrambled);
 }
 
@@ -492,23 +512,23 @@ TEST_F(MainTimerTabTest, special_scrambles_are_drawn_from_solved_in_the_special_
 TEST_F(MainTimerTabTest, the_logics_own_special_scramble_reaches_the_preview) {
     make_tab();
     choose_puzzle(QStringLiteral("Square-1"));
-    ASSERT_FALSE(tab->current_scramble_str.empty());
+    ASSERT_FALSE(scramble_panel()->scramble().empty());
     Square1Model expected;
     expected.apply_move("z");
-    for (const std::string& m : split_square1_moves(tab->current_scramble_str)) expected.apply_move(m);
+    for (const std::string& m : split_square1_moves(scramble_panel()->scramble())) expected.apply_move(m);
     EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), expected.orientation_state());
 }
 
 TEST_F(MainTimerTabTest, hidden_special_preview_catches_up_when_shown_and_resets_on_settings) {
     make_tab();
     choose_puzzle(QStringLiteral("Skewb"));
-    tab->chk_show_cube()->setChecked(false);
+    chk_show_cube()->setChecked(false);
     // Hidden, the preview keeps what it showed.
     const auto shown = tab->puzzle_canvas()->model().orientation_state();
     emit logic->scramble_generated("R L", "scramble_type_test", {});
     EXPECT_TRUE(tab->puzzle_canvas()->isHidden());
     EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), shown);
-    tab->chk_show_cube()->setChecked(true);
+    chk_show_cube()->setChecked(true);
     EXPECT_FALSE(tab->puzzle_canvas()->isHidden());
     EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state("skewb", {"R", "L"}, "wca"));
 
@@ -525,36 +545,36 @@ TEST_F(MainTimerTabTest, show_cube_off_gives_the_preview_column_to_the_session_t
     host->resize(1200, 800);
     tab->resize(1200, 800);
     host->show();
-    const QList<int> open = tab->splitter()->sizes();
+    const QList<int> open = splitter()->sizes();
     ASSERT_EQ(open.size(), 3);
     ASSERT_EQ(open[2], 260);
 
-    tab->chk_show_cube()->setChecked(false);
-    QList<int> closed = tab->splitter()->sizes();
+    chk_show_cube()->setChecked(false);
+    QList<int> closed = splitter()->sizes();
     EXPECT_LT(closed[2], 150) << closed[2];
     EXPECT_EQ(closed[0], open[0]);
     EXPECT_EQ(closed[1], open[1] + open[2] - closed[2]);
-    EXPECT_TRUE(tab->cube_v_splitter()->isHidden());
-    EXPECT_FALSE(tab->chk_show_cube()->isHidden());
-    EXPECT_FALSE(tab->chk_rev_scramble()->isHidden());
-    EXPECT_LE(tab->preview_column()->width(), closed[2]);
+    EXPECT_TRUE(cube_v_splitter()->isHidden());
+    EXPECT_FALSE(chk_show_cube()->isHidden());
+    EXPECT_FALSE(chk_rev_scramble()->isHidden());
+    EXPECT_LE(preview_column()->width(), closed[2]);
     // Both boxes still fit, one above the other, and stay at the bottom.
-    tab->preview_column()->layout()->activate();
-    const QRect show = tab->chk_show_cube()->geometry();
-    const QRect rev = tab->chk_rev_scramble()->geometry();
-    EXPECT_LE(show.right(), tab->preview_column()->width());
-    EXPECT_LE(rev.right(), tab->preview_column()->width());
+    preview_column()->layout()->activate();
+    const QRect show = chk_show_cube()->geometry();
+    const QRect rev = chk_rev_scramble()->geometry();
+    EXPECT_LE(show.right(), preview_column()->width());
+    EXPECT_LE(rev.right(), preview_column()->width());
     EXPECT_LT(show.bottom(), rev.top());
-    EXPECT_GT(rev.bottom(), tab->preview_column()->height() - 20);
+    EXPECT_GT(rev.bottom(), preview_column()->height() - 20);
 
     // A move while closed stores the open layout.
-    emit tab->splitter()->splitterMoved(closed[0], 1);
+    emit splitter()->splitterMoved(closed[0], 1);
     EXPECT_EQ(settings().splitter_sizes["timer_tab"].get<std::vector<int>>(),
               (std::vector<int>{open[0], open[1], open[2]}));
 
-    tab->chk_show_cube()->setChecked(true);
-    EXPECT_EQ(tab->splitter()->sizes(), open);
-    EXPECT_FALSE(tab->cube_v_splitter()->isHidden());
+    chk_show_cube()->setChecked(true);
+    EXPECT_EQ(splitter()->sizes(), open);
+    EXPECT_FALSE(cube_v_splitter()->isHidden());
 }
 
 TEST_F(MainTimerTabTest, a_tab_built_with_show_cube_off_opens_to_the_stored_width) {
@@ -564,47 +584,69 @@ TEST_F(MainTimerTabTest, a_tab_built_with_show_cube_off_opens_to_the_stored_widt
     host->resize(1200, 800);
     tab->resize(1200, 800);
     host->show();
-    EXPECT_LT(tab->splitter()->sizes()[2], 150);
+    EXPECT_LT(splitter()->sizes()[2], 150);
     tab->reload_all_data();  // restores the stored sizes: the column stays closed
-    EXPECT_LT(tab->splitter()->sizes()[2], 150);
-    tab->chk_show_cube()->setChecked(true);
-    EXPECT_EQ(tab->splitter()->sizes()[2], 260);
+    EXPECT_LT(splitter()->sizes()[2], 150);
+    chk_show_cube()->setChecked(true);
+    EXPECT_EQ(splitter()->sizes()[2], 260);
 }
 
 TEST_F(MainTimerTabTest, reverse_label_follows_the_box_and_the_puzzle) {
     make_tab();
     deliver_first("R U2 F'");
-    EXPECT_TRUE(tab->lbl_rev_scramble()->isHidden());
-    tab->chk_rev_scramble()->setChecked(true);
-    EXPECT_FALSE(tab->lbl_rev_scramble()->isHidden());
-    EXPECT_EQ(tab->lbl_rev_scramble()->text().toStdString(), "Reverse: " + NxNCubeModel::get_reverse_scramble("R U2 F'"));
-    EXPECT_EQ(tab->lbl_rev_scramble()->text(), QStringLiteral("Reverse: F U2 R'"));
+    EXPECT_TRUE(lbl_rev_scramble()->isHidden());
+    chk_rev_scramble()->setChecked(true);
+    EXPECT_FALSE(lbl_rev_scramble()->isHidden());
+    EXPECT_EQ(lbl_rev_scramble()->text().toStdString(), "Reverse: " + NxNCubeModel::get_reverse_scramble("R U2 F'"));
+    EXPECT_EQ(lbl_rev_scramble()->text(), QStringLiteral("Reverse: F U2 R'"));
 
     choose_puzzle(QStringLiteral("Skewb"));
-    ASSERT_FALSE(tab->current_scramble_str.empty());
-    EXPECT_EQ(tab->lbl_rev_scramble()->text().toStdString(),
-              "Reverse: " + ScrambleGenerator::reverse_scramble(tab->current_scramble_str, "skewb"));
+    ASSERT_FALSE(scramble_panel()->scramble().empty());
+    EXPECT_EQ(lbl_rev_scramble()->text().toStdString(),
+              "Reverse: " + ScrambleGenerator::reverse_scramble(scramble_panel()->scramble(), "skewb"));
 
     choose_puzzle(QStringLiteral("3x3x3"));  // the placeholder shows until the worker answers
-    EXPECT_EQ(tab->lbl_rev_scramble()->text(), QStringLiteral("Reverse: "));
-    tab->chk_rev_scramble()->setChecked(false);
-    EXPECT_TRUE(tab->lbl_rev_scramble()->isHidden());
+    EXPECT_EQ(lbl_rev_scramble()->text(), QStringLiteral("Reverse: "));
+    chk_rev_scramble()->setChecked(false);
+    EXPECT_TRUE(lbl_rev_scramble()->isHidden());
+}
+
+// A long reverse wraps to several lines: the tab makes room for all of them in the same
+// layout pass that takes the new text, and the time moves down below it.
+TEST_F(MainTimerTabTest, a_long_reverse_gets_its_full_height_in_one_layout_pass) {
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    chk_rev_scramble()->setChecked(true);
+    QCoreApplication::processEvents();
+    std::string scramble;
+    for (int i = 0; i < 40; ++i) scramble += "Rw U' 3Fw2 ";
+    emit logic->scramble_generated(scramble, "scramble_type_test", {});
+    QCoreApplication::processEvents();
+    QLabel* reverse = lbl_rev_scramble();
+    ASSERT_FALSE(reverse->isHidden());
+    const int needed = reverse->heightForWidth(reverse->width());
+    EXPECT_GT(needed, 2 * reverse->fontMetrics().height());  // several lines
+    EXPECT_GE(reverse->height(), needed);
+    const QPoint reverse_bottom = reverse->mapTo(tab, QPoint(0, reverse->height()));
+    EXPECT_GE(tab->lbl_time()->mapTo(tab, QPoint(0, 0)).y(), reverse_bottom.y());
 }
 
 TEST_F(MainTimerTabTest, stackmat_mode_lists_devices_and_restarts_on_a_choice) {
     make_tab();
     choose_mode(TimerMode::STACKMAT);
-    EXPECT_FALSE(tab->combo_device()->isHidden());
-    ASSERT_EQ(tab->combo_device()->count(), 2);
-    EXPECT_EQ(tab->combo_device()->itemText(0), QStringLiteral("(Default Input)"));
-    EXPECT_EQ(tab->combo_device()->itemText(1), QStringLiteral("Test input"));
-    EXPECT_GE(tab->combo_device()->minimumWidth(), 200);
+    EXPECT_FALSE(combo_device()->isHidden());
+    ASSERT_EQ(combo_device()->count(), 2);
+    EXPECT_EQ(combo_device()->itemText(0), QStringLiteral("(Default Input)"));
+    EXPECT_EQ(combo_device()->itemText(1), QStringLiteral("Test input"));
+    EXPECT_GE(combo_device()->minimumWidth(), 200);
     EXPECT_TRUE(stackmat->listening);
     stackmat->listening = false;
-    tab->combo_device()->setCurrentIndex(1);
+    combo_device()->setCurrentIndex(1);
     EXPECT_TRUE(stackmat->listening);
     choose_mode(TimerMode::WCA_INSPECTION);
-    EXPECT_TRUE(tab->combo_device()->isHidden());
+    EXPECT_TRUE(combo_device()->isHidden());
     EXPECT_FALSE(stackmat->listening);
 }
 
@@ -618,8 +660,8 @@ TEST_F(MainTimerTabTest, without_capture_the_stackmat_entry_cannot_be_chosen) {
     FakeMainWindow window;
     MainTimerTab bare_tab(db, bare, &window, clock);
     bare_tab.probe_input_devices();
-    EXPECT_EQ(bare_tab.combo_mode()->itemText(2), QStringLiteral("Stackmat (No Lib)"));
-    auto* model = qobject_cast<QStandardItemModel*>(bare_tab.combo_mode()->model());
+    EXPECT_EQ(test::part<QComboBox>(bare_tab, "combo_mode")->itemText(2), QStringLiteral("Stackmat (No Lib)"));
+    auto* model = qobject_cast<QStandardItemModel*>(test::part<QComboBox>(bare_tab, "combo_mode")->model());
     ASSERT_NE(model, nullptr);
     EXPECT_FALSE(model->item(2)->isEnabled());
 }
@@ -651,19 +693,19 @@ TEST_F(MainTimerTabTest, the_audio_input_offers_stackmat_only_with_an_input_devi
         FakeMainWindow window;
         MainTimerTab audio_tab(db, audio_logic, &window, clock);
 
-        auto* model = qobject_cast<QStandardItemModel*>(audio_tab.combo_mode()->model());
+        auto* model = qobject_cast<QStandardItemModel*>(test::part<QComboBox>(audio_tab, "combo_mode")->model());
         ASSERT_NE(model, nullptr);
         EXPECT_FALSE(model->item(2)->isEnabled()) << "offered before the facility was asked";
         audio_tab.probe_input_devices();
         EXPECT_EQ(model->item(2)->isEnabled(), c.enabled);
-        EXPECT_EQ(audio_tab.combo_mode()->itemText(2).toStdString(), c.enabled ? "Input: Stackmat" : "Stackmat (No Lib)");
+        EXPECT_EQ(test::part<QComboBox>(audio_tab, "combo_mode")->itemText(2).toStdString(), c.enabled ? "Input: Stackmat" : "Stackmat (No Lib)");
         if (!c.enabled) continue;
-        audio_tab.combo_mode()->setCurrentIndex(2);
+        test::part<QComboBox>(audio_tab, "combo_mode")->setCurrentIndex(2);
         std::vector<std::string> listed;
-        for (int i = 0; i < audio_tab.combo_device()->count(); ++i)
-            listed.push_back(audio_tab.combo_device()->itemText(i).toStdString());
+        for (int i = 0; i < test::part<QComboBox>(audio_tab, "combo_device")->count(); ++i)
+            listed.push_back(test::part<QComboBox>(audio_tab, "combo_device")->itemText(i).toStdString());
         EXPECT_EQ(listed, c.listed);
-        audio_tab.combo_mode()->setCurrentIndex(0);
+        test::part<QComboBox>(audio_tab, "combo_mode")->setCurrentIndex(0);
     }
 }
 
@@ -688,20 +730,20 @@ TEST_F(MainTimerTabPanelTest, cumulative_tab_filters_by_the_chosen_size) {
     settings().timer_cumulative_cube_size = -2;
     make_tab();
     tab->refresh_stats();
-    EXPECT_EQ(tab->combo_cube_size()->currentText(), QStringLiteral("Skewb"));
+    EXPECT_EQ(combo_cube_size()->currentText(), QStringLiteral("Skewb"));
     std::string p = panel();
     EXPECT_EQ(p.rfind("Stats (Skewb)", 0), 0u) << p;
     EXPECT_NE(p.find("Solves\n2"), std::string::npos) << p;
     EXPECT_NE(p.find("Mean\n20.00"), std::string::npos) << p;
 
-    tab->combo_cube_size()->setCurrentIndex(tab->combo_cube_size()->findData(3));
+    combo_cube_size()->setCurrentIndex(combo_cube_size()->findData(3));
     EXPECT_EQ(settings().timer_cumulative_cube_size, 3);
     EXPECT_NE(dir.read_file("app_settings.json").indexOf("\"timer_cumulative_cube_size\": 3"), -1);
     p = panel();
     EXPECT_EQ(p.rfind("Stats (3x3)", 0), 0u) << p;
     EXPECT_NE(p.find("Mean\n10.00"), std::string::npos) << p;
 
-    tab->combo_cube_size()->setCurrentIndex(tab->combo_cube_size()->findData(-3));
+    combo_cube_size()->setCurrentIndex(combo_cube_size()->findData(-3));
     EXPECT_EQ(panel(), "Stats (Pyraminx)\nNo Data");
 }
 
@@ -722,12 +764,12 @@ TEST_F(MainTimerTabPanelTest, session_tab_shows_its_name_and_hides_the_size_row)
     store(1, 3, "Main");
     make_tab();
     ASSERT_TRUE(tab->add_session_by_name(QStringLiteral("Evening <b>")));
-    EXPECT_TRUE(tab->cube_size_row()->isHidden());
+    EXPECT_TRUE(cube_size_row()->isHidden());
     const std::string p = panel();
     EXPECT_EQ(p.rfind("Stats (Evening <b>)", 0), 0u) << p;
     EXPECT_NE(p.find("Solves\n2"), std::string::npos) << p;
     tab->session_manager()->tabs->setCurrentIndex(tab->session_manager()->cumulative_index());
-    EXPECT_FALSE(tab->cube_size_row()->isHidden());
+    EXPECT_FALSE(cube_size_row()->isHidden());
 }
 
 TEST_F(MainTimerTabPanelTest, reload_rebuilds_the_tabs_and_keeps_the_current_one) {
@@ -738,7 +780,7 @@ TEST_F(MainTimerTabPanelTest, reload_rebuilds_the_tabs_and_keeps_the_current_one
     store(3, 3, "Evening");
     tab->reload_all_data();
     ASSERT_NE(tab->session_manager(), old.data());
-    EXPECT_EQ(tab->splitter()->widget(1), tab->session_manager());
+    EXPECT_EQ(splitter()->widget(1), tab->session_manager());
     EXPECT_EQ(tab->session_manager()->current_tab_name(), QStringLiteral("Evening"));
     EXPECT_EQ(logic->current_session_name, "Evening");
     EXPECT_NE(panel().find("Solves\n5"), std::string::npos) << panel();
@@ -747,7 +789,7 @@ TEST_F(MainTimerTabPanelTest, reload_rebuilds_the_tabs_and_keeps_the_current_one
     EXPECT_TRUE(old.isNull());
     // The new tabs drive the panel.
     tab->session_manager()->tabs->setCurrentIndex(tab->session_manager()->cumulative_index());
-    EXPECT_FALSE(tab->cube_size_row()->isHidden());
+    EXPECT_FALSE(cube_size_row()->isHidden());
 }
 
 // A tab closed before the event loop deleted the replaced manager takes it along, so its
@@ -770,7 +812,7 @@ TEST_F(MainTimerTabTest, language_change_retranslates_the_tab_texts) {
     tab->update_language();
     EXPECT_EQ(tab->lbl_status()->text(), korvane::tr("hold_space"));
     EXPECT_EQ(tab->lbl_status()->text(), QString::fromUtf8(TranslationManager::lookup("ja", "hold_space")));
-    EXPECT_EQ(tab->lbl_scramble_type()->text(), korvane::tr("scramble_type_test"));
+    EXPECT_EQ(lbl_scramble_type()->text(), korvane::tr("scramble_type_test"));
     EXPECT_EQ(tab->session_manager()->input_session->placeholderText(), QStringLiteral("New Session Name"));
 }
 
@@ -778,7 +820,7 @@ TEST_F(MainTimerTabTest, custom_stats_ok_writes_exactly_the_edited_items) {
     make_tab();
     settings().save_settings();
     std::vector<CustomStatsItem> edited;
-    tab->run_custom_stats_dialog = [&](CustomStatsDialog& d) {
+    stats_column()->run_custom_stats_dialog = [&](CustomStatsDialog& d) {
         d.btn_restore->click();
         d.list_items->setCurrentRow(0);
         d.btn_delete->click();
@@ -790,7 +832,7 @@ TEST_F(MainTimerTabTest, custom_stats_ok_writes_exactly_the_edited_items) {
         d.btn_ok->click();
         return d.result() == QDialog::Accepted;
     };
-    tab->btn_custom_stats()->click();
+    btn_custom_stats()->click();
     ASSERT_EQ(edited.size(), 18u);
     EXPECT_EQ(edited.back().label, "Best Ao12");
     EXPECT_EQ(settings().custom_stats_items, edited);
@@ -806,7 +848,7 @@ TEST_F(MainTimerTabTest, custom_stats_cancel_leaves_the_settings_file_untouched)
     settings().save_settings();
     const QByteArray before = dir.read_file("app_settings.json");
     ASSERT_FALSE(before.isEmpty());
-    tab->run_custom_stats_dialog = [](CustomStatsDialog& d) {
+    stats_column()->run_custom_stats_dialog = [](CustomStatsDialog& d) {
         d.btn_restore->click();
         d.list_items->setCurrentRow(3);
         d.btn_delete->click();
@@ -814,7 +856,7 @@ TEST_F(MainTimerTabTest, custom_stats_cancel_leaves_the_settings_file_untouched)
         d.btn_cancel->click();
         return d.result() == QDialog::Accepted;
     };
-    tab->btn_custom_stats()->click();
+    btn_custom_stats()->click();
     EXPECT_EQ(dir.read_file("app_settings.json"), before);
     EXPECT_EQ(settings().custom_stats_items, default_custom_stats_items());
 }

@@ -1,0 +1,112 @@
+#include "timer/timer_stats_column.h"
+
+#include "core/cube_sizes.h"
+#include "core/settings_manager.h"
+#include "timer/custom_stats_dialog.h"
+#include "timer/session_tab_manager.h"
+#include "timer/timer_stats_panel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+TimerStatsColumn::TimerStatsColumn(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("stats_scroll"));
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* top = new QHBoxLayout;
+    _cube_size_row = new QWidget(column);
+    _cube_size_row->setObjectName(QStringLiteral("cube_size_row"));
+    auto* size_layout = new QHBoxLayout(_cube_size_row);
+    size_layout->setContentsMargins(0, 0, 0, 0);
+    size_layout->addWidget(new QLabel(QStringLiteral("Cube Size:"), _cube_size_row));
+    _combo_cube_size = new QComboBox(_cube_size_row);
+    _combo_cube_size->setObjectName(QStringLiteral("combo_cube_size"));
+    _combo_cube_size->setFocusPolicy(Qt::NoFocus);
+    // The column starts narrow (180 px): the choice must not widen it.
+    _combo_cube_size->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _combo_cube_size->setMinimumWidth(60);
+    for (int n : SUPPORTED_CUBE_SIZES) _combo_cube_size->addItem(QStringLiteral("%1x%1").arg(n), n);
+    _combo_cube_size->addItem(QStringLiteral("Square-1"), -1);
+    _combo_cube_size->addItem(QStringLiteral("Skewb"), -2);
+    _combo_cube_size->addItem(QStringLiteral("Pyraminx"), -3);
+    const int stored = _combo_cube_size->findData(SettingsManager::instance().timer_cumulative_cube_size);
+    _combo_cube_size->setCurrentIndex(stored >= 0 ? stored : _combo_cube_size->findData(3));
+    connect(_combo_cube_size, &QComboBox::currentIndexChanged, this, &TimerStatsColumn::_on_cube_size_changed);
+    size_layout->addWidget(_combo_cube_size, 1);
+    top->addWidget(_cube_size_row, 1);
+
+    _btn_custom_stats = new QPushButton(QString::fromUtf8("⚙"), column);
+    _btn_custom_stats->setObjectName(QStringLiteral("btn_custom_stats"));
+    _btn_custom_stats->setFocusPolicy(Qt::NoFocus);
+    _btn_custom_stats->setFixedWidth(28);
+    _btn_custom_stats->setToolTip(QString::fromUtf8("統計の表示項目をカスタマイズ\nCustomize stats display items"));
+    connect(_btn_custom_stats, &QPushButton::clicked, this, &TimerStatsColumn::_on_custom_stats_clicked);
+    top->addWidget(_btn_custom_stats, 0, Qt::AlignRight);
+    layout->addLayout(top);
+
+    _txt_stats = new QLabel(column);
+    _txt_stats->setObjectName(QStringLiteral("txt_stats"));
+    _txt_stats->setTextFormat(Qt::RichText);
+    _txt_stats->setWordWrap(true);
+    _txt_stats->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    _txt_stats->setTextInteractionFlags(Qt::NoTextInteraction);
+    layout->addWidget(_txt_stats, 1);
+
+    setWidget(column);
+}
+
+void TimerStatsColumn::show_stats(const SessionTabManager* sessions) {
+    const auto& s = SettingsManager::instance();
+    TimerStatsPanelInput in;
+    std::vector<SolveData> solves;
+    if (sessions) {
+        if (const SolveTableModel* model = sessions->current_model()) {
+            in.has_tab = true;
+            solves = model->solve_values();
+            in.solves = solves;
+            in.tab_name = sessions->current_tab_name().toStdString();
+            in.cumulative = in.tab_name == SessionTabManager::CUMULATIVE;
+        }
+    }
+    in.cumulative_size = s.timer_cumulative_cube_size;
+    in.limit = s.timer_stats_limit;
+    in.items = s.custom_stats_items;
+    in.dark_mode = s.dark_mode;
+    _txt_stats->setText(build_timer_stats_html(in));
+}
+
+void TimerStatsColumn::set_size_choice_shown(bool shown) { _cube_size_row->setVisible(shown); }
+
+void TimerStatsColumn::set_colours(const QString& background, const QString& text) {
+    _txt_stats->setStyleSheet(
+        QStringLiteral("background: %1; padding: 10px; border-radius: 0px; color: %2;").arg(background, text));
+}
+
+void TimerStatsColumn::_on_cube_size_changed(int index) {
+    if (index < 0) return;
+    auto& s = SettingsManager::instance();
+    s.timer_cumulative_cube_size = _combo_cube_size->itemData(index).toInt();
+    s.save_settings();
+    emit cumulative_size_changed();
+}
+
+void TimerStatsColumn::_on_custom_stats_clicked() {
+    CustomStatsDialog dialog(this);
+    const bool accepted =
+        run_custom_stats_dialog ? run_custom_stats_dialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted) return;
+    auto& s = SettingsManager::instance();
+    s.custom_stats_items = dialog.get_items();
+    s.save_settings();
+}
+
+}  // namespace korvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace korvane {
+
+class CustomStatsDialog;
+class SessionTabManager;
+
+// The Timer tab's left-hand column: the statistics of the current session tab, the
+// puzzle the Cumulative tab counts, and the button that edits the shown items.
+class TimerStatsColumn : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TimerStatsColumn(QWidget* parent = nullptr);
+
+    // Renders the statistics of the sessions' current tab; none without a tab.
+    void show_stats(const SessionTabManager* sessions);
+    // The puzzle choice shows on the Cumulative tab only.
+    void set_size_choice_shown(bool shown);
+    void set_colours(const QString& background, const QString& text);
+
+    QLabel* txt_stats() const { return _txt_stats; }
+
+    // Runs the statistics editor and says whether it was accepted. Tests replace it to
+    // answer without a modal loop; empty runs exec().
+    std::function<bool(CustomStatsDialog&)> run_custom_stats_dialog;
+
+signals:
+    // The Cumulative tab counts another puzzle; the choice is stored already.
+    void cumulative_size_changed();
+
+private:
+    void _on_cube_size_changed(int index);
+    void _on_custom_stats_clicked();
+
+    QWidget* _cube_size_row = nullptr;
+    QComboBox* _combo_cube_size = nullptr;
+    QPushButton* _btn_custom_stats = nullptr;
+    QLabel* _txt_stats = nullptr;
+};
+
+}  // namespace korvane
