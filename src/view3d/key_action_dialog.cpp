@@ -1,5 +1,7 @@
 #include "view3d/key_action_dialog.h"
 
+#include "widgets/plain_label.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -7,14 +9,6 @@
 #include <QVBoxLayout>
 
 namespace korvane {
-
-namespace {
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-}  // namespace
 
 KeyActionDialog::KeyActionDialog(const std::string& special_key, const std::string& current, QWidget* parent)
     : QDialog(parent) {

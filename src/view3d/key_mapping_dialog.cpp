@@ -1,19 +1,13 @@
 #include "view3d/key_mapping_dialog.h"
 
+#include "widgets/plain_label.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace korvane {
-
-namespace {
-QLabel* plain_label(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-}  // namespace
 
 KeyMappingDialog::KeyMappingDialog(const std::string& key, const KeyMapEditTarget& target,
                                    const std::string& normal, const std::string& shifted, QWidget* parent)
