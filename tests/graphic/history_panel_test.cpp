@@ -63,13 +63,7 @@ protected:
         return db.save_time_attack(session, 1714566896.0, total, "R U", 0, splits, moves, 3, std::nullopt);
     }
     Moves stored(std::int64_t id) { return db.get_ta_log_details(id).value().moves; }
-    void click_log(std::int64_t id) {
-        auto* item = new QTreeWidgetItem(QStringList{QStringLiteral("log")});
-        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(id));
-        item->setData(0, SessionTreeWidget::KIND_ROLE, QStringLiteral("log"));
-        test::part<SessionTreeWidget>(*tab, "tree")->addTopLevelItem(item);
-        emit test::part<SessionTreeWidget>(*tab, "tree")->itemClicked(item, 0);
-    }
+    void click_log(std::int64_t id) { test::click_log(*tab, id); }
     std::vector<std::string> history() const {
         std::vector<std::string> rows;
         for (int r = 0; r < test::part<QListWidget>(*tab, "lst_moves")->count(); ++r) rows.push_back(test::part<QListWidget>(*tab, "lst_moves")->item(r)->text().toStdString());

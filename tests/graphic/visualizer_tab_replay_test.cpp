@@ -91,14 +91,7 @@ protected:
         return r.empty() ? std::string() : r.front();
     }
     std::string copy_text() const { return test::part<QTextEdit>(*tab, "txt_copy_preview")->toPlainText().toStdString(); }
-    // Clicks a log item as the session tree makes them.
-    void click_log(std::int64_t id) {
-        auto* item = new QTreeWidgetItem(QStringList{QStringLiteral("log")});
-        item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(id));
-        item->setData(0, SessionTreeWidget::KIND_ROLE, QStringLiteral("log"));
-        test::part<SessionTreeWidget>(*tab, "tree")->addTopLevelItem(item);
-        emit test::part<SessionTreeWidget>(*tab, "tree")->itemClicked(item, 0);
-    }
+    void click_log(std::int64_t id) { test::click_log(*tab, id); }
 
     test::TempDataDir dir;
     SettingsManager& settings;
