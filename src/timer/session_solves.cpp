@@ -23,6 +23,7 @@ constexpr std::size_t SCRAMBLE_BYTES_GUESS = 64;
 }  // namespace
 
 SessionSolves::SessionSolves(DatabaseManager& db, QObject* parent) : QObject(parent), _db(db) {
+    setObjectName(QStringLiteral("session_solves"));
     try {
         const std::vector<SolveData> newest = _db.get_all_solves_lightweight(INITIAL_LOAD_LIMIT);
         _rows->reserve(newest.size() + APPEND_HEADROOM, 0);

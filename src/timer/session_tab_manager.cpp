@@ -28,7 +28,6 @@ SessionTabManager::SessionTabManager(DatabaseManager& db, TavrelLogic& logic, QW
     // Children go in the order they were made: the full load's reader has
     // stopped before the settings still waiting are written.
     _solves = new SessionSolves(db, this);
-    _solves->setObjectName(QStringLiteral("session_solves"));
     _settings_save = new DelayedSettingsSave(this);
 
     auto* layout = new QVBoxLayout(this);
