@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class QLineEdit;
-class QPushButton;
 class QTabWidget;
 class QTableView;
 
@@ -15,7 +14,6 @@ namespace korvane {
 
 class DatabaseManager;
 class DelayedSettingsSave;
-class SessionActions;
 class SessionSolves;
 class SolveRowActions;
 class TavrelLogic;

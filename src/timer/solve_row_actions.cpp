@@ -8,6 +8,7 @@
 
 #include <QMenu>
 
+#include <optional>
 #include <string>
 #include <utility>
 
