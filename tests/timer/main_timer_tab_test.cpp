@@ -12,6 +12,7 @@
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
 #include "timer/scramble_panel.h"
+#include "timer/session_solves.h"
 #include "timer/session_tab_manager.h"
 #include "timer/stackmat_thread.h"
 #include "timer/timer_stats_column.h"
@@ -750,7 +751,7 @@ TEST_F(MainTimerTabPanelTest, cumulative_tab_filters_by_the_chosen_size) {
 TEST_F(MainTimerTabPanelTest, limit_counts_the_latest_after_the_full_load) {
     store(1500, 3);
     make_tab();
-    tab->session_manager()->_on_full_load();
+    test::part<SessionSolves>(*tab->session_manager(), "session_solves")->load_all();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab->session_manager()->full_load_done(); }, 20000));
     tab->refresh_stats();
     EXPECT_NE(panel().find("Solves\n1000 (of 1500)"), std::string::npos) << panel();

@@ -1,10 +1,16 @@
 #include "timer/session_tab_manager.h"
 
+#include "timer/delayed_settings_save.h"
+#include "timer/session_actions.h"
+#include "timer/session_solves.h"
+#include "timer/solve_row_actions.h"
+
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "timer/tavrel_fixture.h"
 #include "timer/tavrel_logic.h"
@@ -57,10 +63,17 @@ bool wait_until(Pred done, int timeout_ms = 3000) {
     return true;
 }
 
+// The parts the tabs are built from, found by their object names.
+SessionSolves& solves_of(SessionTabManager& m) { return *test::part<SessionSolves>(m, "session_solves"); }
+SolveRowActions& row_actions_of(SessionTabManager& m) {
+    return *test::part<SolveRowActions>(m, "solve_row_actions");
+}
+SessionActions& actions_of(SessionTabManager& m) { return *test::part<SessionActions>(m, "session_actions"); }
+
 // Starts the full load and waits for its rows: the file is read on a thread
 // of its own and the rows arrive through the event loop.
 bool load_fully(SessionTabManager& m) {
-    m._on_full_load();
+    solves_of(m).load_all();
     return wait_until([&] { return m.full_load_done(); }, 20000);
 }
 
@@ -163,20 +176,20 @@ private:
 TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     seed(5000, {"A", "B"});
     SessionTabManager& m = make({"A"}, 1);
-    EXPECT_EQ(m.all_solves().live_count(), 1000u);
+    EXPECT_EQ(solves_of(m).rows().live_count(), 1000u);
     EXPECT_EQ(tab_rows("Cumulative"), 1000);
     EXPECT_EQ(tab_rows("A"), 500);
-    EXPECT_EQ(m.all_solves().id(0), 4001);
+    EXPECT_EQ(solves_of(m).rows().id(0), 4001);
     EXPECT_FALSE(m.full_load_done());
-    EXPECT_TRUE(m.full_load_timer().isActive());
-    EXPECT_TRUE(m.full_load_timer().isSingleShot());
-    EXPECT_EQ(m.full_load_timer().interval(), 500);
+    EXPECT_TRUE(solves_of(m).full_load_timer().isActive());
+    EXPECT_TRUE(solves_of(m).full_load_timer().isSingleShot());
+    EXPECT_EQ(solves_of(m).full_load_timer().interval(), 500);
 
     SolveTableModel* before = m.model_at(0);
     QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
     ASSERT_TRUE(load_fully(m));
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(m.all_solves().live_count(), 5000u);
+    EXPECT_EQ(solves_of(m).rows().live_count(), 5000u);
     EXPECT_EQ(tab_rows("Cumulative"), 5000);
     EXPECT_EQ(tab_rows("A"), 2500);
     EXPECT_NE(m.model_at(0), before);
@@ -214,22 +227,23 @@ TEST_F(SessionTabManagerTest, changes_made_while_the_file_is_read_stay) {
              m.refresh_data(solve);
          },
          [&](SessionTabManager& m) {
-             EXPECT_EQ(m.all_solves().live_count(), 5001u);
+             EXPECT_EQ(solves_of(m).rows().live_count(), 5001u);
              EXPECT_EQ(tab_rows("Cumulative"), 5001);
-             EXPECT_EQ(m.all_solves().records_with_id(5001).size(), 1u);
+             EXPECT_EQ(solves_of(m).rows().records_with_id(5001).size(), 1u);
              SolveTableModel* cumulative = m.model_at(m.cumulative_index());
              EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(0, 0)).id(), 5001);
          }},
         {"a penalty",
          [&](SessionTabManager& m) {
              SolveTableModel* cumulative = m.model_at(m.cumulative_index());
-             ASSERT_TRUE(m.set_solve_penalty(cumulative->get_solve_at_index(cumulative->index(0, 0)), Penalty::DNF));
+             ASSERT_TRUE(row_actions_of(m).set_solve_penalty(cumulative->get_solve_at_index(cumulative->index(0, 0)),
+                                                             Penalty::DNF));
          },
          [&](SessionTabManager& m) {
-             EXPECT_EQ(m.all_solves().live_count(), 5000u);
-             const std::vector<std::size_t> records = m.all_solves().records_with_id(5000);
+             EXPECT_EQ(solves_of(m).rows().live_count(), 5000u);
+             const std::vector<std::size_t> records = solves_of(m).rows().records_with_id(5000);
              ASSERT_EQ(records.size(), 1u);
-             EXPECT_EQ(m.all_solves().penalty(records[0]), Penalty::DNF);
+             EXPECT_EQ(solves_of(m).rows().penalty(records[0]), Penalty::DNF);
          }},
         {"a deletion",
          [&](SessionTabManager& m) {
@@ -237,9 +251,9 @@ TEST_F(SessionTabManagerTest, changes_made_while_the_file_is_read_stay) {
              m.delete_solve_entry(cumulative->get_solve_at_index(cumulative->index(1, 0)));
          },
          [&](SessionTabManager& m) {
-             EXPECT_EQ(m.all_solves().live_count(), 4999u);
+             EXPECT_EQ(solves_of(m).rows().live_count(), 4999u);
              EXPECT_EQ(tab_rows("Cumulative"), 4999);
-             EXPECT_TRUE(m.all_solves().records_with_id(4999).empty());
+             EXPECT_TRUE(solves_of(m).rows().records_with_id(4999).empty());
          }},
     };
     for (const Case& c : cases) {
@@ -247,8 +261,9 @@ TEST_F(SessionTabManagerTest, changes_made_while_the_file_is_read_stay) {
         ASSERT_TRUE(db.delete_all_solves());
         seed(5000, {"A", "B"});
         SessionTabManager& m = make({"A"}, 1);
-        m._on_full_load();
-        while (m.full_load_reading()) std::this_thread::yield();
+        SessionSolves& solves = solves_of(m);
+        solves.load_all();
+        while (solves.full_load_reading()) std::this_thread::yield();
         c.change(m);
         ASSERT_TRUE(wait_until([&] { return m.full_load_done(); }, 20000));
         c.check(m);
@@ -342,7 +357,7 @@ TEST_F(SessionTabManagerTest, opening_from_the_field) {
     seed(10, {"Session 2", "Other"});
     SessionTabManager& m = make({"Session 1", "Session 3"});
     m.input_session->setText("");
-    m.btn_add_session->click();
+    test::part<QPushButton>(m, "btn_add_session")->click();
     EXPECT_EQ(m.current_tab_name(), "Session 2");
     EXPECT_EQ(tab_rows("Session 2"), 5);
     EXPECT_EQ(logic->current_session_name, "Session 2");
@@ -353,7 +368,7 @@ TEST_F(SessionTabManagerTest, opening_from_the_field) {
     EXPECT_TRUE(m.input_session->text().isEmpty());
 
     m.input_session->setText("Session 1");
-    m.open_session_from_input();
+    test::part<QPushButton>(m, "btn_add_session")->click();
     EXPECT_EQ(m.tabs->count(), 5);  // switched, not opened twice
     EXPECT_EQ(m.current_tab_name(), "Session 1");
     EXPECT_EQ(stored_settings()->open_tabs,
@@ -396,7 +411,7 @@ TEST_F(SessionTabManagerTest, refused_renames_change_nothing) {
         SCOPED_TRACE(c.name);
         prompts.clear();
         prompts.answer(c.answer);
-        m.rename_session(m.find_tab("A"));
+        actions_of(m).rename_session(m.find_tab("A"));
         ASSERT_GE(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown()[0].kind, "text");
         EXPECT_EQ(prompts.shown()[0].title, "Rename Session");
@@ -434,7 +449,7 @@ TEST_F(SessionTabManagerTest, rename_moves_the_solves_and_drops_both_names_cache
     EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "C", "B"}));
     EXPECT_EQ(m.tabs->tabText(1), "C");
     EXPECT_EQ(logic->current_session_name, "C");
-    for (std::uint32_t r : m.model_at(1)->records()) EXPECT_EQ(m.all_solves().session_name(r), "C");
+    for (std::uint32_t r : m.model_at(1)->records()) EXPECT_EQ(solves_of(m).rows().session_name(r), "C");
     EXPECT_EQ(stored_settings()->open_tabs, (std::vector<std::string>{"C", "B"}));
     EXPECT_EQ(window.timer_reloads, 1);
     EXPECT_EQ(window.stats_marks, 1);
@@ -442,7 +457,7 @@ TEST_F(SessionTabManagerTest, rename_moves_the_solves_and_drops_both_names_cache
     // A name only stored solves use is free: the sessions join.
     m.tabs->setCurrentIndex(0);
     prompts.answer(QString("Old"));
-    m.rename_session(m.find_tab("B"));
+    actions_of(m).rename_session(m.find_tab("B"));
     EXPECT_EQ(solves_in("Old"), 6);
     EXPECT_EQ(logic->current_session_name, "Cumulative");  // not the renamed tab's
     EXPECT_EQ(window.timer_reloads, 2);
@@ -455,16 +470,16 @@ TEST_F(SessionTabManagerTest, failed_file_updates_leave_tabs_and_memory_alone) {
     test::gui_connection(db)->exec("DROP TABLE solves");
 
     prompts.answer(QString("C"));
-    m.rename_session(1);
+    actions_of(m).rename_session(1);
     EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "A"}));
     EXPECT_EQ(logic->current_session_name, "A");
-    EXPECT_EQ(m.all_solves().session_name(0), "A");
+    EXPECT_EQ(solves_of(m).rows().session_name(0), "A");
 
     prompts.answer(0);
-    m.close_session_tab(1);
+    actions_of(m).close_session_tab(1);
     EXPECT_EQ(m.tabs->count(), 2);
 
-    EXPECT_FALSE(m.set_solve_penalty(newest, Penalty::DNF));
+    EXPECT_FALSE(row_actions_of(m).set_solve_penalty(newest, Penalty::DNF));
     EXPECT_EQ(newest.value().penalty, Penalty::NONE);
     EXPECT_EQ(window.timer_reloads, 0);
     EXPECT_EQ(window.stats_marks, 0);
@@ -481,28 +496,32 @@ TEST_F(SessionTabManagerTest, refused_file_changes_keep_tabs_and_file_in_agreeme
     };
     const std::vector<Case> cases = {
         {"delete_log", "DELETE",
-         [](SessionTabManager& m, ScriptedPrompts&) { m.build_row_menu(1, 0)->actions().back()->trigger(); },
+         [](SessionTabManager& m, ScriptedPrompts&) {
+             row_actions_of(m).build_row_menu(1, 0)->actions().back()->trigger();
+         },
          "Delete Error: boom\n[Sessions] Delete failed: solve 3 was kept\n"},
         {"penalty", "UPDATE",
-         [](SessionTabManager& m, ScriptedPrompts&) { m.build_row_menu(1, 0)->actions()[2]->trigger(); },
+         [](SessionTabManager& m, ScriptedPrompts&) {
+             row_actions_of(m).build_row_menu(1, 0)->actions()[2]->trigger();
+         },
          "[Sessions] Penalty change failed: boom\n"},
         {"rename", "UPDATE",
          [](SessionTabManager& m, ScriptedPrompts& p) {
              p.answer(QString("C"));
-             m.rename_session(1);
+             actions_of(m).rename_session(1);
          },
          "[Sessions] Rename failed: boom\n"},
         {"merge", "UPDATE",
          [](SessionTabManager& m, ScriptedPrompts& p) {
              p.answer(0);
-             m.close_session_tab(1);
+             actions_of(m).close_session_tab(1);
          },
          "[Sessions] Merge failed: boom\n"},
         {"delete_session", "DELETE",
          [](SessionTabManager& m, ScriptedPrompts& p) {
              p.answer(2);
              p.answer(int(QMessageBox::Yes));
-             m.close_session_tab(1);
+             actions_of(m).close_session_tab(1);
          },
          "Delete Session Error: boom\n[Sessions] Session delete failed: the solves of A were kept\n"},
     };
@@ -529,8 +548,8 @@ TEST_F(SessionTabManagerTest, refused_file_changes_keep_tabs_and_file_in_agreeme
 
         const std::vector<std::string> file = described(db.get_all_solves());
         std::vector<SolveData> in_memory;
-        for (std::size_t r = 0; r < m.all_solves().size(); ++r)
-            if (!m.all_solves().removed(r)) in_memory.push_back(m.all_solves().solve(r));
+        for (std::size_t r = 0; r < solves_of(m).rows().size(); ++r)
+            if (!solves_of(m).rows().removed(r)) in_memory.push_back(solves_of(m).rows().solve(r));
         EXPECT_EQ(described(in_memory), file);
         EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "A"}));
         EXPECT_EQ(described(m.model_at(0)->solve_values()), file);
@@ -565,7 +584,7 @@ TEST_F(SessionTabManagerTest, close_choices) {
     for (const QVariant& answer : {QVariant(3), QVariant()}) {
         prompts.clear();
         prompts.answer(answer);
-        m.close_session_tab(1);
+        actions_of(m).close_session_tab(1);
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.last().kind, "choice");
         EXPECT_EQ(prompts.last().title, "Delete Session");
@@ -577,7 +596,7 @@ TEST_F(SessionTabManagerTest, close_choices) {
     prompts.clear();
     prompts.answer(2);
     prompts.answer(int(QMessageBox::No));
-    m.close_session_tab(1);
+    actions_of(m).close_session_tab(1);
     ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.last().kind, "question");
     EXPECT_EQ(prompts.last().text, "Permanently delete all solves of this session?\nThis cannot be undone.");
@@ -586,7 +605,7 @@ TEST_F(SessionTabManagerTest, close_choices) {
 
     // Closing the tab only keeps the solves.
     prompts.answer(1);
-    m.close_session_tab(1);
+    actions_of(m).close_session_tab(1);
     EXPECT_EQ(tab_names(), QStringList{"Cumulative"});
     EXPECT_EQ(solves_in("A"), 3);
     EXPECT_EQ(tab_rows("Cumulative"), 6);
@@ -599,7 +618,7 @@ TEST_F(SessionTabManagerTest, merge_stores_the_solves_under_cumulative) {
     cache_for({"A", "Cumulative", "B", ""});
     SessionTabManager& m = make({"A"}, 1);
     prompts.answer(0);
-    m.close_session_tab(1);
+    actions_of(m).close_session_tab(1);
     EXPECT_EQ(solves_in("A"), 0);
     EXPECT_EQ(solves_in("Cumulative"), 6);
     EXPECT_EQ(cache_rows(), (std::map<std::string, int>{{"", 2}, {"B", 2}}));
@@ -613,10 +632,10 @@ TEST_F(SessionTabManagerTest, delete_all_removes_the_session_everywhere) {
     SessionTabManager& m = make({"A", "B"}, 1);
     prompts.answer(2);
     prompts.answer(int(QMessageBox::Yes));
-    m.close_session_tab(m.find_tab("A"));
+    actions_of(m).close_session_tab(m.find_tab("A"));
     EXPECT_EQ(solves_in("A"), 0);
     EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves"), 6);
-    EXPECT_EQ(m.all_solves().live_count(), 6u);
+    EXPECT_EQ(solves_of(m).rows().live_count(), 6u);
     EXPECT_EQ(tab_rows("Cumulative"), 6);
     EXPECT_EQ(tab_names(), (QStringList{"Cumulative", "B"}));
     EXPECT_EQ(m.view_at(m.cumulative_index())->columnWidth(0), 50);
@@ -632,7 +651,7 @@ TEST_F(SessionTabManagerTest, cumulative_stays_fixed_after_tabs_move) {
     ASSERT_EQ(tab_names(), (QStringList{"A", "Cumulative"}));
     EXPECT_EQ(m.tabs->tabBar()->tabButton(1, close_side()), nullptr);
     EXPECT_NE(m.tabs->tabBar()->tabButton(0, close_side()), nullptr);
-    m.close_session_tab(1);
+    actions_of(m).close_session_tab(1);
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(m.tabs->count(), 2);
 
@@ -652,7 +671,7 @@ TEST_F(SessionTabManagerTest, cumulative_stays_fixed_after_tabs_move) {
     SolveTableModel* a = m.model_at(m.find_tab("A"));
     EXPECT_EQ(a->get_solve_at_index(a->index(0, 0)).id(), 100);
     EXPECT_EQ(a->data(a->index(0, 0)).toString(), "3");
-    EXPECT_EQ(m.all_solves().live_count(), 6u);
+    EXPECT_EQ(solves_of(m).rows().live_count(), 6u);
     // One shared record in both lists.
     EXPECT_EQ(a->records().back(), m.model_at(m.find_tab("Cumulative"))->records().back());
 }
@@ -666,9 +685,9 @@ TEST_F(SessionTabManagerTest, row_menu_sets_penalties_everywhere) {
     QAbstractItemModelTester tester(m.model_at(1), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy changed(&m, &SessionTabManager::solves_changed);
 
-    EXPECT_EQ(m.build_row_menu(1, 4), nullptr);
-    EXPECT_EQ(m.build_row_menu(1, -1), nullptr);
-    std::unique_ptr<QMenu> menu = m.build_row_menu(1, 0);  // the newest solve, id 4
+    EXPECT_EQ(row_actions_of(m).build_row_menu(1, 4), nullptr);
+    EXPECT_EQ(row_actions_of(m).build_row_menu(1, -1), nullptr);
+    std::unique_ptr<QMenu> menu = row_actions_of(m).build_row_menu(1, 0);  // the newest solve, id 4
     ASSERT_NE(menu, nullptr);
     QStringList texts;
     for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
@@ -688,7 +707,7 @@ TEST_F(SessionTabManagerTest, row_menu_sets_penalties_everywhere) {
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(window.stats_marks, 3);
 
-    m.build_row_menu(0, 0)->actions()[1]->trigger();
+    row_actions_of(m).build_row_menu(0, 0)->actions()[1]->trigger();
     SolveTableModel* cumulative = m.model_at(0);
     EXPECT_EQ(cumulative->data(cumulative->index(0, 4), Qt::ForegroundRole).value<QColor>(), QColor("#00FF00"));
     EXPECT_EQ(m.model_at(1)->solve_values().back().final_time_ms(), 12'003);
@@ -699,9 +718,9 @@ TEST_F(SessionTabManagerTest, delete_log_removes_the_solve_and_renumbers) {
     SessionTabManager& m = make({"A"}, 1);
     QSignalSpy changed(&m, &SessionTabManager::solves_changed);
     // Row 2 of A (newest first: ids 5, 3, 1) is id 1.
-    m.build_row_menu(1, 2)->actions().back()->trigger();
+    row_actions_of(m).build_row_menu(1, 2)->actions().back()->trigger();
     EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE id = 1"), 0);
-    EXPECT_EQ(m.all_solves().live_count(), 5u);
+    EXPECT_EQ(solves_of(m).rows().live_count(), 5u);
     EXPECT_EQ(tab_rows("A"), 2);
     EXPECT_EQ(tab_rows("Cumulative"), 5);
     SolveTableModel* cumulative = m.model_at(0);
@@ -743,7 +762,7 @@ TEST_F(SessionTabManagerTest, fully_loaded_rows_keep_numbers_order_and_menus) {
     ASSERT_EQ(id_at(a, 599), 301);
     EXPECT_EQ(cell(a, 599, 0), "151");
 
-    m.build_row_menu(0, 1199)->actions()[2]->trigger();
+    row_actions_of(m).build_row_menu(0, 1199)->actions()[2]->trigger();
     EXPECT_EQ(count_sql("SELECT penalty FROM solves WHERE id = 301"), 2);
     EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE penalty <> 0"), 1);
     EXPECT_EQ(cell(cumulative, 1199, 2), "DNF");
@@ -759,7 +778,7 @@ TEST_F(SessionTabManagerTest, fully_loaded_rows_keep_numbers_order_and_menus) {
     EXPECT_EQ(cell(cumulative, 0, 0), "1501");
     EXPECT_EQ(cell(a, 0, 0), "751");
     EXPECT_EQ(id_at(a, 600), 301);
-    m.build_row_menu(1, 600)->actions().back()->trigger();
+    row_actions_of(m).build_row_menu(1, 600)->actions().back()->trigger();
     EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE id = 301"), 0);
     EXPECT_EQ(cumulative->rowCount(), 1500);
     EXPECT_EQ(a->rowCount(), 750);
@@ -769,14 +788,14 @@ TEST_F(SessionTabManagerTest, fully_loaded_rows_keep_numbers_order_and_menus) {
     EXPECT_EQ(id_at(cumulative, 1199), 302);
     EXPECT_EQ(cell(cumulative, 1199, 0), "301");
     EXPECT_EQ(id_at(a, 600), 299);
-    EXPECT_EQ(m.all_solves().live_count(), 1500u);
+    EXPECT_EQ(solves_of(m).rows().live_count(), 1500u);
 }
 
 // A menu opened on the first thousand rows and used after the full load.
 TEST_F(SessionTabManagerTest, a_menu_from_before_the_full_load_acts_on_the_loaded_rows) {
     seed(1200, {"A"});
     SessionTabManager& m = make({"A"}, 1);
-    std::unique_ptr<QMenu> menu = m.build_row_menu(1, 0);  // id 1200
+    std::unique_ptr<QMenu> menu = row_actions_of(m).build_row_menu(1, 0);  // id 1200
     ASSERT_TRUE(load_fully(m));
     ASSERT_EQ(m.model_at(1)->rowCount(), 1200);
     menu->actions()[1]->trigger();
@@ -798,10 +817,10 @@ TEST_F(SessionTabManagerTest, a_solve_without_id_is_changed_and_deleted_in_memor
     solve.session_name = "A";
     m.refresh_data(solve);
     ASSERT_EQ(m.model_at(1)->rowCount(), 3);
-    m.build_row_menu(1, 0)->actions()[2]->trigger();
+    row_actions_of(m).build_row_menu(1, 0)->actions()[2]->trigger();
     EXPECT_EQ(m.model_at(0)->data(m.model_at(0)->index(0, 3)).toString(), "DNF");
     EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves WHERE penalty <> 0"), 0);
-    m.build_row_menu(0, 0)->actions().back()->trigger();
+    row_actions_of(m).build_row_menu(0, 0)->actions().back()->trigger();
     EXPECT_EQ(m.model_at(0)->rowCount(), 2);
     EXPECT_EQ(m.model_at(1)->rowCount(), 2);
     EXPECT_EQ(count_sql("SELECT COUNT(*) FROM solves"), 2);
@@ -855,7 +874,7 @@ TEST_F(SessionTabManagerTest, resizes_and_moves_are_saved_together_later) {
     EXPECT_TRUE(stored_settings()->column_widths.empty());
     EXPECT_TRUE(stored_settings()->open_tabs.empty());
 
-    m.flush_settings();
+    test::part<DelayedSettingsSave>(m, "settings_save")->flush();
     auto stored = stored_settings();
     ASSERT_TRUE(stored->column_widths.contains("timer_session_table"));
     EXPECT_EQ(stored->column_widths["timer_session_table"].size(), 5u);

@@ -1,0 +1,225 @@
+#include "timer/session_solves.h"
+
+#include "storage/database_manager.h"
+#include "storage/solve_store.h"
+#include "timer/session_console.h"
+
+#include <QThread>
+
+#include <stdexcept>
+#include <unordered_set>
+
+namespace korvane {
+
+namespace {
+
+// Room for new solves in every list, so that appending to a list of a million
+// does not copy it.
+constexpr std::size_t APPEND_HEADROOM = 4096;
+// Room reserved per solve for its scramble text before the full load (a 3x3
+// scramble of 20 moves takes about 60 bytes); the buffer grows past it if needed.
+constexpr std::size_t SCRAMBLE_BYTES_GUESS = 64;
+
+}  // namespace
+
+SessionSolves::SessionSolves(DatabaseManager& db, QObject* parent) : QObject(parent), _db(db) {
+    setObjectName(QStringLiteral("session_solves"));
+    try {
+        const std::vector<SolveData> newest = _db.get_all_solves_lightweight(INITIAL_LOAD_LIMIT);
+        _rows->reserve(newest.size() + APPEND_HEADROOM, 0);
+        for (const SolveData& s : newest) _rows->append(s);
+    } catch (const std::exception& e) {
+        print_session_failure("Initial load failed", e);
+    }
+    _full_load_timer.setSingleShot(true);
+    _full_load_timer.setInterval(FULL_LOAD_DELAY_MS);
+    connect(&_full_load_timer, &QTimer::timeout, this, &SessionSolves::load_all);
+    _full_load_timer.start();
+}
+
+SessionSolves::~SessionSolves() { _stop_reader(); }
+
+// ---- lists
+
+SessionSolves::Records SessionSolves::cumulative_records() const {
+    const SolveRows& rows = *_rows;
+    Records out;
+    out.reserve(rows.live_count() + APPEND_HEADROOM);
+    // The loaded rows normally come in id order, which makes the check trivial.
+    bool strictly_increasing = true;
+    std::optional<std::int64_t> last;
+    for (std::size_t r = 0; r < rows.size() && strictly_increasing; ++r) {
+        if (rows.removed(r)) continue;
+        const std::optional<std::int64_t> id = rows.id(r);
+        if (!id || (last && !(*last < *id))) strictly_increasing = false;
+        last = id;
+    }
+    std::unordered_set<std::int64_t> seen;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows.removed(r)) continue;
+        if (!strictly_increasing) {
+            const std::optional<std::int64_t> id = rows.id(r);
+            if (id && !seen.insert(*id).second) continue;
+        }
+        out.push_back(static_cast<std::uint32_t>(r));
+    }
+    return out;
+}
+
+SessionSolves::Records SessionSolves::session_records(const QString& name) const {
+    const std::string key = name.toStdString();
+    const SolveRows& rows = *_rows;
+    Records out;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (!rows.removed(r) && rows.in_session(r, key)) out.push_back(static_cast<std::uint32_t>(r));
+    out.reserve(out.size() + APPEND_HEADROOM);
+    return out;
+}
+
+std::vector<std::size_t> SessionSolves::_records_of(const SolveRef& solve) const {
+    std::vector<std::size_t> out;
+    if (!solve) return out;
+    const std::optional<std::int64_t> id = solve.id();
+    const bool ours = solve.rows == _rows;
+    if (!id) {
+        if (ours && !_rows->removed(solve.record)) out.push_back(solve.record);
+        return out;
+    }
+    // A record of our rows holds its own id, so the search finds it too.
+    for (std::size_t r : _rows->records_with_id(*id))
+        if (!_rows->removed(r)) out.push_back(r);
+    return out;
+}
+
+// ---- changes
+
+std::uint32_t SessionSolves::append(const SolveData& solve) {
+    return static_cast<std::uint32_t>(_rows->append(solve));
+}
+
+void SessionSolves::set_penalty(const SolveRef& solve, Penalty penalty) {
+    if (!solve) return;
+    ++_row_edits;
+    for (std::size_t r : _records_of(solve)) _rows->set_penalty(r, penalty);
+    // The full load may have replaced the loaded rows while a menu was open.
+    solve.rows->set_penalty(solve.record, penalty);
+}
+
+std::vector<std::size_t> SessionSolves::remove(const SolveRef& solve) {
+    if (!solve) return {};
+    ++_row_edits;
+    std::vector<std::size_t> records = _records_of(solve);
+    for (std::size_t r : records) _rows->mark_removed(r);
+    return records;
+}
+
+void SessionSolves::rename_session(const QString& from, const QString& to) {
+    ++_row_edits;
+    _rows->rename_session(from.toStdString(), to.toStdString());
+}
+
+void SessionSolves::remove_session(const QString& name) {
+    ++_row_edits;
+    const std::string session = name.toStdString();
+    for (std::size_t r = 0; r < _rows->size(); ++r)
+        if (_rows->in_session(r, session)) _rows->mark_removed(r);
+}
+
+// ---- the full load
+
+void SessionSolves::load_all() {
+    _full_load_timer.stop();
+    if (_reader) return;  // a read is under way; its rows arrive soon
+    _row_edits_at_read = _row_edits;
+    _rows_at_read = _rows->size();
+    _stop = false;
+    // The count and the room for the rows are taken here: the rows' buffers
+    // then come from the GUI thread's heap, where they stay, and not from a
+    // heap of the reader's thread, which would hold on to the memory after it.
+    std::shared_ptr<SolveRows> loaded;
+    try {
+        const std::int64_t stored = _db.get_solve_count();
+        if (stored > static_cast<std::int64_t>(_rows->live_count())) {
+            loaded = std::make_shared<SolveRows>();
+            const std::size_t expected = static_cast<std::size_t>(stored) + APPEND_HEADROOM;
+            loaded->reserve(expected, expected * SCRAMBLE_BYTES_GUESS);
+        }
+    } catch (const std::exception& e) {
+        print_session_failure("Full load failed", e);
+        _finish_full_load();
+        return;
+    }
+    if (!loaded) {
+        _finish_full_load();
+        return;
+    }
+    DatabaseManager* store = &_db;
+    // The reader uses a connection of its own thread (closed as the thread
+    // ends) and touches nothing of this object but the stop flag; its rows
+    // come back by a queued call, which Qt drops should this object go first.
+    _reader.reset(QThread::create([this, store, loaded] {
+        struct Stopped {};
+        std::shared_ptr<SolveRows> rows = loaded;
+        std::string error;
+        try {
+            // Read straight into the compact rows: no list of full solves in between.
+            store->solves().for_each_solve([&](const SolveRowView& s) {
+                if (_stop.load(std::memory_order_relaxed)) throw Stopped{};
+                rows->append(s);
+            });
+        } catch (const Stopped&) {
+            return;
+        } catch (const std::exception& e) {
+            rows.reset();
+            error = e.what();
+            if (error.empty()) error = "unknown error";
+        } catch (...) {
+            rows.reset();
+            error = "unknown error";
+        }
+        QMetaObject::invokeMethod(
+            this, [this, rows, error] { _apply_full_load(rows, error); }, Qt::QueuedConnection);
+    }));
+    _reader->start();
+}
+
+bool SessionSolves::full_load_reading() const { return _reader && !_reader->isFinished(); }
+
+void SessionSolves::_stop_reader() {
+    if (!_reader) return;
+    _stop = true;
+    _reader->wait();
+    _reader.reset();
+}
+
+void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, const std::string& error) {
+    _stop_reader();  // it has posted its rows and is ending
+    if (!error.empty()) {
+        print_session_failure("Full load failed", std::runtime_error(error));
+    } else if (loaded) {
+        if (_row_edits != _row_edits_at_read) {
+            // A penalty, deletion or rename came while the file was read: the
+            // read may hold the rows from before it.
+            load_all();
+            return;
+        }
+        // Solves added while the file was read follow the ones it held.
+        std::int64_t newest_read = 0;
+        if (loaded->size() > 0) newest_read = loaded->id(loaded->size() - 1).value_or(0);
+        for (std::size_t r = _rows_at_read; r < _rows->size(); ++r) {
+            if (_rows->removed(r)) continue;
+            const std::optional<std::int64_t> id = _rows->id(r);
+            if (!id || *id > newest_read) loaded->append(_rows->solve(r));
+        }
+        _rows = std::move(loaded);
+        emit rows_replaced();
+    }
+    _finish_full_load();
+}
+
+void SessionSolves::_finish_full_load() {
+    _full_load_done = true;
+    emit full_load_finished();
+}
+
+}  // namespace korvane

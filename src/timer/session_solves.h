@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/codes.h"
+#include "timer/solve_table_model.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QThread;
+
+namespace korvane {
+
+class DatabaseManager;
+
+// The solves behind the session tabs, in one SolveRows that every tab's list
+// indexes: first the newest INITIAL_LOAD_LIMIT, then, once its timer fires,
+// every stored solve, read on a thread of its own so that a large file never
+// holds the window. Changes of loaded rows go through here, so that a read
+// that ran beside one is read again. No widgets; GUI thread only.
+class SessionSolves : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int INITIAL_LOAD_LIMIT = 1000;
+    static constexpr int FULL_LOAD_DELAY_MS = 500;
+    using Records = std::vector<std::uint32_t>;
+
+    // Reads the newest solves (a failure prints and leaves the rows empty) and
+    // starts the full load's timer.
+    explicit SessionSolves(DatabaseManager& db, QObject* parent = nullptr);
+    // Stops and joins a read still under way.
+    ~SessionSolves() override;
+
+    // Every loaded solve, oldest first. Deleted solves stay in it, marked removed.
+    const SolveRows& rows() const { return *_rows; }
+    const SolveRowsPtr& shared_rows() const { return _rows; }
+
+    bool full_load_done() const { return _full_load_done; }
+    // The full load's file read is under way (its rows not yet read).
+    bool full_load_reading() const;
+    const QTimer& full_load_timer() const { return _full_load_timer; }
+    // The full load (normally run by its timer): when the file holds more than
+    // the loaded rows, they are read on a thread and replace the loaded rows here;
+    // full_load_finished tells when, rows_replaced just before it.
+    void load_all();
+
+    // The live records of every session, without a solve twice.
+    Records cumulative_records() const;
+    Records session_records(const QString& name) const;
+
+    // A new solve; returns its record.
+    std::uint32_t append(const SolveData& solve);
+    // In memory only: the caller has changed the file. The solve may be from rows
+    // the full load has since replaced.
+    void set_penalty(const SolveRef& solve, Penalty penalty);
+    // Marks the loaded records of the solve removed and returns them.
+    std::vector<std::size_t> remove(const SolveRef& solve);
+    void rename_session(const QString& from, const QString& to);
+    void remove_session(const QString& name);
+
+signals:
+    // The full load put new rows in place; every list of the old ones is stale.
+    void rows_replaced();
+    void full_load_finished();
+
+private:
+    // The records of the loaded rows that hold this solve (the record itself when
+    // it is from them, and every live record with its id).
+    std::vector<std::size_t> _records_of(const SolveRef& solve) const;
+    // On the GUI thread, with what the reader read: null rows when the file
+    // held no more than the loaded rows, an error text when the read failed.
+    void _apply_full_load(std::shared_ptr<SolveRows> loaded, const std::string& error);
+    void _finish_full_load();
+    void _stop_reader();
+
+    DatabaseManager& _db;
+    SolveRowsPtr _rows = std::make_shared<SolveRows>();
+    QTimer _full_load_timer;
+    // The full load's reader while it runs, and its stop request.
+    std::unique_ptr<QThread> _reader;
+    std::atomic<bool> _stop{false};
+    // Changes of loaded rows other than new solves (penalties, deletions,
+    // renames), counted so that a read that ran beside one is read again: it
+    // may hold the rows from before it.
+    std::uint64_t _row_edits = 0;
+    std::uint64_t _row_edits_at_read = 0;
+    std::size_t _rows_at_read = 0;  // loaded rows when the read began; later ones are new solves
+    bool _full_load_done = false;
+};
+
+}  // namespace korvane
