@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
 class QLabel;
-class QPushButton;
 class QSplitter;
 class QKeyEvent;
 
@@ -25,6 +23,7 @@ namespace korvane {
 
 class AnnouncementBar;
 class BattleChatPanel;
+class BattleHeader;
 class BattleResultHandler;
 class DatabaseManager;
 class SettingsManager;
@@ -83,28 +82,21 @@ protected:
 
 private:
     void _init_ui();
-    QWidget* _build_header();
+    void _connect_header();
     void _connect_network();
 
     bool _seated() const;
-    bool _hide_names() const;
-    void _setup_competitor_panels();
     void _update_players_display();
     void _update_room_buttons();
-    void _set_ready_button(bool ready, bool enabled);
-    void _set_seat_button(bool seated, bool enabled);
     void _set_chat_hidden_views(bool hide);
 
     void _on_room_updated(const OnlinePayload& payload);
     void _on_player_settings_received(const OnlinePayload& payload);
-    void _on_admin_status_received(const OnlinePayload& payload);
     void _on_hide_names_toggled(bool hide);
     void _on_hide_chat_toggled(bool hide);
     void _on_main_splitters_moved();
 
     // Room buttons.
-    void _on_ready_toggle(bool on);
-    void _on_force_start();
     void _on_dnf_declare();
     void _on_seat_toggle(bool on);
     void _on_leave();
@@ -119,7 +111,6 @@ private:
     void _on_kicked(const OnlinePayload& payload);
     void _on_battle_result(const OnlinePayload& payload);
     bool _handle_key_press(QKeyEvent* event);
-    void _set_phase_label(const QString& text, const QString& color);
     // Back to the idle screen after a battle ends: the flow idle, Ready offered unchecked
     // (without its signal), the seat button enabled, Start Battle, DNF and the scramble gone.
     void _return_to_idle(const QString& phase_text, const QString& phase_color);
@@ -136,23 +127,9 @@ private:
     std::vector<std::string> _room_info_last_players;
     VirtualKeyboardWidget* _keyboard = nullptr;
 
-    // Header.
-    QLabel* _lbl_room_name = nullptr;
-    QLabel* _lbl_phase = nullptr;
-    QPushButton* _btn_ready = nullptr;
-    QPushButton* _btn_force_start = nullptr;
-    QPushButton* _btn_dnf = nullptr;
-    QPushButton* _btn_seat = nullptr;
-    QPushButton* _btn_leave = nullptr;
-    QCheckBox* _chk_hide_names = nullptr;
-    QCheckBox* _chk_hide_chat = nullptr;
-    QLabel* _lbl_chat_notice = nullptr;
-    QLabel* _lbl_own_name = nullptr;
-    QLabel* _lbl_admin_badge = nullptr;
+    BattleHeader* _header = nullptr;
     AnnouncementBar* _announcement = nullptr;
     QLabel* _lbl_scramble = nullptr;
-
-    // Body.
     QSplitter* _main_splitter = nullptr;
     QSplitter* _bottom_splitter = nullptr;
     BattleChatPanel* _chat = nullptr;
