@@ -17,8 +17,6 @@
 
 namespace korvane {
 
-static_assert(BattleReplayViewerWidget::LIST_LIMIT == BattleReplayListPanel::LIST_LIMIT);
-
 namespace {
 
 QList<int> to_qlist(const std::vector<int>& sizes) { return QList<int>(sizes.begin(), sizes.end()); }

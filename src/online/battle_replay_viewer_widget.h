@@ -29,7 +29,6 @@ class BattleReplayViewerWidget : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int LIST_LIMIT = 100;
     static constexpr int FIRST_REFRESH_MS = 100;
 
     explicit BattleReplayViewerWidget(DatabaseManager* db_replay, QWidget* parent = nullptr,

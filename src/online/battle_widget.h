@@ -32,6 +32,8 @@ class VirtualKeyboardWidget;
 // The screen of one battle room, shown by the Online tab in place of the lobby while the
 // user is in a room. One instance serves every room of the process: enter_room() sets it
 // up for a room, and room updates rebuild its competitor panels while no battle runs.
+// The screen composes its parts (the header row, the announcement bar, the competitor
+// grid, the chat panel) and connects them to the client and the battle flow.
 //
 // Everything shown from the server or other players (names, room name, chat, the
 // announcement) is plain text in labels and escaped in the rich-text views. A room whose
