@@ -150,10 +150,7 @@ void BattleWidget::_connect_network() {
     connect(_network, &OnlineNetworkManager::room_updated, this, &BattleWidget::_on_room_updated);
     connect(_network, &OnlineNetworkManager::player_settings_received, this,
             &BattleWidget::_on_player_settings_received);
-    connect(_network, &OnlineNetworkManager::announcement_received, _announcement,
-            [bar = _announcement](const OnlinePayload& payload) {
-                bar->show_message(qtext(Announcement::from_payload(payload).message));
-            });
+    _announcement->follow(_network);
     connect(_network, &OnlineNetworkManager::admin_status_received, _header,
             [header = _header](const OnlinePayload& payload) {
                 header->set_admin(AdminStatus::from_payload(payload).is_admin);
