@@ -54,12 +54,6 @@ bool text_field_has_focus() {
            qobject_cast<const QPlainTextEdit*>(focus);
 }
 
-bool is_ascii(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() > 0x7F) return false;
-    return true;
-}
-
 }  // namespace
 
 BattleWidget::BattleWidget(OnlineNetworkManager* network, DatabaseManager* db_replay, QWidget* parent)
@@ -123,9 +117,7 @@ void BattleWidget::_init_ui() {
     _main_splitter->setSizes({600, 150});
     layout->addWidget(_main_splitter, 1);
 
-    _keyboard = new VirtualKeyboardWidget(this);
-    _keyboard->setObjectName(QStringLiteral("battle_hidden_keyboard"));
-    _keyboard->hide();
+    _keys = std::make_unique<BattleKeyReader>(this);
 
     if (!apply_sizes(_bottom_splitter, _settings.online_battle_bottom_splitter_sizes))
         _bottom_splitter->setSizes({300, 300});
@@ -178,7 +170,7 @@ void BattleWidget::enter_room(const RoomInfo& room_info) {
     _header->set_phase(korvane::tr("online_room_waiting"), WAITING_COLOR);
     _lbl_scramble->clear();
 
-    set_keyboard_puzzle(_keyboard, _room_info.cube_size);
+    _keys->set_puzzle(_room_info.cube_size);
 
     const bool seated = _seated();
     _header->set_ready(false, seated && RemoteViewRules::is_showable_size(_room_info.cube_size));
@@ -375,7 +367,16 @@ void BattleWidget::_return_to_idle(const QString& phase_text, const QString& pha
 void BattleWidget::keyPressEvent(QKeyEvent* event) {
     bool consumed = false;
     try {
-        consumed = _handle_key_press(event);
+        const BattlePhase phase = _flow->phase();
+        const bool in_battle = phase == BattlePhase::INSPECTION || phase == BattlePhase::SOLVING;
+        const bool may_turn = in_battle && _seated() && !_flow->dnf_sent() && !text_field_has_focus();
+        const BattleKeyReader::Press press = _keys->press(*event, may_turn);
+        if (press.move) {
+            // Queued first: the solved check takes every turn still to be drawn into account.
+            _grid->own_animation().queue_move(*press.move);
+            handle_local_move(qtext(*press.move));
+        }
+        consumed = press.consumed;
     } catch (const std::exception& e) {
         console_line(std::string("[Online] Key not handled: ") + e.what());
         consumed = true;
@@ -386,32 +387,8 @@ void BattleWidget::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
 }
 
-bool BattleWidget::_handle_key_press(QKeyEvent* event) {
-    if (event->isAutoRepeat()) return true;
-    const BattlePhase phase = _flow->phase();
-    const bool in_battle = phase == BattlePhase::INSPECTION || phase == BattlePhase::SOLVING;
-    if (!in_battle || !_seated() || _flow->dnf_sent() || text_field_has_focus()) return false;
-    if (event->key() == Qt::Key_Shift) {
-        _keyboard->set_shift_state(true);
-        return true;
-    }
-    const QString text = event->text().toUpper();
-    if (text.isEmpty() || !is_ascii(text)) return false;
-    const std::string key = utf8(text);
-    if (_keyboard->is_shift_key(key)) return false;
-    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier) || _keyboard->shift_pressed();
-    const std::optional<std::string> move = _keyboard->get_move_for_key(key, shift);
-    if (!move || move->empty()) return false;
-    if (is_ignored_battle_key_action(*move)) return true;
-    // Queued first: the solved check takes every turn still to be drawn into account.
-    _grid->own_animation().queue_move(*move);
-    handle_local_move(qtext(*move));
-    return true;
-}
-
 void BattleWidget::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Shift && !event->isAutoRepeat()) {
-        _keyboard->set_shift_state(false);
+    if (_keys->release(*event)) {
         event->accept();
         return;
     }

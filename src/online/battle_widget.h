@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "online/battle_flow.h"
+#include "online/battle_key_reader.h"
 #include "online/battle_room.h"
 #include "online/competitor_grid.h"
 #include "online/interval_timer.h"
@@ -70,7 +71,7 @@ public:
     // The competitors' time frames, panels, views and keyboards.
     CompetitorGrid& grid() { return *_grid; }
     const CompetitorGrid& grid() const { return *_grid; }
-    VirtualKeyboardWidget* hidden_keyboard() const { return _keyboard; }
+    VirtualKeyboardWidget* hidden_keyboard() const { return _keys->keyboard(); }
 
 signals:
     // The user left the room.
@@ -112,7 +113,6 @@ private:
     void _on_inspection_started(const QString& scramble, const QString& source);
     void _on_kicked(const OnlinePayload& payload);
     void _on_battle_result(const OnlinePayload& payload);
-    bool _handle_key_press(QKeyEvent* event);
     // Back to the idle screen after a battle ends: the flow idle, Ready offered unchecked
     // (without its signal), the seat button enabled, Start Battle, DNF and the scramble gone.
     void _return_to_idle(const QString& phase_text, const QString& phase_color);
@@ -127,7 +127,7 @@ private:
     std::string _my_name;
     CompetitorGrid* _grid = nullptr;
     std::vector<std::string> _room_info_last_players;
-    VirtualKeyboardWidget* _keyboard = nullptr;
+    std::unique_ptr<BattleKeyReader> _keys;
 
     BattleHeader* _header = nullptr;
     AnnouncementBar* _announcement = nullptr;
