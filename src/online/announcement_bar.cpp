@@ -1,6 +1,8 @@
 #include "online/announcement_bar.h"
 
 #include "online/announcement_marquee.h"
+#include "online/online_network_manager.h"
+#include "protocol/online_payloads.h"
 
 #include <QFontMetrics>
 #include <QLayout>
@@ -21,6 +23,12 @@ AnnouncementBar::AnnouncementBar(Scroll scroll, QWidget* parent) : QLabel(parent
 
 AnnouncementBar::~AnnouncementBar() {
     if (_timer) _timer->stop();
+}
+
+void AnnouncementBar::follow(OnlineNetworkManager* network) {
+    connect(network, &OnlineNetworkManager::announcement_received, this, [this](const OnlinePayload& payload) {
+        show_message(QString::fromStdString(Announcement::from_payload(payload).message));
+    });
 }
 
 void AnnouncementBar::set_timer(std::unique_ptr<IntervalTimer> timer) {

@@ -13,6 +13,8 @@ namespace korvane {
 // battle screen. It is hidden while no announcement stands; the owner gives it its name
 // and style. The two screens differ in one point: the lobby scrolls every text, also one
 // that fits; the battle screen lets a text that fits stand still.
+class OnlineNetworkManager;
+
 class AnnouncementBar : public QLabel {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
 
     // A non-empty message starts (or goes on) scrolling it; an empty one withdraws it.
     void show_message(const QString& message);
+    // Shows every announcement the client receives from now on.
+    void follow(OnlineNetworkManager* network);
     // Stops the scrolling and empties and hides the bar.
     void withdraw();
     // Replaces the timer that scrolls the text (tests step theirs by hand); a running

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "online/battle_flow.h"
+#include "online/battle_key_reader.h"
 #include "online/battle_room.h"
 #include "online/competitor_grid.h"
 #include "online/interval_timer.h"
@@ -15,9 +16,7 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
 class QLabel;
-class QPushButton;
 class QSplitter;
 class QKeyEvent;
 
@@ -25,6 +24,7 @@ namespace korvane {
 
 class AnnouncementBar;
 class BattleChatPanel;
+class BattleHeader;
 class BattleResultHandler;
 class DatabaseManager;
 class SettingsManager;
@@ -33,6 +33,8 @@ class VirtualKeyboardWidget;
 // The screen of one battle room, shown by the Online tab in place of the lobby while the
 // user is in a room. One instance serves every room of the process: enter_room() sets it
 // up for a room, and room updates rebuild its competitor panels while no battle runs.
+// The screen composes its parts (the header row, the announcement bar, the competitor
+// grid, the chat panel) and connects them to the client and the battle flow.
 //
 // Everything shown from the server or other players (names, room name, chat, the
 // announcement) is plain text in labels and escaped in the rich-text views. A room whose
@@ -69,7 +71,7 @@ public:
     // The competitors' time frames, panels, views and keyboards.
     CompetitorGrid& grid() { return *_grid; }
     const CompetitorGrid& grid() const { return *_grid; }
-    VirtualKeyboardWidget* hidden_keyboard() const { return _keyboard; }
+    VirtualKeyboardWidget* hidden_keyboard() const { return _keys->keyboard(); }
 
 signals:
     // The user left the room.
@@ -83,28 +85,21 @@ protected:
 
 private:
     void _init_ui();
-    QWidget* _build_header();
+    void _connect_header();
     void _connect_network();
 
     bool _seated() const;
-    bool _hide_names() const;
-    void _setup_competitor_panels();
     void _update_players_display();
     void _update_room_buttons();
-    void _set_ready_button(bool ready, bool enabled);
-    void _set_seat_button(bool seated, bool enabled);
     void _set_chat_hidden_views(bool hide);
 
     void _on_room_updated(const OnlinePayload& payload);
     void _on_player_settings_received(const OnlinePayload& payload);
-    void _on_admin_status_received(const OnlinePayload& payload);
     void _on_hide_names_toggled(bool hide);
     void _on_hide_chat_toggled(bool hide);
     void _on_main_splitters_moved();
 
     // Room buttons.
-    void _on_ready_toggle(bool on);
-    void _on_force_start();
     void _on_dnf_declare();
     void _on_seat_toggle(bool on);
     void _on_leave();
@@ -118,8 +113,6 @@ private:
     void _on_inspection_started(const QString& scramble, const QString& source);
     void _on_kicked(const OnlinePayload& payload);
     void _on_battle_result(const OnlinePayload& payload);
-    bool _handle_key_press(QKeyEvent* event);
-    void _set_phase_label(const QString& text, const QString& color);
     // Back to the idle screen after a battle ends: the flow idle, Ready offered unchecked
     // (without its signal), the seat button enabled, Start Battle, DNF and the scramble gone.
     void _return_to_idle(const QString& phase_text, const QString& phase_color);
@@ -134,25 +127,11 @@ private:
     std::string _my_name;
     CompetitorGrid* _grid = nullptr;
     std::vector<std::string> _room_info_last_players;
-    VirtualKeyboardWidget* _keyboard = nullptr;
+    std::unique_ptr<BattleKeyReader> _keys;
 
-    // Header.
-    QLabel* _lbl_room_name = nullptr;
-    QLabel* _lbl_phase = nullptr;
-    QPushButton* _btn_ready = nullptr;
-    QPushButton* _btn_force_start = nullptr;
-    QPushButton* _btn_dnf = nullptr;
-    QPushButton* _btn_seat = nullptr;
-    QPushButton* _btn_leave = nullptr;
-    QCheckBox* _chk_hide_names = nullptr;
-    QCheckBox* _chk_hide_chat = nullptr;
-    QLabel* _lbl_chat_notice = nullptr;
-    QLabel* _lbl_own_name = nullptr;
-    QLabel* _lbl_admin_badge = nullptr;
+    BattleHeader* _header = nullptr;
     AnnouncementBar* _announcement = nullptr;
     QLabel* _lbl_scramble = nullptr;
-
-    // Body.
     QSplitter* _main_splitter = nullptr;
     QSplitter* _bottom_splitter = nullptr;
     BattleChatPanel* _chat = nullptr;

@@ -11,17 +11,13 @@
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/view_settings.h"
-#include "view3d/virtual_keyboard_widget.h"
 
-#include <QFontMetrics>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,28 +27,9 @@ namespace korvane {
 
 namespace {
 
-constexpr int KEY_HIGHLIGHT_MS = 300;
 const QString NO_PANEL_COLOR = QStringLiteral("#EEE");
 const QString SOLVING_COLOR = QStringLiteral("#55FF55");
 const QString ALERT_COLOR = QStringLiteral("#FF5555");
-
-// Out of its layout and out of sight at once; destroyed once control is back in the
-// event loop, since the widget may be the sender of the signal being handled.
-void retire(QWidget* widget) {
-    if (!widget) return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
-QString group_style(const QString& color, int border_px, int title_px = 0) {
-    QString style = QStringLiteral("QGroupBox { border: %1px solid %2; border-radius: 4px; margin-top: 12px; }"
-                                   "QGroupBox::title { color: %2; subcontrol-origin: margin; left: 6px; }")
-                        .arg(border_px)
-                        .arg(color);
-    if (title_px > 0) style += QStringLiteral("QGroupBox::title { font-size: %1px; }").arg(title_px);
-    return style;
-}
 
 // The own puzzle view of a room: the special-puzzle view for a special code, the cube view
 // of the size otherwise, at the puzzle's default angles and solved; null for a code that
@@ -86,49 +63,23 @@ bool is_square1_room(int cube_size) {
     return special != CUBE_SIZE_TO_PUZZLE.end() && special->second == "square1";
 }
 
-}  // namespace
-
-QString battle_time_style(const QString& color) {
-    QString style = QStringLiteral("font-weight: bold; font-size: 28px;");
-    if (!color.isEmpty()) style += QStringLiteral(" color: %1;").arg(color);
-    return style;
+QListWidget* make_history_list(const QString& color, QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QStringLiteral("battle_history"));
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setStyleSheet(
+        QStringLiteral("QListWidget { font-family: monospace; font-size: 10px; border: 1px solid %1; }").arg(color));
+    return list;
 }
+
+}  // namespace
 
 CompetitorGrid::CompetitorGrid(QWidget* host)
     : QObject(host), _host(host), _settings(SettingsManager::instance()), _own_animation(this) {
-    _time_row_widget = new QWidget();
-    _time_row_widget->setObjectName(QStringLiteral("battle_time_row"));
-    _time_row = new QHBoxLayout(_time_row_widget);
-    _time_row->setContentsMargins(4, 4, 4, 4);
-    _time_row->setSpacing(8);
-    _time_row->addStretch();
-    _time_row->addStretch();
-
+    _time_row = new BattleTimeRow();
     _battle_splitter = new QSplitter(Qt::Horizontal);
     _battle_splitter->setObjectName(QStringLiteral("battle_splitter"));
-
-    _kb_outer_splitter = new QSplitter(Qt::Horizontal);
-    _kb_outer_splitter->setObjectName(QStringLiteral("battle_kb_outer_splitter"));
-    auto* group = new QGroupBox(QString::fromUtf8("⌨ ") + korvane::tr("online_show_keyboard"), _kb_outer_splitter);
-    group->setObjectName(QStringLiteral("battle_kb_group"));
-    group->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #666; margin-top: 12px; }"
-                                        "QGroupBox::title { subcontrol-origin: margin; left: 6px; }"));
-    auto* group_layout = new QVBoxLayout(group);
-    _kb_splitter = new QSplitter(Qt::Horizontal, group);
-    _kb_splitter->setObjectName(QStringLiteral("battle_kb_splitter"));
-    group_layout->addWidget(_kb_splitter);
-    auto* spacer = new QWidget(_kb_outer_splitter);
-    spacer->setMinimumWidth(0);
-    _kb_outer_splitter->addWidget(group);
-    _kb_outer_splitter->addWidget(spacer);
-    _kb_outer_splitter->setStretchFactor(0, 1);
-    _kb_outer_splitter->setStretchFactor(1, 0);
-    _kb_outer_splitter->setSizes({10000, 0});
-    apply_sizes(_kb_outer_splitter, _settings.online_battle_kb_outer_splitter_sizes);
-    // The keyboards splitter lives as long as the screen; only its keyboards are rebuilt,
-    // so this is connected once.
-    connect(_kb_splitter, &QSplitter::splitterMoved, this, &CompetitorGrid::_on_kb_splitter_moved);
-    connect(_kb_outer_splitter, &QSplitter::splitterMoved, this, &CompetitorGrid::_on_kb_outer_splitter_moved);
+    _keyboards = new BattleKeyboardArea();
 }
 
 CompetitorGrid::~CompetitorGrid() = default;
@@ -145,7 +96,7 @@ void CompetitorGrid::apply_player_settings(PlayerSettings settings) {
     const auto view = _remote_cubes.find(name);
     if (view != _remote_cubes.end() && _use_their_colors())
         view->second->set_custom_colors({stored.cube_colors.begin(), stored.cube_colors.end()});
-    _apply_remote_key_maps(name);
+    _keyboards->apply_key_maps(name, stored, _room_info.cube_size);
 }
 
 void CompetitorGrid::set_names_hidden(bool hide) {
@@ -154,7 +105,7 @@ void CompetitorGrid::set_names_hidden(bool hide) {
         return hide && number != _panel_numbers.end() ? hidden_player_name(number->second) : qtext(name);
     };
     // Time frames exist also where no panel does (watching forbidden).
-    for (const auto& [name, label] : _time_name_labels)
+    for (const auto& [name, label] : _time_row->name_labels())
         if (name != _my_name) label->setText(label_for(name));
     for (const auto& [name, panel] : _competitor_panels) {
         if (panel.is_me) continue;
@@ -166,18 +117,20 @@ void CompetitorGrid::set_names_hidden(bool hide) {
 
 void CompetitorGrid::store_splitter_sizes() const {
     _settings.online_battle_splitter_sizes = sizes_of(_battle_splitter);
-    if (!_player_keyboards.empty()) _settings.online_battle_kb_splitter_sizes = sizes_of(_kb_splitter);
-}
-
-QString CompetitorGrid::color_of(const std::string& name) const {
-    const auto panel = _competitor_panels.find(name);
-    return panel != _competitor_panels.end() ? panel->second.color : NO_PANEL_COLOR;
+    _keyboards->store_sizes();
 }
 
 void CompetitorGrid::reset_for_countdown() {
+    // The panel colour of a competitor; a fixed grey for one without a panel.
+    const auto color_of = [this](const std::string& name) {
+        const auto panel = _competitor_panels.find(name);
+        return panel != _competitor_panels.end() ? panel->second.color : NO_PANEL_COLOR;
+    };
     set_own_time(QStringLiteral("0.000"), color_of(_my_name));
-    for (const auto& [name, label] : _time_labels) set_time(name, QStringLiteral("0.000"), color_of(name));
-    clear_histories();
+    for (const auto& [name, label] : _time_row->time_labels()) set_time(name, QStringLiteral("0.000"), color_of(name));
+    if (_my_history_list) _my_history_list->clear();
+    for (auto& [name, panel] : _competitor_panels)
+        if (panel.history_list) panel.history_list->clear();
     _own_animation.stop();
     if (_my_canvas) _my_canvas->reset();  // drops the turn drawing, solved model, repaint
     for (auto& [name, view] : _remote_cubes) view->reset_cube();
@@ -194,8 +147,7 @@ void show_time(QLabel* label, const QString& text, const QString& color) {
 }  // namespace
 
 void CompetitorGrid::set_time(const std::string& name, const QString& text, const QString& color) {
-    const auto label = _time_labels.find(name);
-    if (label != _time_labels.end()) show_time(label->second, text, color);
+    _time_row->set_time(name, text, color);
 }
 
 void CompetitorGrid::set_own_time(const QString& text, const QString& color) { show_time(_my_time_label, text, color); }
@@ -225,7 +177,7 @@ void CompetitorGrid::show_remote_move(const QString& player_name, const QString&
         view->second->show_keyboard_hint(move);
     }
     add_opp_history_entry(player_name, move, battle_time);
-    update_kb_display(move, player_name);
+    _keyboards->update_kb_display(move, player_name);
 }
 
 void CompetitorGrid::show_remote_solve_started(const QString& player_name) {
@@ -251,12 +203,6 @@ void CompetitorGrid::show_remote_dnf(const QString& player_name) {
     set_time(utf8(player_name), QStringLiteral("DNF"), ALERT_COLOR);
 }
 
-void CompetitorGrid::clear_histories() {
-    if (_my_history_list) _my_history_list->clear();
-    for (auto& [name, panel] : _competitor_panels)
-        if (panel.history_list) panel.history_list->clear();
-}
-
 bool CompetitorGrid::_use_their_colors() const {
     const std::string& choice =
         holds_seat(_room_info, _my_name) ? _settings.online_opponent_colors : _settings.online_spectator_colors;
@@ -269,8 +215,7 @@ void CompetitorGrid::_clear_panels() {
 
     for (QWidget* w : _battle_widgets) retire(w);
     _battle_widgets.clear();
-    for (QWidget* w : _time_frames) retire(w);
-    _time_frames.clear();
+    _time_row->clear();
     for (QWidget* w : _placeholders) retire(w);
     _placeholders.clear();
 
@@ -279,8 +224,6 @@ void CompetitorGrid::_clear_panels() {
     _built_competitors.clear();
     _panel_numbers.clear();
     _remote_cubes.clear();
-    _time_labels.clear();
-    _time_name_labels.clear();
     _my_canvas = nullptr;
     _own_animation.set_view(nullptr, _room_info.cube_size);
     _my_time_label = nullptr;
@@ -289,19 +232,10 @@ void CompetitorGrid::_clear_panels() {
     _spectate_blocked_label = nullptr;
 }
 
-QListWidget* CompetitorGrid::_make_history_list(const QString& color, QWidget* parent) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QStringLiteral("battle_history"));
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setStyleSheet(
-        QStringLiteral("QListWidget { font-family: monospace; font-size: 10px; border: 1px solid %1; }").arg(color));
-    return list;
-}
-
 QGroupBox* CompetitorGrid::_make_remote_group(const Competitor& competitor, bool hide_names, QWidget* parent) {
     auto* group = new QGroupBox(competitor_label(competitor, hide_names), parent);
     group->setObjectName(QStringLiteral("battle_panel"));
-    group->setStyleSheet(group_style(competitor.color, 2));
+    group->setStyleSheet(battle_group_style(competitor.color, 2));
     auto* row = new QHBoxLayout(group);
     auto* view = new RemoteCubeWidget(qtext(competitor.name), _room_info.cube_size, group, *_clock);
     view->setObjectName(QStringLiteral("battle_remote_view"));
@@ -309,7 +243,7 @@ QGroupBox* CompetitorGrid::_make_remote_group(const Competitor& competitor, bool
     const auto known = _remote_player_settings.find(competitor.name);
     if (known != _remote_player_settings.end() && _use_their_colors())
         view->set_custom_colors({known->second.cube_colors.begin(), known->second.cube_colors.end()});
-    auto* history = _make_history_list(competitor.color, group);
+    auto* history = make_history_list(competitor.color, group);
     row->addWidget(view, 3);
     row->addWidget(history, 1);
 
@@ -341,7 +275,7 @@ void CompetitorGrid::_make_placeholders(int cube_size) {
         _placeholders.push_back(_my_name_label);
     }
     if (!_my_history_list) {
-        _my_history_list = _make_history_list(competitor_color(0), _host);
+        _my_history_list = make_history_list(competitor_color(0), _host);
         _my_history_list->hide();
         _placeholders.push_back(_my_history_list);
     }
@@ -362,117 +296,19 @@ void CompetitorGrid::build(bool hide_names) {
     const std::vector<Competitor> competitors = panel_competitors(_room_info, _my_name);
     for (const Competitor& c : competitors) _built_competitors.push_back(c.name);
 
-    // Time row: one frame per competitor between the two stretches.
-    int insert_at = 1;
+    _time_row->rebuild(competitors, hide_names);
     for (const Competitor& c : competitors) {
-        auto* frame = new QFrame();
-        frame->setObjectName(QStringLiteral("battle_time_frame"));
-        frame->setStyleSheet(
-            QStringLiteral("QFrame#battle_time_frame { border: 2px solid %1; border-radius: 4px; }").arg(c.color));
-        auto* column = new QVBoxLayout(frame);
-        auto* name = plain_label(c.is_me ? QString::fromUtf8("🎮 ") + qtext(c.name) : competitor_label(c, hide_names),
-                                 frame);
-        name->setObjectName(QStringLiteral("battle_time_name"));
-        name->setAlignment(Qt::AlignCenter);
-        name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11px; color: %1;").arg(c.color));
-        auto* time = plain_label(QStringLiteral("0.000"), frame);
-        time->setObjectName(QStringLiteral("battle_time_value"));
-        time->setAlignment(Qt::AlignCenter);
-        time->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 28px; color: %1;").arg(c.color));
-        // Wide enough for a running time from the start: the frame neither clips the
-        // digits nor jumps in width as they change.
-        QFont time_font = time->font();
-        time_font.setPixelSize(28);
-        time_font.setBold(true);
-        time->setMinimumWidth(QFontMetrics(time_font).horizontalAdvance(QStringLiteral("888.888")) + 8);
-        column->addWidget(name);
-        column->addWidget(time);
-        _time_row->insertWidget(insert_at++, frame);
-        _time_frames.push_back(frame);
-        _time_labels[c.name] = time;
-        _time_name_labels[c.name] = name;
+        QLabel* name = _time_row->name_labels().at(c.name);
         _competitor_panels[c.name].name_label = name;
         _panel_numbers[c.name] = c.number();
         if (c.is_me) {
-            _my_time_label = time;
+            _my_time_label = _time_row->time_labels().at(c.name);
             _my_name_label = name;
         }
     }
 
-    // Own panel.
-    if (seated) {
-        const auto me = std::find_if(competitors.begin(), competitors.end(), [](const Competitor& c) { return c.is_me; });
-        // Seated beyond the panel cap: the user still solves, in a panel of its own colour.
-        const QString color = me != competitors.end() ? me->color : competitor_color(BATTLE_MAX_PANELS);
-        auto* group = new QGroupBox(qtext(_my_name));
-        group->setObjectName(QStringLiteral("battle_own_panel"));
-        group->setStyleSheet(group_style(color, 2));
-        auto* row = new QHBoxLayout(group);
-        _my_canvas = make_own_view(cube_size, group);
-        if (_my_canvas) {
-            _my_canvas->setObjectName(QStringLiteral("battle_my_canvas"));
-            _my_canvas->setMinimumSize(200, 200);
-            _my_canvas->set_interactive(false);
-            _my_canvas->setFocusPolicy(Qt::NoFocus);
-            row->addWidget(_my_canvas, 3);
-        } else {
-            auto* notice = plain_label(unshowable_notice(cube_size), group);
-            notice->setObjectName(QStringLiteral("battle_my_canvas_notice"));
-            notice->setAlignment(Qt::AlignCenter);
-            notice->setWordWrap(true);
-            notice->setMinimumSize(200, 200);
-            row->addWidget(notice, 3);
-        }
-        _my_history_list = _make_history_list(color, group);
-        row->addWidget(_my_history_list, 1);
-        _battle_splitter->addWidget(group);
-        _battle_widgets.push_back(group);
-
-        CompetitorPanel& panel = _competitor_panels[_my_name];
-        panel.group = group;
-        panel.canvas = _my_canvas;
-        panel.history_list = _my_history_list;
-        panel.color = color;
-        panel.is_me = true;
-        _panel_order.push_back(_my_name);
-        if (!_my_time_label) _make_placeholders(cube_size);  // beyond the cap: no time frame
-    }
-
-    // Opponents' area.
-    std::vector<Competitor> others;
-    for (const Competitor& c : competitors)
-        if (!c.is_me) others.push_back(c);
-    if (!others.empty() || (!seated && !competitors.empty())) {
-        auto* area = new QWidget();
-        area->setObjectName(QStringLiteral("battle_opponents_area"));
-        if (seated) {
-            auto* column = new QVBoxLayout(area);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(2);
-            for (const Competitor& c : others) {
-                column->addWidget(_make_remote_group(c, hide_names, area));
-                _panel_order.push_back(c.name);
-            }
-        } else if (_room_info.allow_spectators) {
-            auto* grid = new QGridLayout(area);
-            grid->setContentsMargins(0, 0, 0, 0);
-            grid->setSpacing(4);
-            for (const Competitor& c : competitors) {
-                grid->addWidget(_make_remote_group(c, hide_names, area), c.index / 2, c.index % 2);
-                _panel_order.push_back(c.name);
-            }
-        } else {
-            auto* column = new QVBoxLayout(area);
-            column->setContentsMargins(40, 40, 40, 40);
-            _spectate_blocked_label = plain_label(korvane::tr("online_no_spectators"), area);
-            _spectate_blocked_label->setObjectName(QStringLiteral("battle_spectate_blocked"));
-            _spectate_blocked_label->setAlignment(Qt::AlignCenter);
-            _spectate_blocked_label->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px; color: #FF5555;"));
-            column->addWidget(_spectate_blocked_label);
-        }
-        _battle_splitter->addWidget(area);
-        _battle_widgets.push_back(area);
-    }
+    if (seated) _build_own_panel(competitors);
+    _build_opponents_area(competitors, hide_names);
     // Time frames of competitors without a panel (spectating forbidden) keep no entry.
     for (auto it = _competitor_panels.begin(); it != _competitor_panels.end();) {
         if (!it->second.group) {
@@ -485,52 +321,88 @@ void CompetitorGrid::build(bool hide_names) {
     if (!seated) _make_placeholders(cube_size);
     _own_animation.set_view(_my_canvas, cube_size);
     apply_sizes(_battle_splitter, _settings.online_battle_splitter_sizes);
-    _setup_player_keyboards();
-}
-
-void CompetitorGrid::_setup_player_keyboards() {
-    for (QGroupBox* g : _keyboard_groups) retire(g);
-    _keyboard_groups.clear();
-    _player_keyboards.clear();
-
+    std::vector<KeyboardSeat> seats;
     for (const std::string& name : _panel_order) {
         const CompetitorPanel& panel = _competitor_panels.at(name);
-        auto* group = new QGroupBox(qtext(name));
-        group->setObjectName(QStringLiteral("battle_kb_player"));
-        group->setStyleSheet(group_style(panel.color, 2, 10));
-        auto* layout = new QVBoxLayout(group);
-        auto* keyboard = new VirtualKeyboardWidget(group);
-        keyboard->setObjectName(QStringLiteral("battle_player_keyboard"));
-        set_keyboard_puzzle(keyboard, _room_info.cube_size);
-        keyboard->setMinimumHeight(100);
-        keyboard->setMaximumHeight(200);
-        layout->addWidget(keyboard);
-        _kb_splitter->addWidget(group);
-        _keyboard_groups.push_back(group);
-        _player_keyboards[name] = keyboard;
-        if (!panel.is_me) _apply_remote_key_maps(name);
+        seats.push_back({name, panel.color, panel.is_me});
     }
-    if (static_cast<std::size_t>(_kb_splitter->count()) == _keyboard_groups.size())
-        apply_sizes(_kb_splitter, _settings.online_battle_kb_splitter_sizes);
+    _keyboards->rebuild(seats, cube_size, _remote_player_settings);
 }
 
-void CompetitorGrid::_apply_remote_key_maps(const std::string& player_name) {
-    const auto keyboard = _player_keyboards.find(player_name);
-    const auto settings = _remote_player_settings.find(player_name);
-    if (keyboard == _player_keyboards.end() || settings == _remote_player_settings.end()) return;
-    std::optional<KeyMap> key_map = remote_key_map_for_room(settings->second, _room_info.cube_size);
-    if (!key_map) return;
-    keyboard->second->set_custom_key_maps(std::move(key_map), settings->second.shift_key_map);
+void CompetitorGrid::_build_own_panel(const std::vector<Competitor>& competitors) {
+    const int cube_size = _room_info.cube_size;
+    const auto me = std::find_if(competitors.begin(), competitors.end(), [](const Competitor& c) { return c.is_me; });
+    // Seated beyond the panel cap: the user still solves, in a panel of its own colour.
+    const QString color = me != competitors.end() ? me->color : competitor_color(BATTLE_MAX_PANELS);
+    auto* group = new QGroupBox(qtext(_my_name));
+    group->setObjectName(QStringLiteral("battle_own_panel"));
+    group->setStyleSheet(battle_group_style(color, 2));
+    auto* row = new QHBoxLayout(group);
+    _my_canvas = make_own_view(cube_size, group);
+    if (_my_canvas) {
+        _my_canvas->setObjectName(QStringLiteral("battle_my_canvas"));
+        _my_canvas->setMinimumSize(200, 200);
+        _my_canvas->set_interactive(false);
+        _my_canvas->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(_my_canvas, 3);
+    } else {
+        auto* notice = plain_label(unshowable_notice(cube_size), group);
+        notice->setObjectName(QStringLiteral("battle_my_canvas_notice"));
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        notice->setMinimumSize(200, 200);
+        row->addWidget(notice, 3);
+    }
+    _my_history_list = make_history_list(color, group);
+    row->addWidget(_my_history_list, 1);
+    _battle_splitter->addWidget(group);
+    _battle_widgets.push_back(group);
+
+    CompetitorPanel& panel = _competitor_panels[_my_name];
+    panel.group = group;
+    panel.canvas = _my_canvas;
+    panel.history_list = _my_history_list;
+    panel.color = color;
+    panel.is_me = true;
+    _panel_order.push_back(_my_name);
+    if (!_my_time_label) _make_placeholders(cube_size);  // beyond the cap: no time frame
 }
 
-void CompetitorGrid::_on_kb_splitter_moved() {
-    _settings.online_battle_kb_splitter_sizes = sizes_of(_kb_splitter);
-    _settings.save_settings();
-}
-
-void CompetitorGrid::_on_kb_outer_splitter_moved() {
-    _settings.online_battle_kb_outer_splitter_sizes = sizes_of(_kb_outer_splitter);
-    _settings.save_settings();
+void CompetitorGrid::_build_opponents_area(const std::vector<Competitor>& competitors, bool hide_names) {
+    const bool seated = holds_seat(_room_info, _my_name);
+    std::vector<Competitor> others;
+    for (const Competitor& c : competitors)
+        if (!c.is_me) others.push_back(c);
+    if (others.empty() && (seated || competitors.empty())) return;
+    auto* area = new QWidget();
+    area->setObjectName(QStringLiteral("battle_opponents_area"));
+    if (seated) {
+        auto* column = new QVBoxLayout(area);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        for (const Competitor& c : others) {
+            column->addWidget(_make_remote_group(c, hide_names, area));
+            _panel_order.push_back(c.name);
+        }
+    } else if (_room_info.allow_spectators) {
+        auto* grid = new QGridLayout(area);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(4);
+        for (const Competitor& c : competitors) {
+            grid->addWidget(_make_remote_group(c, hide_names, area), c.index / 2, c.index % 2);
+            _panel_order.push_back(c.name);
+        }
+    } else {
+        auto* column = new QVBoxLayout(area);
+        column->setContentsMargins(40, 40, 40, 40);
+        _spectate_blocked_label = plain_label(korvane::tr("online_no_spectators"), area);
+        _spectate_blocked_label->setObjectName(QStringLiteral("battle_spectate_blocked"));
+        _spectate_blocked_label->setAlignment(Qt::AlignCenter);
+        _spectate_blocked_label->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px; color: #FF5555;"));
+        column->addWidget(_spectate_blocked_label);
+    }
+    _battle_splitter->addWidget(area);
+    _battle_widgets.push_back(area);
 }
 
 void CompetitorGrid::add_my_history_entry(const QString& move, std::int64_t time_ms) {
@@ -544,17 +416,6 @@ void CompetitorGrid::add_opp_history_entry(const QString& player_name, const QSt
     if (panel == _competitor_panels.end() || !panel->second.history_list) return;
     panel->second.history_list->addItem(history_entry_text(utf8(move), time_ms));
     panel->second.history_list->scrollToBottom();
-}
-
-void CompetitorGrid::update_kb_display(const QString& move, const QString& player_name) {
-    const auto found = _player_keyboards.find(utf8(player_name));
-    if (found == _player_keyboards.end()) return;
-    VirtualKeyboardWidget* keyboard = found->second;
-    const std::optional<std::string> key = key_for_move(keyboard->key_map(), keyboard->shift_key_map(), utf8(move));
-    if (!key) return;
-    keyboard->set_active_key(*key, true);
-    // Guarded: the keyboard may be rebuilt away before the highlight ends.
-    QTimer::singleShot(KEY_HIGHLIGHT_MS, keyboard, [keyboard, k = *key] { keyboard->set_active_key(k, false); });
 }
 
 }  // namespace korvane

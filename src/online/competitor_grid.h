@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/clock.h"
+#include "online/battle_keyboard_area.h"
 #include "online/battle_room.h"
+#include "online/battle_time_row.h"
 #include "online/own_view_animation.h"
 #include "protocol/online_payloads.h"
 
@@ -15,7 +17,6 @@
 #include <vector>
 
 class QGroupBox;
-class QHBoxLayout;
 class QLabel;
 class QListWidget;
 
@@ -24,10 +25,6 @@ namespace korvane {
 class PuzzleView;
 class RemoteCubeWidget;
 class SettingsManager;
-class VirtualKeyboardWidget;
-
-// The style of a time label: bold 28 px, in the colour when one is given.
-QString battle_time_style(const QString& color);
 
 // One competitor's panel: its group box, its puzzle view (the own PuzzleView for the
 // user, a RemoteCubeWidget for anyone else), the name label of its time frame, its move
@@ -44,8 +41,9 @@ struct CompetitorPanel {
 // The competitors of a room on the battle screen: a time frame each in the time row, the
 // panels with their puzzle views and move lists in the battle splitter, and a keyboard
 // each in the keyboards area. The three areas are made here and placed by the screen;
-// build() makes their contents anew for the room, and the other players' settings
-// (colours, keys) apply to the views and keyboards as they arrive.
+// the time row and the keyboards area are parts of their own. build() makes their
+// contents anew for the room, and the other players' settings (colours, keys) apply to
+// the views and keyboards as they arrive.
 //
 // The own time, name, move list and view exist whether or not the user holds a seat;
 // without one they are hidden placeholders (children of `host`), since the battle flow
@@ -56,9 +54,9 @@ public:
     explicit CompetitorGrid(QWidget* host);
     ~CompetitorGrid() override;
 
-    QWidget* time_row() const { return _time_row_widget; }
+    BattleTimeRow* time_row() const { return _time_row; }
     QSplitter* battle_splitter() const { return _battle_splitter; }
-    QWidget* keyboard_area() const { return _kb_outer_splitter; }
+    BattleKeyboardArea* keyboard_area() const { return _keyboards; }
     // The clock of the remote views built from now on.
     void set_clock(const Clock& clock) { _clock = &clock; }
 
@@ -77,9 +75,6 @@ public:
 
     void add_my_history_entry(const QString& move, std::int64_t time_ms);
     void add_opp_history_entry(const QString& player_name, const QString& move, std::int64_t time_ms);
-    void clear_histories();
-    // Lights the key of a move on the player's keyboard for a moment.
-    void update_kb_display(const QString& move, const QString& player_name);
     // A countdown began: every time at 0.000 in its colour, the move lists empty, every
     // view solved with no turn shown.
     void reset_for_countdown();
@@ -94,8 +89,6 @@ public:
     void show_remote_solve_started(const QString& player_name);
     void show_remote_finish(const QString& player_name, std::int64_t time_ms);
     void show_remote_dnf(const QString& player_name);
-    // The panel colour of a competitor; a fixed grey for one without a panel.
-    QString color_of(const std::string& name) const;
 
     OwnViewAnimation& own_animation() { return _own_animation; }
     const OwnViewAnimation& own_animation() const { return _own_animation; }
@@ -105,26 +98,21 @@ public:
     // The competitors of the last build, also those without a panel (watching forbidden).
     const std::vector<std::string>& built_competitors() const { return _built_competitors; }
     const std::map<std::string, RemoteCubeWidget*>& remote_cubes() const { return _remote_cubes; }
-    const std::map<std::string, QLabel*>& time_labels() const { return _time_labels; }
-    const std::map<std::string, VirtualKeyboardWidget*>& player_keyboards() const { return _player_keyboards; }
+    const std::map<std::string, QLabel*>& time_labels() const { return _time_row->time_labels(); }
     const std::map<std::string, PlayerSettings>& remote_player_settings() const { return _remote_player_settings; }
     // Null while no build made one, and for a room whose puzzle cannot be shown.
     PuzzleView* my_canvas() const { return _my_canvas; }
     QLabel* my_time_label() const { return _my_time_label; }
-    QLabel* my_name_label() const { return _my_name_label; }
     QListWidget* my_history_list() const { return _my_history_list; }
     QLabel* spectate_blocked_label() const { return _spectate_blocked_label; }
 
 private:
     void _clear_panels();
     bool _use_their_colors() const;
+    void _build_own_panel(const std::vector<Competitor>& competitors);
+    void _build_opponents_area(const std::vector<Competitor>& competitors, bool hide_names);
     QGroupBox* _make_remote_group(const Competitor& competitor, bool hide_names, QWidget* parent);
-    QListWidget* _make_history_list(const QString& color, QWidget* parent);
     void _make_placeholders(int cube_size);
-    void _setup_player_keyboards();
-    void _apply_remote_key_maps(const std::string& player_name);
-    void _on_kb_splitter_moved();
-    void _on_kb_outer_splitter_moved();
 
     QWidget* _host;
     SettingsManager& _settings;
@@ -138,25 +126,18 @@ private:
     std::vector<std::string> _built_competitors;
     std::map<std::string, int> _panel_numbers;
     std::map<std::string, RemoteCubeWidget*> _remote_cubes;
-    std::map<std::string, QLabel*> _time_labels;
-    std::map<std::string, QLabel*> _time_name_labels;
-    std::vector<QWidget*> _time_frames;
     PuzzleView* _my_canvas = nullptr;
     QLabel* _my_time_label = nullptr;
     QLabel* _my_name_label = nullptr;
     QListWidget* _my_history_list = nullptr;
     std::vector<QWidget*> _placeholders;
-    std::map<std::string, VirtualKeyboardWidget*> _player_keyboards;
-    std::vector<QGroupBox*> _keyboard_groups;
     std::map<std::string, PlayerSettings> _remote_player_settings;
     QLabel* _spectate_blocked_label = nullptr;
     std::vector<QWidget*> _battle_widgets;
 
-    QWidget* _time_row_widget = nullptr;
-    QHBoxLayout* _time_row = nullptr;
+    BattleTimeRow* _time_row = nullptr;
     QSplitter* _battle_splitter = nullptr;
-    QSplitter* _kb_outer_splitter = nullptr;
-    QSplitter* _kb_splitter = nullptr;
+    BattleKeyboardArea* _keyboards = nullptr;
 };
 
 }  // namespace korvane

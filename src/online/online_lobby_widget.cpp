@@ -46,10 +46,7 @@ OnlineLobbyWidget::OnlineLobbyWidget(OnlineNetworkManager* network, DatabaseMana
         QStringLiteral("QLabel { background-color: #336699; color: white; font-weight: bold; font-size: 12px;"
                        " padding: 4px 8px; border-radius: 4px; margin: 2px; }"));
     layout->addWidget(_announcement);
-    connect(network, &OnlineNetworkManager::announcement_received, _announcement,
-            [bar = _announcement](const OnlinePayload& payload) {
-                bar->show_message(QString::fromStdString(Announcement::from_payload(payload).message));
-            });
+    _announcement->follow(network);
 
     _splitter = new QSplitter(Qt::Horizontal, this);
     _splitter->setObjectName(QStringLiteral("lobby_splitter"));

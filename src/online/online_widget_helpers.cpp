@@ -4,6 +4,7 @@
 #include "view3d/virtual_keyboard_widget.h"
 
 #include <QSplitter>
+#include <QWidget>
 
 namespace korvane {
 
@@ -30,6 +31,22 @@ void set_keyboard_puzzle(VirtualKeyboardWidget* keyboard, int cube_size) {
         keyboard->set_puzzle_type(special->second, cube_size);
     else
         keyboard->set_puzzle_type("cube", cube_size);
+}
+
+void retire(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+QString battle_group_style(const QString& color, int border_px, int title_px) {
+    QString style = QStringLiteral("QGroupBox { border: %1px solid %2; border-radius: 4px; margin-top: 12px; }"
+                                   "QGroupBox::title { color: %2; subcontrol-origin: margin; left: 6px; }")
+                        .arg(border_px)
+                        .arg(color);
+    if (title_px > 0) style += QStringLiteral("QGroupBox::title { font-size: %1px; }").arg(title_px);
+    return style;
 }
 
 }  // namespace korvane

@@ -28,4 +28,13 @@ std::vector<int> sizes_of(const QSplitter* splitter);
 // The keyboard's puzzle for a room: the type of a special code, else a cube of the size.
 void set_keyboard_puzzle(VirtualKeyboardWidget* keyboard, int cube_size);
 
+// Out of its layout and out of sight at once; destroyed once control is back in the
+// event loop, since the widget may be the sender of the signal being handled. Null is
+// let be.
+void retire(QWidget* widget);
+
+// The frame of a competitor's group box on the battle screen, in the competitor's colour;
+// with title_px the title in that pixel size.
+QString battle_group_style(const QString& color, int border_px, int title_px = 0);
+
 }  // namespace korvane

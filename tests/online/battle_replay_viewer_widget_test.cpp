@@ -5,7 +5,10 @@
 
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "online/battle_replay_competitor_views.h"
 #include "online/battle_replay_fixture.h"
+#include "online/battle_replay_list_panel.h"
+#include "online/battle_replay_playback_bar.h"
 #include "online/battle_widget.h"
 #include "online/online_tab.h"
 #include "online/remote_cube_widget.h"
@@ -14,6 +17,7 @@
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"
+#include "support/tab_parts.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "view3d/cube3d_canvas.h"
@@ -93,26 +97,43 @@ protected:
     // Stores the record, lists it and selects its row (the only one).
     void store_and_select(const BattleReplayData& r) {
         ASSERT_GT(store(r), 0);
-        viewer->_refresh_replay_list();
-        viewer->replay_table()->selectRow(0);
+        refresh();
+        table()->selectRow(0);
     }
     void load(const BattleReplayData& r) {
         store_and_select(r);
-        viewer->_on_load_selected();
+        open_selected();
         ASSERT_TRUE(viewer->replay_data().has_value());
     }
-    QString cell(int row, int column) const { return viewer->replay_table()->item(row, column)->text(); }
-    QString label(const char* player) const { return viewer->replay_time_labels().at(QString::fromUtf8(player))->text(); }
+    // The parts and widgets of the viewer, as a user finds them.
+    QTableWidget* table() const { return test::part<QTableWidget>(*viewer, "replay_table"); }
+    BattleReplayListPanel& list() const { return *test::part<BattleReplayListPanel>(*viewer, "replay_list_group"); }
+    BattleReplayCompetitorViews& views() const {
+        return *test::part<BattleReplayCompetitorViews>(*viewer, "replay_competitors");
+    }
+    BattleReplayPlaybackBar& playback() const { return *test::part<BattleReplayPlaybackBar>(*viewer, "replay_playback"); }
+    QLabel* info_label() const { return test::part<QLabel>(*viewer, "replay_info"); }
+    QLabel* time_label() const { return test::part<QLabel>(*viewer, "replay_time"); }
+    QPushButton* button(const char* name) const { return test::part<QPushButton>(*viewer, name); }
+    QSlider* seek_slider() const { return test::part<QSlider>(*viewer, "replay_seek"); }
+    void click(const char* name) const { button(name)->click(); }
+    void refresh() const { click("replay_refresh"); }
+    // A double-click on the selected row.
+    void open_selected() const { Q_EMIT table()->cellDoubleClicked(table()->currentRow(), 0); }
+    void play_pause() const { click("replay_play"); }
+    void stop() const { click("replay_stop"); }
+    QString cell(int row, int column) const { return table()->item(row, column)->text(); }
+    QString label(const char* player) const { return views().time_labels().at(QString::fromUtf8(player))->text(); }
     QStringList history(const char* player) const {
         QStringList out;
-        const QListWidget* list = viewer->player_history_lists().at(QString::fromUtf8(player));
+        const QListWidget* list = views().history_lists().at(QString::fromUtf8(player));
         for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
         return out;
     }
-    RemoteCubeWidget* cube(const char* player) const { return viewer->cubes().at(QString::fromUtf8(player)); }
+    RemoteCubeWidget* cube(const char* player) const { return views().cubes().at(QString::fromUtf8(player)); }
     // Draws every queued turn to its end, as the views' timers would.
     void settle_views() {
-        for (auto& [name, w] : viewer->cubes()) {
+        for (auto& [name, w] : views().cubes()) {
             for (int i = 0; i < 10000 && (w->anim_current_move() || !w->anim_queue().empty()); ++i) {
                 clock.advance(RemoteCubeWidget::TICK_MS);
                 w->_on_anim_tick();
@@ -126,7 +147,7 @@ protected:
         return model.state;
     }
     void ticks(int n) {
-        for (int i = 0; i < n; ++i) viewer->_on_timer_tick();
+        for (int i = 0; i < n; ++i) playback().tick();
     }
 
     test::TempDataDir dir;
@@ -143,11 +164,11 @@ TEST_F(BattleReplayViewerTest, lists_the_newest_hundred_battles_newest_first) {
     const std::int64_t newest = store(sq1, ordered_json::array({result("Ann", false, 12345), result("Bob", true, 0),
                                                                  ordered_json{{"dnf", false}}}));
     const std::int64_t older = store(race(), ordered_json::array({result("Ann", false, 3100)}));
-    viewer->_refresh_replay_list();
+    refresh();
 
-    QTableWidget* table = viewer->replay_table();
+    QTableWidget* const table = this->table();
     ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(viewer->replay_ids(), (std::vector<std::int64_t>{newest, older}));
+    EXPECT_EQ(list().replay_ids(), (std::vector<std::int64_t>{newest, older}));
     const QStringList headers = {"Date", "Room", "Cube Size", "Players", "Winner", ""};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(table->horizontalHeaderItem(c)->text(), headers[c]);
     EXPECT_EQ(cell(0, 0), "2024-03-09 13:13");
@@ -168,7 +189,7 @@ TEST_F(BattleReplayViewerTest, lists_the_newest_hundred_battles_newest_first) {
         r.battle_date = 1710000000.0 + i;
         ASSERT_GT(store(r), 0);
     }
-    viewer->_refresh_replay_list();
+    refresh();
     ASSERT_EQ(table->rowCount(), 100);
     EXPECT_EQ(cell(0, 1), "Later 99");
     EXPECT_EQ(cell(99, 1), "Later 0");
@@ -178,33 +199,33 @@ TEST_F(BattleReplayViewerTest, delete_asks_first_and_leaves_the_loaded_replay_pl
     load(race());
     test::ScriptedPrompts prompts;
     prompts.answer(static_cast<int>(QMessageBox::No));
-    viewer->_on_delete_selected();
+    click("replay_delete");
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "question");
     EXPECT_EQ(prompts.last().title, "Delete");
     EXPECT_EQ(prompts.last().text, "Delete this replay?");
-    EXPECT_EQ(viewer->replay_table()->rowCount(), 1);
+    EXPECT_EQ(table()->rowCount(), 1);
 
     prompts.answer(static_cast<int>(QMessageBox::Yes));
-    viewer->_on_delete_selected();
-    EXPECT_EQ(viewer->replay_table()->rowCount(), 0);
+    click("replay_delete");
+    EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_TRUE(db.get_battle_replay_list().empty());
     EXPECT_TRUE(viewer->replay_data().has_value());
-    EXPECT_EQ(viewer->cubes().size(), 2u);
+    EXPECT_EQ(views().cubes().size(), 2u);
 
-    viewer->_on_delete_selected();  // nothing selected: no question
+    click("replay_delete");  // nothing selected: no question
     EXPECT_EQ(prompts.shown().size(), 2u);
 }
 
 TEST_F(BattleReplayViewerTest, loading_builds_a_view_per_player_at_the_scramble) {
     load(race());
-    ASSERT_EQ(viewer->cubes().size(), 2u);
-    EXPECT_EQ(viewer->info_label()->text(), "Room <b>1</b> | 3x3 | Scramble: F2 D");
-    EXPECT_EQ(viewer->info_label()->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(viewer->play_button()->isEnabled());
-    EXPECT_TRUE(viewer->stop_button()->isEnabled());
-    EXPECT_EQ(viewer->time_label()->text(), "0.000 / 2.000");
-    EXPECT_EQ(viewer->max_time_ms(), 2000);
+    ASSERT_EQ(views().cubes().size(), 2u);
+    EXPECT_EQ(info_label()->text(), "Room <b>1</b> | 3x3 | Scramble: F2 D");
+    EXPECT_EQ(info_label()->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(button("replay_play")->isEnabled());
+    EXPECT_TRUE(button("replay_stop")->isEnabled());
+    EXPECT_EQ(time_label()->text(), "0.000 / 2.000");
+    EXPECT_EQ(playback().max_time_ms(), 2000);
     for (const char* p : {"Ann", "Bob"}) {
         SCOPED_TRACE(p);
         EXPECT_EQ(label(p), "0.000");
@@ -217,10 +238,10 @@ TEST_F(BattleReplayViewerTest, loading_builds_a_view_per_player_at_the_scramble)
     other.room_name = "Other";
     other.battle_date += 10;
     ASSERT_GT(store(other), 0);
-    viewer->_refresh_replay_list();
-    viewer->replay_table()->selectRow(0);
-    viewer->_on_load_selected();
-    EXPECT_EQ(viewer->cubes().size(), 1u);
+    refresh();
+    table()->selectRow(0);
+    open_selected();
+    EXPECT_EQ(views().cubes().size(), 1u);
     EXPECT_EQ(viewer->findChildren<RemoteCubeWidget*>().size(), 1);
     EXPECT_EQ(viewer->findChildren<QListWidget*>().size(), 1);
 }
@@ -230,24 +251,24 @@ TEST_F(BattleReplayViewerTest, playback_steps_sixteen_ms_per_tick_times_the_spee
     struct Case { int index; std::int64_t step; };
     for (const Case c : {Case{0, 4}, Case{1, 8}, Case{2, 16}, Case{3, 24}, Case{4, 32}, Case{5, 64}}) {
         SCOPED_TRACE(c.index);
-        viewer->_on_stop();
-        viewer->speed_combo()->setCurrentIndex(c.index);
-        viewer->_on_play_pause();
+        stop();
+        test::part<QComboBox>(*viewer, "replay_speed")->setCurrentIndex(c.index);
+        play_pause();
         ticks(3);
-        EXPECT_EQ(viewer->current_time_ms(), 3 * c.step);
+        EXPECT_EQ(playback().current_time_ms(), 3 * c.step);
     }
-    EXPECT_EQ(viewer->play_button()->text(), "⏸ Pause");
-    EXPECT_TRUE(viewer->play_timer().isActive());
-    viewer->_on_play_pause();
-    EXPECT_EQ(viewer->play_button()->text(), "▶ Play");
-    EXPECT_FALSE(viewer->play_timer().isActive());
+    EXPECT_EQ(button("replay_play")->text(), "⏸ Pause");
+    EXPECT_TRUE(playback().play_timer().isActive());
+    play_pause();
+    EXPECT_EQ(button("replay_play")->text(), "▶ Play");
+    EXPECT_FALSE(playback().play_timer().isActive());
     ticks(5);  // paused: the clock stands
-    EXPECT_EQ(viewer->current_time_ms(), 192);
+    EXPECT_EQ(playback().current_time_ms(), 192);
 }
 
 TEST_F(BattleReplayViewerTest, playback_runs_each_players_time_and_keeps_finish_and_dnf) {
     load(race());
-    viewer->_on_play_pause();
+    play_pause();
     ticks(1);  // 16 ms: the countdown
     EXPECT_EQ(label("Ann"), "⏳");
     ticks(6);  // 112 ms: inspection
@@ -260,8 +281,8 @@ TEST_F(BattleReplayViewerTest, playback_runs_each_players_time_and_keeps_finish_
     EXPECT_EQ(label("Ann"), "0.620");
     EXPECT_EQ(label("Bob"), "0.520");
     EXPECT_EQ(history("Ann"), (QStringList{"--- SOLVE START (0.500s) ---", "1.000s: R"}));
-    EXPECT_EQ(viewer->seek_slider()->value(), 560);
-    EXPECT_EQ(viewer->time_label()->text(), "1.120 / 2.000");
+    EXPECT_EQ(seek_slider()->value(), 560);
+    EXPECT_EQ(time_label()->text(), "1.120 / 2.000");
     ticks(32);  // 1632 ms: Ann finished with a +2
     EXPECT_EQ(label("Ann"), "3.100");
     EXPECT_EQ(label("Bob"), "1.032");
@@ -270,14 +291,14 @@ TEST_F(BattleReplayViewerTest, playback_runs_each_players_time_and_keeps_finish_
     EXPECT_EQ(label("Ann"), "3.100");
     EXPECT_EQ(label("Bob"), "1.192");
     ticks(20);  // reaches the end at 2000: stops there
-    EXPECT_EQ(viewer->current_time_ms(), 2000);
-    EXPECT_FALSE(viewer->is_playing());
-    EXPECT_FALSE(viewer->play_timer().isActive());
-    EXPECT_EQ(viewer->play_button()->text(), "▶ Play");
+    EXPECT_EQ(playback().current_time_ms(), 2000);
+    EXPECT_FALSE(playback().is_playing());
+    EXPECT_FALSE(playback().play_timer().isActive());
+    EXPECT_EQ(button("replay_play")->text(), "▶ Play");
     EXPECT_EQ(label("Bob"), "DNF");
     EXPECT_EQ(history("Bob"), (QStringList{"--- SOLVE START (0.600s) ---", "1.200s: L", "❌ DNF"}));
     EXPECT_EQ(viewer->event_index(), viewer->replay_data()->events.size());
-    EXPECT_EQ(viewer->seek_slider()->value(), 1000);
+    EXPECT_EQ(seek_slider()->value(), 1000);
 
     // The views animated the moves; once drawn the models agree with them.
     settle_views();
@@ -285,18 +306,18 @@ TEST_F(BattleReplayViewerTest, playback_runs_each_players_time_and_keeps_finish_
     EXPECT_EQ(cube("Bob")->cube_canvas()->model.state, cube_after("F2 D", {"L"}));
 
     // Play at the end stops again at the next tick.
-    viewer->_on_play_pause();
+    play_pause();
     ticks(1);
-    EXPECT_FALSE(viewer->is_playing());
-    EXPECT_EQ(viewer->current_time_ms(), 2000);
+    EXPECT_FALSE(playback().is_playing());
+    EXPECT_EQ(playback().current_time_ms(), 2000);
 
-    viewer->_on_stop();
-    EXPECT_EQ(viewer->current_time_ms(), 0);
+    stop();
+    EXPECT_EQ(playback().current_time_ms(), 0);
     EXPECT_EQ(viewer->event_index(), 0u);
-    EXPECT_EQ(viewer->seek_slider()->value(), 0);
+    EXPECT_EQ(seek_slider()->value(), 0);
     EXPECT_EQ(label("Bob"), "0.000");
     EXPECT_TRUE(history("Ann").isEmpty());
-    EXPECT_TRUE(viewer->player_solve_start_t().empty());
+    EXPECT_TRUE(views().solve_start_t().empty());
     EXPECT_EQ(cube("Ann")->cube_canvas()->model.state, cube_after("F2 D", {}));
 }
 
@@ -304,10 +325,10 @@ TEST_F(BattleReplayViewerTest, a_replay_of_events_at_zero_ends_at_the_first_tick
     BattleReplayData r = race();
     for (auto& e : r.events) e.t = 0;
     load(r);
-    EXPECT_EQ(viewer->time_label()->text(), "0.000 / 0.000");
-    viewer->_on_play_pause();
+    EXPECT_EQ(time_label()->text(), "0.000 / 0.000");
+    play_pause();
     ticks(1);
-    EXPECT_FALSE(viewer->is_playing());
+    EXPECT_FALSE(playback().is_playing());
     EXPECT_EQ(viewer->event_index(), r.events.size());
     EXPECT_EQ(label("Ann"), "3.100");
     EXPECT_EQ(label("Bob"), "DNF");
@@ -315,16 +336,16 @@ TEST_F(BattleReplayViewerTest, a_replay_of_events_at_zero_ends_at_the_first_tick
 
 TEST_F(BattleReplayViewerTest, seeking_replays_the_events_up_to_the_target_without_animation) {
     load(race());
-    viewer->_on_play_pause();
+    play_pause();
     ticks(3);
-    viewer->_on_seek_start();
-    EXPECT_FALSE(viewer->play_timer().isActive());
-    EXPECT_TRUE(viewer->is_playing());
-    viewer->seek_slider()->setValue(650);  // 1300 ms
-    EXPECT_EQ(viewer->current_time_ms(), 48) << "only the release seeks";
-    viewer->_on_seek_end();
-    EXPECT_TRUE(viewer->play_timer().isActive());
-    EXPECT_EQ(viewer->current_time_ms(), 1300);
+    Q_EMIT seek_slider()->sliderPressed();
+    EXPECT_FALSE(playback().play_timer().isActive());
+    EXPECT_TRUE(playback().is_playing());
+    seek_slider()->setValue(650);  // 1300 ms
+    EXPECT_EQ(playback().current_time_ms(), 48) << "only the release seeks";
+    Q_EMIT seek_slider()->sliderReleased();
+    EXPECT_TRUE(playback().play_timer().isActive());
+    EXPECT_EQ(playback().current_time_ms(), 1300);
     EXPECT_EQ(viewer->event_index(), 6u);
     for (const char* p : {"Ann", "Bob"}) {
         EXPECT_FALSE(cube(p)->anim_current_move().has_value());
@@ -334,16 +355,16 @@ TEST_F(BattleReplayViewerTest, seeking_replays_the_events_up_to_the_target_witho
     EXPECT_EQ(cube("Bob")->cube_canvas()->model.state, cube_after("F2 D", {"L"}));
     EXPECT_EQ(history("Ann"), (QStringList{"--- SOLVE START (0.500s) ---", "1.000s: R"}));
     EXPECT_EQ(label("Ann"), "0.800");
-    EXPECT_EQ(viewer->time_label()->text(), "1.300 / 2.000");
+    EXPECT_EQ(time_label()->text(), "1.300 / 2.000");
 
     // Back to 50 %: a second seek starts again from the scramble.
-    viewer->_seek_to(1000);
+    playback().seek_to(1000);
     EXPECT_EQ(cube("Bob")->cube_canvas()->model.state, cube_after("F2 D", {}));
     EXPECT_EQ(history("Bob"), (QStringList{"--- SOLVE START (0.600s) ---"}));
     EXPECT_EQ(label("Bob"), "0.400");
-    viewer->_seek_to(50);  // before any solve start: the whole-battle events are skipped
+    playback().seek_to(50);  // before any solve start: the whole-battle events are skipped
     EXPECT_EQ(label("Ann"), "0.000");
-    EXPECT_TRUE(viewer->player_solve_start_t().empty());
+    EXPECT_TRUE(views().solve_start_t().empty());
 }
 
 TEST_F(BattleReplayViewerTest, a_square1_view_turns_z_before_the_scramble_after_load_and_seek) {
@@ -361,7 +382,7 @@ TEST_F(BattleReplayViewerTest, a_square1_view_turns_z_before_the_scramble_after_
         return model->orientation_state();
     };
     EXPECT_EQ(cube("Ann")->puzzle_canvas()->model().orientation_state(), expected({}));
-    viewer->_seek_to(1000);
+    playback().seek_to(1000);
     EXPECT_EQ(cube("Ann")->puzzle_canvas()->model().orientation_state(), expected({"/"}));
     EXPECT_EQ(cube("Bob")->puzzle_canvas()->model().orientation_state(), expected({}));
 }
@@ -376,16 +397,16 @@ TEST_F(BattleReplayViewerTest, a_damaged_replay_leaves_the_player_as_it_was) {
                              "UPDATE online_battle_replays SET replay_compressed = x'1f8b0800' WHERE id = ?");
     damage.bind(1, static_cast<std::int64_t>(id));
     damage.exec();
-    viewer->_refresh_replay_list();
+    refresh();
     ASSERT_EQ(cell(0, 1), "Damaged");
-    viewer->replay_table()->selectRow(0);
-    viewer->_on_load_selected();
+    table()->selectRow(0);
+    open_selected();
     EXPECT_EQ(viewer->replay_data()->room_name, "Room <b>1</b>");
-    EXPECT_EQ(viewer->cubes().size(), 2u);
+    EXPECT_EQ(views().cubes().size(), 2u);
 
     test::ScriptedPrompts prompts;
     QSignalSpy exported(viewer.get(), &BattleReplayViewerWidget::export_completed);
-    viewer->_on_export_to_graphic();
+    click("replay_export_graphic");
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().title, "Export to Graphic Mode");
@@ -401,14 +422,15 @@ TEST_F(BattleReplayViewerTest, splitter_sizes_come_from_the_settings_and_are_sav
     viewer->resize(1240, 700);
     viewer->show();
     QCoreApplication::processEvents();
-    const QList<int> main_sizes = viewer->main_splitter()->sizes();
+    const QList<int> main_sizes = test::part<QSplitter>(*viewer, "replay_main_splitter")->sizes();
     ASSERT_EQ(main_sizes.size(), 2);
     EXPECT_LT(main_sizes[0] * 2, main_sizes[1]) << "the stored 1:3 split, not an even one";
 
-    viewer->inner_splitter()->setSizes({500, 300});
+    QSplitter* inner_splitter = test::part<QSplitter>(*viewer, "replay_inner_splitter");
+    inner_splitter->setSizes({500, 300});
     settings.online_replay_splitter_sizes.clear();
-    Q_EMIT viewer->inner_splitter()->splitterMoved(500, 1);
-    const std::vector<int> inner = {viewer->inner_splitter()->sizes()[0], viewer->inner_splitter()->sizes()[1]};
+    Q_EMIT inner_splitter->splitterMoved(500, 1);
+    const std::vector<int> inner = {inner_splitter->sizes()[0], inner_splitter->sizes()[1]};
     EXPECT_EQ(settings.online_replay_splitter_sizes, inner);
     EXPECT_EQ(settings.online_replay_main_splitter_sizes.size(), 2u);
     // Saved to the file at once.
@@ -430,7 +452,7 @@ TEST_F(BattleReplayExportFlowTest, the_chosen_players_run_is_stored_and_announce
     test::ScriptedPrompts prompts;
     QSignalSpy exported(viewer.get(), &BattleReplayViewerWidget::export_completed);
     prompts.answer(QStringLiteral("Ann"));
-    viewer->_on_export_to_graphic();
+    click("replay_export_graphic");
     ASSERT_EQ(prompts.shown().size(), 2u);
     EXPECT_EQ(prompts.shown()[0].kind, "item");
     EXPECT_EQ(prompts.shown()[0].title, "Export to Graphic Mode");
@@ -442,7 +464,7 @@ TEST_F(BattleReplayExportFlowTest, the_chosen_players_run_is_stored_and_announce
 
     // Cancelled: nothing stored, nothing said.
     prompts.clear();
-    viewer->_on_export_to_graphic();
+    click("replay_export_graphic");
     EXPECT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(exported.count(), 1);
     EXPECT_EQ(online_logs(), 1u);
@@ -451,7 +473,7 @@ TEST_F(BattleReplayExportFlowTest, the_chosen_players_run_is_stored_and_announce
 TEST_F(BattleReplayExportFlowTest, failures_are_shown_with_their_reason_and_nothing_is_emitted) {
     test::ScriptedPrompts prompts;
     QSignalSpy exported(viewer.get(), &BattleReplayViewerWidget::export_completed);
-    viewer->_on_export_to_graphic();  // nothing selected
+    click("replay_export_graphic");  // nothing selected
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().text, "No replay data available.");
@@ -459,14 +481,14 @@ TEST_F(BattleReplayExportFlowTest, failures_are_shown_with_their_reason_and_noth
     store_and_select(test::fixture_battle());
     prompts.clear();
     prompts.answer(QStringLiteral("さくら"));  // gave up in inspection: no solve start
-    viewer->_on_export_to_graphic();
+    click("replay_export_graphic");
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_EQ(prompts.last().text, "Export failed.\nNo SOLVE_START event found for さくら");
 
     test::gui_connection(db)->exec("DROP TABLE ta_replay_data");
     prompts.clear();
     prompts.answer(QStringLiteral("Alice"));
-    viewer->_on_export_to_graphic();
+    click("replay_export_graphic");
     EXPECT_EQ(prompts.last().kind, "warning");
     EXPECT_TRUE(prompts.last().text.startsWith("Export failed.\n")) << prompts.last().text.toStdString();
     EXPECT_GT(prompts.last().text.size(), QStringLiteral("Export failed.\n").size());
@@ -488,7 +510,8 @@ TEST(BattleReplayViewerTab, a_stored_battle_reaches_the_list_200_ms_later) {
         Q_EMIT tab.battle()->replay_saved();
         EXPECT_TRUE(tab.replay_refresh_timer().isActive());
         EXPECT_EQ(tab.replay_refresh_timer().interval(), 200);
-        QTRY_COMPARE_WITH_TIMEOUT(viewer->replay_table()->rowCount(), 1, 5000);
+        QTableWidget* table = test::part<QTableWidget>(*viewer, "replay_table");
+        QTRY_COMPARE_WITH_TIMEOUT(table->rowCount(), 1, 5000);
     }
     SettingsManager::clear_instance_for_tests();
     TranslationManager::set_language("ja");
@@ -505,10 +528,10 @@ TEST_F(BattleReplayViewerTest, screenshot) {
     older.room_name = "Evening";
     older.cube_size = 4;
     store(older, ordered_json::array({result("Ann", false, 41230)}));
-    viewer->_refresh_replay_list();
-    viewer->replay_table()->selectRow(0);
-    viewer->_on_load_selected();
-    viewer->_seek_to(1700);
+    refresh();
+    table()->selectRow(0);
+    open_selected();
+    playback().seek_to(1700);
     viewer->resize(1400, 800);
     viewer->show();
     QTest::qWait(200);

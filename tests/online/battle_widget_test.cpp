@@ -8,6 +8,7 @@
 #include "core/translation_manager.h"
 #include "online/announcement_bar.h"
 #include "online/battle_chat_panel.h"
+#include "online/battle_keyboard_area.h"
 #include "online/loopback_battle_server.h"
 #include "protocol/online_codes.h"
 #include "online/online_lobby_widget.h"
@@ -73,6 +74,7 @@ protected:
     void SetUp() override { open_logged_in(OWN_NAME, ROOM_ID); }
 
     QPushButton& button(const char* name) const { return child<QPushButton>(name); }
+    BattleKeyboardArea& keyboards() const { return child<BattleKeyboardArea>("battle_kb_outer_splitter"); }
 
     void push(std::string_view type, const nlohmann::ordered_json& payload, const char* room_id = ROOM_ID) {
         server.send(OnlinePacket::build(type, payload, room_id ? std::optional<std::string>(room_id) : std::nullopt));
@@ -258,7 +260,7 @@ TEST_F(BattleWidgetTest, panels_stop_at_eight_and_a_size_without_a_view_shows_a_
     enter(room(names, names));
     EXPECT_EQ(battle().grid().panel_order().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
     EXPECT_EQ(battle().grid().time_labels().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
-    EXPECT_EQ(battle().grid().player_keyboards().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
+    EXPECT_EQ(keyboards().player_keyboards().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
     EXPECT_EQ(battle().grid().remote_cubes().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS - 1));
     EXPECT_TRUE(child<QTextBrowser>("battle_players_display").toPlainText().contains("P9"));
 
@@ -381,7 +383,7 @@ TEST_F(BattleWidgetTest, announcements_stand_scroll_or_hide) {
 
 TEST_F(BattleWidgetTest, other_players_settings_reach_their_view_and_keyboard) {
     enter(room({OWN_NAME, "Bo", "Cy"}, {OWN_NAME, "Bo", "Cy"}));
-    const KeyMap own_map = battle().grid().player_keyboards().at("Bo")->key_map();
+    const KeyMap own_map = keyboards().player_keyboards().at("Bo")->key_map();
 
     PlayerSettings bo;
     bo.player_name = "Bo";
@@ -392,7 +394,7 @@ TEST_F(BattleWidgetTest, other_players_settings_reach_their_view_and_keyboard) {
     push(OnlineMsgType::PLAYER_SETTINGS, bo.to_payload());
     ASSERT_TRUE(wait_until([&] { return battle().grid().remote_player_settings().count("Bo") == 1; }));
     EXPECT_TRUE(battle().grid().remote_cubes().at("Bo")->custom_colors().has_value());
-    EXPECT_EQ(battle().grid().player_keyboards().at("Bo")->key_map(), (KeyMap{{"Q", "R"}, {"W", "R"}}));
+    EXPECT_EQ(keyboards().player_keyboards().at("Bo")->key_map(), (KeyMap{{"Q", "R"}, {"W", "R"}}));
 
     // Maps for another size only: Cy's keyboard stays on the user's maps.
     PlayerSettings cy;
@@ -400,7 +402,7 @@ TEST_F(BattleWidgetTest, other_players_settings_reach_their_view_and_keyboard) {
     cy.key_maps_by_size[4] = KeyMap{{"Q", "Rw"}};
     push(OnlineMsgType::PLAYER_SETTINGS, cy.to_payload());
     ASSERT_TRUE(wait_until([&] { return battle().grid().remote_player_settings().count("Cy") == 1; }));
-    EXPECT_EQ(battle().grid().player_keyboards().at("Cy")->key_map(), own_map);
+    EXPECT_EQ(keyboards().player_keyboards().at("Cy")->key_map(), own_map);
 
     // The user's own settings coming back are no other player's.
     PlayerSettings me = bo;
@@ -412,10 +414,10 @@ TEST_F(BattleWidgetTest, other_players_settings_reach_their_view_and_keyboard) {
     EXPECT_EQ(battle().grid().remote_player_settings().count(OWN_NAME), 0u);
 
     // A highlight lights the first key of the map, then goes out.
-    battle().grid().update_kb_display(QStringLiteral("R"), QStringLiteral("Bo"));
-    EXPECT_EQ(battle().grid().player_keyboards().at("Bo")->active_keys(), (std::set<std::string>{"Q"}));
-    battle().grid().update_kb_display(QStringLiteral("R"), QStringLiteral("Nobody"));  // no keyboard: nothing
-    EXPECT_TRUE(wait_until([&] { return battle().grid().player_keyboards().at("Bo")->active_keys().empty(); }, 2000));
+    keyboards().update_kb_display(QStringLiteral("R"), QStringLiteral("Bo"));
+    EXPECT_EQ(keyboards().player_keyboards().at("Bo")->active_keys(), (std::set<std::string>{"Q"}));
+    keyboards().update_kb_display(QStringLiteral("R"), QStringLiteral("Nobody"));  // no keyboard: nothing
+    EXPECT_TRUE(wait_until([&] { return keyboards().player_keyboards().at("Bo")->active_keys().empty(); }, 2000));
 
     // Histories go to the named panel only.
     battle().grid().add_opp_history_entry(QStringLiteral("Bo"), QStringLiteral("R'"), 12345);
@@ -428,7 +430,7 @@ TEST_F(BattleWidgetTest, other_players_settings_reach_their_view_and_keyboard) {
     RoomInfo more = room({OWN_NAME, "Bo", "Cy", "Dee"}, {OWN_NAME, "Bo", "Cy", "Dee"});
     update(more);
     EXPECT_TRUE(battle().grid().remote_cubes().at("Bo")->custom_colors().has_value());
-    EXPECT_EQ(battle().grid().player_keyboards().at("Bo")->key_map(), (KeyMap{{"Q", "R"}, {"W", "R"}}));
+    EXPECT_EQ(keyboards().player_keyboards().at("Bo")->key_map(), (KeyMap{{"Q", "R"}, {"W", "R"}}));
 }
 
 TEST_F(BattleWidgetTest, local_colours_when_the_setting_says_mine) {
