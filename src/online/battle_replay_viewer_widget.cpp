@@ -7,6 +7,7 @@
 #include "online/battle_replay_viewer_rules.h"
 #include "online/battle_run_export.h"
 #include "online/remote_cube_widget.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
 
