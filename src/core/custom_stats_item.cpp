@@ -2,6 +2,8 @@
 
 #include "core/number_range.h"
 
+#include <nlohmann/json.hpp>
+
 namespace korvane {
 
 using nlohmann::ordered_json;

@@ -3,7 +3,7 @@
 // Holds MatchmakingStage too, for the readers of the settings that want both.
 #include "core/matchmaking_stage.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

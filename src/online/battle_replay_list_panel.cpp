@@ -4,6 +4,7 @@
 #include "online/battle_replay_file_actions.h"
 #include "online/battle_replay_viewer_rules.h"
 #include "online/battle_run_export.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 #include "widgets/prompts.h"
 

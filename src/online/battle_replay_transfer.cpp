@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/translation_manager.h"
 #include "online/battle_replay_file.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #include "storage/algorithm_records.h"
 
+#include <nlohmann/json.hpp>
+
 namespace korvane {
 
 namespace {

@@ -1,6 +1,7 @@
 // Stored online battles (`online_battle_replays`).
 #pragma once
 
+#include "storage/battle_replay_summary.h"
 #include "storage/replay_records.h"
 
 #include <nlohmann/json.hpp>

@@ -355,6 +355,10 @@ std::optional<double> DatabaseManager::read_graphic_average_time(CubeSizeCode cu
 
 // ---- Battle replays
 
+std::int64_t DatabaseManager::save_battle_replay(const StoredBattleReplay& replay) {
+    return save_battle_replay(replay, std::nullopt);
+}
+
 std::int64_t DatabaseManager::save_battle_replay(const StoredBattleReplay& replay,
                                                  const std::optional<nlohmann::ordered_json>& results) {
     return reported("Error saving battle replay: ", std::int64_t{-1},

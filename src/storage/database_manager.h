@@ -12,7 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +32,7 @@ class SolveLogStore;
 class SolveBulkRun;
 class SolveStore;
 class TimeAttackStore;
+struct BattleReplaySummary;
 class WalCheckpointer;
 struct SchemaFacts;
 
@@ -233,8 +234,9 @@ public:
     // ---- Stored online battles (battle_replay_store.h)
     // A battle with the date, room and scramble of a stored one is not stored
     // again; its id is returned. Reports: "Error saving battle replay: {e}", -1.
+    std::int64_t save_battle_replay(const StoredBattleReplay& replay);
     std::int64_t save_battle_replay(const StoredBattleReplay& replay,
-                                    const std::optional<nlohmann::ordered_json>& results = std::nullopt);
+                                    const std::optional<nlohmann::ordered_json>& results);
     // The battle record's map form, unpacked from its compressed form.
     // Reports: "Error loading battle replay: {e}", absent.
     std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringDecoder>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

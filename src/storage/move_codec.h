@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>

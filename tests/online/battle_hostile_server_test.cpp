@@ -9,6 +9,7 @@
 #include "online/battle_run_export.h"
 #include "online/remote_cube_widget.h"
 #include "puzzle/nxn_cube_model.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/view_settings.h"

@@ -2,6 +2,7 @@
 #include "online/battle_replay_data.h"
 
 #include "online/battle_replay_fixture.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 #include "storage/gzip.h"
 #include "support/temp_dir.h"

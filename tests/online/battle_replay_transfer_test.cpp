@@ -5,6 +5,7 @@
 #include "online/battle_replay_file.h"
 #include "online/battle_replay_fixture.h"
 #include "online/battle_replay_transfer.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"

@@ -14,6 +14,7 @@
 #include "online/remote_cube_widget.h"
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/rigid_puzzle_factory.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"

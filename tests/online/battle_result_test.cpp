@@ -12,6 +12,7 @@
 #include "protocol/online_codes.h"
 #include "online/online_tab.h"
 #include "online/stepped_timer_group.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"

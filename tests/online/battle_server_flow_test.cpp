@@ -11,6 +11,7 @@
 #include "online/online_network_manager.h"
 #include "online/online_tab.h"
 #include "protocol/online_packet.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 #include "support/scramble_solution.h"
 #include "support/server_process.h"

@@ -1,4 +1,5 @@
 // Stored online battles in the replay file.
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 
 #include "core/clock.h"

@@ -5,6 +5,7 @@
 #include "storage/gzip.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <random>
 
