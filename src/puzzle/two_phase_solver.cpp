@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <filesystem>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -65,7 +66,8 @@ int allowed_mod3(int distance, int togo) {
 class Search {
 public:
     Search(const TwoPhaseTables& t, int max_length, const SearchLimits& limits)
-        : _t(t), _max_length(std::clamp(max_length, 0, MAX_DEPTH - 1)), _deadline(limits) {}
+        : _t(t), _exact(t.phase1_exact.get()), _max_length(std::clamp(max_length, 0, MAX_DEPTH - 1)),
+          _deadline(limits) {}
 
     SolveResult run(const CubieCube& cube) {
         SolveResult result;
@@ -82,8 +84,11 @@ public:
             twist[v] = coord::twist(variant[v]);
             flip[v] = coord::flip(variant[v]);
             slice[v] = coord::slice_sorted(variant[v]);
-            bounds[v] = {_t.flip_slice(flip[v], slice[v] / 24), _t.twist_slice(twist[v], slice[v] / 24),
-                         _t.twist_flip(twist[v], flip[v])};
+            if (_exact)
+                bounds[v].flip_slice = _exact->distance(_t, twist[v], flip[v], slice[v] / 24);
+            else
+                bounds[v] = {_t.flip_slice(flip[v], slice[v] / 24), _t.twist_slice(twist[v], slice[v] / 24),
+                             _t.twist_flip(twist[v], flip[v])};
         }
         for (int depth1 = 0; depth1 <= _max_length; ++depth1) {
             for (int v = 0; v < VARIANTS; ++v) {
@@ -92,7 +97,9 @@ public:
                 _edges[0] = variant[v];
                 _slices[0] = slice[v];
                 _corners_valid = _edges_valid = _slices_valid = 1;
-                if (!phase1(twist[v], flip[v], slice[v] / 24, bounds[v], 0, depth1)) continue;
+                const bool done = _exact ? phase1_exact(twist[v], flip[v], slice[v] / 24, bounds[v].max(), 0, depth1)
+                                         : phase1(twist[v], flip[v], slice[v] / 24, bounds[v], 0, depth1);
+                if (!done) continue;
                 if (_stopped) {
                     result.status = SolveStatus::STOPPED;
                     return result;
@@ -162,6 +169,37 @@ private:
             if (togo - 1 > 0 && togo - 1 < 5 && child.max() == 0) continue;
             set_move(depth, m);
             if (phase1(nt, nf, ns, child, depth + 1, togo - 1)) return true;
+        }
+        return false;
+    }
+
+    // The same with the exact distance `here` to the subgroup: a child is kept when its own
+    // is below `togo`. The solutions and their order are those of the search above; it only
+    // visits fewer nodes.
+    bool phase1_exact(int twist, int flip, int slice, int here, int depth, int togo) {
+        if (tick()) return true;
+        if (togo == 0) {
+            if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
+            return phase2_start(depth);
+        }
+        const std::uint32_t skip = SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
+        const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
+        const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
+        const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
+        std::uint32_t open = ~skip & ((1u << MOVE_COUNT) - 1);
+        const int allowed = allowed_mod3(here, togo);
+        int value[MOVE_COUNT];
+        for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+            const int m = std::countr_zero(rest);
+            value[m] = _exact->mod3(twist_next[m], flip_next[m], slice_next[m]);
+            open &= ~(static_cast<std::uint32_t>((allowed >> value[m] & 1) ^ 1) << m);
+        }
+        for (; open; open &= open - 1) {
+            const int m = std::countr_zero(open);
+            const int child = Mod3Distances::next(here, value[m]);
+            if (togo - 1 > 0 && togo - 1 < 5 && child == 0) continue;
+            set_move(depth, m);
+            if (phase1_exact(twist_next[m], flip_next[m], slice_next[m], child, depth + 1, togo - 1)) return true;
         }
         return false;
     }
@@ -271,6 +309,7 @@ private:
     }
 
     const TwoPhaseTables& _t;
+    const Phase1Distances* _exact;
     const int _max_length;
     SearchDeadline _deadline;
     std::uint32_t _nodes = 0;
@@ -318,7 +357,7 @@ SolveResult TwoPhaseSolver::solve(const CubieCube& cube, int max_length, const S
 extern const unsigned char TWO_PHASE_TABLE_BYTES[];
 extern const std::size_t TWO_PHASE_TABLE_BYTE_COUNT;
 
-std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables() {
+std::unique_ptr<TwoPhaseTables> built_in_two_phase_tables() {
     auto tables = TwoPhaseTables::from_bytes(TWO_PHASE_TABLE_BYTES, TWO_PHASE_TABLE_BYTE_COUNT);
     // Copied, the carried bytes are not read again: their pages go back instead of keeping the
     // tables twice in memory. Should anything read them, they come back from the file.
@@ -330,11 +369,27 @@ std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables() {
     return tables;
 }
 
+std::unique_ptr<const Phase1Distances> find_phase1_distances() {
+    // Beside the program first, then where this build wrote it.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        if (auto found = Phase1Distances::map_file((program.parent_path() / PHASE1_FILE_NAME).c_str())) return found;
+    }
+#ifdef KORVANE_TWO_PHASE_PHASE1_FILE
+    return Phase1Distances::map_file(KORVANE_TWO_PHASE_PHASE1_FILE);
+#else
+    return nullptr;
+#endif
+}
+
 TwoPhaseEngine::TwoPhaseEngine()
     : _tables([] {
           // The carried bytes read unless the build went wrong; building them is slow but right.
           auto tables = built_in_two_phase_tables();
-          return tables ? std::move(tables) : TwoPhaseTables::build();
+          if (!tables) tables = TwoPhaseTables::build();
+          tables->phase1_exact = find_phase1_distances();
+          return std::unique_ptr<const TwoPhaseTables>(std::move(tables));
       }) {}
 
 TwoPhaseEngine& TwoPhaseEngine::instance() {

@@ -46,11 +46,18 @@ private:
 };
 
 // The tables compiled into the program; nothing if they do not read (a broken build).
-std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables();
+std::unique_ptr<TwoPhaseTables> built_in_two_phase_tables();
+
+// The file of the exact phase-1 distances, as the build writes it.
+inline constexpr const char* PHASE1_FILE_NAME = "two_phase_phase1.bin";
+// Those distances, mapped from the file beside the program or, failing that, the one this build
+// wrote; nothing when neither reads.
+std::unique_ptr<const Phase1Distances> find_phase1_distances();
 
 // The process-wide solver. Its tables are read from the bytes the program carries, on a
 // background thread started by start_building() (at program start) or by the first request,
-// which then waits on its own thread; they are built there only if the bytes do not read.
+// which then waits on its own thread; they are built there only if the bytes do not read. The
+// exact phase-1 distances are mapped there too when their file is found.
 class TwoPhaseEngine {
 public:
     static TwoPhaseEngine& instance();

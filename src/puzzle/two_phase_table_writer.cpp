@@ -1,6 +1,7 @@
 // Builds the two-phase tables and writes them as a C++ source file, which the puzzle library
 // compiles in: the program then copies them at start instead of spending the best part of a
-// second building them. Run by the build; the argument is the file to write.
+// second building them. The exact phase-1 distances, 35 MB, go to a file of their own that the
+// program maps. Run by the build; the arguments are the two files to write.
 #include "puzzle/two_phase_tables.h"
 
 #include <cstdio>
@@ -9,11 +10,17 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: two_phase_table_writer <file.cpp>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: two_phase_table_writer <file.cpp> <phase-1 file>\n");
         return 2;
     }
-    const std::vector<std::uint8_t> bytes = korvane::TwoPhaseTables::build()->to_bytes();
+    const auto tables = korvane::TwoPhaseTables::build();
+    const auto exact = korvane::Phase1Distances::build(*tables, 4);
+    if (!exact || !exact->write_file(argv[2])) {
+        std::fprintf(stderr, "two_phase_table_writer: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    const std::vector<std::uint8_t> bytes = tables->to_bytes();
 
     std::string text =
         "// Written by two_phase_table_writer while building; the bytes of TwoPhaseTables::to_bytes().\n"
