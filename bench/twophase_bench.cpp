@@ -37,6 +37,18 @@ static double process_cpu_ms() {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+// Resident memory of the process, from /proc: what the tables cost while the program idles.
+static double resident_mib() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib / 1024.0;
+}
+
 static void print_spread(const char* name, std::vector<double> times) {
     std::sort(times.begin(), times.end());
     std::printf("%s_median_ms %.3f\n", name, times[times.size() / 2]);
@@ -54,6 +66,9 @@ int main(int argc, char** argv) {
     std::printf("two_phase_tables_at_start_ms %.1f\n", ms_since(start));
     std::printf("two_phase_tables_at_start_cpu_ms %.1f\n", process_cpu_ms() - cpu_start);
     if (!tables) return 1;
+    // 1 when the exact phase-1 distances were mapped from their file, 0 for the pair tables.
+    std::printf("two_phase_phase1_exact %d\n", tables->phase1_exact ? 1 : 0);
+    std::printf("rss_with_tables_mib %.1f\n", resident_mib());
     // Building them afresh, as the build does once to write them.
     start = Steady::now();
     cpu_start = process_cpu_ms();
@@ -67,7 +82,12 @@ int main(int argc, char** argv) {
     auto pocket = PocketCubeTables::build();
     std::printf("pocket_table_build_ms %.1f\n", ms_since(start));
 
+    // The mapping alone, once more: part of the start above.
+    start = Steady::now();
+    std::printf("two_phase_phase1_map_ms %.1f\n", find_phase1_distances() ? ms_since(start) : -1.0);
+
     TwoPhaseSolver solver(*tables);
+    std::printf("rss_before_solves_mib %.1f\n", resident_mib());
     std::mt19937_64 rng(20240601);
     std::vector<double> times, cpu_times;
     int longest = 0, failures = 0;
@@ -82,6 +102,9 @@ int main(int argc, char** argv) {
         longest = std::max(longest, static_cast<int>(r.moves.size()));
     }
     std::printf("solve_states %d\n", states);
+    std::printf("rss_after_solves_mib %.1f\n", resident_mib());
+    // The first search meets the mapped pages cold.
+    if (!times.empty()) std::printf("solve_first_ms %.3f\n", times.front());
     print_spread("solve", times);
     print_spread("solve_cpu", cpu_times);
     std::printf("solve_longest_moves %d\n", longest);
