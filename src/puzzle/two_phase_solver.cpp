@@ -188,10 +188,18 @@ private:
         const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
         std::uint32_t open = ~skip & ((1u << MOVE_COUNT) - 1);
         const int allowed = allowed_mod3(here, togo);
+        // The class entries of every child first, then their distances: two rounds of loads
+        // that each overlap, where one child after the other would wait on both in turn.
+        std::size_t entry[MOVE_COUNT];
+        for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+            const int m = std::countr_zero(rest);
+            const std::uint32_t c = _exact->class_of(std::size_t{flip_next[m]} * coord::SLICE + slice_next[m]);
+            entry[m] = std::size_t(c >> 4) * coord::TWIST + _exact->twist_seen(twist_next[m], c & 15);
+        }
         int value[MOVE_COUNT];
         for (std::uint32_t rest = open; rest; rest &= rest - 1) {
             const int m = std::countr_zero(rest);
-            value[m] = _exact->mod3(twist_next[m], flip_next[m], slice_next[m]);
+            value[m] = _exact->entry_mod3(entry[m]);
             open &= ~(static_cast<std::uint32_t>((allowed >> value[m] & 1) ^ 1) << m);
         }
         for (; open; open &= open - 1) {

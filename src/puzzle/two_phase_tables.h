@@ -160,9 +160,10 @@ public:
     int twist_seen(int twist, int symmetry) const { return _twist_conj[twist * 16 + symmetry]; }
     int mod3(int twist, int flip, int slice) const {
         const std::uint32_t c = _class_of[std::size_t(flip) * 495 + slice];
-        const std::size_t i = std::size_t(c >> 4) * 2187 + _twist_conj[twist * 16 + (c & 15)];
-        return _bits[i >> 2] >> ((i & 3) << 1) & 3;
+        return entry_mod3(std::size_t(c >> 4) * 2187 + _twist_conj[twist * 16 + (c & 15)]);
     }
+    // By entry: class * 2187 + the twist seen through the class's symmetry.
+    int entry_mod3(std::size_t i) const { return _bits[i >> 2] >> ((i & 3) << 1) & 3; }
     // The exact value, found by walking down to the subgroup; for the start of a search.
     int distance(const TwoPhaseTables& t, int twist, int flip, int slice) const;
 
@@ -189,7 +190,8 @@ private:
 // so any number of searches may read them at once.
 //
 // Phase 1 (reach the subgroup): corner twist x edge flip x middle-layer positions, bounded by
-// three distance tables over pairs of them, kept modulo 3. Phase 2 (solve inside it): corner
+// three distance tables over pairs of them, kept modulo 3, or by the exact distances of
+// Phase1Distances when its file is there. Phase 2 (solve inside it): corner
 // permutation x U/D edge permutation x middle-layer order, bounded by four distance tables: each
 // permutation with the middle-layer order, and each with where the other kind's U-layer pieces
 // are; the permutations enter them through their symmetry classes.
