@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace korvane;
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     std::printf("rss_before_solves_mib %.1f\n", resident_mib());
     std::mt19937_64 rng(20240601);
     std::vector<double> times, cpu_times;
+    std::vector<std::string> solutions;
     int longest = 0, failures = 0;
     for (int i = 0; i < states; ++i) {
         CubieCube cube = draw_random_333(rng);
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
         times.push_back(ms_since(start));
         if (r.status != SolveStatus::OK || !apply_moves(cube, r.moves).is_solved()) ++failures;
         longest = std::max(longest, static_cast<int>(r.moves.size()));
+        solutions.push_back(r.solution);
     }
     std::printf("solve_states %d\n", states);
     std::printf("rss_after_solves_mib %.1f\n", resident_mib());
@@ -118,5 +121,25 @@ int main(int argc, char** argv) {
     }
     std::printf("pocket_solve_mean_us %.2f\n", ms_since(start) * 1000.0 / states);
     std::printf("pocket_longest_moves %d\n", pocket_longest);
+
+    // The same states with the pair tables alone, as without the file: the solutions must not
+    // change, only the time.
+    if (tables->phase1_exact) {
+        const std::vector<std::uint8_t> bytes = tables->to_bytes();
+        const auto plain = TwoPhaseTables::from_bytes(bytes.data(), bytes.size());
+        TwoPhaseSolver pair_solver(*plain);
+        std::mt19937_64 again(20240601);
+        std::vector<double> pair_times;
+        int same = 1;
+        for (int i = 0; i < states; ++i) {
+            CubieCube cube = draw_random_333(again);
+            start = Steady::now();
+            SolveResult r = pair_solver.solve(cube);
+            pair_times.push_back(ms_since(start));
+            same &= r.solution == solutions[i];
+        }
+        print_spread("pair_solve", pair_times);
+        std::printf("pair_solve_same_solutions %d\n", same);
+    }
     return 0;
 }
