@@ -1,7 +1,8 @@
 // deps: korvane_puzzle
 // Table times and solve times of the built-in random-state engines, one figure a line; run it
 // as a fresh process, so that the tables are read cold as at program start. The argument:
-// states to solve (default 1000).
+// states to solve (default 1000); a second argument "idle" also waits for the engine to give
+// the exact table's pages back after its searches and prints the memory then.
 #include "puzzle/pocket_cube_solver.h"
 #include "puzzle/random_state_scrambler.h"
 #include "puzzle/two_phase_solver.h"
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace korvane;
@@ -140,6 +142,21 @@ int main(int argc, char** argv) {
         }
         print_spread("pair_solve", pair_times);
         std::printf("pair_solve_same_solutions %d\n", same);
+
+        // The pages given back, and what the next search pays to read them in again.
+        tables->phase1_exact->release_pages();
+        std::printf("rss_after_release_mib %.1f\n", resident_mib());
+        const CubieCube cube = draw_random_333(again);
+        start = Steady::now();
+        solver.solve(cube);
+        std::printf("solve_after_release_ms %.3f\n", ms_since(start));
+        std::printf("rss_after_one_more_solve_mib %.1f\n", resident_mib());
+    }
+    if (argc > 2 && std::string(argv[2]) == "idle") {
+        TwoPhaseEngine::instance().solve(draw_random_333(rng));
+        std::printf("rss_engine_after_solve_mib %.1f\n", resident_mib());
+        std::this_thread::sleep_for(std::chrono::milliseconds(TwoPhaseEngine::RELEASE_AFTER_IDLE_MS + 500));
+        std::printf("rss_engine_idle_mib %.1f\n", resident_mib());
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -405,6 +406,68 @@ TwoPhaseEngine& TwoPhaseEngine::instance() {
     return engine;
 }
 
+TwoPhaseEngine::~TwoPhaseEngine() {
+    {
+        std::lock_guard lock(_release_mutex);
+        _stopping = true;
+    }
+    _release_wake.notify_all();
+    if (_releaser.joinable()) _releaser.join();
+}
+
+void IdleRelease::finished(std::int64_t now_ms) {
+    if (_running > 0) --_running;
+    _last_end = now_ms;
+    _pending = true;
+}
+
+std::int64_t IdleRelease::wait_ms(std::int64_t now_ms) const {
+    if (!_pending || _running > 0) return -1;
+    return std::max<std::int64_t>(0, _last_end + _idle_ms - now_ms);
+}
+
+bool IdleRelease::due(std::int64_t now_ms) {
+    if (!_pending || _running > 0 || now_ms - _last_end < _idle_ms) return false;
+    _pending = false;
+    return true;
+}
+
+void TwoPhaseEngine::search_started(const TwoPhaseTables& tables) {
+    std::lock_guard lock(_release_mutex);
+    _release.started();
+    if (!tables.phase1_exact || _releaser.joinable()) return;
+    _released_table = tables.phase1_exact.get();
+    _releaser = std::thread([this] { release_loop(); });
+}
+
+void TwoPhaseEngine::search_finished() {
+    {
+        std::lock_guard lock(_release_mutex);
+        _release.finished(system_clock().now_ms());
+    }
+    _release_wake.notify_all();
+}
+
+void TwoPhaseEngine::release_loop() {
+    try {
+        std::unique_lock lock(_release_mutex);
+        while (!_stopping) {
+            const std::int64_t wait = _release.wait_ms(system_clock().now_ms());
+            if (wait < 0)
+                _release_wake.wait(lock);
+            else if (wait > 0)
+                _release_wake.wait_for(lock, std::chrono::milliseconds(wait));
+            if (!_stopping && _release.due(system_clock().now_ms())) {
+                lock.unlock();  // a search starting meanwhile only reads the pages in again
+                _released_table->release_pages();
+                lock.lock();
+            }
+        }
+    } catch (...) {
+        // Nothing to give back then; the pages stay.
+    }
+}
+
 namespace {
 
 template <class Input>
@@ -419,6 +482,11 @@ SolveResult engine_solve(TwoPhaseEngine& engine, const Input& input, int max_len
     }
     SearchLimits rest = limits;
     if (rest.budget_ms >= 0) rest.budget_ms = std::max<std::int64_t>(0, rest.budget_ms - (clock.now_ms() - start));
+    engine.search_started(*tables);
+    struct Finished {
+        TwoPhaseEngine& engine;
+        ~Finished() { engine.search_finished(); }
+    } finished{engine};
     return TwoPhaseSolver(*tables).solve(input, max_length, rest);
 }
 

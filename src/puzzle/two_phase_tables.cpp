@@ -468,6 +468,11 @@ Phase1Distances::~Phase1Distances() {
     if (_mapped) munmap(_mapped, _mapped_size);
 }
 
+void Phase1Distances::release_pages() const {
+    // Read-only pages of the file: dropping them loses nothing.
+    if (_mapped) madvise(_mapped, _mapped_size, MADV_DONTNEED);
+}
+
 int Phase1Distances::distance(const TwoPhaseTables& t, int twist, int flip, int slice) const {
     int distance = 0;
     while ((twist | flip | slice) != 0 && distance < 32) {

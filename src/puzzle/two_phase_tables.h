@@ -174,6 +174,9 @@ public:
     bool write_file(const char* path) const;
     // Nothing when the file is missing or is not of this layout.
     static std::unique_ptr<const Phase1Distances> map_file(const char* path);
+    // Gives the mapped pages back to the system; the next reads bring them in again from the
+    // page cache. Safe while searches read the table. Nothing for a table built in memory.
+    void release_pages() const;
 
 private:
     Phase1Distances() = default;
