@@ -146,11 +146,16 @@ int main(int argc, char** argv) {
         // The pages given back, and what the next search pays to read them in again.
         tables->phase1_exact->release_pages();
         std::printf("rss_after_release_mib %.1f\n", resident_mib());
-        const CubieCube cube = draw_random_333(again);
-        start = Steady::now();
-        solver.solve(cube);
-        std::printf("solve_after_release_ms %.3f\n", ms_since(start));
+        std::vector<double> after_release;
+        for (int i = 0; i < 100; ++i) {
+            const CubieCube cube = draw_random_333(again);
+            tables->phase1_exact->release_pages();
+            start = Steady::now();
+            solver.solve(cube);
+            after_release.push_back(ms_since(start));
+        }
         std::printf("rss_after_one_more_solve_mib %.1f\n", resident_mib());
+        print_spread("solve_after_release", after_release);
     }
     if (argc > 2 && std::string(argv[2]) == "idle") {
         TwoPhaseEngine::instance().solve(draw_random_333(rng));
