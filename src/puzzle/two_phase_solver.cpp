@@ -85,11 +85,13 @@ public:
             twist[v] = coord::twist(variant[v]);
             flip[v] = coord::flip(variant[v]);
             slice[v] = coord::slice_sorted(variant[v]);
-            if (_exact)
+            if (_exact) {
+                // One exact distance, kept where max() finds it.
                 bounds[v].flip_slice = _exact->distance(_t, twist[v], flip[v], slice[v] / 24);
-            else
+            } else {
                 bounds[v] = {_t.flip_slice(flip[v], slice[v] / 24), _t.twist_slice(twist[v], slice[v] / 24),
                              _t.twist_flip(twist[v], flip[v])};
+            }
         }
         for (int depth1 = 0; depth1 <= _max_length; ++depth1) {
             for (int v = 0; v < VARIANTS; ++v) {
@@ -437,7 +439,11 @@ void TwoPhaseEngine::search_started(const TwoPhaseTables& tables) {
     _release.started();
     if (!tables.phase1_exact || _releaser.joinable()) return;
     _released_table = tables.phase1_exact.get();
-    _releaser = std::thread([this] { release_loop(); });
+    try {
+        _releaser = std::thread([this] { release_loop(); });
+    } catch (...) {
+        // No thread to spare: the pages stay, the search runs all the same.
+    }
 }
 
 void TwoPhaseEngine::search_finished() {

@@ -59,8 +59,9 @@ inline constexpr const char* PHASE1_FILE_NAME = "two_phase_phase1.bin";
 std::unique_ptr<const Phase1Distances> find_phase1_distances();
 
 // When the pages of the exact phase-1 table that searches brought in go back to the system:
-// once no search has run for `idle_ms`. The first search after that reads them from the page
-// cache again, about half a millisecond more; an idle program keeps only its own memory.
+// once no search has run for `idle_ms`. The first search after that maps them from the page
+// cache again, a few milliseconds more (twophase_bench: median 2, at most 7); an idle program
+// keeps only its own memory.
 // Times are the caller's, in milliseconds; not thread-safe on its own.
 class IdleRelease {
 public:

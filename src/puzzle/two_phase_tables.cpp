@@ -456,6 +456,8 @@ namespace {
 
 // The file of the exact phase-1 distances: the tag, the entry count, then each table at a
 // fixed offset.
+static_assert(Phase1Distances::FLIP_SLICE == std::size_t{coord::FLIP} * coord::SLICE);
+static_assert(Phase1Distances::ENTRIES == std::size_t{Phase1Distances::CLASSES} * coord::TWIST);
 constexpr char PHASE1_TAG[8] = {'K', '2', 'P', 'F', 'S', 'T', '0', '1'};
 constexpr std::size_t PHASE1_CLASS_AT = 16;
 constexpr std::size_t PHASE1_TWIST_AT = PHASE1_CLASS_AT + Phase1Distances::FLIP_SLICE * 4;
