@@ -667,8 +667,9 @@ std::unique_ptr<const Phase1Distances> Phase1Distances::map_file(const char* pat
     if (!std::all_of(d->_class_of, d->_class_of + FLIP_SLICE, [](std::uint32_t c) { return c >> 4 < CLASSES; }) ||
         !std::all_of(d->_twist_conj, d->_twist_conj + coord::TWIST * 16, [](std::uint16_t v) { return v < coord::TWIST; }))
         return nullptr;
-    // Read ahead into the page cache while the program starts; the pages join this process
-    // only where a search touches them.
+    // The pages the check read go back, and the distances are read ahead into the page cache
+    // while the program starts: they join this process only where a search touches them.
+    d->release_pages();
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t from = PHASE1_BITS_AT / page * page;
     madvise(static_cast<std::uint8_t*>(mapped) + from, PHASE1_FILE_SIZE - from, MADV_WILLNEED);
