@@ -167,7 +167,12 @@ TEST_F(TwoPhaseExact, only_a_whole_file_of_this_layout_maps) {
         const auto mapped = Phase1Distances::map_file(path.c_str());
         ASSERT_EQ(mapped != nullptr, k.maps);
         if (mapped) {
-            EXPECT_EQ(mapped->distance(*_tables, 1000, 77, 300), _exact->distance(*_tables, 1000, 77, 300));
+            const int d = _exact->distance(*_tables, 1000, 77, 300);
+            EXPECT_EQ(mapped->distance(*_tables, 1000, 77, 300), d);
+            // Pages given back come again from the file, unchanged.
+            mapped->release_pages();
+            EXPECT_EQ(mapped->distance(*_tables, 1000, 77, 300), d);
+            EXPECT_EQ(mapped->distance(*_tables, 2000, 1500, 12), _exact->distance(*_tables, 2000, 1500, 12));
         }
     }
     EXPECT_EQ(Phase1Distances::map_file(dir.filePath("missing.bin").toStdString().c_str()), nullptr);
