@@ -1,7 +1,8 @@
 // deps: korvane_puzzle
 // Table times and solve times of the built-in random-state engines, one figure a line; run it
 // as a fresh process, so that the tables are read cold as at program start. The argument:
-// states to solve (default 1000).
+// states to solve (default 1000); a second argument "idle" also waits for the engine to give
+// the exact table's pages back after its searches and prints the memory then.
 #include "puzzle/pocket_cube_solver.h"
 #include "puzzle/random_state_scrambler.h"
 #include "puzzle/two_phase_solver.h"
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace korvane;
@@ -37,6 +40,18 @@ static double process_cpu_ms() {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+// Resident memory of the process, from /proc: what the tables cost while the program idles.
+static double resident_mib() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib / 1024.0;
+}
+
 static void print_spread(const char* name, std::vector<double> times) {
     std::sort(times.begin(), times.end());
     std::printf("%s_median_ms %.3f\n", name, times[times.size() / 2]);
@@ -54,6 +69,9 @@ int main(int argc, char** argv) {
     std::printf("two_phase_tables_at_start_ms %.1f\n", ms_since(start));
     std::printf("two_phase_tables_at_start_cpu_ms %.1f\n", process_cpu_ms() - cpu_start);
     if (!tables) return 1;
+    // 1 when the exact phase-1 distances were mapped from their file, 0 for the pair tables.
+    std::printf("two_phase_phase1_exact %d\n", tables->phase1_exact ? 1 : 0);
+    std::printf("rss_with_tables_mib %.1f\n", resident_mib());
     // Building them afresh, as the build does once to write them.
     start = Steady::now();
     cpu_start = process_cpu_ms();
@@ -67,9 +85,15 @@ int main(int argc, char** argv) {
     auto pocket = PocketCubeTables::build();
     std::printf("pocket_table_build_ms %.1f\n", ms_since(start));
 
+    // The mapping alone, once more: part of the start above.
+    start = Steady::now();
+    std::printf("two_phase_phase1_map_ms %.1f\n", find_phase1_distances() ? ms_since(start) : -1.0);
+
     TwoPhaseSolver solver(*tables);
+    std::printf("rss_before_solves_mib %.1f\n", resident_mib());
     std::mt19937_64 rng(20240601);
     std::vector<double> times, cpu_times;
+    std::vector<std::string> solutions;
     int longest = 0, failures = 0;
     for (int i = 0; i < states; ++i) {
         CubieCube cube = draw_random_333(rng);
@@ -80,8 +104,12 @@ int main(int argc, char** argv) {
         times.push_back(ms_since(start));
         if (r.status != SolveStatus::OK || !apply_moves(cube, r.moves).is_solved()) ++failures;
         longest = std::max(longest, static_cast<int>(r.moves.size()));
+        solutions.push_back(r.solution);
     }
     std::printf("solve_states %d\n", states);
+    std::printf("rss_after_solves_mib %.1f\n", resident_mib());
+    // The first search meets the mapped pages cold.
+    if (!times.empty()) std::printf("solve_first_ms %.3f\n", times.front());
     print_spread("solve", times);
     print_spread("solve_cpu", cpu_times);
     std::printf("solve_longest_moves %d\n", longest);
@@ -95,5 +123,45 @@ int main(int argc, char** argv) {
     }
     std::printf("pocket_solve_mean_us %.2f\n", ms_since(start) * 1000.0 / states);
     std::printf("pocket_longest_moves %d\n", pocket_longest);
+
+    // The same states with the pair tables alone, as without the file: the solutions must not
+    // change, only the time.
+    if (tables->phase1_exact) {
+        const std::vector<std::uint8_t> bytes = tables->to_bytes();
+        const auto plain = TwoPhaseTables::from_bytes(bytes.data(), bytes.size());
+        TwoPhaseSolver pair_solver(*plain);
+        std::mt19937_64 again(20240601);
+        std::vector<double> pair_times;
+        int same = 1;
+        for (int i = 0; i < states; ++i) {
+            CubieCube cube = draw_random_333(again);
+            start = Steady::now();
+            SolveResult r = pair_solver.solve(cube);
+            pair_times.push_back(ms_since(start));
+            same &= r.solution == solutions[i];
+        }
+        print_spread("pair_solve", pair_times);
+        std::printf("pair_solve_same_solutions %d\n", same);
+
+        // The pages given back, and what the next search pays to read them in again.
+        tables->phase1_exact->release_pages();
+        std::printf("rss_after_release_mib %.1f\n", resident_mib());
+        std::vector<double> after_release;
+        for (int i = 0; i < 100; ++i) {
+            const CubieCube cube = draw_random_333(again);
+            tables->phase1_exact->release_pages();
+            start = Steady::now();
+            solver.solve(cube);
+            after_release.push_back(ms_since(start));
+        }
+        std::printf("rss_after_one_more_solve_mib %.1f\n", resident_mib());
+        print_spread("solve_after_release", after_release);
+    }
+    if (argc > 2 && std::string(argv[2]) == "idle") {
+        TwoPhaseEngine::instance().solve(draw_random_333(rng));
+        std::printf("rss_engine_after_solve_mib %.1f\n", resident_mib());
+        std::this_thread::sleep_for(std::chrono::milliseconds(TwoPhaseEngine::RELEASE_AFTER_IDLE_MS + 500));
+        std::printf("rss_engine_idle_mib %.1f\n", resident_mib());
+    }
     return 0;
 }

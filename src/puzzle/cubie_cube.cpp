@@ -417,13 +417,23 @@ int rotate_move_back(int move) { return geometry().urf_face_back[move_face(move)
 
 namespace {
 
-// Where each corner and edge position goes under each symmetry, from the spatial maps: a
-// quarter turn about y, a half turn about z and the mirror x -> -x, in all 16 combinations.
+// The spatial maps of the symmetries: a quarter turn about y, a half turn about z and the
+// mirror x -> -x, in all 16 combinations.
+Vec symmetry_map(int index, Vec v) {
+    if (index & 1) v = {-v.x, v.y, v.z};
+    if (index & 2) v = {-v.x, -v.y, v.z};
+    for (int q = 0; q < index >> 2; ++q) v = {v.z, v.y, -v.x};
+    return v;
+}
+
+// Where each corner and edge position goes under each symmetry.
 struct Symmetries {
     std::uint8_t corner[UD_SYMMETRIES][8];
     std::uint8_t edge[UD_SYMMETRIES][12];
     std::uint8_t product[UD_SYMMETRIES][UD_SYMMETRIES];
     std::uint8_t inverse[UD_SYMMETRIES];
+    std::uint8_t sticker[UD_SYMMETRIES][54];  // where each sticker goes
+    std::uint8_t face[UD_SYMMETRIES][6];      // where each face goes
 };
 
 Symmetries build_symmetries() {
@@ -432,12 +442,7 @@ Symmetries build_symmetries() {
     for (int i = 0; i < 8; ++i)
         for (int f : CORNER_FACES[i]) corner_pos[i] = corner_pos[i] + FACE_NORMAL[f];
     for (int i = 0; i < 12; ++i) edge_pos[i] = FACE_NORMAL[EDGE_FACES[i][0]] + FACE_NORMAL[EDGE_FACES[i][1]];
-    auto map = [](int index, Vec v) {
-        if (index & 1) v = {-v.x, v.y, v.z};
-        if (index & 2) v = {-v.x, -v.y, v.z};
-        for (int q = 0; q < index >> 2; ++q) v = {v.z, v.y, -v.x};
-        return v;
-    };
+    auto map = symmetry_map;
     for (int k = 0; k < UD_SYMMETRIES; ++k) {
         for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 8; ++j)
@@ -445,6 +450,11 @@ Symmetries build_symmetries() {
         for (int i = 0; i < 12; ++i)
             for (int j = 0; j < 12; ++j)
                 if (edge_pos[j] == map(k, edge_pos[i])) s.edge[k][i] = static_cast<std::uint8_t>(j);
+        for (int i = 0; i < 54; ++i) {
+            const Sticker st = sticker_of(i);
+            s.sticker[k][i] = static_cast<std::uint8_t>(sticker_index(map(k, st.pos), map(k, st.normal)));
+        }
+        for (int f = 0; f < 6; ++f) s.face[k][f] = static_cast<std::uint8_t>(face_of_normal(map(k, FACE_NORMAL[f])));
     }
     for (int a = 0; a < UD_SYMMETRIES; ++a)
         for (int b = 0; b < UD_SYMMETRIES; ++b)
@@ -474,6 +484,18 @@ CubieCube conjugate_permutation(const CubieCube& cube, int symmetry) {
     for (int i = 0; i < 8; ++i) r.cp[s.corner[symmetry][i]] = s.corner[symmetry][cube.cp[i]];
     for (int i = 0; i < 12; ++i) r.ep[s.edge[symmetry][i]] = s.edge[symmetry][cube.ep[i]];
     return r;
+}
+
+CubieCube conjugate_cube(const CubieCube& cube, int symmetry) {
+    const Geometry& g = geometry();
+    const Facelets f = to_facelets(g, cube);
+    // The stickers carried to their images in space, each colour renamed after the face its
+    // centre went to; a mirror reverses the turning sense of the corners, and reading the
+    // stickers back takes care of that.
+    const Symmetries& s = symmetries();
+    Facelets image;
+    for (int i = 0; i < 54; ++i) image[s.sticker[symmetry][i]] = s.face[symmetry][f[i]];
+    return *from_facelets(g, image);
 }
 
 int symmetry_product(int a, int b) { return symmetries().product[a][b]; }

@@ -100,6 +100,8 @@ int rotate_move_back(int move);
 // conjugate_permutation(x, symmetry_product(a, b)), and a face turn's conjugate is a face turn.
 inline constexpr int UD_SYMMETRIES = 16;
 CubieCube conjugate_permutation(const CubieCube& cube, int symmetry);
+// The same with the orientations; slow (through the stickers), for building tables.
+CubieCube conjugate_cube(const CubieCube& cube, int symmetry);
 int symmetry_product(int a, int b);
 int symmetry_inverse(int symmetry);
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -65,7 +67,8 @@ int allowed_mod3(int distance, int togo) {
 class Search {
 public:
     Search(const TwoPhaseTables& t, int max_length, const SearchLimits& limits)
-        : _t(t), _max_length(std::clamp(max_length, 0, MAX_DEPTH - 1)), _deadline(limits) {}
+        : _t(t), _exact(t.phase1_exact.get()), _max_length(std::clamp(max_length, 0, MAX_DEPTH - 1)),
+          _deadline(limits) {}
 
     SolveResult run(const CubieCube& cube) {
         SolveResult result;
@@ -82,8 +85,13 @@ public:
             twist[v] = coord::twist(variant[v]);
             flip[v] = coord::flip(variant[v]);
             slice[v] = coord::slice_sorted(variant[v]);
-            bounds[v] = {_t.flip_slice(flip[v], slice[v] / 24), _t.twist_slice(twist[v], slice[v] / 24),
-                         _t.twist_flip(twist[v], flip[v])};
+            if (_exact) {
+                // One exact distance, kept where max() finds it.
+                bounds[v].flip_slice = _exact->distance(_t, twist[v], flip[v], slice[v] / 24);
+            } else {
+                bounds[v] = {_t.flip_slice(flip[v], slice[v] / 24), _t.twist_slice(twist[v], slice[v] / 24),
+                             _t.twist_flip(twist[v], flip[v])};
+            }
         }
         for (int depth1 = 0; depth1 <= _max_length; ++depth1) {
             for (int v = 0; v < VARIANTS; ++v) {
@@ -92,7 +100,9 @@ public:
                 _edges[0] = variant[v];
                 _slices[0] = slice[v];
                 _corners_valid = _edges_valid = _slices_valid = 1;
-                if (!phase1(twist[v], flip[v], slice[v] / 24, bounds[v], 0, depth1)) continue;
+                const bool done = _exact ? phase1_exact(twist[v], flip[v], slice[v] / 24, bounds[v].max(), 0, depth1)
+                                         : phase1(twist[v], flip[v], slice[v] / 24, bounds[v], 0, depth1);
+                if (!done) continue;
                 if (_stopped) {
                     result.status = SolveStatus::STOPPED;
                     return result;
@@ -162,6 +172,45 @@ private:
             if (togo - 1 > 0 && togo - 1 < 5 && child.max() == 0) continue;
             set_move(depth, m);
             if (phase1(nt, nf, ns, child, depth + 1, togo - 1)) return true;
+        }
+        return false;
+    }
+
+    // The same with the exact distance `here` to the subgroup: a child is kept when its own
+    // is below `togo`. The solutions and their order are those of the search above; it only
+    // visits fewer nodes.
+    bool phase1_exact(int twist, int flip, int slice, int here, int depth, int togo) {
+        if (tick()) return true;
+        if (togo == 0) {
+            if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
+            return phase2_start(depth);
+        }
+        const std::uint32_t skip = SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
+        const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
+        const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
+        const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
+        std::uint32_t open = ~skip & ((1u << MOVE_COUNT) - 1);
+        const int allowed = allowed_mod3(here, togo);
+        // The class entries of every child first, then their distances: two rounds of loads
+        // that each overlap, where one child after the other would wait on both in turn.
+        std::size_t entry[MOVE_COUNT];
+        for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+            const int m = std::countr_zero(rest);
+            const std::uint32_t c = _exact->class_of(std::size_t{flip_next[m]} * coord::SLICE + slice_next[m]);
+            entry[m] = std::size_t(c >> 4) * coord::TWIST + _exact->twist_seen(twist_next[m], c & 15);
+        }
+        int value[MOVE_COUNT];
+        for (std::uint32_t rest = open; rest; rest &= rest - 1) {
+            const int m = std::countr_zero(rest);
+            value[m] = _exact->entry_mod3(entry[m]);
+            open &= ~(static_cast<std::uint32_t>((allowed >> value[m] & 1) ^ 1) << m);
+        }
+        for (; open; open &= open - 1) {
+            const int m = std::countr_zero(open);
+            const int child = Mod3Distances::next(here, value[m]);
+            if (togo - 1 > 0 && togo - 1 < 5 && child == 0) continue;
+            set_move(depth, m);
+            if (phase1_exact(twist_next[m], flip_next[m], slice_next[m], child, depth + 1, togo - 1)) return true;
         }
         return false;
     }
@@ -271,6 +320,7 @@ private:
     }
 
     const TwoPhaseTables& _t;
+    const Phase1Distances* _exact;
     const int _max_length;
     SearchDeadline _deadline;
     std::uint32_t _nodes = 0;
@@ -318,7 +368,7 @@ SolveResult TwoPhaseSolver::solve(const CubieCube& cube, int max_length, const S
 extern const unsigned char TWO_PHASE_TABLE_BYTES[];
 extern const std::size_t TWO_PHASE_TABLE_BYTE_COUNT;
 
-std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables() {
+std::unique_ptr<TwoPhaseTables> built_in_two_phase_tables() {
     auto tables = TwoPhaseTables::from_bytes(TWO_PHASE_TABLE_BYTES, TWO_PHASE_TABLE_BYTE_COUNT);
     // Copied, the carried bytes are not read again: their pages go back instead of keeping the
     // tables twice in memory. Should anything read them, they come back from the file.
@@ -330,16 +380,98 @@ std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables() {
     return tables;
 }
 
+std::unique_ptr<const Phase1Distances> find_phase1_distances() {
+    // Beside the program first, then where this build wrote it.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        if (auto found = Phase1Distances::map_file((program.parent_path() / PHASE1_FILE_NAME).c_str())) return found;
+    }
+#ifdef KORVANE_TWO_PHASE_PHASE1_FILE
+    return Phase1Distances::map_file(KORVANE_TWO_PHASE_PHASE1_FILE);
+#else
+    return nullptr;
+#endif
+}
+
 TwoPhaseEngine::TwoPhaseEngine()
     : _tables([] {
           // The carried bytes read unless the build went wrong; building them is slow but right.
           auto tables = built_in_two_phase_tables();
-          return tables ? std::move(tables) : TwoPhaseTables::build();
+          if (!tables) tables = TwoPhaseTables::build();
+          tables->phase1_exact = find_phase1_distances();
+          return std::unique_ptr<const TwoPhaseTables>(std::move(tables));
       }) {}
 
 TwoPhaseEngine& TwoPhaseEngine::instance() {
     static TwoPhaseEngine engine;
     return engine;
+}
+
+TwoPhaseEngine::~TwoPhaseEngine() {
+    {
+        std::lock_guard lock(_release_mutex);
+        _stopping = true;
+    }
+    _release_wake.notify_all();
+    if (_releaser.joinable()) _releaser.join();
+}
+
+void IdleRelease::finished(std::int64_t now_ms) {
+    if (_running > 0) --_running;
+    _last_end = now_ms;
+    _pending = true;
+}
+
+std::int64_t IdleRelease::wait_ms(std::int64_t now_ms) const {
+    if (!_pending || _running > 0) return -1;
+    return std::max<std::int64_t>(0, _last_end + _idle_ms - now_ms);
+}
+
+bool IdleRelease::due(std::int64_t now_ms) {
+    if (!_pending || _running > 0 || now_ms - _last_end < _idle_ms) return false;
+    _pending = false;
+    return true;
+}
+
+void TwoPhaseEngine::search_started(const TwoPhaseTables& tables) {
+    std::lock_guard lock(_release_mutex);
+    _release.started();
+    if (!tables.phase1_exact || _releaser.joinable()) return;
+    _released_table = tables.phase1_exact.get();
+    try {
+        _releaser = std::thread([this] { release_loop(); });
+    } catch (...) {
+        // No thread to spare: the pages stay, the search runs all the same.
+    }
+}
+
+void TwoPhaseEngine::search_finished() {
+    {
+        std::lock_guard lock(_release_mutex);
+        _release.finished(system_clock().now_ms());
+    }
+    _release_wake.notify_all();
+}
+
+void TwoPhaseEngine::release_loop() {
+    try {
+        std::unique_lock lock(_release_mutex);
+        while (!_stopping) {
+            const std::int64_t wait = _release.wait_ms(system_clock().now_ms());
+            if (wait < 0)
+                _release_wake.wait(lock);
+            else if (wait > 0)
+                _release_wake.wait_for(lock, std::chrono::milliseconds(wait));
+            if (!_stopping && _release.due(system_clock().now_ms())) {
+                lock.unlock();  // a search starting meanwhile only reads the pages in again
+                _released_table->release_pages();
+                lock.lock();
+            }
+        }
+    } catch (...) {
+        // Nothing to give back then; the pages stay.
+    }
 }
 
 namespace {
@@ -356,6 +488,11 @@ SolveResult engine_solve(TwoPhaseEngine& engine, const Input& input, int max_len
     }
     SearchLimits rest = limits;
     if (rest.budget_ms >= 0) rest.budget_ms = std::max<std::int64_t>(0, rest.budget_ms - (clock.now_ms() - start));
+    engine.search_started(*tables);
+    struct Finished {
+        TwoPhaseEngine& engine;
+        ~Finished() { engine.search_finished(); }
+    } finished{engine};
     return TwoPhaseSolver(*tables).solve(input, max_length, rest);
 }
 

@@ -4,8 +4,12 @@
 #include "puzzle/random_state_support.h"
 #include "puzzle/two_phase_tables.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace korvane {
@@ -46,14 +50,53 @@ private:
 };
 
 // The tables compiled into the program; nothing if they do not read (a broken build).
-std::unique_ptr<const TwoPhaseTables> built_in_two_phase_tables();
+std::unique_ptr<TwoPhaseTables> built_in_two_phase_tables();
+
+// The file of the exact phase-1 distances, as the build writes it.
+inline constexpr const char* PHASE1_FILE_NAME = "two_phase_phase1.bin";
+// Those distances, mapped from the file beside the program or, failing that, the one this build
+// wrote; nothing when neither reads.
+std::unique_ptr<const Phase1Distances> find_phase1_distances();
+
+// When the pages of the exact phase-1 table that searches brought in go back to the system:
+// once no search has run for `idle_ms`. The first search after that maps them from the page
+// cache again, a few milliseconds more (twophase_bench: median 2, at most 7); an idle program
+// keeps only its own memory.
+// Times are the caller's, in milliseconds; not thread-safe on its own.
+class IdleRelease {
+public:
+    explicit IdleRelease(std::int64_t idle_ms) : _idle_ms(idle_ms) {}
+    void started() { ++_running; }
+    void finished(std::int64_t now_ms);
+    // How long to wait before asking due(): -1 when nothing is pending.
+    std::int64_t wait_ms(std::int64_t now_ms) const;
+    // True once per idle stretch, when it has lasted idle_ms and no search runs.
+    bool due(std::int64_t now_ms);
+
+private:
+    std::int64_t _idle_ms;
+    int _running = 0;
+    std::int64_t _last_end = 0;
+    bool _pending = false;  // a search ran since the last release
+};
 
 // The process-wide solver. Its tables are read from the bytes the program carries, on a
 // background thread started by start_building() (at program start) or by the first request,
-// which then waits on its own thread; they are built there only if the bytes do not read.
+// which then waits on its own thread; they are built there only if the bytes do not read. The
+// exact phase-1 distances are mapped there too when their file is found; their pages go back
+// after a while without searches (IdleRelease), on a thread of the engine's own.
 class TwoPhaseEngine {
 public:
     static TwoPhaseEngine& instance();
+    ~TwoPhaseEngine();
+    TwoPhaseEngine(const TwoPhaseEngine&) = delete;
+    TwoPhaseEngine& operator=(const TwoPhaseEngine&) = delete;
+
+    static constexpr std::int64_t RELEASE_AFTER_IDLE_MS = 3000;
+    // Called around each search that solve() runs: they tell the thread that gives the
+    // pages back when the engine idles.
+    void search_started(const TwoPhaseTables& tables);
+    void search_finished();
 
     void start_building() { _tables.start(); }
     bool is_ready() const { return _tables.is_ready(); }
@@ -69,7 +112,15 @@ public:
 
 private:
     TwoPhaseEngine();
+    void release_loop();
+
     BackgroundTable<TwoPhaseTables> _tables;
+    std::mutex _release_mutex;
+    std::condition_variable _release_wake;
+    IdleRelease _release{RELEASE_AFTER_IDLE_MS};
+    const Phase1Distances* _released_table = nullptr;
+    bool _stopping = false;
+    std::thread _releaser;  // started by the first search with the exact table
 };
 
 }  // namespace korvane

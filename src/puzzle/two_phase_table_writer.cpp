@@ -1,6 +1,7 @@
 // Builds the two-phase tables and writes them as a C++ source file, which the puzzle library
 // compiles in: the program then copies them at start instead of spending the best part of a
-// second building them. Run by the build; the argument is the file to write.
+// second building them. Run by the build; the argument is the file to write. With --phase1 it
+// writes the exact phase-1 distances instead, 35 MB, to the file the program maps.
 #include "puzzle/two_phase_tables.h"
 
 #include <cstdio>
@@ -9,11 +10,21 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: two_phase_table_writer <file.cpp>\n");
+    const bool phase1 = argc == 3 && std::string(argv[1]) == "--phase1";
+    if (argc != 2 && !phase1) {
+        std::fprintf(stderr, "usage: two_phase_table_writer <file.cpp> | --phase1 <file>\n");
         return 2;
     }
-    const std::vector<std::uint8_t> bytes = korvane::TwoPhaseTables::build()->to_bytes();
+    const auto tables = korvane::TwoPhaseTables::build();
+    if (phase1) {
+        const auto exact = korvane::Phase1Distances::build(*tables, 4);
+        if (!exact || !exact->write_file(argv[2])) {
+            std::fprintf(stderr, "two_phase_table_writer: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    const std::vector<std::uint8_t> bytes = tables->to_bytes();
 
     std::string text =
         "// Written by two_phase_table_writer while building; the bytes of TwoPhaseTables::to_bytes().\n"

@@ -4,10 +4,19 @@
 #include "puzzle/random_state_support.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <future>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -276,7 +285,7 @@ std::vector<std::uint8_t> TwoPhaseTables::to_bytes() const {
     return out;
 }
 
-std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::from_bytes(const std::uint8_t* bytes, std::size_t size) {
+std::unique_ptr<TwoPhaseTables> TwoPhaseTables::from_bytes(const std::uint8_t* bytes, std::size_t size) {
     if (!bytes || size < sizeof TABLE_TAG || std::memcmp(bytes, TABLE_TAG, sizeof TABLE_TAG) != 0) return nullptr;
     auto t = std::make_unique<TwoPhaseTables>();
     PartReader reader{bytes + sizeof TABLE_TAG, bytes + size};
@@ -318,7 +327,7 @@ int TwoPhaseTables::twist_flip(int twist, int flip) const {
     });
 }
 
-std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
+std::unique_ptr<TwoPhaseTables> TwoPhaseTables::build() {
     auto t = std::make_unique<TwoPhaseTables>();
     move_cube(0);  // derive the move cubes before threads read them
 
@@ -441,6 +450,230 @@ std::unique_ptr<const TwoPhaseTables> TwoPhaseTables::build() {
             t->slice_perm_move[v * PHASE2_MOVE_COUNT + k] =
                 static_cast<std::uint8_t>(t->slice_sorted_move[v * MOVE_COUNT + PHASE2_MOVES[k]]);
     return t;
+}
+
+namespace {
+
+// The file of the exact phase-1 distances: the tag, the entry count, then each table at a
+// fixed offset.
+static_assert(Phase1Distances::FLIP_SLICE == std::size_t{coord::FLIP} * coord::SLICE);
+static_assert(Phase1Distances::ENTRIES == std::size_t{Phase1Distances::CLASSES} * coord::TWIST);
+constexpr char PHASE1_TAG[8] = {'K', '2', 'P', 'F', 'S', 'T', '0', '1'};
+constexpr std::size_t PHASE1_CLASS_AT = 16;
+constexpr std::size_t PHASE1_TWIST_AT = PHASE1_CLASS_AT + Phase1Distances::FLIP_SLICE * 4;
+constexpr std::size_t PHASE1_BITS_AT = PHASE1_TWIST_AT + std::size_t{coord::TWIST} * 16 * 2;
+constexpr std::size_t PHASE1_FILE_SIZE = PHASE1_BITS_AT + (Phase1Distances::ENTRIES + 3) / 4;
+
+}  // namespace
+
+Phase1Distances::~Phase1Distances() {
+    if (_mapped) munmap(_mapped, _mapped_size);
+}
+
+void Phase1Distances::release_pages() const {
+    // Read-only pages of the file: dropping them loses nothing.
+    if (_mapped) madvise(_mapped, _mapped_size, MADV_DONTNEED);
+}
+
+int Phase1Distances::distance(const TwoPhaseTables& t, int twist, int flip, int slice) const {
+    int distance = 0;
+    while ((twist | flip | slice) != 0 && distance < 32) {
+        const int down = (mod3(twist, flip, slice) + 2) % 3;
+        int m = 0;
+        while (m < MOVE_COUNT && mod3(t.twist_move[twist * MOVE_COUNT + m], t.flip_move[flip * MOVE_COUNT + m],
+                                      t.slice_move[slice * MOVE_COUNT + m]) != down)
+            ++m;
+        assert(m < MOVE_COUNT);
+        if (m == MOVE_COUNT) return distance;  // a corrupt table; never seen
+        twist = t.twist_move[twist * MOVE_COUNT + m];
+        flip = t.flip_move[flip * MOVE_COUNT + m];
+        slice = t.slice_move[slice * MOVE_COUNT + m];
+        ++distance;
+    }
+    return distance;
+}
+
+std::unique_ptr<const Phase1Distances> Phase1Distances::build(const TwoPhaseTables& t, int threads) {
+    constexpr int TWIST = coord::TWIST, SLICE = coord::SLICE;
+    std::unique_ptr<Phase1Distances> d(new Phase1Distances);
+    d->_owned.assign(PHASE1_FILE_SIZE, 0);
+    std::uint8_t* base = d->_owned.data();
+    std::memcpy(base, PHASE1_TAG, sizeof PHASE1_TAG);
+    const std::uint64_t entries = ENTRIES;
+    std::memcpy(base + sizeof PHASE1_TAG, &entries, sizeof entries);
+    auto* class_of = reinterpret_cast<std::uint32_t*>(base + PHASE1_CLASS_AT);
+    auto* twist_conj = reinterpret_cast<std::uint16_t*>(base + PHASE1_TWIST_AT);
+    std::uint8_t* bits = base + PHASE1_BITS_AT;
+    d->_class_of = class_of;
+    d->_twist_conj = twist_conj;
+    d->_bits = bits;
+
+    // Classes in the order of their smallest member, which is their representative; `twins`
+    // holds the symmetries that leave a representative as it is.
+    constexpr std::uint32_t UNSET = ~0u;
+    std::fill_n(class_of, FLIP_SLICE, UNSET);
+    std::vector<std::uint32_t> reps;
+    std::vector<std::uint16_t> twins;
+    reps.reserve(CLASSES);
+    twins.reserve(CLASSES);
+    for (std::size_t x = 0; x < FLIP_SLICE; ++x) {
+        if (class_of[x] != UNSET) continue;
+        const auto c = static_cast<std::uint32_t>(reps.size());
+        if (c == CLASSES) return nullptr;
+        reps.push_back(static_cast<std::uint32_t>(x));
+        twins.push_back(0);
+        CubieCube cube;
+        coord::set_flip(cube, static_cast<int>(x / SLICE));
+        coord::set_slice_sorted(cube, static_cast<int>(x % SLICE) * 24);
+        for (int s = 0; s < UD_SYMMETRIES; ++s) {
+            const CubieCube image = conjugate_cube(cube, s);
+            const std::size_t y = std::size_t(coord::flip(image)) * SLICE + coord::slice_sorted(image) / 24;
+            if (y == x) twins.back() = static_cast<std::uint16_t>(twins.back() | 1 << s);
+            if (class_of[y] == UNSET) class_of[y] = c << 4 | static_cast<std::uint32_t>(symmetry_inverse(s));
+        }
+    }
+    if (reps.size() != CLASSES) return nullptr;
+    for (int v = 0; v < TWIST; ++v) {
+        CubieCube cube;
+        coord::set_twist(cube, v);
+        for (int s = 0; s < UD_SYMMETRIES; ++s)
+            twist_conj[v * 16 + s] = static_cast<std::uint16_t>(coord::twist(conjugate_cube(cube, s)));
+    }
+    // Each class's representative after each move, as class << 4 | symmetry.
+    std::vector<std::uint32_t> class_next(std::size_t{CLASSES} * MOVE_COUNT);
+    for (int c = 0; c < CLASSES; ++c) {
+        const std::uint32_t flip = reps[c] / SLICE, slice = reps[c] % SLICE;
+        for (int m = 0; m < MOVE_COUNT; ++m)
+            class_next[c * MOVE_COUNT + m] =
+                class_of[std::size_t{t.flip_move[flip * MOVE_COUNT + m]} * SLICE + t.slice_move[slice * MOVE_COUNT + m]];
+    }
+
+    // Breadth first as in Mod3Distances::breadth_first, over the classes: an entry found going
+    // forwards brings the entries of its twins, which stand for the same cubes.
+    using Byte = std::atomic_ref<std::uint8_t>;
+    std::fill_n(bits, (ENTRIES + 3) / 4, 0xFF);
+    bits[0] = 0xFC;
+    auto get = [bits](std::size_t i) {
+        return Byte(bits[i >> 2]).load(std::memory_order_relaxed) >> ((i & 3) << 1) & 3;
+    };
+    auto set = [bits](std::size_t i, int value) {
+        const int shift = static_cast<int>((i & 3) << 1);
+        const auto clear = static_cast<std::uint8_t>(~((3 ^ value) << shift));
+        const std::uint8_t before = Byte(bits[i >> 2]).fetch_and(clear, std::memory_order_relaxed);
+        return (before >> shift & 3) == 3;
+    };
+    auto neighbour = [&](std::size_t c, int twist, int m, std::size_t& c2) {
+        const std::uint32_t next = class_next[c * MOVE_COUNT + m];
+        c2 = next >> 4;
+        return twist_conj[t.twist_move[twist * MOVE_COUNT + m] * 16 + (next & 15)];
+    };
+    threads = std::max(1, threads);
+    const std::size_t chunk = ((ENTRIES + threads - 1) / threads + 3) & ~std::size_t{3};
+    std::size_t known = 1, last_level = 1;
+    for (int depth = 0; known < ENTRIES; ++depth) {
+        const int here = depth % 3, after = (depth + 1) % 3;
+        // Going forwards costs every move of each entry of the last level; backwards, every
+        // unknown entry tries moves until one leads to the last level, which most find soon.
+        const bool backwards = last_level * MOVE_COUNT > (ENTRIES - known) * 6;
+        auto level = [&](std::size_t begin, std::size_t end) {
+            std::size_t found = 0;
+            const std::uint8_t look = backwards ? 0xFF : static_cast<std::uint8_t>(here * 0x55);
+            for (std::size_t i = begin; i < end; ++i) {
+                if ((i & 3) == 0) {
+                    const std::uint8_t b = static_cast<std::uint8_t>(~(Byte(bits[i >> 2]).load(std::memory_order_relaxed) ^ look));
+                    if ((b & b >> 1 & 0x55) == 0) {
+                        i += 3;
+                        continue;
+                    }
+                }
+                const std::size_t c = i / TWIST;
+                const int twist = static_cast<int>(i - c * TWIST);
+                if (backwards) {
+                    if (get(i) != 3) continue;
+                    for (int m = 0; m < MOVE_COUNT; ++m) {
+                        std::size_t c2;
+                        const int t2 = neighbour(c, twist, m, c2);
+                        if (get(c2 * TWIST + t2) == here) {
+                            found += set(i, after);
+                            break;
+                        }
+                    }
+                } else if (get(i) == here) {
+                    for (int m = 0; m < MOVE_COUNT; ++m) {
+                        std::size_t c2;
+                        const int t2 = neighbour(c, twist, m, c2);
+                        const std::size_t j = c2 * TWIST + t2;
+                        if (get(j) != 3 || !set(j, after)) continue;
+                        ++found;
+                        for (std::uint32_t rest = twins[c2] & ~1u; rest; rest &= rest - 1) {
+                            const std::size_t twin = c2 * TWIST + twist_conj[t2 * 16 + std::countr_zero(rest)];
+                            if (get(twin) == 3) found += set(twin, after);
+                        }
+                    }
+                }
+            }
+            return found;
+        };
+        std::vector<std::future<std::size_t>> parts;
+        for (int k = 1; k < threads; ++k) {
+            const std::size_t begin = std::min(ENTRIES, k * chunk), end = std::min(ENTRIES, (k + 1) * chunk);
+            parts.push_back(std::async(std::launch::async, level, begin, end));
+        }
+        std::size_t found = level(0, std::min(ENTRIES, chunk));
+        for (auto& part : parts) found += part.get();
+        if (found == 0) break;
+        known += found;
+        last_level = found;
+    }
+    return d;
+}
+
+bool Phase1Distances::write_file(const char* path) const {
+    const std::uint8_t* base = _owned.empty() ? static_cast<const std::uint8_t*>(_mapped) : _owned.data();
+    const std::filesystem::path target = path;
+    std::filesystem::path partial = target;
+    partial += ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(base), static_cast<std::streamsize>(PHASE1_FILE_SIZE));
+        if (!out.flush()) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, target, error);
+    return !error;
+}
+
+std::unique_ptr<const Phase1Distances> Phase1Distances::map_file(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* mapped = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) == PHASE1_FILE_SIZE)
+        mapped = mmap(nullptr, PHASE1_FILE_SIZE, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) return nullptr;
+    std::unique_ptr<Phase1Distances> d(new Phase1Distances);
+    d->_mapped = mapped;
+    d->_mapped_size = PHASE1_FILE_SIZE;
+    const auto* base = static_cast<const std::uint8_t*>(mapped);
+    std::uint64_t entries = 0;
+    std::memcpy(&entries, base + sizeof PHASE1_TAG, sizeof entries);
+    if (std::memcmp(base, PHASE1_TAG, sizeof PHASE1_TAG) != 0 || entries != ENTRIES) return nullptr;
+    d->_class_of = reinterpret_cast<const std::uint32_t*>(base + PHASE1_CLASS_AT);
+    d->_twist_conj = reinterpret_cast<const std::uint16_t*>(base + PHASE1_TWIST_AT);
+    d->_bits = base + PHASE1_BITS_AT;
+    // The indexes the search follows stay inside the tables whatever the file holds; the
+    // distances themselves are the build's.
+    if (!std::all_of(d->_class_of, d->_class_of + FLIP_SLICE, [](std::uint32_t c) { return c >> 4 < CLASSES; }) ||
+        !std::all_of(d->_twist_conj, d->_twist_conj + coord::TWIST * 16, [](std::uint16_t v) { return v < coord::TWIST; }))
+        return nullptr;
+    // The pages the check read go back, and the distances are read ahead into the page cache
+    // while the program starts: they join this process only where a search touches them.
+    d->release_pages();
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t from = PHASE1_BITS_AT / page * page;
+    madvise(static_cast<std::uint8_t*>(mapped) + from, PHASE1_FILE_SIZE - from, MADV_WILLNEED);
+    return d;
 }
 
 }  // namespace korvane

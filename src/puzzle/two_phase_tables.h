@@ -135,11 +135,66 @@ Mod3Distances Mod3Distances::breadth_first(std::size_t size, int move_count, int
     return d;
 }
 
+struct TwoPhaseTables;
+
+// The exact number of moves to the phase-1 subgroup for every corner twist, edge flip and
+// middle-layer positions, modulo 3. The flip and middle-layer positions together are reduced
+// by the 16 symmetries of the U/D axis to their classes, each with the twists seen through the
+// symmetry that leads to its representative: 140,908,410 entries, about 35 MB. Too large for
+// the program to carry in its own bytes, so the build writes it to a file that the program maps
+// read-only: only the pages the searches touch take memory. Without the file the search falls
+// back to the pair tables below.
+class Phase1Distances {
+public:
+    static constexpr int CLASSES = 64430;
+    static constexpr std::size_t FLIP_SLICE = 2048 * 495;  // flip * 495 + middle-layer positions
+    static constexpr std::size_t ENTRIES = std::size_t{CLASSES} * 2187;
+
+    Phase1Distances(const Phase1Distances&) = delete;
+    Phase1Distances& operator=(const Phase1Distances&) = delete;
+    ~Phase1Distances();
+
+    // [flip * 495 + slice]: class << 4 | the symmetry that turns it into its representative.
+    std::uint32_t class_of(std::size_t flip_slice) const { return _class_of[flip_slice]; }
+    // [twist * 16 + symmetry]: the twist seen through the symmetry.
+    int twist_seen(int twist, int symmetry) const { return _twist_conj[twist * 16 + symmetry]; }
+    int mod3(int twist, int flip, int slice) const {
+        const std::uint32_t c = _class_of[std::size_t(flip) * 495 + slice];
+        return entry_mod3(std::size_t(c >> 4) * 2187 + _twist_conj[twist * 16 + (c & 15)]);
+    }
+    // By entry: class * 2187 + the twist seen through the class's symmetry.
+    int entry_mod3(std::size_t i) const { return _bits[i >> 2] >> ((i & 3) << 1) & 3; }
+    // The exact value, found by walking down to the subgroup; for the start of a search.
+    int distance(const TwoPhaseTables& t, int twist, int flip, int slice) const;
+
+    // Built from the move tables of `t` on `threads` threads: several CPU-seconds.
+    static std::unique_ptr<const Phase1Distances> build(const TwoPhaseTables& t, int threads);
+    // The file form: a tag naming the layout, then the three tables. write_file writes beside
+    // the target and renames, so a failed write leaves no half file; false on failure.
+    bool write_file(const char* path) const;
+    // Nothing when the file is missing or is not of this layout.
+    static std::unique_ptr<const Phase1Distances> map_file(const char* path);
+    // Gives the mapped pages back to the system; the next reads bring them in again from the
+    // page cache. Safe while searches read the table. Nothing for a table built in memory.
+    void release_pages() const;
+
+private:
+    Phase1Distances() = default;
+
+    const std::uint32_t* _class_of = nullptr;
+    const std::uint16_t* _twist_conj = nullptr;
+    const std::uint8_t* _bits = nullptr;
+    std::vector<std::uint8_t> _owned;  // the file's bytes when built here
+    void* _mapped = nullptr;
+    std::size_t _mapped_size = 0;
+};
+
 // Move and distance tables of the two-phase search. Built once and never changed afterwards,
 // so any number of searches may read them at once.
 //
 // Phase 1 (reach the subgroup): corner twist x edge flip x middle-layer positions, bounded by
-// three distance tables over pairs of them, kept modulo 3. Phase 2 (solve inside it): corner
+// three distance tables over pairs of them, kept modulo 3, or by the exact distances of
+// Phase1Distances when its file is there. Phase 2 (solve inside it): corner
 // permutation x U/D edge permutation x middle-layer order, bounded by four distance tables: each
 // permutation with the middle-layer order, and each with where the other kind's U-layer pieces
 // are; the permutations enter them through their symmetry classes.
@@ -209,14 +264,18 @@ struct TwoPhaseTables {
         return edge_dist[edge_class[edges] * PHASE2_ROW + 24 + corner4_conj[corner4 * 16 + back]];
     }
 
+    // The exact phase-1 distances when their file was found; the search then reads them in
+    // place of the three pair tables. Not part of the bytes below.
+    std::shared_ptr<const Phase1Distances> phase1_exact;
+
     // Builds every table, spreading the independent ones over threads.
-    static std::unique_ptr<const TwoPhaseTables> build();
+    static std::unique_ptr<TwoPhaseTables> build();
 
     // All tables as bytes, and back. The build takes the best part of a second, so the program
     // carries the bytes of one made when it was compiled (two_phase_table_writer.cpp) and
     // only copies them at start. from_bytes gives nothing for bytes of any other layout.
     std::vector<std::uint8_t> to_bytes() const;
-    static std::unique_ptr<const TwoPhaseTables> from_bytes(const std::uint8_t* bytes, std::size_t size);
+    static std::unique_ptr<TwoPhaseTables> from_bytes(const std::uint8_t* bytes, std::size_t size);
 };
 
 }  // namespace korvane

@@ -241,5 +241,36 @@ TEST(TwoPhaseCubie, ud_symmetries_form_a_group_that_maps_turns_to_turns) {
         for (int t = 0; t < s; ++t) EXPECT_NE(images[s], images[t]) << s << " " << t;
 }
 
+// The full conjugation, orientations included, builds the symmetry classes of the exact phase-1
+// table: a wrong twist or flip under a mirror would merge cubes of different distances.
+TEST(TwoPhaseCubie, ud_symmetries_carry_orientations_along) {
+    std::mt19937_64 rng(19);
+    const CubieCube a = random_sequence_cube(rng, 30);
+    const CubieCube b = random_sequence_cube(rng, 30);
+    ASSERT_NE(a.co, CubieCube{}.co);
+    ASSERT_NE(a.eo, CubieCube{}.eo);
+    for (int s = 0; s < UD_SYMMETRIES; ++s) {
+        SCOPED_TRACE(s);
+        const CubieCube image = conjugate_cube(a, s);
+        EXPECT_TRUE(image.is_reachable());
+        EXPECT_EQ(permutations_of(image), conjugate_permutation(a, s));
+        EXPECT_EQ(conjugate_cube(a * b, s), image * conjugate_cube(b, s));
+        EXPECT_EQ(conjugate_cube(image, symmetry_inverse(s)), a);
+        for (int t = 0; t < UD_SYMMETRIES; ++t)
+            EXPECT_EQ(conjugate_cube(conjugate_cube(a, t), s), conjugate_cube(a, symmetry_product(s, t)));
+        // Each turn becomes a turn, orientations and all; a mirror reverses its sense.
+        const bool mirror = s & 1;
+        for (int m = 0; m < MOVE_COUNT; ++m) {
+            const CubieCube turn = conjugate_cube(move_cube(m), s);
+            int match = -1;
+            for (int n = 0; n < MOVE_COUNT; ++n)
+                if (turn == move_cube(n)) match = n;
+            ASSERT_GE(match, 0) << move_name(m);
+            EXPECT_EQ(move_power(match), mirror ? 4 - move_power(m) : move_power(m)) << move_name(m);
+        }
+    }
+    EXPECT_EQ(conjugate_cube(a, 0), a);
+}
+
 }  // namespace
 }  // namespace korvane

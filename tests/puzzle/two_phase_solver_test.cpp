@@ -90,6 +90,50 @@ TEST(TwoPhaseSolver, solutions_found_from_any_view_solve_the_cube) {
     }
 }
 
+// The exact table's pages go back once, after a stretch without searches, never while one runs.
+TEST(TwoPhaseSolver, idle_release_comes_once_after_the_last_search) {
+    struct Step {
+        char what;  // s: a search starts, f: one finishes, ?: ask at that time
+        std::int64_t at_ms;
+        bool due;               // for '?'
+        std::int64_t wait_ms;   // for '?', before asking due()
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"no search yet", {{'?', 0, false, -1}, {'?', 100000, false, -1}}},
+        {"one search",
+         {{'s', 0, false, 0}, {'?', 500, false, -1}, {'f', 1000, false, 0}, {'?', 1000, false, 3000},
+          {'?', 3999, false, 1}, {'?', 4000, true, 0}, {'?', 9000, false, -1}}},
+        {"overlapping searches wait for the last",
+         {{'s', 0, false, 0}, {'s', 10, false, 0}, {'f', 100, false, 0}, {'?', 5000, false, -1},
+          {'f', 6000, false, 0}, {'?', 8999, false, 1}, {'?', 9000, true, 0}}},
+        {"a search after a release brings another",
+         {{'s', 0, false, 0}, {'f', 0, false, 0}, {'?', 3000, true, 0}, {'s', 4000, false, 0},
+          {'f', 4100, false, 0}, {'?', 7099, false, 1}, {'?', 7100, true, 0}}},
+        {"a search late for the first release delays it",
+         {{'s', 0, false, 0}, {'f', 0, false, 0}, {'s', 2000, false, 0}, {'f', 2500, false, 0},
+          {'?', 3000, false, 2500}, {'?', 5500, true, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IdleRelease release(3000);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.at_ms);
+            if (step.what == 's') {
+                release.started();
+            } else if (step.what == 'f') {
+                release.finished(step.at_ms);
+            } else {
+                EXPECT_EQ(release.wait_ms(step.at_ms), step.wait_ms);
+                EXPECT_EQ(release.due(step.at_ms), step.due);
+            }
+        }
+    }
+}
+
 TEST(TwoPhaseSolver, invalid_text_fails_with_its_reason) {
     TwoPhaseSolver solver(tables());
     CubieCube twisted;
