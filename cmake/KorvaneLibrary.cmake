@@ -37,6 +37,9 @@ function(korvane_tests folder)
   # the build type's optimisation in the libraries.
   target_compile_options(korvane_${folder}_tests PRIVATE -Wall -Wextra $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   target_include_directories(korvane_${folder}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(KORVANE_UNITY_TESTS)
+    set_target_properties(korvane_${folder}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+  endif()
   gtest_discover_tests(korvane_${folder}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

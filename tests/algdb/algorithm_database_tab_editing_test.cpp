@@ -32,7 +32,7 @@ constexpr const char* T2 = "x R2 D2 R U R' D2 R U' R x'";
 constexpr const char* T3 = "R U2 R'";
 constexpr const char* Y1 = "F R U' R' U' R U R' F' R U R' U' R' F R F'";
 
-QStringList column(const QTableWidget* table, int col) {
+QStringList column_texts(const QTableWidget* table, int col) {
     QStringList out;
     for (int row = 0; row < table->rowCount(); ++row) out << table->item(row, col)->text();
     return out;
@@ -104,7 +104,7 @@ TEST_F(TabEditing, add_opens_the_record_dialog_and_appends_the_trimmed_record) {
                                       std::string("Y Perm|") + Y1 + "||0", "T Perm|R U R'|mine|0"));
     const AlgRecord added = db.alg_get_all("3x3", "CFOP", "pll", "default").back();
     EXPECT_EQ(added.sort_order, row_of(y1).sort_order.value() + 1);
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T2, "R U R'"}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T1, T2, "R U R'"}));
 
     // A name new to the category is a new case node, and not a row of this case.
     prompts.answer(QStringList{"Z Perm", "M2 U M2 U", ""});
@@ -159,7 +159,7 @@ TEST_F(TabEditing, edit_replaces_the_fields_and_clears_the_colours_even_for_a_ne
     const AlgRecord edited = row_of(t1);
     EXPECT_EQ(edited.note, "only the note");
     EXPECT_TRUE(edited.colors.empty());
-    EXPECT_EQ(column(test::alg_table(tab), 3), (QStringList{"only the note", ""}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 3), (QStringList{"only the note", ""}));
 
     // Empty moves change nothing.
     select(0);
@@ -180,7 +180,7 @@ TEST_F(TabEditing, edit_replaces_the_fields_and_clears_the_colours_even_for_a_ne
     prompts.answer(QStringList{"Y Perm", T2, ""});
     test::list_editor(tab).edit_algorithm();
     EXPECT_EQ(row_of(t2).name, "Y Perm");
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T1}));
     EXPECT_EQ(pattern_nodes(), (QStringList{"T Perm", "Y Perm"}));
 }
 
@@ -202,7 +202,7 @@ TEST_F(TabEditing, delete_removes_the_selected_record_at_once) {
     test::button(tab, "btn_del_alg")->click();
     EXPECT_TRUE(prompts.shown().empty());  // no question asked
     EXPECT_THAT(stored(), ElementsAre(std::string("T Perm|") + T1 + "|first|1", std::string("Y Perm|") + Y1 + "||0"));
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T1}));
 }
 
 TEST_F(TabEditing, up_and_down_swap_neighbours_and_select_the_moved_row_without_showing_it) {
@@ -214,19 +214,19 @@ TEST_F(TabEditing, up_and_down_swap_neighbours_and_select_the_moved_row_without_
 
     select(1);
     test::button(tab, "btn_move_up")->click();
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T2, T1, T3}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T2, T1, T3}));
     EXPECT_EQ(test::alg_table(tab)->currentRow(), 0);
     EXPECT_EQ(test::label(tab, "lbl_current_alg")->text(), label);
     EXPECT_EQ(test::history_list(tab)->count(), history);
     test::button(tab, "btn_move_up")->click();  // already first
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T2, T1, T3}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T2, T1, T3}));
 
     test::button(tab, "btn_move_down")->click();
     test::button(tab, "btn_move_down")->click();
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T3, T2}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T1, T3, T2}));
     EXPECT_EQ(test::alg_table(tab)->currentRow(), 2);
     test::button(tab, "btn_move_down")->click();  // already last
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T3, T2}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T1, T3, T2}));
     // The order is the store's.
     std::vector<std::string> moves;
     for (const AlgRecord& r : db.alg_get_all("3x3", "CFOP", "pll", "default")) moves.push_back(r.moves);
@@ -239,7 +239,7 @@ TEST_F(TabEditing, rows_sharing_a_sort_order_are_renumbered_so_that_they_still_m
     tab._reload_current_view();
     select(0);
     test::list_editor(tab).move_down();
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T2, T1}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T2, T1}));
     EXPECT_EQ(test::alg_table(tab)->currentRow(), 1);
     std::vector<std::int64_t> orders;
     for (const AlgRecord& r : db.alg_get_all("3x3", "CFOP", "pll", "default")) orders.push_back(*r.sort_order);
@@ -248,14 +248,14 @@ TEST_F(TabEditing, rows_sharing_a_sort_order_are_renumbered_so_that_they_still_m
 
     // Now that every number is its own, the plain swap moves them back.
     test::list_editor(tab).move_up();
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T2}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T1, T2}));
 }
 
 TEST_F(TabEditing, a_store_failure_leaves_the_rows_and_the_selection) {
     sql("CREATE TRIGGER refuse BEFORE UPDATE ON alg_database BEGIN SELECT RAISE(ABORT, 'boom'); END");
     select(1);
     test::list_editor(tab).move_up();
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{T1, T2}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{T1, T2}));
     EXPECT_EQ(test::alg_table(tab)->currentRow(), 1);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.last().kind, "warning");
@@ -296,7 +296,7 @@ protected:
 
 TEST_F(TabEditingInMemory, add_edit_delete_and_reorder_change_the_cache) {
     EXPECT_EQ(cached_moves(), (QStringList{"R U", "U R", "F R"}));
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"R U", "U R"}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{"R U", "U R"}));
 
     test::alg_table(tab)->setCurrentCell(1, 0);
     prompts.answer(QStringList{"T Perm", "U2 R", "new"});
@@ -307,7 +307,7 @@ TEST_F(TabEditingInMemory, add_edit_delete_and_reorder_change_the_cache) {
     test::alg_table(tab)->setCurrentCell(1, 0);
     test::list_editor(tab).move_up();
     EXPECT_EQ(cached_moves(), (QStringList{"U2 R", "R U", "F R"}));
-    EXPECT_EQ(column(test::alg_table(tab), 2), (QStringList{"U2 R", "R U"}));
+    EXPECT_EQ(column_texts(test::alg_table(tab), 2), (QStringList{"U2 R", "R U"}));
     EXPECT_EQ(test::alg_table(tab)->currentRow(), 0);
 
     prompts.clear();

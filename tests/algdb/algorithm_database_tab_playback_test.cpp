@@ -24,7 +24,7 @@
 namespace korvane {
 namespace {
 
-AlgRecord record(const char* name, const char* moves) {
+AlgRecord playback_record(const char* name, const char* moves) {
     AlgRecord r;
     r.name = name;
     r.moves = moves;
@@ -76,7 +76,7 @@ protected:
     }
 };
 
-const AlgRecord SEXY = record("case", "R U R' U' F R");
+const AlgRecord SEXY = playback_record("case", "R U R' U' F R");
 
 TEST_F(TabPlayback, play_steps_one_move_per_tick_and_waits_for_each_animation) {
     show_cube_case(SEXY);
@@ -184,7 +184,7 @@ TEST_F(TabPlayback, jumps_rebuild_the_start_state_and_apply_the_moves_at_once) {
 }
 
 TEST_F(TabPlayback, a_failing_move_is_skipped_and_counted_as_played) {
-    const AlgRecord typo = record("case", "R Q U");
+    const AlgRecord typo = playback_record("case", "R Q U");
     show_cube_case(typo);
     test::button(tab, "btn_last")->click();
     EXPECT_EQ(test::playback(tab).replay_index(), 3);
@@ -220,7 +220,7 @@ TEST_F(TabPlayback, the_animation_length_follows_the_speed) {
 }
 
 TEST_F(TabPlayback, a_skewb_shorthand_is_one_row_and_four_animated_moves) {
-    const AlgRecord alg = record("1a", "S R");
+    const AlgRecord alg = playback_record("1a", "S R");
     show_skewb_case(alg);
     EXPECT_EQ(rows_of(test::history_list(tab)), (QStringList{"1. S", "2. R"}));
 
@@ -258,7 +258,7 @@ TEST_F(TabPlayback, a_skewb_shorthand_is_one_row_and_four_animated_moves) {
 
 TEST_F(TabPlayback, square1_turns_take_one_row_and_one_step_per_layer) {
     test::playback(tab).show_category("square1", "co");
-    test::playback(tab).show_record(record("case", "(3,3) / (1,0)"), "case");
+    test::playback(tab).show_record(playback_record("case", "(3,3) / (1,0)"), "case");
     EXPECT_EQ(rows_of(test::history_list(tab)), (QStringList{"1. (3,0)", "2. (0,3)", "3. /", "4. (1,0)"}));
     test::button(tab, "btn_next")->click();
     EXPECT_EQ(test::playback(tab).pending_move(), "(3,0)");
@@ -278,7 +278,7 @@ TEST_F(TabPlayback, with_the_tab_hidden_ticks_apply_each_move_at_once) {
 }
 
 TEST_F(TabPlayback, empty_moves_and_no_case_have_nothing_to_play) {
-    show_cube_case(record("case", ""));
+    show_cube_case(playback_record("case", ""));
     EXPECT_EQ(test::history_list(tab)->count(), 0);
     test::button(tab, "btn_play")->click();
     test::playback(tab).playback_tick();
@@ -349,7 +349,7 @@ TEST_F(TabPlayback, play_with_the_real_timers_paints_each_turn_and_reaches_the_e
         EXPECT_EQ(test::button(tab, "btn_play")->text(), "▶ Play");
     };
 
-    const AlgRecord typo = record("case", "R Q U");
+    const AlgRecord typo = playback_record("case", "R Q U");
     show_cube_case(typo);
     play_to_end(test::cube_view(tab));
     EXPECT_EQ(test::playback(tab).replay_index(), 3);
@@ -359,7 +359,7 @@ TEST_F(TabPlayback, play_with_the_real_timers_paints_each_turn_and_reaches_the_e
     m.apply_move("U");
     EXPECT_EQ(test::cube_view(tab)->model.state, m.state);
 
-    const AlgRecord skewb = record("1a", "S R");
+    const AlgRecord skewb = playback_record("1a", "S R");
     show_skewb_case(skewb);
     play_to_end(test::puzzle_view(tab));
     EXPECT_EQ(test::puzzle_view(tab)->model().orientation_state(), skewb_after(skewb, {"r'", "R", "r", "R'", "R"}));

@@ -12,7 +12,7 @@ using nlohmann::ordered_json;
 using testing::HasSubstr;
 using testing::Not;
 
-std::vector<std::string> keys_of(const ordered_json& object) {
+std::vector<std::string> member_names(const ordered_json& object) {
     std::vector<std::string> keys;
     for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
     return keys;
@@ -34,7 +34,7 @@ TEST(BoundedJson, reads_what_the_standard_reader_reads_keeping_key_order) {
         const ordered_json expected = ordered_json::parse(text);
         EXPECT_EQ(*r.value, expected);
         if (expected.is_object()) {
-            EXPECT_EQ(keys_of(*r.value), keys_of(expected));
+            EXPECT_EQ(member_names(*r.value), member_names(expected));
         }
     }
 }
@@ -50,8 +50,8 @@ TEST(BoundedJson, repeated_key_keeps_its_first_place_and_the_last_value) {
     EXPECT_EQ(r.value->size(), 21u);
     EXPECT_EQ(r.value->at("k3"), "again");
     EXPECT_EQ(r.value->at("k19"), ordered_json::array({1}));
-    EXPECT_EQ(keys_of(*r.value).at(3), "k3");
-    EXPECT_EQ(keys_of(*r.value).back(), "new");
+    EXPECT_EQ(member_names(*r.value).at(3), "k3");
+    EXPECT_EQ(member_names(*r.value).back(), "new");
 }
 
 TEST(BoundedJson, an_object_with_many_keys_reads_whole_and_in_order) {

@@ -11,7 +11,7 @@
 namespace korvane {
 namespace {
 
-std::vector<std::string> words(const std::string& text) {
+std::vector<std::string> moves_of(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> out;
     for (std::string w; in >> w;) out.push_back(w);
@@ -29,7 +29,7 @@ protected:
 
     static CrossHintCubeModel scrambled(const std::string& scramble) {
         CrossHintCubeModel m;
-        for (const std::string& t : words(scramble)) m.apply_move(t);
+        for (const std::string& t : moves_of(scramble)) m.apply_move(t);
         return m;
     }
 
@@ -61,7 +61,7 @@ TEST(CrossScore, scores_move_lists) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.moves);
-        EXPECT_EQ(score_cross_moves(words(c.moves)), c.score);
+        EXPECT_EQ(score_cross_moves(moves_of(c.moves)), c.score);
     }
     EXPECT_EQ(y_rotate_move("R'"), "F'");
     EXPECT_EQ(y_rotate_move("B2"), "R2");
@@ -113,7 +113,7 @@ TEST_F(CrossSolverEngineTest, search_finds_only_shortest_paths_without_repeated_
         ASSERT_FALSE(found.empty());
         for (const std::string& s : found) {
             SCOPED_TRACE(s);
-            const std::vector<std::string> moves = words(s);
+            const std::vector<std::string> moves = moves_of(s);
             EXPECT_EQ(moves.size(), 8u);
             int at = id;
             char prev = 0;
@@ -144,7 +144,7 @@ TEST_F(CrossSolverEngineTest, one_extra_turn_gives_longer_crosses_without_wasted
     std::set<std::size_t> lengths;
     for (const CrossHintSolution& s : results[0].solutions) {
         SCOPED_TRACE(s.solution);
-        const std::vector<std::string> moves = words(s.solution);
+        const std::vector<std::string> moves = moves_of(s.solution);
         lengths.insert(moves.size());
         CrossHintCubeModel m = model.clone();
         for (const std::string& t : moves) {
@@ -160,8 +160,8 @@ TEST_F(CrossSolverEngineTest, one_extra_turn_gives_longer_crosses_without_wasted
     // are not crowded out by longer paths met earlier in move order.
     const std::vector<std::string> few = engine()._search(*cross_signature(model), 2, 4);
     ASSERT_FALSE(few.empty());
-    EXPECT_EQ(words(few.front()).size(), 3u);
-    for (std::size_t i = 1; i < few.size(); ++i) EXPECT_LE(words(few[i - 1]).size(), words(few[i]).size());
+    EXPECT_EQ(moves_of(few.front()).size(), 3u);
+    for (std::size_t i = 1; i < few.size(); ++i) EXPECT_LE(moves_of(few[i - 1]).size(), moves_of(few[i]).size());
 }
 
 // The oracle over random scrambles: every hint, played after the colour's setup, solves
@@ -180,7 +180,7 @@ TEST_F(CrossSolverEngineTest, every_hint_of_random_scrambles_solves_its_cross) {
         for (const CrossHintResult& r : engine().solve_all_colors(model, limit, extra)) {
             SCOPED_TRACE(r.color);
             CrossHintCubeModel set_up = model.clone();
-            for (const std::string& t : words(r.setup)) set_up.apply_move(t);
+            for (const std::string& t : moves_of(r.setup)) set_up.apply_move(t);
             const int shortest = engine().table().dist[static_cast<std::size_t>(engine().table().find(*cross_signature(set_up)))];
             ASSERT_FALSE(r.solutions.empty());
             EXPECT_LE(static_cast<int>(r.solutions.size()), limit);
@@ -189,7 +189,7 @@ TEST_F(CrossSolverEngineTest, every_hint_of_random_scrambles_solves_its_cross) {
                 const CrossHintSolution& s = r.solutions[i];
                 SCOPED_TRACE(s.solution);
                 EXPECT_TRUE(texts.insert(s.solution).second);
-                const std::vector<std::string> moves = words(s.solution);
+                const std::vector<std::string> moves = moves_of(s.solution);
                 EXPECT_GE(static_cast<int>(moves.size()), shortest);
                 EXPECT_LE(static_cast<int>(moves.size()), shortest + extra);
                 CrossHintCubeModel a = set_up.clone();
@@ -197,12 +197,12 @@ TEST_F(CrossSolverEngineTest, every_hint_of_random_scrambles_solves_its_cross) {
                 EXPECT_EQ(cross_signature(a), SOLVED_CROSS_SIGNATURE);
                 CrossHintCubeModel b = set_up.clone();
                 b.apply_move(s.y_setup);
-                for (const std::string& t : words(s.converted_solution)) b.apply_move(t);
+                for (const std::string& t : moves_of(s.converted_solution)) b.apply_move(t);
                 EXPECT_EQ(cross_signature(b), SOLVED_CROSS_SIGNATURE) << s.y_setup << " " << s.converted_solution;
-                EXPECT_EQ(s.score, score_cross_moves(words(s.converted_solution)));
+                EXPECT_EQ(s.score, score_cross_moves(moves_of(s.converted_solution)));
                 if (i > 0) {
                     const CrossHintSolution& p = r.solutions[i - 1];
-                    EXPECT_TRUE(p.score < s.score || (p.score == s.score && words(p.solution).size() <= moves.size()));
+                    EXPECT_TRUE(p.score < s.score || (p.score == s.score && moves_of(p.solution).size() <= moves.size()));
                 }
             }
         }

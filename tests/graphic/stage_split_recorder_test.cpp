@@ -11,14 +11,14 @@
 namespace korvane {
 namespace {
 
-struct Step {
+struct RecordedStep {
     StageStatus status;
     std::int64_t time;
 };
 
 struct SplitCase {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<RecordedStep> steps;
     std::vector<StageSplit> expected;
 };
 
@@ -59,7 +59,7 @@ class StageSplitRules : public testing::TestWithParam<SplitCase> {};
 TEST_P(StageSplitRules, turn_statuses_into_splits) {
     StageSplitRecorder recorder;
     std::vector<StageSplit> returned;
-    for (const Step& step : GetParam().steps) {
+    for (const RecordedStep& step : GetParam().steps) {
         for (const StageSplit& s : recorder.record(step.status, step.time)) {
             EXPECT_EQ(s.time, step.time) << s.stage;
             returned.push_back(s);

@@ -42,7 +42,7 @@ using testing::HasSubstr;
 using Host = test::CountingMainWindow;
 
 // 2024-05-01 12:34:56 UTC (the tests run with TZ=UTC).
-constexpr double MAY_1 = 1714566896.0;
+constexpr double MAY_1_2024 = 1714566896.0;
 
 // A ZZ solve written backwards from the solved cube: EOLine after the second move,
 // the blocks after the fifth and eighth, then a Sune that orients and permutes the
@@ -79,7 +79,7 @@ protected:
     std::int64_t save(std::int64_t total, const std::string& scramble, const std::vector<ReplayMove>& moves,
                       const std::vector<StageSplit>& stage_splits = {}, CubeSizeCode size = 3,
                       const std::optional<std::string>& notation = std::nullopt) {
-        return db.save_time_attack(session, MAY_1, total, scramble, 0, stage_splits, moves, size, notation);
+        return db.save_time_attack(session, MAY_1_2024, total, scramble, 0, stage_splits, moves, size, notation);
     }
     std::vector<std::string> history() const {
         std::vector<std::string> rows;

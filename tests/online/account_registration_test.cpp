@@ -3,6 +3,7 @@
 // server: the one packet it writes, each way its wait ends, and its cancellation.
 #include "online/account_registration.h"
 
+#include "online/online_test_helpers.h"
 #include "online/loopback_battle_server.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_payloads.h"
@@ -24,25 +25,15 @@
 namespace korvane {
 namespace {
 
+using test::unused_port;
+using test::EVENT_WAIT_MS;
+
 using test::LoopbackBattleServer;
 using Fault = LoopbackBattleServer::Fault;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int WAIT_MS = 5000;
 
 using test::wait_until;
-
-std::uint16_t unused_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // ---- field checks
 
@@ -168,7 +159,7 @@ protected:
                                answer = o;
                            });
         started = SteadyClock::now();
-        wait_until([&] { return answer.has_value(); }, WAIT_MS);
+        wait_until([&] { return answer.has_value(); }, EVENT_WAIT_MS);
         elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started).count();
         return answer;
     }
@@ -184,7 +175,7 @@ TEST_F(RegistrationConnectionTest, writes_one_register_packet_with_the_digest_an
     const auto answer = run(server.port());
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->ok);
-    ASSERT_TRUE(server.wait_for_peer_close(WAIT_MS, 0));
+    ASSERT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS, 0));
     EXPECT_EQ(server.connection_count(), 1);
     // REGISTER alone: no PING, no LOGIN.
     EXPECT_EQ(server.types(0), (std::vector<std::string>{"REGISTER"}));
@@ -231,7 +222,7 @@ TEST_F(RegistrationConnectionTest, each_way_the_wait_ends_gives_its_reason) {
         }
         // The client closes its side in every case (after a reset there is no side left).
         if (c.then != Fault::RESET) {
-            EXPECT_TRUE(server.wait_for_peer_close(WAIT_MS));
+            EXPECT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS));
         }
     }
 }
@@ -268,13 +259,13 @@ TEST_F(RegistrationConnectionTest, destroying_it_while_it_waits_cancels_at_once_
         registration.start(LoopbackBattleServer::HOST, server.port(),
                            OnlinePacket::build_register("ayaka01", "hunter2", ""),
                            [&](const RegistrationOutcome&) { answered = true; });
-        ASSERT_TRUE(server.wait_for_type(OnlineMsgType::REGISTER, WAIT_MS));
+        ASSERT_TRUE(server.wait_for_type(OnlineMsgType::REGISTER, EVENT_WAIT_MS));
         started = SteadyClock::now();
     }
     const auto destroy_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - started).count();
     EXPECT_LT(destroy_ms, 500);
-    EXPECT_TRUE(server.wait_for_peer_close(WAIT_MS));
+    EXPECT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS));
     wait_until([] { return false; }, 100);
     EXPECT_FALSE(answered);
 }

@@ -21,6 +21,7 @@
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/virtual_keyboard_widget.h"
+#include "online/online_test_helpers.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -40,14 +41,15 @@
 namespace korvane {
 namespace {
 
+using test::MY_NAME;
+
 using test::LoopbackBattleServer;
 
-constexpr const char* ROOM_ID = "room-9";
-constexpr const char* ME = "Ayaka";
+constexpr const char* FLOW_ROOM_ID = "room-9";
 
 using test::wait_until;
 
-RoomInfo room(std::vector<std::string> players, std::vector<std::string> seated, int cube_size = 3) {
+RoomInfo flow_room(std::vector<std::string> players, std::vector<std::string> seated, int cube_size = 3) {
     RoomInfo r;
     r.room_name = "Battle <room>";
     r.cube_size = cube_size;
@@ -73,7 +75,7 @@ std::ostream& operator<<(std::ostream& os, const Ev& e) {
 class BattleFlowTest : public test::BattleScreenTest {
 protected:
     void SetUp() override {
-        open_logged_in(ME, ROOM_ID, nullptr, [this] {
+        open_logged_in(MY_NAME, FLOW_ROOM_ID, nullptr, [this] {
             use_test_timing();
             count_deliveries({&OnlineNetworkManager::battle_countdown, &OnlineNetworkManager::battle_inspection,
                               &OnlineNetworkManager::battle_start, &OnlineNetworkManager::battle_abort,
@@ -103,7 +105,7 @@ protected:
         deliver(OnlineMsgType::BATTLE_INSPECTION, i.to_payload());
     }
     // The countdown's three seconds, then the inspection.
-    void start_battle(const std::string& scramble, std::vector<std::string> players = {ME, "Bo"}) {
+    void start_battle(const std::string& scramble, std::vector<std::string> players = {MY_NAME, "Bo"}) {
         countdown(std::move(players));
         timers.advance(3000);
         inspection(scramble);
@@ -154,10 +156,10 @@ protected:
 };
 
 TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
     QLabel* bo_time = battle().grid().time_labels().at("Bo");
     countdown_mono = clock.now_ms();
-    countdown({ME, "Bo"});
+    countdown({MY_NAME, "Bo"});
 
     // Countdown: "0.000", then "2" and "1" at one-second steps; "3" never shows.
     EXPECT_EQ(battle().flow().phase(), BattlePhase::COUNTDOWN);
@@ -254,8 +256,8 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
     EXPECT_EQ(battle().flow().move_count(), 5);
 
     // The user's own moves and finish relayed back change nothing in the recording.
-    deliver(OnlineMsgType::MOVE, MoveEvent{ME, "U", finish_t + 100}.to_payload());
-    deliver(OnlineMsgType::FINISH, FinishEvent{ME, 3234, finish_t}.to_payload());
+    deliver(OnlineMsgType::MOVE, MoveEvent{MY_NAME, "U", finish_t + 100}.to_payload());
+    deliver(OnlineMsgType::FINISH, FinishEvent{MY_NAME, 3234, finish_t}.to_payload());
     EXPECT_EQ(battle().grid().my_history_list()->count(), 5);
     EXPECT_EQ(own_time().text(), "3.234");
 
@@ -264,7 +266,7 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
     const std::vector<std::string> actions = {"x", "x'", "U'", "R'", "U"};
     for (std::size_t i = 0; i < moves.size(); ++i) {
         EXPECT_EQ(moves[i].payload.at("action"), actions[i]);
-        EXPECT_EQ(moves[i].room_id, ROOM_ID);
+        EXPECT_EQ(moves[i].room_id, FLOW_ROOM_ID);
         EXPECT_EQ(moves[i].payload.contains("solve_start_timestamp"), i == 2) << i;
     }
     EXPECT_EQ(moves[0].payload.at("timestamp"), 3240);
@@ -287,16 +289,16 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
     EXPECT_EQ(replay.room_name, "Battle <room>");
     EXPECT_DOUBLE_EQ(replay.battle_date, countdown_wall);
     ASSERT_EQ(replay.players.size(), 2u);
-    EXPECT_EQ(replay.players[0].id, ME);
+    EXPECT_EQ(replay.players[0].id, MY_NAME);
     EXPECT_EQ(replay.players[1].name, "Bo");
     EXPECT_EQ(replay.players[0].notation_mode, "");
     const std::vector<Ev> expected = {
         {0, "COUNTDOWN_START", "", ""},       {3000, "INSPECTION_START", "", ""},
-        {3240, "MOVE", ME, "x"},              {3340, "MOVE", ME, "x'"},
-        {18540, "SOLVE_START", ME, ""},       {18541, "MOVE", ME, "U'"},
+        {3240, "MOVE", MY_NAME, "x"},              {3340, "MOVE", MY_NAME, "x'"},
+        {18540, "SOLVE_START", MY_NAME, ""},       {18541, "MOVE", MY_NAME, "U'"},
         {18000, "SOLVE_START", "Bo", ""},     {18100, "MOVE", "Bo", "R'"},
-        {19800, "FINISH", "Bo", "", 1800},    {finish_t, "MOVE", ME, "R'"},
-        {finish_t, "FINISH", ME, "", 3234},   {finish_t + 100, "MOVE", ME, "U"},
+        {19800, "FINISH", "Bo", "", 1800},    {finish_t, "MOVE", MY_NAME, "R'"},
+        {finish_t, "FINISH", MY_NAME, "", 3234},   {finish_t + 100, "MOVE", MY_NAME, "U"},
     };
     EXPECT_EQ(finish_t, 19774);
     EXPECT_EQ(events(), expected);
@@ -304,7 +306,7 @@ TEST_F(BattleFlowTest, a_whole_battle_with_plus_two_and_its_recorded_timeline) {
 }
 
 TEST_F(BattleFlowTest, inspection_runs_out_at_17_seconds_for_a_seated_user) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
     countdown_mono = clock.now_ms();
     start_battle("R");
     EXPECT_TRUE(key('t'));  // a rotation does not start the solve
@@ -328,16 +330,16 @@ TEST_F(BattleFlowTest, inspection_runs_out_at_17_seconds_for_a_seated_user) {
     EXPECT_TRUE(sent_exactly(OnlineMsgType::DNF, 1));
     EXPECT_TRUE(sent_exactly(OnlineMsgType::MOVE, 1));  // the rotation only
     // The server relays the user's DNF: shown, not recorded twice.
-    deliver(OnlineMsgType::DNF, PlayerTimeEvent{ME, 20040}.to_payload());
+    deliver(OnlineMsgType::DNF, PlayerTimeEvent{MY_NAME, 20040}.to_payload());
     const std::vector<Ev> expected = {{0, "COUNTDOWN_START", "", ""},
                                       {3000, "INSPECTION_START", "", ""},
-                                      {3040, "MOVE", ME, "x"},
-                                      {3040 + 17'000, "DNF", ME, ""}};
+                                      {3040, "MOVE", MY_NAME, "x"},
+                                      {3040 + 17'000, "DNF", MY_NAME, ""}};
     EXPECT_EQ(events(), expected);
 }
 
 TEST_F(BattleFlowTest, a_user_without_a_seat_sends_nothing_and_gives_no_dnf) {
-    enter(room({"Bo", ME}, {"Bo"}));
+    enter(flow_room({"Bo", MY_NAME}, {"Bo"}));
     start_battle("R", {"Bo"});
     EXPECT_FALSE(child<QPushButton>("btn_battle_dnf").isVisibleTo(&battle()));
     EXPECT_FALSE(key('k'));
@@ -352,7 +354,7 @@ TEST_F(BattleFlowTest, a_user_without_a_seat_sends_nothing_and_gives_no_dnf) {
 }
 
 TEST_F(BattleFlowTest, the_solving_key_while_five_turns_are_drawn_finishes_at_once) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
     start_battle("R U R' U' R");
     timers.advance(2000);
     // R' U R U' R' typed within the same instant: every turn still waits to be drawn.
@@ -381,8 +383,8 @@ TEST_F(BattleFlowTest, keys_repeat_shift_ignored_words_and_the_chat_line) {
     map.insert_or_assign("V", "scr");
     map.insert_or_assign("C", "Rw");
     SettingsManager::instance().key_maps_by_size.insert_or_assign(3, map);
-    enter(room({ME}, {ME}));
-    start_battle("R", {ME});
+    enter(flow_room({MY_NAME}, {MY_NAME}));
+    start_battle("R", {MY_NAME});
 
     EXPECT_TRUE(key(Qt::Key_K, "k", Qt::NoModifier, true));  // auto-repeat: consumed, ignored
     EXPECT_TRUE(key('v'));                                    // "scr": consumed, ignored
@@ -415,7 +417,7 @@ TEST_F(BattleFlowTest, keys_repeat_shift_ignored_words_and_the_chat_line) {
 }
 
 TEST_F(BattleFlowTest, the_dnf_button_then_an_abort_and_the_next_countdown) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
     countdown_mono = clock.now_ms();
     start_battle("R");
     timers.advance(2000);
@@ -436,7 +438,7 @@ TEST_F(BattleFlowTest, the_dnf_button_then_an_abort_and_the_next_countdown) {
     EXPECT_EQ(own_time().text(), "DNF");
     EXPECT_TRUE(sent_exactly(OnlineMsgType::DNF, 1));
     EXPECT_TRUE(sent_exactly(OnlineMsgType::MOVE, 1));
-    EXPECT_EQ(events().back(), (Ev{3040 + 2500, "DNF", ME, ""}));
+    EXPECT_EQ(events().back(), (Ev{3040 + 2500, "DNF", MY_NAME, ""}));
 
     // An abort: idle, the pending seat leave dropped, Ready usable again.
     BattleAbort abort;
@@ -458,7 +460,7 @@ TEST_F(BattleFlowTest, the_dnf_button_then_an_abort_and_the_next_countdown) {
     // With the seat kept, the pending leave does nothing when nothing is pending... and
     // the next countdown starts a fresh battle.
     countdown_mono = clock.now_ms();
-    countdown({ME, "Bo"});
+    countdown({MY_NAME, "Bo"});
     EXPECT_EQ(battle().flow().move_count(), 0);
     EXPECT_EQ(battle().grid().my_history_list()->count(), 0);
     EXPECT_EQ(events().size(), 1u);
@@ -468,7 +470,7 @@ TEST_F(BattleFlowTest, the_dnf_button_then_an_abort_and_the_next_countdown) {
 }
 
 TEST_F(BattleFlowTest, abort_without_a_reason_and_a_pending_seat_leave) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
     start_battle("R");
     child<QPushButton>("btn_battle_dnf").click();
     EXPECT_TRUE(battle().flow().auto_leave_seat_after_result());
@@ -493,7 +495,7 @@ TEST_F(BattleFlowTest, abort_without_a_reason_and_a_pending_seat_leave) {
 }
 
 TEST_F(BattleFlowTest, square1_views_show_the_scramble_after_a_z_turn) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}, -1));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}, -1));
     start_battle("(1,0)/");
     auto* own = dynamic_cast<Puzzle3DCanvas*>(battle().grid().my_canvas());
     ASSERT_NE(own, nullptr);
@@ -510,7 +512,7 @@ TEST_F(BattleFlowTest, square1_views_show_the_scramble_after_a_z_turn) {
 
 TEST_F(BattleFlowTest, a_kick_warns_and_returns_to_the_lobby_without_room_leave) {
     test::ScriptedPrompts prompts;
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
     start_battle("R");
     QSignalSpy left(&battle(), &BattleWidget::leave_battle);
     deliver(OnlineMsgType::ROOM_KICK, RoomKick{"<b>bye</b>"}.to_payload());
@@ -527,7 +529,7 @@ TEST_F(BattleFlowTest, a_kick_warns_and_returns_to_the_lobby_without_room_leave)
 }
 
 TEST_F(BattleFlowTest, a_spectator_sees_moves_finishes_and_dnfs_of_the_players) {
-    RoomInfo r = room({"Bo", "Cy", ME}, {"Bo", "Cy"});
+    RoomInfo r = flow_room({"Bo", "Cy", MY_NAME}, {"Bo", "Cy"});
     r.allow_spectators = false;
     enter(r);
     start_battle("R", {"Bo", "Cy"});
@@ -551,7 +553,7 @@ TEST_F(BattleFlowTest, a_spectator_sees_moves_finishes_and_dnfs_of_the_players) 
 }
 
 TEST_F(BattleFlowTest, remote_views_follow_the_relayed_messages) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
     start_battle("R");
     RemoteCubeWidget* bo = battle().grid().remote_cubes().at("Bo");
     deliver(OnlineMsgType::SOLVE_START, PlayerTimeEvent{"Bo", 3500}.to_payload());
@@ -566,8 +568,8 @@ TEST_F(BattleFlowTest, remote_views_follow_the_relayed_messages) {
 
 TEST_F(BattleFlowTest, skewb_room_records_the_users_notation) {
     SettingsManager::instance().skewb_notation_mode = "wca";
-    enter(room({ME, "Bo"}, {ME, "Bo"}, -2));
-    countdown({"Bo", ME});
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}, -2));
+    countdown({"Bo", MY_NAME});
     const auto& players = battle().flow().battle_replay()->players;
     ASSERT_EQ(players.size(), 2u);
     EXPECT_EQ(players[0].notation_mode, "");
@@ -576,12 +578,12 @@ TEST_F(BattleFlowTest, skewb_room_records_the_users_notation) {
 }
 
 TEST_F(BattleFlowTest, a_room_update_during_a_battle_leaves_the_panels_and_buttons_alone) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
     start_battle("R");
-    const QGroupBox* own_group = battle().grid().competitor_panels().at(ME).group;
-    enter(room({ME, "Bo", "Cy"}, {ME, "Bo", "Cy"}));
-    EXPECT_EQ(battle().grid().panel_order(), (std::vector<std::string>{ME, "Bo"}));
-    EXPECT_EQ(battle().grid().competitor_panels().at(ME).group, own_group);
+    const QGroupBox* own_group = battle().grid().competitor_panels().at(MY_NAME).group;
+    enter(flow_room({MY_NAME, "Bo", "Cy"}, {MY_NAME, "Bo", "Cy"}));
+    EXPECT_EQ(battle().grid().panel_order(), (std::vector<std::string>{MY_NAME, "Bo"}));
+    EXPECT_EQ(battle().grid().competitor_panels().at(MY_NAME).group, own_group);
     EXPECT_FALSE(child<QPushButton>("btn_battle_ready").isEnabled());
     EXPECT_FALSE(child<QPushButton>("btn_battle_seat").isEnabled());
     EXPECT_EQ(battle().flow().phase(), BattlePhase::INSPECTION);
@@ -589,7 +591,7 @@ TEST_F(BattleFlowTest, a_room_update_during_a_battle_leaves_the_panels_and_butto
 }
 
 TEST_F(BattleFlowTest, the_seat_button_stays_off_when_a_countdown_begins_within_its_pause) {
-    enter(room({ME, "Bo"}, {"Bo"}));
+    enter(flow_room({MY_NAME, "Bo"}, {"Bo"}));
     auto& seat = child<QPushButton>("btn_battle_seat");
     seat.click();
     EXPECT_FALSE(seat.isEnabled());

@@ -13,6 +13,7 @@
 #include "storage/database_manager.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/view_settings.h"
+#include "online/online_test_helpers.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -25,18 +26,19 @@
 namespace korvane {
 namespace {
 
+using test::MY_NAME;
+
 using test::wait_until;
 
-constexpr const char* ROOM_ID = "room-13";
-constexpr const char* ME = "Ayaka";
+constexpr const char* HOSTILE_ROOM_ID = "room-13";
 constexpr const char* BO = "Bo";
 
 RoomInfo two_player_room() {
     RoomInfo r;
     r.room_name = "Hostile room";
     r.cube_size = 3;
-    r.players = {ME, BO};
-    r.seated_list = {ME, BO};
+    r.players = {MY_NAME, BO};
+    r.seated_list = {MY_NAME, BO};
     r.host_name = BO;
     return r;
 }
@@ -44,7 +46,7 @@ RoomInfo two_player_room() {
 class BattleHostileServerTest : public test::BattleScreenTest {
 protected:
     void SetUp() override {
-        open_logged_in(ME, ROOM_ID, &db, [this] {
+        open_logged_in(MY_NAME, HOSTILE_ROOM_ID, &db, [this] {
             use_test_timing();
             battle().set_seat_leave_timer(timers.make());
             count_deliveries({&OnlineNetworkManager::battle_countdown, &OnlineNetworkManager::battle_inspection,
@@ -59,7 +61,7 @@ protected:
     void start_battle(const std::string& scramble) {
         BattleCountdown c;
         c.t0 = static_cast<std::int64_t>(clock.wall_seconds() * 1000.0);
-        c.players = {ME, BO};
+        c.players = {MY_NAME, BO};
         deliver(OnlineMsgType::BATTLE_COUNTDOWN, c.to_payload());
         timers.advance(3000);
         BattleInspection i;
@@ -69,7 +71,7 @@ protected:
     void send_result(std::int64_t my_time_ms, std::int64_t bo_time_ms) {
         BattleResults r;
         r.results = {test::battle_result(1, BO, "WIN", false, bo_time_ms),
-                     test::battle_result(2, ME, "LOSE", false, my_time_ms)};
+                     test::battle_result(2, MY_NAME, "LOSE", false, my_time_ms)};
         deliver(OnlineMsgType::BATTLE_RESULT, r.to_payload());
     }
     // Delivers the packets, and returns what the console said meanwhile.

@@ -16,6 +16,7 @@
 #include "storage/database_manager.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
+#include "online/online_test_helpers.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -33,14 +34,15 @@
 namespace korvane {
 namespace {
 
+using test::MY_NAME;
+
 using test::LoopbackBattleServer;
 
-constexpr const char* ROOM_ID = "room-4";
-constexpr const char* ME = "Ayaka";
+constexpr const char* RESULT_ROOM_ID = "room-4";
 
 using test::wait_until;
 
-RoomInfo room(std::vector<std::string> players, std::vector<std::string> seated, bool allow_spectators = true) {
+RoomInfo result_room(std::vector<std::string> players, std::vector<std::string> seated, bool allow_spectators = true) {
     RoomInfo r;
     r.room_name = "Result room";
     r.cube_size = 3;
@@ -62,7 +64,7 @@ std::string style_color(const QWidget& widget) {
 class BattleResultTest : public test::BattleScreenTest {
 protected:
     void SetUp() override {
-        open_logged_in(ME, ROOM_ID, &db, [this] {
+        open_logged_in(MY_NAME, RESULT_ROOM_ID, &db, [this] {
             use_test_timing();
             battle().set_seat_leave_timer(timers.make());
             count_deliveries({&OnlineNetworkManager::battle_countdown, &OnlineNetworkManager::battle_inspection,
@@ -108,13 +110,13 @@ protected:
 
 BattleResults fixture_results() {
     BattleResults r;
-    r.results = {battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, ME, "LOSE", false, 12345, 40)};
+    r.results = {battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, MY_NAME, "LOSE", false, 12345, 40)};
     return r;
 }
 
 TEST_F(BattleResultTest, a_result_stores_the_solve_and_the_replay_before_the_dialog_and_a_repeat_stores_nothing) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
-    start_battle("R U R' F2", {ME, "Bo"});
+    enter(result_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
+    start_battle("R U R' F2", {MY_NAME, "Bo"});
     QSignalSpy saved(&battle(), &BattleWidget::replay_saved);
 
     send_result(fixture_results());
@@ -167,7 +169,7 @@ TEST_F(BattleResultTest, a_result_stores_the_solve_and_the_replay_before_the_dia
     EXPECT_FALSE(battle().seat_leave_timer().is_active());
 
     // The next battle stores again.
-    start_battle("D2 L", {ME, "Bo"});
+    start_battle("D2 L", {MY_NAME, "Bo"});
     send_result(fixture_results());
     EXPECT_EQ(online_solves().size(), 2u);
     EXPECT_EQ(db.get_battle_replay_list().size(), 2u);
@@ -176,8 +178,8 @@ TEST_F(BattleResultTest, a_result_stores_the_solve_and_the_replay_before_the_dia
 
 TEST_F(BattleResultTest, the_manual_choice_stores_the_replay_only_on_the_users_word) {
     SettingsManager::instance().online_replay_auto_save = false;
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
-    start_battle("R U", {ME, "Bo"});
+    enter(result_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
+    start_battle("R U", {MY_NAME, "Bo"});
     QSignalSpy saved(&battle(), &BattleWidget::replay_saved);
     send_result(fixture_results());
     ASSERT_NE(open_dialog(), nullptr);
@@ -196,7 +198,7 @@ TEST_F(BattleResultTest, the_manual_choice_stores_the_replay_only_on_the_users_w
     close_dialog();
 
     // Declined (closed without saving): nothing stored.
-    start_battle("F B", {ME, "Bo"});
+    start_battle("F B", {MY_NAME, "Bo"});
     send_result(fixture_results());
     close_dialog();
     EXPECT_EQ(db.get_battle_replay_list().size(), 1u);
@@ -204,20 +206,20 @@ TEST_F(BattleResultTest, the_manual_choice_stores_the_replay_only_on_the_users_w
 
     // With the automatic choice the dialog offers nothing.
     SettingsManager::instance().online_replay_auto_save = true;
-    start_battle("L2", {ME, "Bo"});
+    start_battle("L2", {MY_NAME, "Bo"});
     send_result(fixture_results());
     EXPECT_EQ(open_dialog()->findChild<QPushButton*>(QStringLiteral("btn_save_replay")), nullptr);
     close_dialog();
 }
 
 TEST_F(BattleResultTest, a_user_who_gave_up_stores_a_dnf_and_loses_the_seat_six_seconds_after_the_dialog) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
-    start_battle("R U", {ME, "Bo"});
+    enter(result_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
+    start_battle("R U", {MY_NAME, "Bo"});
     child<QPushButton>("btn_battle_dnf").click();
     ASSERT_TRUE(battle().flow().auto_leave_seat_after_result());
 
     BattleResults results;
-    results.results = {battle_result(1, "Bo", "WIN", false, 9000), battle_result(2, ME, "DNF", true, 4321)};
+    results.results = {battle_result(1, "Bo", "WIN", false, 9000), battle_result(2, MY_NAME, "DNF", true, 4321)};
     send_result(results);
     const auto solves = online_solves();
     ASSERT_EQ(solves.size(), 1u);
@@ -239,7 +241,7 @@ TEST_F(BattleResultTest, a_user_who_gave_up_stores_a_dnf_and_loses_the_seat_six_
     EXPECT_EQ(sent(OnlineMsgType::SEAT_LEAVE).size(), 1u);
 
     // A DNF without a time stores no solve.
-    start_battle("F", {ME, "Bo"});
+    start_battle("F", {MY_NAME, "Bo"});
     results.results[1].time_ms = 0;
     send_result(results);
     EXPECT_EQ(online_solves().size(), 1u);
@@ -249,11 +251,11 @@ TEST_F(BattleResultTest, a_user_who_gave_up_stores_a_dnf_and_loses_the_seat_six_
 TEST_F(BattleResultTest, spectators_store_no_solve_and_keep_a_closed_rooms_battle_unstored) {
     for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "open room" : "closed room");
-        enter(room({"Bo", "Cy", ME}, {"Bo", "Cy"}, open));
+        enter(result_room({"Bo", "Cy", MY_NAME}, {"Bo", "Cy"}, open));
         start_battle(open ? "R" : "U", {"Bo", "Cy"});
         BattleResults results;
         results.results = {battle_result(1, "Bo", "WIN", false, 9000), battle_result(2, "Cy", "LOSE", false, 9500),
-                           battle_result(3, ME, "LOSE", false, 1000)};  // a stray own entry: still a spectator
+                           battle_result(3, MY_NAME, "LOSE", false, 1000)};  // a stray own entry: still a spectator
         send_result(results);
         EXPECT_TRUE(online_solves().empty());
         EXPECT_EQ(db.get_battle_replay_list().size(), open ? 1u : 0u);
@@ -269,8 +271,8 @@ TEST_F(BattleResultTest, spectators_store_no_solve_and_keep_a_closed_rooms_battl
 }
 
 TEST_F(BattleResultTest, the_servers_record_is_stored_in_place_of_the_own_recording) {
-    enter(room({ME, "Bo"}, {ME, "Bo"}));
-    start_battle("R U", {ME, "Bo"});
+    enter(result_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}));
+    start_battle("R U", {MY_NAME, "Bo"});
     BattleResults results = fixture_results();
     results.replay_data = OnlinePayload::parse(
         R"({"scramble":"R U","room_name":"Server room","battle_date":1700000000.5,"cube_size":3,)"
@@ -315,9 +317,9 @@ TEST(BattleResultDialogTest, cards_show_places_names_statuses_and_times) {
         OnlinePayload partial = OnlinePayload::object();
         partial["player"] = "<b>Nameless</b>";
         const std::vector<BattleResult> results = {
-            battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, ME, "LOSE", false, 12345, 40),
+            battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, MY_NAME, "LOSE", false, 12345, 40),
             battle_result(3, "Cy", "DNF", true, 0), BattleResult::from_payload(partial)};
-        BattleResultDialog dialog(results, ME);
+        BattleResultDialog dialog(results, MY_NAME);
         EXPECT_EQ(dialog.windowTitle(), "Battle Result");
         EXPECT_GE(dialog.minimumWidth(), 480);
         EXPECT_GE(dialog.minimumHeight(), 300);
@@ -356,11 +358,11 @@ TEST(BattleResultDialogTest, cards_show_places_names_statuses_and_times) {
         EXPECT_TRUE(others[2]->styleSheet().contains(QStringLiteral("border: 1px solid")));
     }
     // The own DNF in red, the winner's line.
-    BattleResultDialog dnf({battle_result(1, ME, "WIN", false, 5000), battle_result(2, "Bo", "DNF", true, 0)}, ME);
+    BattleResultDialog dnf({battle_result(1, MY_NAME, "WIN", false, 5000), battle_result(2, "Bo", "DNF", true, 0)}, MY_NAME);
     auto* own = dnf.findChild<QFrame*>(QStringLiteral("own_result_card"));
     EXPECT_EQ(card_label(own, "lbl_status")->text(), QString::fromUtf8("🏆 WINNER!"));
     EXPECT_EQ(card_label(own, "lbl_moves"), nullptr);  // no moves counted
-    BattleResultDialog own_dnf({battle_result(1, "Bo", "WIN", false, 5000), battle_result(2, ME, "DNF", true, 7000)}, ME);
+    BattleResultDialog own_dnf({battle_result(1, "Bo", "WIN", false, 5000), battle_result(2, MY_NAME, "DNF", true, 7000)}, MY_NAME);
     own = own_dnf.findChild<QFrame*>(QStringLiteral("own_result_card"));
     EXPECT_EQ(card_label(own, "lbl_time")->text(), "DNF");
     EXPECT_EQ(style_color(*card_label(own, "lbl_time")), "#FF5555");
@@ -377,9 +379,9 @@ TEST(BattleResultDialogTest, result_dialog_screenshot) {
     test::TempDataDir dir;
     TranslationManager::set_language("en");
     SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
-    BattleResultDialog dialog({battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, ME, "LOSE", false, 12345, 40),
+    BattleResultDialog dialog({battle_result(1, "Bo", "WIN", false, 9000, 31), battle_result(2, MY_NAME, "LOSE", false, 12345, 40),
                                battle_result(3, "Cy", "LOSE", false, 15020), battle_result(4, "Dee", "DNF", true, 0)},
-                              ME);
+                              MY_NAME);
     dialog.offer_replay_save([] { return true; });
     dialog.resize(520, dialog.sizeHint().height());
     EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(path)));

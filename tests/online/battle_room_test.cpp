@@ -13,11 +13,11 @@ namespace {
 
 // "P3" and the like. (Built with QString: g++ 12 at -O3 warns falsely on
 // std::string concatenation with to_string.)
-std::string numbered(const char* prefix, int n) {
+std::string player_name(const char* prefix, int n) {
     return (QString::fromLatin1(prefix) + QString::number(n)).toStdString();
 }
 
-RoomInfo room(std::vector<std::string> players, std::vector<std::string> seated,
+RoomInfo room_info(std::vector<std::string> players, std::vector<std::string> seated,
               std::vector<std::string> ready = {}, std::string host = {}) {
     RoomInfo r;
     r.room_name = "Room";
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(BattleRoomTest, competitors_are_seated_players_in_player_order_with_their_colours) {
     // "Zed" holds a seat but is no player; "Ann" is listed twice among the players.
-    const RoomInfo r = room({"Ann", "Me", "Bo", "Cy", "Ann", "Dee"}, {"Dee", "Bo", "Me", "Ann", "Zed", "Cy"});
+    const RoomInfo r = room_info({"Ann", "Me", "Bo", "Cy", "Ann", "Dee"}, {"Dee", "Bo", "Me", "Ann", "Zed", "Cy"});
     const std::vector<Competitor> c = room_competitors(r, "Me");
     ASSERT_EQ(names_of(c), (std::vector<std::string>{"Ann", "Me", "Bo", "Cy", "Dee"}));
     const char* colors[] = {"#4488FF", "#FF5555", "#55CC55", "#FFAA33", "#4488FF"};
@@ -59,8 +59,8 @@ TEST_F(BattleRoomTest, competitors_are_seated_players_in_player_order_with_their
 
 TEST_F(BattleRoomTest, panels_are_capped_while_the_list_keeps_everyone) {
     std::vector<std::string> names;
-    for (int i = 0; i < 11; ++i) names.push_back(numbered("P", i));
-    const RoomInfo r = room(names, names);
+    for (int i = 0; i < 11; ++i) names.push_back(player_name("P", i));
+    const RoomInfo r = room_info(names, names);
     EXPECT_EQ(room_competitors(r, "P0").size(), 11u);
     const std::vector<Competitor> panels = panel_competitors(r, "P0");
     ASSERT_EQ(panels.size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
@@ -69,7 +69,7 @@ TEST_F(BattleRoomTest, panels_are_capped_while_the_list_keeps_everyone) {
 }
 
 TEST_F(BattleRoomTest, players_list_marks_ready_host_hidden_names_and_spectators) {
-    RoomInfo r = room({"Ann", "Me", "<b>Bo</b>", "Watcher"}, {"Ann", "Me", "<b>Bo</b>"}, {"Me"}, "Ann");
+    RoomInfo r = room_info({"Ann", "Me", "<b>Bo</b>", "Watcher"}, {"Ann", "Me", "<b>Bo</b>"}, {"Me"}, "Ann");
     r.spectators = {"Spec"};
     const QString html = players_list_html(r, "Me", true);
     EXPECT_TRUE(html.startsWith(QString::fromUtf8("<b>🎮 Competitors:</b>")));
@@ -84,12 +84,12 @@ TEST_F(BattleRoomTest, players_list_marks_ready_host_hidden_names_and_spectators
     EXPECT_TRUE(shown.contains(QStringLiteral("&lt;b&gt;Bo&lt;/b&gt;")));
     EXPECT_FALSE(shown.contains(QStringLiteral("<b>Bo</b>")));
 
-    const QString no_watchers = players_list_html(room({"Me"}, {"Me"}), "Me", false);
+    const QString no_watchers = players_list_html(room_info({"Me"}, {"Me"}), "Me", false);
     EXPECT_FALSE(no_watchers.contains(QString::fromUtf8("👁")));
 }
 
 TEST_F(BattleRoomTest, rebuild_follows_changes_of_competitors_or_players_as_sets) {
-    const RoomInfo r = room({"A", "B", "C"}, {"A", "B"});
+    const RoomInfo r = room_info({"A", "B", "C"}, {"A", "B"});
     struct Case {
         const char* name;
         std::vector<std::string> panels, last_players;
@@ -108,9 +108,9 @@ TEST_F(BattleRoomTest, rebuild_follows_changes_of_competitors_or_players_as_sets
     // Without a panel for anyone (watching forbidden) a repeated update must not rebuild
     // for ever: the competitors of the last build count, not the panels that exist.
     std::vector<std::string> many;
-    for (int i = 0; i < 10; ++i) many.push_back(numbered("P", i));
-    const std::vector<Competitor> capped = panel_competitors(room(many, many), "");
-    EXPECT_FALSE(panels_need_rebuild(room(many, many), "", names_of(capped), many));
+    for (int i = 0; i < 10; ++i) many.push_back(player_name("P", i));
+    const std::vector<Competitor> capped = panel_competitors(room_info(many, many), "");
+    EXPECT_FALSE(panels_need_rebuild(room_info(many, many), "", names_of(capped), many));
 }
 
 TEST_F(BattleRoomTest, history_entries_have_three_decimals) {

@@ -22,7 +22,7 @@
 namespace korvane {
 namespace {
 
-using Moves = std::vector<ReplayMove>;
+using ReplayMoves = std::vector<ReplayMove>;
 using Splits = std::vector<StageSplit>;
 
 // A 3x3x3 battle scrambled "U R": R' restores the first two layers and the
@@ -49,7 +49,7 @@ BattleReplayData two_move_battle() {
 
 TEST(BattleRunExport, moves_take_the_solve_clock_and_the_last_one_the_total) {
     const BattleRunLog log = convert_battle_run(two_move_battle(), "Ann");
-    EXPECT_EQ(log.moves, (Moves{{"R'", 500}, {"U'", 1300}}));
+    EXPECT_EQ(log.moves, (ReplayMoves{{"R'", 500}, {"U'", 1300}}));
     EXPECT_EQ(log.total_ms, 1300);
     // Checked by hand: after R' only the top layer is turned (cross, all four
     // pairs and the top oriented); U' completes the last layer.
@@ -71,7 +71,7 @@ TEST(BattleRunExport, inspection_rotations_are_kept_at_minus_one_and_turn_the_cu
     r.add_event(5100, "MOVE", "Ann", std::string("R’"));  // a typographic prime from a client
     r.add_event(5150, "FINISH", "Ann", std::nullopt, 3150);  // a +2
     const BattleRunLog log = convert_battle_run(r, "Ann");
-    EXPECT_EQ(log.moves, (Moves{{"x2", -1}, {"y", -1}, {"F'", 700}, {"R’", 3150}}));
+    EXPECT_EQ(log.moves, (ReplayMoves{{"x2", -1}, {"y", -1}, {"F'", 700}, {"R’", 3150}}));
     EXPECT_EQ(log.total_ms, 3150);
     // Checked by hand: after F' only the right face is turned from solved, so
     // the left block stands and the cross does not (Roux locks); R' solves the
@@ -85,7 +85,7 @@ TEST(BattleRunExport, total_time_by_what_the_run_holds) {
         const char* name;
         std::vector<BattleReplayEvent> events;  // of the player "Ann"; SOLVE_START at 1000
         std::int64_t total;
-        Moves moves;
+        ReplayMoves moves;
     };
     auto move = [](std::int64_t t, const char* m) { return BattleReplayEvent{t, "MOVE", "Ann", std::string(m), {}}; };
     auto finish = [](std::int64_t t, std::optional<std::int64_t> time) {
@@ -128,7 +128,7 @@ TEST(BattleRunExport, the_last_solve_start_sets_the_solve_clock) {
     r.add_event(2000, "SOLVE_START", "Ann");
     r.add_event(2300, "MOVE", "Ann", std::string("U"));
     const BattleRunLog log = convert_battle_run(r, "Ann");
-    EXPECT_EQ(log.moves, (Moves{{"R", -1}, {"U", 300}}));
+    EXPECT_EQ(log.moves, (ReplayMoves{{"R", -1}, {"U", 300}}));
 }
 
 TEST(BattleRunExport, a_run_without_a_solve_start_cannot_be_exported) {
@@ -186,7 +186,7 @@ TEST_F(BattleRunStoreTest, the_run_is_stored_as_a_log_of_the_online_session) {
     EXPECT_EQ(details->total_time, 1300);
     EXPECT_EQ(details->scramble, "U R");
     EXPECT_EQ(details->cube_size, 3);
-    EXPECT_EQ(details->moves, (Moves{{"R'", 500}, {"U'", 1300}}));
+    EXPECT_EQ(details->moves, (ReplayMoves{{"R'", 500}, {"U'", 1300}}));
     EXPECT_EQ(details->splits,
               (Splits{{"XXXX Cross", 500}, {"F2L All", 500}, {"OLL", 500}, {"PLL", 1300}}));
     EXPECT_FALSE(details->notation_mode.has_value());

@@ -47,7 +47,7 @@ namespace {
 
 // "P3" and the like. (Built with QString: g++ 12 at -O3 warns falsely on
 // std::string concatenation with to_string.)
-std::string numbered(const char* prefix, int n) {
+std::string seat_name(const char* prefix, int n) {
     return (QString::fromLatin1(prefix) + QString::number(n)).toStdString();
 }
 
@@ -256,7 +256,7 @@ TEST_F(BattleWidgetTest, a_spectator_sees_a_grid_of_two_columns_or_the_notice) {
 
 TEST_F(BattleWidgetTest, panels_stop_at_eight_and_a_size_without_a_view_shows_a_notice) {
     std::vector<std::string> names{OWN_NAME};
-    for (int i = 1; i < 10; ++i) names.push_back(numbered("P", i));
+    for (int i = 1; i < 10; ++i) names.push_back(seat_name("P", i));
     enter(room(names, names));
     EXPECT_EQ(battle().grid().panel_order().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
     EXPECT_EQ(battle().grid().time_labels().size(), static_cast<std::size_t>(BATTLE_MAX_PANELS));
@@ -281,7 +281,7 @@ TEST_F(BattleWidgetTest, hidden_chat_counts_unread_lines_and_shows_keyboards) {
 
     auto& notice = child<QLabel>("battle_chat_notice");
     for (int n = 1; n <= 2; ++n) {
-        push(OnlineMsgType::CHAT, ChatMessage{"Room", numbered("line", n), "Bo", 0, {}}.to_payload());
+        push(OnlineMsgType::CHAT, ChatMessage{"Room", seat_name("line", n), "Bo", 0, {}}.to_payload());
         ASSERT_TRUE(wait_until([&] { return chat_panel().unread_chat_count() == n; }));
         EXPECT_EQ(notice.text(), QString::fromUtf8("💬") + QString::number(n));
     }

@@ -32,10 +32,6 @@
 namespace korvane::test {
 
 
-inline void settle(int ms) {
-    wait_until([] { return false; }, ms);
-}
-
 class LobbyAreaTest : public testing::Test {
 protected:
     static constexpr const char* OWN_NAME = "Ayaka";

@@ -5,16 +5,18 @@
 #include "protocol/online_packet.h"
 #include "protocol/online_payloads.h"
 #include "online/loopback_battle_server.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 namespace korvane {
 namespace {
 
+using test::EVENT_WAIT_MS;
+
 using test::LoopbackBattleServer;
 using test::RawLoopbackClient;
 
-constexpr int WAIT_MS = 5000;
 
 std::string chat(const std::string& message) {
     ChatMessage m;
@@ -35,7 +37,7 @@ protected:
     void SetUp() override {
         client = std::make_unique<RawLoopbackClient>(server.port());
         ASSERT_TRUE(client->connected());
-        ASSERT_TRUE(server.wait_for_connections(1, WAIT_MS));
+        ASSERT_TRUE(server.wait_for_connections(1, EVENT_WAIT_MS));
     }
 
     LoopbackBattleServer server;
@@ -53,7 +55,7 @@ TEST_F(LoopbackReading, one_packet_split_over_three_reads_arrives_once_its_newli
     EXPECT_TRUE(client->read_packets(reader, 1, 200).empty());
     EXPECT_EQ(reader.pending_bytes(), 2 * a);
     server.send(bytes.substr(2 * a));
-    const auto packets = client->read_packets(reader, 1, WAIT_MS);
+    const auto packets = client->read_packets(reader, 1, EVENT_WAIT_MS);
     EXPECT_EQ(messages(packets), std::vector<std::string>{"split"});
     EXPECT_EQ(client->reads(), 3);
     EXPECT_EQ(reader.pending_bytes(), 0u);
@@ -61,7 +63,7 @@ TEST_F(LoopbackReading, one_packet_split_over_three_reads_arrives_once_its_newli
 
 TEST_F(LoopbackReading, packets_merged_into_one_write_come_apart) {
     server.send(chat("one") + chat("two") + OnlinePacket::build(OnlineMsgType::PING) + chat("three"));
-    const auto packets = client->read_packets(reader, 4, WAIT_MS);
+    const auto packets = client->read_packets(reader, 4, EVENT_WAIT_MS);
     EXPECT_EQ(messages(packets), (std::vector<std::string>{"one", "two", "<PING>", "three"}));
 }
 
@@ -81,7 +83,7 @@ TEST_F(LoopbackReading, crlf_junk_and_bad_utf8_are_survived) {
             chat("after junk"),
         },
         5);
-    const auto packets = client->read_packets(reader, 3, WAIT_MS);
+    const auto packets = client->read_packets(reader, 3, EVENT_WAIT_MS);
     EXPECT_EQ(messages(packets),
               (std::vector<std::string>{"crlf", "bad \xEF\xBF\xBD( byte", "after junk"}));
 }
@@ -125,11 +127,11 @@ TEST(LoopbackServer, answers_from_its_script_and_records_what_it_got) {
     server.reply(OnlineMsgType::ROOM_LIST, OnlinePacket::build(OnlineMsgType::ERROR, ErrorMessage{"no"}.to_payload()),
                  LoopbackBattleServer::Fault::CLOSE);
     RawLoopbackClient client(server.port());
-    ASSERT_TRUE(server.wait_for_connections(1, WAIT_MS));
+    ASSERT_TRUE(server.wait_for_connections(1, EVENT_WAIT_MS));
 
     client.send(OnlinePacket::build(OnlineMsgType::PING) + OnlinePacket::build_login("Ayaka", "ayaka01", "pw"));
     PacketLineReader reader;
-    auto packets = client.read_packets(reader, 2, WAIT_MS);
+    auto packets = client.read_packets(reader, 2, EVENT_WAIT_MS);
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].type, "PONG");
     EXPECT_EQ(packets[1].type, "LOGIN_OK");
@@ -139,7 +141,7 @@ TEST(LoopbackServer, answers_from_its_script_and_records_what_it_got) {
 
     // A scripted fault: the reply goes out, then the server closes.
     client.send(OnlinePacket::build(OnlineMsgType::ROOM_LIST));
-    packets = client.read_packets(reader, 4, WAIT_MS);
+    packets = client.read_packets(reader, 4, EVENT_WAIT_MS);
     ASSERT_EQ(packets.size(), 3u);
     EXPECT_EQ(packets[2].type, "ERROR");
     EXPECT_TRUE(client.at_end());

@@ -3,6 +3,7 @@
 #include "online/online_connection.h"
 
 #include "protocol/online_codes.h"
+#include "online/online_test_helpers.h"
 #include "online/loopback_battle_server.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 namespace korvane {
 namespace {
+
+using test::elapsed_ms;
 
 using test::LoopbackBattleServer;
 using SteadyClock = std::chrono::steady_clock;
@@ -54,10 +57,6 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
 };
-
-long long elapsed_ms(SteadyClock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - since).count();
-}
 
 TEST(OnlineConnection, a_send_behind_a_blocked_writer_gives_up_at_its_own_deadline) {
     LoopbackBattleServer server({true, 4096});

@@ -8,6 +8,7 @@
 #include "core/translation_manager.h"
 #include "online/announcement_bar.h"
 #include "online/announcement_marquee.h"
+#include "online/online_test_helpers.h"
 #include "online/loopback_battle_server.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_payloads.h"
@@ -41,32 +42,19 @@
 namespace korvane {
 namespace {
 
+using test::settle;
+using test::unused_port;
+using test::EVENT_WAIT_MS;
+using test::HOST;
+using test::PASSWORD;
+
 using test::LoopbackBattleServer;
 using test::ScriptedPrompts;
 using Fault = LoopbackBattleServer::Fault;
 
-constexpr int WAIT_MS = 5000;
 constexpr int REPLY_TIMEOUT_MS = 300;
-const QString HOST = QString::fromLatin1(LoopbackBattleServer::HOST);
-const std::string PASSWORD = "hunter2";
 
 using test::wait_until;
-
-void settle(int ms) {
-    wait_until([] { return false; }, ms);
-}
-
-std::uint16_t unused_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 std::string packet(std::string_view type, const nlohmann::ordered_json& payload) {
     return OnlinePacket::build(type, payload);
@@ -144,7 +132,7 @@ protected:
     void flush_client() {
         const std::size_t before = server.packets().size();
         network->request_room_list();
-        ASSERT_TRUE(server.wait_for_packets(before + 1, WAIT_MS));
+        ASSERT_TRUE(server.wait_for_packets(before + 1, EVENT_WAIT_MS));
     }
 
     test::TempDataDir dir;
@@ -212,7 +200,7 @@ TEST_F(LobbyAccountsTest, an_accepted_registration_uses_its_own_connection_and_l
     EXPECT_TRUE(button("btn_register").isEnabled());
     EXPECT_FALSE(network->is_connected());
 
-    ASSERT_TRUE(server.wait_for_peer_close(WAIT_MS, 0));
+    ASSERT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS, 0));
     EXPECT_EQ(server.types(0), (std::vector<std::string>{"REGISTER"}));
     const OnlinePayload p = server.packets(0).at(0).payload;
     EXPECT_EQ(payload_text(p, "user_id"), "newbie");
@@ -353,7 +341,7 @@ TEST_F(LobbyAccountsTest, a_new_display_name_goes_out_trimmed_and_shows_literall
     // The client takes the name at once; the field waits for the server.
     EXPECT_EQ(network->player_name(), name);
     EXPECT_EQ(field("txt_display_name").text(), "Ayaka");
-    ASSERT_TRUE(server.wait_for_type(OnlineMsgType::UPDATE_PROFILE, WAIT_MS));
+    ASSERT_TRUE(server.wait_for_type(OnlineMsgType::UPDATE_PROFILE, EVENT_WAIT_MS));
     EXPECT_EQ(payload_text(sent(OnlineMsgType::UPDATE_PROFILE), "display_name"), name.toStdString());
 
     auto& chat = child<QTextBrowser>("chat_display");

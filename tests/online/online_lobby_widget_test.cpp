@@ -6,6 +6,7 @@
 #include "core/credential_store.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "online/online_test_helpers.h"
 #include "online/loopback_battle_server.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_payloads.h"
@@ -42,17 +43,20 @@
 namespace korvane {
 namespace {
 
+using test::settle;
+using test::unused_port;
+using test::EVENT_WAIT_MS;
+using test::HOST;
+using test::PASSWORD;
+
 using test::LoopbackBattleServer;
 using test::ScriptedPrompts;
 using Fault = LoopbackBattleServer::Fault;
 
-constexpr int WAIT_MS = 5000;
 constexpr int LOGIN_TIMEOUT_MS = 300;
-const QString HOST = QString::fromLatin1(LoopbackBattleServer::HOST);
 
 // The account the test server knows, and its server password.
 const std::string USER_ID = "ayaka01";
-const std::string PASSWORD = "hunter2";
 const std::string SERVER_PASSWORD = "door 42";
 
 const QString RED_STATUS = QStringLiteral("font-weight: bold; color: #FF5555;");
@@ -61,29 +65,13 @@ const QString GREEN_STATUS = QStringLiteral("font-weight: bold; color: #55FF55;"
 
 using test::wait_until;
 
-void settle(int ms) {
-    wait_until([] { return false; }, ms);
-}
-
-OnlineTimings fast_timings() {
+OnlineTimings lobby_timings() {
     OnlineTimings t;
     t.connect_timeout_ms = 1000;
     t.send_timeout_ms = 300;
     t.logout_timeout_ms = 300;
     t.ping_interval_ms = 60000;
     return t;
-}
-
-std::uint16_t unused_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
 }
 
 // A server with one account behind a server password, as a real one answers: LOGIN_FAIL
@@ -140,7 +128,7 @@ protected:
         return QJsonDocument::fromJson(dir.read_file(QStringLiteral("app_settings.json"))).object();
     }
 
-    OnlineLobbyWidget& make_lobby(OnlineTimings timings = fast_timings()) {
+    OnlineLobbyWidget& make_lobby(OnlineTimings timings = lobby_timings()) {
         lobby.reset();
         network = std::make_unique<OnlineNetworkManager>(timings);
         lobby = std::make_unique<OnlineLobbyWidget>(network.get());
@@ -162,7 +150,7 @@ protected:
     bool shown(const char* name) const { return child<QWidget>(name).isVisibleTo(lobby.get()); }
 
     void click_login() { button("btn_login").click(); }
-    bool wait_for_status(const QString& text, int timeout_ms = WAIT_MS) {
+    bool wait_for_status(const QString& text, int timeout_ms = EVENT_WAIT_MS) {
         return wait_until([&] { return status() == text; }, timeout_ms);
     }
     void log_in() {
@@ -379,7 +367,7 @@ TEST_F(LobbyTest, a_refused_login_closes_the_connection_then_shows_the_reason) {
         EXPECT_TRUE(button("btn_login").isEnabled());
         EXPECT_TRUE(button("btn_register").isEnabled());
         EXPECT_TRUE(shown("btn_register"));
-        ASSERT_TRUE(server.wait_for_peer_close(WAIT_MS, connection));
+        ASSERT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS, connection));
         EXPECT_EQ(server.types(connection), (std::vector<std::string>{"PING", "LOGIN", "LOGOUT"}));
         prompts.on_shown = nullptr;
     }
@@ -414,7 +402,7 @@ TEST_F(LobbyTest, a_server_that_never_answers_the_login_ends_in_connection_faile
     QSignalSpy failed(network.get(), &OnlineNetworkManager::connection_failed);
     const auto start = std::chrono::steady_clock::now();
     click_login();
-    ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, WAIT_MS));
+    ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, EVENT_WAIT_MS));
     ASSERT_TRUE(wait_for_status(QStringLiteral("Connection Failed")));
     // Not before the bound (a coarse Qt timer may fire up to 5 % early).
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(LOGIN_TIMEOUT_MS * 9 / 10));
@@ -423,7 +411,7 @@ TEST_F(LobbyTest, a_server_that_never_answers_the_login_ends_in_connection_faile
     EXPECT_TRUE(button("btn_register").isEnabled());
     EXPECT_FALSE(network->is_connected());
     // The unanswered connection is closed politely.
-    ASSERT_TRUE(server.wait_for_peer_close(WAIT_MS));
+    ASSERT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS));
     EXPECT_EQ(server.types(), (std::vector<std::string>{"PING", "LOGIN", "LOGOUT"}));
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(failed.count(), 0);
@@ -438,7 +426,7 @@ TEST_F(LobbyTest, a_connect_that_hangs_past_the_login_bound_is_abandoned) {
     click_login();
     ASSERT_TRUE(wait_for_status(QStringLiteral("Connection Failed")));
     // The connect's own time-out (1000 ms) passes without a trace of the attempt.
-    settle(fast_timings().connect_timeout_ms + 300);
+    settle(lobby_timings().connect_timeout_ms + 300);
     EXPECT_EQ(status(), "Connection Failed");
     EXPECT_EQ(connected.count(), 0);
     EXPECT_EQ(failed.count(), 0);
@@ -460,7 +448,7 @@ TEST_F(LobbyTest, cancel_ends_the_wait_and_returns_to_the_logged_out_look) {
         child<QSpinBox>("spin_port").setValue(c.server_accepts ? server.port() : silent.port());
         click_login();
         if (c.server_accepts) {
-            ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, WAIT_MS));
+            ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, EVENT_WAIT_MS));
             ASSERT_TRUE(wait_until([&] { return network->is_connected(); }));
             settle(20);
         }
@@ -473,11 +461,11 @@ TEST_F(LobbyTest, cancel_ends_the_wait_and_returns_to_the_logged_out_look) {
         EXPECT_FALSE(shown("btn_cancel_login"));
         EXPECT_FALSE(network->is_connected());
         if (c.server_accepts) {
-            ASSERT_TRUE(server.wait_for_peer_close(WAIT_MS));
+            ASSERT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS));
             EXPECT_EQ(server.types(), (std::vector<std::string>{"PING", "LOGIN", "LOGOUT"}));
         }
         // Neither the bound nor the connect's own time-out brings the attempt back.
-        settle(fast_timings().connect_timeout_ms + 300);
+        settle(lobby_timings().connect_timeout_ms + 300);
         EXPECT_EQ(status(), "Disconnected");
         EXPECT_EQ(failed.count(), 0);
         EXPECT_TRUE(prompts.shown().empty());
@@ -505,7 +493,7 @@ TEST_F(LobbyTest, a_connection_that_closes_returns_to_the_logged_out_look_withou
                 return LoopbackBattleServer::Reply{{}, f};
             });
             click_login();
-            ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, WAIT_MS));
+            ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, EVENT_WAIT_MS));
         } else {
             serve_account(server);
             log_in();
@@ -552,7 +540,7 @@ TEST_F(LobbyTest, disconnect_logs_out_and_the_fields_come_back_from_the_settings
     // disconnected() ran before the click returned.
     EXPECT_EQ(status(), "Disconnected");
     EXPECT_FALSE(network->is_connected());
-    ASSERT_TRUE(server.wait_for_peer_close(WAIT_MS));
+    ASSERT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS));
     EXPECT_EQ(server.types(), (std::vector<std::string>{"PING", "LOGIN", "LOGOUT"}));
     EXPECT_EQ(field("txt_host").text(), HOST);
     EXPECT_EQ(child<QSpinBox>("spin_port").value(), server.port());
@@ -569,7 +557,7 @@ TEST_F(LobbyTest, the_refresh_button_asks_for_the_room_list) {
     make_lobby();
     log_in();
     button("btn_refresh_rooms").click();
-    ASSERT_TRUE(server.wait_for_type(OnlineMsgType::ROOM_LIST, WAIT_MS));
+    ASSERT_TRUE(server.wait_for_type(OnlineMsgType::ROOM_LIST, EVENT_WAIT_MS));
     EXPECT_EQ(server.types().back(), "ROOM_LIST");
 }
 

@@ -7,6 +7,7 @@
 #include "core/translation_manager.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_payloads.h"
+#include "online/online_test_helpers.h"
 #include "online/loopback_battle_server.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -31,12 +32,16 @@
 namespace korvane {
 namespace {
 
+using test::settle;
+using test::unused_port;
+using test::elapsed_ms;
+using test::EVENT_WAIT_MS;
+using test::HOST;
+
 using test::LoopbackBattleServer;
 using Fault = LoopbackBattleServer::Fault;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int WAIT_MS = 5000;
-const QString HOST = QString::fromLatin1(LoopbackBattleServer::HOST);
 
 OnlineTimings fast_timings() {
     OnlineTimings t;
@@ -50,15 +55,6 @@ OnlineTimings fast_timings() {
 
 // Spins the event loop until pred holds or the time is up.
 using test::wait_until;
-
-// Lets queued events arrive for a while, for checks that something does not happen.
-void settle(int ms) {
-    wait_until([] { return false; }, ms);
-}
-
-long long elapsed_ms(SteadyClock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - since).count();
-}
 
 // One spy per signal of the client, by name.
 class SignalLog {
@@ -90,19 +86,6 @@ public:
 private:
     std::map<std::string, std::unique_ptr<QSignalSpy>> _spies;
 };
-
-// A port on which nothing listens: bound, then released.
-std::uint16_t unused_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 class NetworkClientTest : public testing::Test {
 protected:
@@ -186,7 +169,7 @@ TEST_F(NetworkClientTest, login_fail_keeps_the_connection_until_the_client_disco
     m.disconnect_from_server();
     EXPECT_EQ(log.count("disconnected"), 1);  // raised before disconnect_from_server returned
     EXPECT_FALSE(m.is_connected());
-    ASSERT_TRUE(server.wait_for_peer_close(WAIT_MS));
+    ASSERT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS));
     EXPECT_EQ(server.types(), (std::vector<std::string>{"PING", "LOGIN", "LOGOUT"}));
     settle(100);
     EXPECT_EQ(log.count("disconnected"), 1);
@@ -258,15 +241,15 @@ TEST_F(NetworkClientTest, an_abandoned_connect_reports_nothing_more) {
         m.connect_to_server(HOST, c.port, "Ayaka");
         if (c.wait_for_tcp) {
             // No event loop runs here, so connected() is still queued when the TCP is up.
-            ASSERT_TRUE(server.wait_for_connections(accepted + 1, WAIT_MS));
-            ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, WAIT_MS));
+            ASSERT_TRUE(server.wait_for_connections(accepted + 1, EVENT_WAIT_MS));
+            ASSERT_TRUE(server.wait_for_type(OnlineMsgType::LOGIN, EVENT_WAIT_MS));
         }
         m.abort_connect();
         EXPECT_FALSE(m.is_connected());
         settle(t.connect_timeout_ms + 200);
         EXPECT_EQ(log.total(), 0);
         if (c.wait_for_tcp) {
-            EXPECT_TRUE(server.wait_for_peer_close(WAIT_MS));
+            EXPECT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS));
             // Closed without a LOGOUT: nothing was announced to close politely.
             EXPECT_EQ(server.types(), (std::vector<std::string>{"PING", "LOGIN"}));
         }
@@ -420,7 +403,7 @@ TEST_F(NetworkClientTest, destroying_the_client_mid_connect_or_connected_is_boun
         const auto start = SteadyClock::now();
         m.reset();
         EXPECT_LT(elapsed_ms(start), 500);
-        ASSERT_TRUE(server.wait_for_peer_close(WAIT_MS));
+        ASSERT_TRUE(server.wait_for_peer_close(EVENT_WAIT_MS));
     }
     settle(100);  // nothing queued from the dead clients may run
 }
@@ -693,7 +676,7 @@ TEST_F(NetworkClientTest, sends_carry_the_catalogue_packets) {
         SCOPED_TRACE(c.name);
         const std::size_t before = server.packets().size();
         c.send();
-        ASSERT_TRUE(server.wait_for_packets(before + 1, WAIT_MS));
+        ASSERT_TRUE(server.wait_for_packets(before + 1, EVENT_WAIT_MS));
         const std::string raw = server.raw_received();
         EXPECT_EQ(raw.substr(raw.size() - std::string(c.line).size() - 1), std::string(c.line) + "\n");
     }
@@ -709,7 +692,7 @@ TEST_F(NetworkClientTest, sends_carry_the_catalogue_packets) {
     m.send_player_settings();
     m.send_leave_room();
     m.request_room_list();  // a marker that does go out
-    ASSERT_TRUE(server.wait_for_packets(before + 1, WAIT_MS));
+    ASSERT_TRUE(server.wait_for_packets(before + 1, EVENT_WAIT_MS));
     settle(50);
     EXPECT_EQ(server.types().back(), "ROOM_LIST");
     EXPECT_EQ(server.packets().size(), before + 1);
@@ -722,7 +705,7 @@ TEST_F(NetworkClientTest, chat_goes_out_with_the_current_name_and_a_time_stamp) 
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
     m.send_chat("DM", "\xE3\x81\x93\xE3\x82\x93", QString("bob"));
     m.send_chat("Global", "all", QString());
-    ASSERT_TRUE(server.wait_for_packets(4, WAIT_MS));
+    ASSERT_TRUE(server.wait_for_packets(4, EVENT_WAIT_MS));
     const auto packets = server.packets();
     const OnlinePayload& dm = packets[2].payload;
     EXPECT_EQ(payload_text(dm, "channel"), "DM");
@@ -742,7 +725,7 @@ TEST_F(NetworkClientTest, player_settings_carry_the_settings_with_decimal_size_k
     connect_and_login(m, log);
     serve(log, OnlineMsgType::ROOM_UPDATE, RoomInfo{}.to_payload(), "r1");
     m.send_player_settings();
-    ASSERT_TRUE(server.wait_for_type(OnlineMsgType::PLAYER_SETTINGS, WAIT_MS));
+    ASSERT_TRUE(server.wait_for_type(OnlineMsgType::PLAYER_SETTINGS, EVENT_WAIT_MS));
     const ReceivedPacket sent = server.packets().back();
     EXPECT_EQ(sent.room_id, "r1");
     const PlayerSettings got = PlayerSettings::from_payload(sent.payload);

@@ -29,7 +29,7 @@ namespace {
 
 using test::GeneratorGuard;
 
-std::vector<std::string> tokens_of(const std::string& text) {
+std::vector<std::string> source_tokens(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> out;
     for (std::string t; in >> t;) out.push_back(t);
@@ -103,7 +103,7 @@ TEST_F(BuiltinSourcesTest, each_puzzle_is_served_by_its_engine_or_random_moves) 
             // Puzzles without a built-in engine fall back silently: that is no failure.
             EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
             EXPECT_EQ(got.type_key, c.key);
-            const auto tokens = tokens_of(got.text);
+            const auto tokens = source_tokens(got.text);
             EXPECT_GE(static_cast<int>(tokens.size()), c.min_moves) << got.text;
             EXPECT_LE(static_cast<int>(tokens.size()), c.max_moves) << got.text;
             if (c.faces.empty()) continue;
@@ -161,7 +161,7 @@ TEST_F(BuiltinSourcesTest, a_stuck_engine_falls_back_to_random_moves_with_a_cons
                   "3x3x3 scramble error: no result within " + std::to_string(ScrambleGenerator::ENGINE_BUDGET_MS) +
                       " ms\n");
         EXPECT_EQ(got.type_key, "scramble_type_rnd");
-        EXPECT_EQ(tokens_of(got.text).size(), 21u);
+        EXPECT_EQ(source_tokens(got.text).size(), 21u);
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(BuiltinSourcesTest, an_abort_is_served_at_once) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(console, "3x3x3 scramble error: aborted\n");
     EXPECT_EQ(got.type_key, "scramble_type_rnd");
-    EXPECT_EQ(tokens_of(got.text).size(), 21u);
+    EXPECT_EQ(source_tokens(got.text).size(), 21u);
     // Far below the budget of one engine call: nothing was searched.
     EXPECT_LT(took, std::chrono::milliseconds(ScrambleGenerator::ENGINE_BUDGET_MS / 4));
 }

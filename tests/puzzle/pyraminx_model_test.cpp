@@ -3,6 +3,7 @@
 #include "puzzle/random_moves.h"
 #include "puzzle/scramble_generator.h"
 #include "rigid_test_util.h"
+#include "puzzle/vec3_near.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,12 @@
 namespace korvane {
 namespace {
 
+using test::expect_near;
+
 using test::all_unturned;
 using test::fixed_settings;
 using test::sorted;
 using Kind = PyraminxModel::PieceKind;
-
-void expect_near(const Vec3& got, const Vec3& want, double tol) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 std::vector<std::string> all_moves() {
     std::vector<std::string> out;
@@ -34,7 +31,7 @@ std::vector<std::string> all_moves() {
     return out;
 }
 
-std::string inverse_of(const std::string& move) {
+std::string pyraminx_inverse(const std::string& move) {
     return move.ends_with('\'') ? move.substr(0, move.size() - 1) : move + "'";
 }
 
@@ -181,7 +178,7 @@ TEST(PyraminxMoves, every_move_then_its_inverse_and_three_turns_return_home) {
         PyraminxModel model(fixed_settings());
         model.apply_move(move);
         EXPECT_FALSE(all_unturned(model));
-        model.apply_move(inverse_of(move));
+        model.apply_move(pyraminx_inverse(move));
         EXPECT_TRUE(all_unturned(model));
         for (int i = 1; i <= 3; ++i) {
             model.apply_move(move);
@@ -239,7 +236,7 @@ TEST(PyraminxMoves, ten_thousand_random_moves_and_their_inverses_return_home_exa
         model.apply_move(done.back());
     }
     EXPECT_TRUE(test::rotations_in_group(model));
-    for (auto it = done.rbegin(); it != done.rend(); ++it) model.apply_move(inverse_of(*it));
+    for (auto it = done.rbegin(); it != done.rend(); ++it) model.apply_move(pyraminx_inverse(*it));
     EXPECT_TRUE(all_unturned(model));
 }
 

@@ -191,7 +191,7 @@ TEST(RandomState, pocket_solutions_are_optimal) {
 }
 
 // Pearson's statistic of observed counts against equal expectation.
-double chi_square(const std::vector<int>& counts) {
+double chi_square_uniform(const std::vector<int>& counts) {
     double total = 0;
     for (int c : counts) total += c;
     const double expected = total / counts.size();
@@ -216,12 +216,12 @@ TEST(RandomState, draws_are_uniform_on_single_pieces) {
         ++pocket_twist[p.co[7]];
         ++pocket_corner[p.cp[0] < 6 ? p.cp[0] : 6];
     }
-    EXPECT_LT(chi_square(twist), 25);
-    EXPECT_LT(chi_square(flip), 25);
-    EXPECT_LT(chi_square(corner), 40);
-    EXPECT_LT(chi_square(edge), 50);
-    EXPECT_LT(chi_square(pocket_twist), 25);
-    EXPECT_LT(chi_square(pocket_corner), 40);
+    EXPECT_LT(chi_square_uniform(twist), 25);
+    EXPECT_LT(chi_square_uniform(flip), 25);
+    EXPECT_LT(chi_square_uniform(corner), 40);
+    EXPECT_LT(chi_square_uniform(edge), 50);
+    EXPECT_LT(chi_square_uniform(pocket_twist), 25);
+    EXPECT_LT(chi_square_uniform(pocket_corner), 40);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/settings_manager.h"
 #include "rigid_test_util.h"
 #include "support/temp_dir.h"
+#include "puzzle/vec3_near.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,12 @@
 namespace korvane {
 namespace {
 
+using test::expect_near;
+
 using test::fixed_settings;
 using test::is_orthonormal;
 
 constexpr double PI = std::numbers::pi;
-
-void expect_near(const Vec3& got, const Vec3& want, double tol = 1e-12) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 // ---------------------------------------------------------------- vectors and matrices
 

@@ -1,6 +1,7 @@
 #include "puzzle/skewb_model.h"
 
 #include "rigid_test_util.h"
+#include "puzzle/vec3_near.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,15 @@
 namespace korvane {
 namespace {
 
+using test::expect_near;
+
 using test::all_unturned;
 using test::fixed_settings;
 using test::sorted;
 
-void expect_near(const Vec3& got, const Vec3& want, double tol = 1e-12) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
-
 // The inverse move: a prime added or removed; a half rotation is its own inverse
 // ("x2'" is no move).
-std::string inverse_of(const std::string& move) {
+std::string skewb_inverse(const std::string& move) {
     if (move.size() == 2 && move[1] == '2' && (move[0] == 'x' || move[0] == 'y' || move[0] == 'z')) return move;
     return move.ends_with('\'') ? move.substr(0, move.size() - 1) : move + "'";
 }
@@ -222,7 +219,7 @@ TEST(SkewbMoves, every_move_then_its_inverse_and_every_full_cycle_return_home) {
             SkewbModel model(fixed_settings(notation));
             model.apply_move(move);
             EXPECT_FALSE(all_unturned(model));
-            model.apply_move(inverse_of(move));
+            model.apply_move(skewb_inverse(move));
             EXPECT_TRUE(all_unturned(model));
             EXPECT_TRUE(model.is_solved());
 
@@ -260,7 +257,7 @@ TEST(SkewbMoves, ten_thousand_random_moves_and_their_inverses_return_home_exactl
     }
     EXPECT_TRUE(test::rotations_in_group(model));
     for (const RigidPiece& p : model.pieces()) EXPECT_TRUE(test::is_orthonormal(p.rotation, 0.0));
-    for (auto it = done.rbegin(); it != done.rend(); ++it) model.apply_move(inverse_of(*it));
+    for (auto it = done.rbegin(); it != done.rend(); ++it) model.apply_move(skewb_inverse(*it));
     EXPECT_TRUE(all_unturned(model));
     EXPECT_TRUE(model.is_solved());
 }

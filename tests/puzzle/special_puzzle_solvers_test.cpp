@@ -18,7 +18,7 @@
 namespace korvane {
 namespace {
 
-std::vector<std::string> tokens_of(const std::string& text) {
+std::vector<std::string> turns_of(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> out;
     for (std::string t; in >> t;) out.push_back(t);
@@ -274,7 +274,7 @@ TEST_F(SpecialRandomState, skewb_scrambles_reach_the_drawn_state) {
         std::mt19937_64 rng(seed);
         const auto r = random_state_scramble_skewb(rng);
         ASSERT_TRUE(r);
-        const auto tokens = tokens_of(r->scramble);
+        const auto tokens = turns_of(r->scramble);
         ++lengths[tokens.size()];
         ASSERT_GE(tokens.size(), static_cast<std::size_t>(MIN_DISTANCE_SKEWB)) << r->scramble;
         ASSERT_LE(tokens.size(), 11u) << r->scramble;
@@ -305,7 +305,7 @@ TEST_F(SpecialRandomState, pyraminx_scrambles_reach_the_drawn_state_tips_include
         std::mt19937_64 rng(seed);
         const auto r = random_state_scramble_pyraminx(rng);
         ASSERT_TRUE(r);
-        const auto tokens = tokens_of(r->scramble);
+        const auto tokens = turns_of(r->scramble);
         std::size_t face_moves = 0;
         while (face_moves < tokens.size() && faces.count(tokens[face_moves])) ++face_moves;
         ASSERT_GE(face_moves, static_cast<std::size_t>(MIN_DISTANCE_PYRAMINX)) << r->scramble;

@@ -13,7 +13,7 @@
 namespace korvane {
 namespace {
 
-const TwoPhaseTables& tables() {
+const TwoPhaseTables& solver_tables() {
     const TwoPhaseTables* t = TwoPhaseEngine::instance().tables();
     EXPECT_NE(t, nullptr);
     return *t;
@@ -37,7 +37,7 @@ CubieCube superflip() {
 }
 
 TEST(TwoPhaseSolver, hand_made_cases) {
-    TwoPhaseSolver solver(tables());
+    TwoPhaseSolver solver(solver_tables());
     struct Case {
         const char* name;
         CubieCube cube;
@@ -61,7 +61,7 @@ TEST(TwoPhaseSolver, hand_made_cases) {
 }
 
 TEST(TwoPhaseSolver, random_states_are_solved_within_21_moves) {
-    TwoPhaseSolver solver(tables());
+    TwoPhaseSolver solver(solver_tables());
     std::mt19937_64 rng(20240611);
     for (int i = 0; i < 150; ++i) {
         CubieCube cube = draw_random_333(rng);
@@ -74,7 +74,7 @@ TEST(TwoPhaseSolver, random_states_are_solved_within_21_moves) {
 // whichever view finds the solution, it must come back as moves of the cube itself. States seen
 // from each view, so that every view is where some solution is found.
 TEST(TwoPhaseSolver, solutions_found_from_any_view_solve_the_cube) {
-    TwoPhaseSolver solver(tables());
+    TwoPhaseSolver solver(solver_tables());
     std::mt19937_64 rng(20240612);
     std::vector<CubieCube> starts = {superflip(), apply_moves(CubieCube{}, *parse_moves("R U R' U' F2 D L'"))};
     for (int i = 0; i < 20; ++i) starts.push_back(draw_random_333(rng));
@@ -135,7 +135,7 @@ TEST(TwoPhaseSolver, idle_release_comes_once_after_the_last_search) {
 }
 
 TEST(TwoPhaseSolver, invalid_text_fails_with_its_reason) {
-    TwoPhaseSolver solver(tables());
+    TwoPhaseSolver solver(solver_tables());
     CubieCube twisted;
     twisted.co[3] = 2;
     SolveResult r = solver.solve(cube_to_facelets(twisted));
@@ -151,7 +151,7 @@ TEST(TwoPhaseSolver, invalid_text_fails_with_its_reason) {
 }
 
 TEST(TwoPhaseSolver, a_length_too_short_finds_nothing) {
-    TwoPhaseSolver solver(tables());
+    TwoPhaseSolver solver(solver_tables());
     // The superflip needs 20 moves.
     EXPECT_EQ(solver.solve(superflip(), 8).status, SolveStatus::NOT_FOUND);
     EXPECT_EQ(solver.solve(move_cube(3) * move_cube(0), 1).status, SolveStatus::NOT_FOUND);
@@ -159,7 +159,7 @@ TEST(TwoPhaseSolver, a_length_too_short_finds_nothing) {
 }
 
 TEST(TwoPhaseSolver, abort_flag_and_budget_stop_the_search) {
-    TwoPhaseSolver solver(tables());
+    TwoPhaseSolver solver(solver_tables());
     std::atomic<bool> abort{true};
     SearchLimits aborted;
     aborted.abort = &abort;
@@ -182,7 +182,7 @@ TEST(TwoPhaseSolver, abort_flag_and_budget_stop_the_search) {
 }
 
 TEST(TwoPhaseSolver, three_threads_at_once) {
-    TwoPhaseSolver solver(tables());
+    TwoPhaseSolver solver(solver_tables());
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
@@ -208,7 +208,7 @@ TEST(TwoPhaseSolver, carried_tables_are_a_fresh_build_and_other_bytes_are_refuse
     const auto carried = built_in_two_phase_tables();
     ASSERT_NE(carried, nullptr);
     EXPECT_TRUE(carried->to_bytes() == bytes);
-    EXPECT_TRUE(tables().to_bytes() == bytes);
+    EXPECT_TRUE(solver_tables().to_bytes() == bytes);
     const auto back = TwoPhaseTables::from_bytes(bytes.data(), bytes.size());
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->to_bytes() == bytes);
@@ -240,7 +240,7 @@ std::vector<std::uint8_t> row_part(const std::vector<std::uint8_t>& rows, int of
 }
 
 TEST(TwoPhaseSolver, distance_tables_start_at_solved) {
-    const TwoPhaseTables& t = tables();
+    const TwoPhaseTables& t = solver_tables();
     // Only the goal has distance 0, and the largest phase-2 distance of each pair stays within
     // the 18 moves that phase 2 ever needs.
     struct Dist {
@@ -298,7 +298,7 @@ std::vector<Phase1Pair> phase1_pairs(const TwoPhaseTables& t) {
 }
 
 TEST(TwoPhaseSolver, phase1_tables_hold_the_true_distances) {
-    const TwoPhaseTables& t = tables();
+    const TwoPhaseTables& t = solver_tables();
     std::mt19937_64 rng(13);
     for (const Phase1Pair& p : phase1_pairs(t)) {
         SCOPED_TRACE(p.name);
@@ -344,7 +344,7 @@ TEST(TwoPhaseSolver, phase1_tables_hold_the_true_distances) {
 }
 
 TEST(TwoPhaseSolver, distances_on_threads_match_the_single_thread_ones) {
-    const TwoPhaseTables& t = tables();
+    const TwoPhaseTables& t = solver_tables();
     auto next = [&t](std::size_t i, int m) -> std::size_t {
         return std::size_t{t.twist_move[i / coord::SLICE * MOVE_COUNT + m]} * coord::SLICE +
                t.slice_move[i % coord::SLICE * MOVE_COUNT + m];
@@ -378,7 +378,7 @@ TEST(TwoPhaseSolver, distances_on_threads_match_the_single_thread_ones) {
 // classes they must give the distance of every plain permutation, as a breadth-first search
 // over all of them finds it.
 TEST(TwoPhaseSolver, phase2_bounds_through_symmetry_match_the_full_tables) {
-    const TwoPhaseTables& t = tables();
+    const TwoPhaseTables& t = solver_tables();
     struct Kind {
         const char* name;
         const std::vector<std::uint16_t>* perm_move;

@@ -2,6 +2,7 @@
 
 #include "stats/graph_fixtures.h"
 #include "storage/solve_records.h"
+#include "stats/stats_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,13 @@
 namespace korvane {
 namespace {
 
+using test::INF;
+
 using test::DNF_ROW;
 using test::graph_rows;
 using test::plus2_row;
 using P = GraphPoint;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<P> ramp_points(std::size_t count) {

@@ -12,6 +12,7 @@
 #include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "stats/stats_test_values.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,12 +39,13 @@
 namespace korvane {
 namespace {
 
+using test::CODE_OK;
+using test::CODE_P2;
+using test::CODE_DNF;
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr int OK = static_cast<int>(GraphicPenalty::OK);
-constexpr int P2 = static_cast<int>(GraphicPenalty::PLUS_2);
-constexpr int DNF = static_cast<int>(GraphicPenalty::DNF);
 
 // 2024-01-01 00:00:00 UTC; the tests run in UTC.
 constexpr double DAY0 = 1'704'067'200.0;
@@ -57,7 +59,7 @@ protected:
     }
 
     // One row; ids follow the order of the calls.
-    void add(std::int64_t ms, int penalty = OK, const char* source = "solo", const char* session = "Graphic Mode",
+    void add(std::int64_t ms, int penalty = CODE_OK, const char* source = "solo", const char* session = "Graphic Mode",
              CubeSizeCode size = 3, double ts = 0.0, const char* scramble = "R U R'") {
         BulkGraphicSolveRow r;
         r.timestamp = ts > 0 ? ts : DAY0 + 60.0 * static_cast<double>(++_added);
@@ -158,12 +160,12 @@ TEST_F(GraphicStatsPage, loads_only_when_shown_or_asked_while_flagged) {
 }
 
 TEST_F(GraphicStatsPage, source_and_size_choices) {
-    add(10000, OK, "solo", "Graphic Mode");        // 1
-    add(11000, OK, "online", "Online Mode");       // 2
-    add(12000, OK, "solo", "Benchmark");           // 3
-    add(13000, OK, "online", "Benchmark");         // 4
-    add(14000, OK, "solo", "Graphic Mode", 4);     // 5
-    add(15000, OK, "solo", "Graphic Mode", -2);    // 6
+    add(10000, CODE_OK, "solo", "Graphic Mode");        // 1
+    add(11000, CODE_OK, "online", "Online Mode");       // 2
+    add(12000, CODE_OK, "solo", "Benchmark");           // 3
+    add(13000, CODE_OK, "online", "Benchmark");         // 4
+    add(14000, CODE_OK, "solo", "Graphic Mode", 4);     // 5
+    add(15000, CODE_OK, "solo", "Graphic Mode", -2);    // 6
     shown_page();
     EXPECT_EQ(combo_size()->currentText(), QStringLiteral("3x3"));
     EXPECT_EQ(combo_source()->currentText(), QStringLiteral("All (excl. Benchmark)"));
@@ -200,7 +202,7 @@ TEST_F(GraphicStatsPage, log_opens_newest_first_with_the_first_row_selected) {
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
     // Sorted by time ascending, a DNF goes last; a reload starts newest first again.
-    db.update_graphic_solves_penalty({2}, DNF);
+    db.update_graphic_solves_penalty({2}, CODE_DNF);
     page->reload_data();
     log_table()->sortByColumn(1, Qt::AscendingOrder);
     EXPECT_THAT(view_ids(), ElementsAre(1, 3, 4, 5, 2));
@@ -209,10 +211,10 @@ TEST_F(GraphicStatsPage, log_opens_newest_first_with_the_first_row_selected) {
 }
 
 TEST_F(GraphicStatsPage, period_fields_and_enter_from_a_selection) {
-    add(10000, OK, "solo", "Graphic Mode", 3, DAY0 + 10.25);            // 1: 2024-01-01 00:00:10
-    add(11000, OK, "solo", "Graphic Mode", 3, DAY0 + 86400 + 30.5);     // 2: 2024-01-02 00:00:30
-    add(12000, OK, "solo", "Graphic Mode", 3, DAY0 + 2 * 86400 + 45.75);  // 3: 2024-01-03 00:00:45
-    add(13000, OK, "solo", "Graphic Mode", 3, DAY0 + 3 * 86400);        // 4: 2024-01-04 00:00:00
+    add(10000, CODE_OK, "solo", "Graphic Mode", 3, DAY0 + 10.25);            // 1: 2024-01-01 00:00:10
+    add(11000, CODE_OK, "solo", "Graphic Mode", 3, DAY0 + 86400 + 30.5);     // 2: 2024-01-02 00:00:30
+    add(12000, CODE_OK, "solo", "Graphic Mode", 3, DAY0 + 2 * 86400 + 45.75);  // 3: 2024-01-03 00:00:45
+    add(13000, CODE_OK, "solo", "Graphic Mode", 3, DAY0 + 3 * 86400);        // 4: 2024-01-04 00:00:00
     shown_page();
     // The 140-pixel fields show their whole placeholder.
     for (const QLineEdit* field : {edit_start(), edit_end()}) {
@@ -256,7 +258,7 @@ TEST_F(GraphicStatsPage, period_fields_and_enter_from_a_selection) {
 TEST_F(GraphicStatsPage, panel_graph_and_links) {
     // Six rows; the best Ao5 is rows 1-5, the newest five are rows 2-6.
     for (const std::int64_t ms : {9000, 9100, 9200, 9300, 9400, 20000}) add(ms);
-    add(10000, P2);  // 7: 12.000 everywhere
+    add(10000, CODE_P2);  // 7: 12.000 everywhere
     shown_page();
     EXPECT_EQ(value("Count"), "7");
     EXPECT_EQ(value("Best Ao5"), "9.20");
@@ -284,8 +286,8 @@ TEST_F(GraphicStatsPage, panel_graph_and_links) {
 }
 
 TEST_F(GraphicStatsPage, only_dnfs_show_no_solves_and_an_empty_graph) {
-    add(9000, DNF);
-    add(8000, DNF);
+    add(9000, CODE_DNF);
+    add(8000, CODE_DNF);
     shown_page();
     EXPECT_EQ(panel_text(), "No solves recorded.");
     EXPECT_THAT(page->stat_highlights(), IsEmpty());
@@ -379,9 +381,9 @@ TEST_F(GraphicStatsPage, delete_asks_then_removes_the_rows) {
 }
 
 TEST_F(GraphicStatsPage, copy_scrambles) {
-    add(10000, OK, "solo", "Graphic Mode", 3, 0.0, "R U2 F'");  // 1
-    add(11000, OK, "solo", "Graphic Mode", 3, 0.0, "");         // 2
-    add(12000, OK, "solo", "Graphic Mode", 3, 0.0, "D L");      // 3
+    add(10000, CODE_OK, "solo", "Graphic Mode", 3, 0.0, "R U2 F'");  // 1
+    add(11000, CODE_OK, "solo", "Graphic Mode", 3, 0.0, "");         // 2
+    add(12000, CODE_OK, "solo", "Graphic Mode", 3, 0.0, "D L");      // 3
     shown_page();
     select_view_rows({0, 1, 2});  // rows 3, 2, 1
     context_menu(QStringLiteral("Copy Scramble"));
@@ -394,8 +396,8 @@ TEST_F(GraphicStatsPage, copy_scrambles) {
 }
 
 TEST_F(GraphicStatsPage, recalculate_clears_the_filter_and_says_so) {
-    add(10000, OK, "solo", "Graphic Mode");  // 1
-    add(11000, OK, "solo", "Benchmark");     // 2
+    add(10000, CODE_OK, "solo", "Graphic Mode");  // 1
+    add(11000, CODE_OK, "solo", "Benchmark");     // 2
     shown_page();
     combo_source()->setCurrentIndex(combo_source()->findData(QStringLiteral("benchmark")));
     edit_start()->setText(QStringLiteral("2030/01/01"));

@@ -3,6 +3,7 @@
 #include "stats/graphic_solve_stats.h"
 
 #include "stats/stats_db_fixture.h"
+#include "stats/stats_test_values.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,12 +13,13 @@
 namespace korvane {
 namespace {
 
+using test::CODE_OK;
+using test::CODE_P2;
+using test::CODE_DNF;
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr int OK = static_cast<int>(GraphicPenalty::OK);
-constexpr int P2 = static_cast<int>(GraphicPenalty::PLUS_2);
-constexpr int DNF = static_cast<int>(GraphicPenalty::DNF);
 
 struct Raw {
     std::int64_t ms;
@@ -66,8 +68,8 @@ std::vector<std::int64_t> ids(const GraphicStatHighlights& h, const std::string&
 // 10.0 12.0 11.0(+2) DNF 11.0 8.0 13.0 9.5 12.5(+2) 9.0 14.0 DNF 10.0 11.5 9.8 9.2
 // Rows 6-8 and 14-16 make two best means of 3 of the same value (30.5 s).
 const std::vector<Raw> SIXTEEN = {
-    {10000, OK}, {12000, OK}, {9000, P2},  {15000, DNF}, {11000, OK}, {8000, OK},  {13000, OK}, {9500, OK},
-    {10500, P2}, {9000, OK},  {14000, OK}, {7000, DNF},  {10000, OK}, {11500, OK}, {9800, OK},  {9200, OK},
+    {10000, CODE_OK}, {12000, CODE_OK}, {9000, CODE_P2},  {15000, CODE_DNF}, {11000, CODE_OK}, {8000, CODE_OK},  {13000, CODE_OK}, {9500, CODE_OK},
+    {10500, CODE_P2}, {9000, CODE_OK},  {14000, CODE_OK}, {7000, CODE_DNF},  {10000, CODE_OK}, {11500, CODE_OK}, {9800, CODE_OK},  {9200, CODE_OK},
 };
 
 TEST(GraphicSolveStats, sixteen_rows_follow_the_normal_tab_rules) {
@@ -120,18 +122,18 @@ TEST(GraphicSolveStats, edge_cases) {
         std::vector<std::pair<const char*, const char*>> values;
     };
     std::vector<Raw> fifteen;
-    for (int i = 0; i < 15; ++i) fifteen.push_back({10000 + 100 * i, OK});
+    for (int i = 0; i < 15; ++i) fifteen.push_back({10000 + 100 * i, CODE_OK});
     const Case cases[] = {
         // A +2 counts with its two seconds everywhere.
-        {"plus_two", {{10000, P2}}, {{"Best", "12.00"}, {"Mean", "12.00"}, {"Worst", "12.00"}, {"StdDev", "-"}}},
+        {"plus_two", {{10000, CODE_P2}}, {{"Best", "12.00"}, {"Mean", "12.00"}, {"Worst", "12.00"}, {"StdDev", "-"}}},
         // Ao12 of 15: the newest twelve (10.3 .. 11.4), 10.3 and 11.4 trimmed.
         {"fifteen", fifteen, {{"Ao12", "10.85"}, {"Ao50", "-"}, {"Best Ao50", "-"}, {"Best Ao12", "10.55"}}},
         // Windows hold the DNFs: one DNF spoils a mean, two spoil an average of 5.
         {"dnf_in_windows",
-         {{9000, OK}, {9000, OK}, {1000, DNF}, {9000, OK}, {1000, DNF}},
+         {{9000, CODE_OK}, {9000, CODE_OK}, {1000, CODE_DNF}, {9000, CODE_OK}, {1000, CODE_DNF}},
          {{"Mo3", "DNF"}, {"Ao5", "DNF"}, {"Best Mo3", "-"}, {"Best Ao5", "-"}, {"Count", "5"}}},
         // The middle position of all rows is a DNF: no median, as on the normal tab.
-        {"median_on_a_dnf", {{9000, OK}, {1000, DNF}}, {{"Median", "-"}, {"Mean", "9.00"}, {"Count", "2"}}},
+        {"median_on_a_dnf", {{9000, CODE_OK}, {1000, CODE_DNF}}, {{"Median", "-"}, {"Mean", "9.00"}, {"Count", "2"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +146,7 @@ TEST(GraphicSolveStats, edge_cases) {
 }
 
 TEST(GraphicSolveStats, no_row_with_a_time_shows_no_solves) {
-    for (const auto& list : {std::vector<Raw>{}, std::vector<Raw>{{9000, DNF}, {8000, DNF}}}) {
+    for (const auto& list : {std::vector<Raw>{}, std::vector<Raw>{{9000, CODE_DNF}, {8000, CODE_DNF}}}) {
         const GraphicStats stats = calculate_graphic_stats(rows_of(list), every_label());
         EXPECT_EQ(stats.html, QStringLiteral("<p>No solves recorded.</p>"));
         EXPECT_THAT(stats.values, IsEmpty());
@@ -153,7 +155,7 @@ TEST(GraphicSolveStats, no_row_with_a_time_shows_no_solves) {
 }
 
 TEST(GraphicSolveStats, rows_for_the_graph_and_the_calculator) {
-    const std::vector<GraphicSolveRow> rows = rows_of({{10000, OK}, {10000, P2}, {10000, DNF}, {10000, 7}});
+    const std::vector<GraphicSolveRow> rows = rows_of({{10000, CODE_OK}, {10000, CODE_P2}, {10000, CODE_DNF}, {10000, 7}});
     EXPECT_THAT(graphic_graph_rows(rows),
                 ElementsAre(GraphRow{1, 10000, 0}, GraphRow{2, 10000, 1}, GraphRow{3, 10000, 2}, GraphRow{4, 10000, 0}));
     EXPECT_EQ(graphic_final_time_ms(rows[1]), 12000);
@@ -179,12 +181,12 @@ TEST(GraphicSolveStats, agrees_with_the_normal_tab_run) {
         if (n == 16) list = SIXTEEN;
         for (std::size_t i = list.size(); i < n; ++i) {
             const int p = percent(rng);
-            list.push_back({tenths(rng) * 100LL, p < 4 ? DNF : (p < 10 ? P2 : OK)});
+            list.push_back({tenths(rng) * 100LL, p < 4 ? CODE_DNF : (p < 10 ? CODE_P2 : CODE_OK)});
         }
         test::StatsDb store;
         std::vector<test::S> timer;
         for (const Raw& r : list)
-            timer.push_back({r.ms, r.penalty == DNF ? Penalty::DNF : (r.penalty == P2 ? Penalty::PLUS_2 : Penalty::NONE)});
+            timer.push_back({r.ms, r.penalty == CODE_DNF ? Penalty::DNF : (r.penalty == CODE_P2 ? Penalty::PLUS_2 : Penalty::NONE)});
         store.add(timer);
         StatsSettingsSnapshot settings{"auto", every_label().custom_stats_items, false};
         StatsRun run(&store.db, test::main_3x3(), settings, false, {});

@@ -1,5 +1,6 @@
 // The graphic-mode log model: texts, sort keys, colours and the proxy's order.
 #include "stats/graphic_solve_table_model.h"
+#include "stats/stats_test_values.h"
 
 #include <QAbstractItemModelTester>
 
@@ -9,11 +10,12 @@
 namespace korvane {
 namespace {
 
+using test::CODE_OK;
+using test::CODE_P2;
+using test::CODE_DNF;
+
 using testing::ElementsAre;
 
-constexpr int OK = static_cast<int>(GraphicPenalty::OK);
-constexpr int P2 = static_cast<int>(GraphicPenalty::PLUS_2);
-constexpr int DNF = static_cast<int>(GraphicPenalty::DNF);
 
 GraphicSolveRow row(std::int64_t id, std::int64_t ms, int penalty, CubeSizeCode size, const char* session,
                     const char* scramble, double ts) {
@@ -34,11 +36,11 @@ constexpr double TS = 1'700'000'000.75;
 
 std::shared_ptr<const std::vector<GraphicSolveRow>> fixture() {
     return std::make_shared<const std::vector<GraphicSolveRow>>(std::vector<GraphicSolveRow>{
-        row(11, 12345, OK, 3, "Graphic Mode", "R U R'", TS),
-        row(12, 10000, P2, -1, "Online Mode", "/ (1,0)", TS + 3600),
-        row(13, 8000, DNF, 4, "Benchmark", "", TS - 86400),
-        row(14, 9000, OK, -2, "Graphic Mode", "R L'", TS + 60),
-        row(15, 11000, OK, -3, "Graphic Mode", "u", TS + 120),
+        row(11, 12345, CODE_OK, 3, "Graphic Mode", "R U R'", TS),
+        row(12, 10000, CODE_P2, -1, "Online Mode", "/ (1,0)", TS + 3600),
+        row(13, 8000, CODE_DNF, 4, "Benchmark", "", TS - 86400),
+        row(14, 9000, CODE_OK, -2, "Graphic Mode", "R L'", TS + 60),
+        row(15, 11000, CODE_OK, -3, "Graphic Mode", "u", TS + 120),
     });
 }
 

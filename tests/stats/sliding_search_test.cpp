@@ -81,7 +81,7 @@ TEST(SlidingSearch, abort_is_polled_every_hundred_windows) {
 
 // ---- Cross-check against a plain window-by-window computation ----
 
-constexpr std::int64_t INF = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t NO_TIME = std::numeric_limits<std::int64_t>::max();
 using Wide = __int128;
 
 // The plain search: sort each window, DNFs as +infinity, strict improvement only.
@@ -92,9 +92,9 @@ BestWindow plain_best_ao(const std::vector<SolveData>& list, std::size_t n) {
     std::size_t best_start = 0;
     for (std::size_t s = 0; s + n <= list.size(); ++s) {
         std::vector<std::int64_t> w;
-        for (std::size_t i = s; i < s + n; ++i) w.push_back(list[i].final_time_ms().value_or(INF));
+        for (std::size_t i = s; i < s + n; ++i) w.push_back(list[i].final_time_ms().value_or(NO_TIME));
         std::sort(w.begin(), w.end());
-        if (w[n - t - 1] == INF) continue;
+        if (w[n - t - 1] == NO_TIME) continue;
         Wide sum = 0;
         for (std::size_t i = t; i < n - t; ++i) sum += w[i];
         if (!found || sum < best) {

@@ -1,6 +1,7 @@
 #include "stats/stat_calc_thread.h"
 
 #include "stats/stats_db_fixture.h"
+#include "stats/stats_test_values.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -15,10 +16,11 @@
 namespace korvane {
 namespace {
 
+using test::INF;
+
 using test::stats_settings;
 using testing::ElementsAre;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 QString html_of(const QSignalSpy& spy, int i) { return spy.at(i).at(0).toString(); }
 StatHighlights highlights_of(const QSignalSpy& spy, int i) { return spy.at(i).at(1).value<StatHighlights>(); }

@@ -10,7 +10,7 @@ namespace korvane {
 namespace {
 
 // Tests run with TZ=UTC, so local times are UTC here.
-double utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+double utc_seconds(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return static_cast<double>(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch());
 }
 
@@ -27,18 +27,18 @@ TEST(StatsPeriod, bounds_in_every_format) {
     const Case cases[] = {
         {"empty_start", "", false, 0.0},
         {"blank_end", "   ", true, OPEN_END},
-        {"slash_seconds", "2024/03/05 09:07:08", false, utc(2024, 3, 5, 9, 7, 8)},
-        {"dash_seconds", "2024-03-05 09:07:08", false, utc(2024, 3, 5, 9, 7, 8)},
-        {"slash_minutes", "2024/03/05 09:07", false, utc(2024, 3, 5, 9, 7)},
-        {"dash_minutes", "2024-03-05 09:07", false, utc(2024, 3, 5, 9, 7)},
-        {"slash_date", "2024/03/05", false, utc(2024, 3, 5)},
-        {"dash_date", "2024-03-05", false, utc(2024, 3, 5)},
-        {"single_digits", "2024/3/5 9:7:8", false, utc(2024, 3, 5, 9, 7, 8)},
-        {"trimmed", "  2024-03-05  ", false, utc(2024, 3, 5)},
+        {"slash_seconds", "2024/03/05 09:07:08", false, utc_seconds(2024, 3, 5, 9, 7, 8)},
+        {"dash_seconds", "2024-03-05 09:07:08", false, utc_seconds(2024, 3, 5, 9, 7, 8)},
+        {"slash_minutes", "2024/03/05 09:07", false, utc_seconds(2024, 3, 5, 9, 7)},
+        {"dash_minutes", "2024-03-05 09:07", false, utc_seconds(2024, 3, 5, 9, 7)},
+        {"slash_date", "2024/03/05", false, utc_seconds(2024, 3, 5)},
+        {"dash_date", "2024-03-05", false, utc_seconds(2024, 3, 5)},
+        {"single_digits", "2024/3/5 9:7:8", false, utc_seconds(2024, 3, 5, 9, 7, 8)},
+        {"trimmed", "  2024-03-05  ", false, utc_seconds(2024, 3, 5)},
         // An end names its whole day or second.
-        {"end_date_is_the_whole_day", "2024/03/05", true, utc(2024, 3, 5, 23, 59, 59) + END},
-        {"end_minutes_include_their_first_second", "2024/03/05 10:30", true, utc(2024, 3, 5, 10, 30) + END},
-        {"end_seconds", "2024-03-05 10:30:15", true, utc(2024, 3, 5, 10, 30, 15) + END},
+        {"end_date_is_the_whole_day", "2024/03/05", true, utc_seconds(2024, 3, 5, 23, 59, 59) + END},
+        {"end_minutes_include_their_first_second", "2024/03/05 10:30", true, utc_seconds(2024, 3, 5, 10, 30) + END},
+        {"end_seconds", "2024-03-05 10:30:15", true, utc_seconds(2024, 3, 5, 10, 30, 15) + END},
         {"no_such_day", "2024/02/30", false, std::nullopt},
         {"words", "yesterday", true, std::nullopt},
         {"trailing_text", "2024/03/05 x", false, std::nullopt},
@@ -57,9 +57,9 @@ TEST(StatsPeriod, bounds_in_every_format) {
 
 TEST(StatsPeriod, an_end_with_minutes_keeps_the_next_seconds_out) {
     const double end = *parse_period_bound(QStringLiteral("2024/03/05 10:30"), true);
-    EXPECT_GE(end, utc(2024, 3, 5, 10, 30) + 0.5);  // 10:30:00.5 is in
-    EXPECT_LT(end, utc(2024, 3, 5, 10, 30, 30));    // 10:30:30 is not
-    EXPECT_LT(end, utc(2024, 3, 5, 10, 30, 1));
+    EXPECT_GE(end, utc_seconds(2024, 3, 5, 10, 30) + 0.5);  // 10:30:00.5 is in
+    EXPECT_LT(end, utc_seconds(2024, 3, 5, 10, 30, 30));    // 10:30:30 is not
+    EXPECT_LT(end, utc_seconds(2024, 3, 5, 10, 30, 1));
 }
 
 TEST(StatsPeriod, unreadable_bounds_stay_open_and_are_named_in_the_warning) {
@@ -75,7 +75,7 @@ TEST(StatsPeriod, unreadable_bounds_stay_open_and_are_named_in_the_warning) {
 
     const StatsPeriod start_only = parse_stats_period(QStringLiteral("bad"), QStringLiteral("2024/03/05"));
     EXPECT_EQ(start_only.start_ts, 0.0);
-    EXPECT_DOUBLE_EQ(start_only.end_ts, utc(2024, 3, 5, 23, 59, 59) + END);
+    EXPECT_DOUBLE_EQ(start_only.end_ts, utc_seconds(2024, 3, 5, 23, 59, 59) + END);
     EXPECT_TRUE(period_warning_text(start_only).startsWith(QStringLiteral("Could not parse: Start: 'bad'\n\n")));
 
     const StatsPeriod fine = parse_stats_period(QString(), QStringLiteral("2024-03-05 10:00"));
@@ -84,9 +84,9 @@ TEST(StatsPeriod, unreadable_bounds_stay_open_and_are_named_in_the_warning) {
 }
 
 TEST(StatsPeriod, field_text_of_a_timestamp_reads_back_as_its_second) {
-    const double ts = utc(2023, 11, 14, 22, 13, 20) + 0.75;
+    const double ts = utc_seconds(2023, 11, 14, 22, 13, 20) + 0.75;
     EXPECT_EQ(period_field_text(ts), QStringLiteral("2023/11/14 22:13:20"));
-    EXPECT_DOUBLE_EQ(*parse_period_bound(period_field_text(ts), false), utc(2023, 11, 14, 22, 13, 20));
+    EXPECT_DOUBLE_EQ(*parse_period_bound(period_field_text(ts), false), utc_seconds(2023, 11, 14, 22, 13, 20));
     // Read back as an end, the text still holds the solve's own fraction of a second.
     EXPECT_GT(*parse_period_bound(period_field_text(ts), true), ts);
 }

@@ -1,6 +1,7 @@
 #include "stats/stats_run.h"
 
 #include "stats/stats_db_fixture.h"
+#include "stats/stats_test_values.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace korvane {
 namespace {
+
+using test::INF;
 
 using test::brute_best;
 using test::D;
@@ -23,7 +26,6 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using Outcome = StatsRunResult::Outcome;
 
-constexpr double INF = std::numeric_limits<double>::infinity();
 
 StatsRunResult run(DatabaseManager* db, StatsFilter filter = test::main_3x3(),
                    StatsSettingsSnapshot settings = stats_settings(), bool force = false,

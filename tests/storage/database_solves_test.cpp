@@ -145,32 +145,32 @@ TEST_P(BasicStatsTest, aggregates) {
     }
 }
 
-constexpr Penalty OK = Penalty::NONE;
-constexpr Penalty P2 = Penalty::PLUS_2;
-constexpr Penalty DNF = Penalty::DNF;
+constexpr Penalty PENALTY_NONE = Penalty::NONE;
+constexpr Penalty PENALTY_P2 = Penalty::PLUS_2;
+constexpr Penalty PENALTY_DNF = Penalty::DNF;
 
 INSTANTIATE_TEST_SUITE_P(
     Stats, BasicStatsTest,
     testing::ValuesIn(std::vector<StatsCase>{
         {"none", {}, {0, {}, {}, {}, {}, {}, 0, 0, {}, {}}},
-        {"ok_plus2_dnf", {{10000, OK}, {12000, P2}, {0, DNF}}, {3, 10000, 14000, 12000.0, 14000, 2000.0, 1, 3, 1, 2}},
-        {"median_past_the_times", {{1000, OK}, {3000, OK}, {1, DNF}, {2, DNF}, {3, DNF}},
+        {"ok_plus2_dnf", {{10000, PENALTY_NONE}, {12000, PENALTY_P2}, {0, PENALTY_DNF}}, {3, 10000, 14000, 12000.0, 14000, 2000.0, 1, 3, 1, 2}},
+        {"median_past_the_times", {{1000, PENALTY_NONE}, {3000, PENALTY_NONE}, {1, PENALTY_DNF}, {2, PENALTY_DNF}, {3, PENALTY_DNF}},
          {5, 1000, 3000, 2000.0, {}, 1000.0, 3, 5, 1, 2}},
-        {"one_solve_no_stddev", {{5000, OK}}, {1, 5000, 5000, 5000.0, 5000, {}, 0, 1, 1, 1}},
-        {"equal_times_no_stddev", {{4000, OK}, {4000, OK}}, {2, 4000, 4000, 4000.0, 4000, {}, 0, 2, 1, 1}},
-        {"even_count_takes_upper_middle", {{4000, OK}, {1000, OK}, {3000, OK}, {2000, OK}},
+        {"one_solve_no_stddev", {{5000, PENALTY_NONE}}, {1, 5000, 5000, 5000.0, 5000, {}, 0, 1, 1, 1}},
+        {"equal_times_no_stddev", {{4000, PENALTY_NONE}, {4000, PENALTY_NONE}}, {2, 4000, 4000, 4000.0, 4000, {}, 0, 2, 1, 1}},
+        {"even_count_takes_upper_middle", {{4000, PENALTY_NONE}, {1000, PENALTY_NONE}, {3000, PENALTY_NONE}, {2000, PENALTY_NONE}},
          {4, 1000, 4000, 2500.0, 3000, 1118.0339887498948, 0, 4, 2, 1}},
-        {"all_dnf", {{1, DNF}, {2, DNF}}, {2, {}, {}, {}, {}, {}, 2, 2, {}, {}}},
-        {"zero_mean_no_stddev", {{0, OK}, {0, OK}}, {2, 0, 0, 0.0, 0, {}, 0, 2, 1, 1}},
+        {"all_dnf", {{1, PENALTY_DNF}, {2, PENALTY_DNF}}, {2, {}, {}, {}, {}, {}, 2, 2, {}, {}}},
+        {"zero_mean_no_stddev", {{0, PENALTY_NONE}, {0, PENALTY_NONE}}, {2, 0, 0, 0.0, 0, {}, 0, 2, 1, 1}},
     }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SolveStore, filters_select_session_size_and_time) {
-    add(1000, OK, "A", 3, 100);   // 1
-    add(2000, OK, "A", 4, 200);   // 2
-    add(3000, OK, "B", 3, 300);   // 3
-    add(4000, DNF, "B", -1, 400); // 4
-    add(5000, OK, "A", 3, 500);   // 5
+    add(1000, PENALTY_NONE, "A", 3, 100);   // 1
+    add(2000, PENALTY_NONE, "A", 4, 200);   // 2
+    add(3000, PENALTY_NONE, "B", 3, 300);   // 3
+    add(4000, PENALTY_DNF, "B", -1, 400); // 4
+    add(5000, PENALTY_NONE, "A", 3, 500);   // 5
     struct Case {
         const char* name;
         std::string session;
@@ -204,7 +204,7 @@ TEST_F(SolveStore, filters_select_session_size_and_time) {
 }
 
 TEST_F(SolveStore, newest_reads_return_id_order) {
-    for (int i = 1; i <= 12; ++i) add(i * 100, OK, i % 2 ? "A" : "B", 3, i * 10.0);
+    for (int i = 1; i <= 12; ++i) add(i * 100, PENALTY_NONE, i % 2 ? "A" : "B", 3, i * 10.0);
     EXPECT_THAT(ids(db.get_all_solves_lightweight(3)), ElementsAre(10, 11, 12));
     EXPECT_EQ(db.get_all_solves_lightweight().size(), 12u);
     EXPECT_THAT(ids(db.get_recent_solves_limited(3, "A")), ElementsAre(7, 9, 11));
@@ -218,11 +218,11 @@ TEST_F(SolveStore, newest_reads_return_id_order) {
 }
 
 TEST_F(SolveStore, solve_by_time_takes_the_lowest_id) {
-    add(9000, DNF);         // 1: a DNF never matches
-    add(8000, P2);          // 2: final 10000
-    add(10000, OK);         // 3
-    add(10000, OK, "B");    // 4
-    add(10000, OK);         // 5
+    add(9000, PENALTY_DNF);         // 1: a PENALTY_DNF never matches
+    add(8000, PENALTY_P2);          // 2: final 10000
+    add(10000, PENALTY_NONE);         // 3
+    add(10000, PENALTY_NONE, "B");    // 4
+    add(10000, PENALTY_NONE);         // 5
     for (bool worst : {false, true}) {
         SCOPED_TRACE(worst);
         EXPECT_EQ(db.get_solve_by_time(10000, "", 0, worst)->id, 2);
@@ -363,9 +363,9 @@ TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_sol
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db.delete_all_solves();
-        const std::int64_t older = add(1000, OK, "Main", 3);
-        add(2000, OK, "Main", 3);
-        add(3000, OK, "Other", 4);
+        const std::int64_t older = add(1000, PENALTY_NONE, "Main", 3);
+        add(2000, PENALTY_NONE, "Main", 3);
+        add(3000, PENALTY_NONE, "Other", 4);
         fill_cache(ALL_FILTERS);
         const std::int64_t max_before = db.get_max_solve_id("Main", 3);
         c.change(db, older);
@@ -376,25 +376,25 @@ TEST_F(SolveStore, changes_remove_the_cache_rows_of_every_filter_holding_the_sol
 }
 
 TEST_F(SolveStore, time_edit_writes_the_raw_time_and_keeps_the_penalty) {
-    const std::int64_t plus2 = add(9000, P2);
+    const std::int64_t plus2 = add(9000, PENALTY_P2);
     const std::int64_t other = add(7000);
     db.solves().update_time(plus2, 12345);
     db.solves().update_time(99999, 1);  // no such solve: nothing happens
     const auto solves = db.get_all_solves();
     ASSERT_EQ(solves.size(), 2u);
     EXPECT_EQ(solves[0].time_ms, 12345);
-    EXPECT_EQ(solves[0].penalty, P2);
+    EXPECT_EQ(solves[0].penalty, PENALTY_P2);
     EXPECT_EQ(solves[0].final_time_ms(), 14345);
     EXPECT_EQ(solves[1].time_ms, 7000);
     EXPECT_EQ(*solves[1].id, other);
 }
 
 TEST_F(SolveStore, session_change_moves_the_solves_and_drops_the_cache_of_both_sides) {
-    const std::int64_t a = add(1000, OK, "Main", 3);
-    const std::int64_t b = add(2000, OK, "Main", 4);
-    add(3000, OK, "Main", 3);
-    add(4000, OK, "Other", 2);
-    add(5000, OK, "Target", 5);
+    const std::int64_t a = add(1000, PENALTY_NONE, "Main", 3);
+    const std::int64_t b = add(2000, PENALTY_NONE, "Main", 4);
+    add(3000, PENALTY_NONE, "Main", 3);
+    add(4000, PENALTY_NONE, "Other", 2);
+    add(5000, PENALTY_NONE, "Target", 5);
     fill_cache({{"Main", 3}, {"Main", 4}, {"Main", 0}, {"Other", 2}, {"Target", 3}, {"Target", 4}, {"Target", 5},
                 {"Target", 0}, {"", 2}, {"", 3}, {"", 5}, {"", 0}});
     db.solves().bulk_update_session({b, a, a, 99999}, "Target");
@@ -418,7 +418,7 @@ TEST_F(SolveStore, bulk_edits_bind_in_chunks_inside_one_transaction) {
     std::vector<std::int64_t> ids;
     for (std::int64_t id = 1050; id >= 1; --id) ids.push_back(id);
 
-    db.solves().bulk_update_penalty(ids, P2);
+    db.solves().bulk_update_penalty(ids, PENALTY_P2);
     db.solves().bulk_update_session(ids, "B");
     EXPECT_EQ(db.get_total_count("B", 3), 1050);
     EXPECT_EQ(db.get_basic_stats_sql("B", 3).best, 3000);
@@ -427,7 +427,7 @@ TEST_F(SolveStore, bulk_edits_bind_in_chunks_inside_one_transaction) {
     // A row late in the list refuses the change: no earlier chunk keeps it.
     test::gui_connection(db)->exec(
         "CREATE TRIGGER refuse_late BEFORE UPDATE ON solves WHEN OLD.id = 1000 BEGIN SELECT RAISE(ABORT, 'boom'); END");
-    EXPECT_THROW(db.solves().bulk_update_penalty(ids, DNF), DbError);
+    EXPECT_THROW(db.solves().bulk_update_penalty(ids, PENALTY_DNF), DbError);
     EXPECT_THROW(db.solves().bulk_update_session(ids, "C"), DbError);
     EXPECT_EQ(db.get_total_count("B", 3), 1050);
     EXPECT_EQ(db.get_basic_stats_sql("B", 3).dnf_count, 0);
@@ -489,9 +489,9 @@ TEST_F(SolveStore, a_low_bound_value_limit_splits_inserts_and_deletes_without_lo
 }
 
 TEST_F(SolveStore, session_delete_removes_its_rows_and_the_all_sessions_rows) {
-    add(1, OK, "Main");
-    add(2, OK, "Other");
-    add(3, OK, "Main", 4);
+    add(1, PENALTY_NONE, "Main");
+    add(2, PENALTY_NONE, "Other");
+    add(3, PENALTY_NONE, "Main", 4);
     fill_cache(ALL_FILTERS);
     EXPECT_TRUE(db.delete_session_solves_and_reindex("Main"));
     EXPECT_THAT(ids(db.get_all_solves()), ElementsAre(2));
@@ -504,7 +504,7 @@ TEST_F(SolveStore, session_names_in_byte_order) {
     // A null name is no session; an empty one is.
     test::gui_connection(db)->exec("INSERT INTO solves (timestamp, time_ms, session_name) VALUES (5, 6, NULL)");
     EXPECT_THAT(db.get_session_names(), IsEmpty());
-    for (const char* s : {"b", "Main", "a", "B", "Main", "_x", "", "b"}) add(1, OK, s);
+    for (const char* s : {"b", "Main", "a", "B", "Main", "_x", "", "b"}) add(1, PENALTY_NONE, s);
     EXPECT_THAT(db.get_session_names(), ElementsAre("", "B", "Main", "_x", "a", "b"));
 }
 
@@ -555,7 +555,7 @@ TEST_F(SolveStore, clear_treats_empty_as_any_and_invalidate_as_the_filter) {
 
 TEST_F(SolveStore, failures_print_their_line_and_change_nothing) {
     add(1000);
-    add(2000, OK, "Other");
+    add(2000, PENALTY_NONE, "Other");
     fill_cache(ALL_FILTERS);
     make_fail("solves", "DELETE");
     make_fail("solves", "INSERT");

@@ -17,9 +17,9 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
 
-constexpr int OK = static_cast<int>(GraphicPenalty::OK);
-constexpr int PLUS_2 = static_cast<int>(GraphicPenalty::PLUS_2);
-constexpr int DNF = static_cast<int>(GraphicPenalty::DNF);
+constexpr int CODE_OK = static_cast<int>(GraphicPenalty::OK);
+constexpr int CODE_PLUS_2 = static_cast<int>(GraphicPenalty::PLUS_2);
+constexpr int CODE_DNF = static_cast<int>(GraphicPenalty::DNF);
 
 class GraphicSolves : public testing::Test {
 protected:
@@ -52,7 +52,7 @@ private:
 TEST_F(GraphicSolves, added_solve_is_timed_now_in_the_session_of_its_source) {
     const double before = system_clock().wall_seconds();
     const std::int64_t solo = db.add_graphic_solve(12345, "R U R'", 4);
-    const std::int64_t online = db.add_graphic_solve(9000, "", -1, "online", PLUS_2);
+    const std::int64_t online = db.add_graphic_solve(9000, "", -1, "online", CODE_PLUS_2);
     const std::int64_t other = db.add_graphic_solve(8000, "F", 3, "tournament");
     const double after = system_clock().wall_seconds();
     EXPECT_EQ(solo, 1);
@@ -61,8 +61,8 @@ TEST_F(GraphicSolves, added_solve_is_timed_now_in_the_session_of_its_source) {
 
     const auto all = db.get_graphic_solves();
     ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(all[0], (GraphicSolveRow{1, all[0].timestamp, 12345, OK, "R U R'", "Graphic Mode", 4, "solo"}));
-    EXPECT_EQ(all[1], (GraphicSolveRow{2, all[1].timestamp, 9000, PLUS_2, "", "Online Mode", -1, "online"}));
+    EXPECT_EQ(all[0], (GraphicSolveRow{1, all[0].timestamp, 12345, CODE_OK, "R U R'", "Graphic Mode", 4, "solo"}));
+    EXPECT_EQ(all[1], (GraphicSolveRow{2, all[1].timestamp, 9000, CODE_PLUS_2, "", "Online Mode", -1, "online"}));
     EXPECT_EQ(all[2].session_name, "Online Mode");
     EXPECT_EQ(all[2].source, "tournament");
     for (const auto& r : all) {
@@ -72,10 +72,10 @@ TEST_F(GraphicSolves, added_solve_is_timed_now_in_the_session_of_its_source) {
 }
 
 TEST_F(GraphicSolves, filters_apply_only_when_given) {
-    insert(1000, OK, "Graphic Mode", 3, "solo");            // 1
-    insert(2000, OK, "Online Mode", 3, "online");           // 2
-    insert(3000, OK, "Graphic Mode", 4, "solo");            // 3
-    insert(4000, OK, "Benchmark", 3, "solo");               // 4
+    insert(1000, CODE_OK, "Graphic Mode", 3, "solo");            // 1
+    insert(2000, CODE_OK, "Online Mode", 3, "online");           // 2
+    insert(3000, CODE_OK, "Graphic Mode", 4, "solo");            // 3
+    insert(4000, CODE_OK, "Benchmark", 3, "solo");               // 4
     test::gui_connection(db)->exec("INSERT INTO graphic_solves (timestamp, time_ms, session_name) VALUES (5, 5000, NULL)");  // 5
 
     struct Case {
@@ -107,7 +107,7 @@ TEST_F(GraphicSolves, bulk_insert_stores_rows_in_order) {
         BulkGraphicSolveRow r;
         r.timestamp = 100.5 + i;
         r.time_ms = 1000 * (i + 1);
-        r.penalty = i == 2 ? DNF : OK;
+        r.penalty = i == 2 ? CODE_DNF : CODE_OK;
         r.scramble = "S" + std::to_string(i);
         r.session_name = "Benchmark";
         r.cube_size = -2;
@@ -145,14 +145,14 @@ TEST_F(GraphicSolves, delete_tells_whether_a_row_went) {
 }
 
 TEST_F(GraphicSolves, status_change_and_delete_of_several_rows) {
-    insert(1000, OK, "Graphic Mode");   // 1
-    insert(2000, DNF, "Graphic Mode");  // 2
-    insert(3000, OK, "Online Mode");    // 3
-    insert(4000, PLUS_2, "Benchmark");  // 4
+    insert(1000, CODE_OK, "Graphic Mode");   // 1
+    insert(2000, CODE_DNF, "Graphic Mode");  // 2
+    insert(3000, CODE_OK, "Online Mode");    // 3
+    insert(4000, CODE_PLUS_2, "Benchmark");  // 4
 
-    EXPECT_TRUE(db.update_graphic_solves_penalty({1, 2, 99}, PLUS_2));  // 99 names no row
-    EXPECT_TRUE(db.update_graphic_solves_penalty({4}, DNF));
-    EXPECT_TRUE(db.update_graphic_solves_penalty({}, OK));
+    EXPECT_TRUE(db.update_graphic_solves_penalty({1, 2, 99}, CODE_PLUS_2));  // 99 names no row
+    EXPECT_TRUE(db.update_graphic_solves_penalty({4}, CODE_DNF));
+    EXPECT_TRUE(db.update_graphic_solves_penalty({}, CODE_OK));
     EXPECT_THAT(rows("SELECT id, time_ms, penalty FROM graphic_solves ORDER BY id"),
                 ElementsAre("1|1000|2", "2|2000|2", "3|3000|0", "4|4000|-1"));
 
@@ -161,9 +161,9 @@ TEST_F(GraphicSolves, status_change_and_delete_of_several_rows) {
 }
 
 TEST_F(GraphicSolves, failed_status_change_or_delete_leaves_every_row) {
-    insert(1000, OK, "Graphic Mode");  // 1
-    insert(2000, OK, "Graphic Mode");  // 2
-    insert(3000, OK, "Graphic Mode");  // 3
+    insert(1000, CODE_OK, "Graphic Mode");  // 1
+    insert(2000, CODE_OK, "Graphic Mode");  // 2
+    insert(3000, CODE_OK, "Graphic Mode");  // 3
     // The third row refuses: the rows before it stay as they were.
     test::gui_connection(db)->exec(
         "CREATE TRIGGER keep_3 BEFORE UPDATE ON graphic_solves WHEN OLD.id = 3 "
@@ -175,7 +175,7 @@ TEST_F(GraphicSolves, failed_status_change_or_delete_leaves_every_row) {
     bool deleted = true;
     bool bad_code = true;
     const std::string printed = printed_by([&] {
-        updated = db.update_graphic_solves_penalty({1, 2, 3}, DNF);
+        updated = db.update_graphic_solves_penalty({1, 2, 3}, CODE_DNF);
         deleted = db.delete_graphic_solves({1, 2, 3});
         bad_code = db.update_graphic_solves_penalty({1}, 1);  // the timer's +2 code is not a graphic one
     });
@@ -192,11 +192,11 @@ TEST_F(GraphicSolves, failed_status_change_or_delete_leaves_every_row) {
 TEST_F(GraphicSolves, average_leaves_out_dnfs_and_benchmark_rows) {
     EXPECT_EQ(db.get_graphic_average_time(), 0.0);
 
-    insert(10000, OK, "Graphic Mode", 3);
-    insert(12000, PLUS_2, "Online Mode", 3);  // counts with its raw time
-    insert(99999, DNF, "Graphic Mode", 3);
-    insert(1000, OK, "Benchmark", 3);
-    insert(20000, OK, "Graphic Mode", 4);
+    insert(10000, CODE_OK, "Graphic Mode", 3);
+    insert(12000, CODE_PLUS_2, "Online Mode", 3);  // counts with its raw time
+    insert(99999, CODE_DNF, "Graphic Mode", 3);
+    insert(1000, CODE_OK, "Benchmark", 3);
+    insert(20000, CODE_OK, "Graphic Mode", 4);
     test::gui_connection(db)->exec(
         "INSERT INTO graphic_solves (timestamp, time_ms, penalty, session_name, cube_size) VALUES (1, 14000, 0, NULL, 3)");
 
@@ -213,7 +213,7 @@ TEST_F(GraphicSolves, average_leaves_out_dnfs_and_benchmark_rows) {
         {"no rows of the size", 5, true, 0.0},
         {"only a dnf", -1, true, 0.0},
     };
-    insert(5000, DNF, "Graphic Mode", -1);
+    insert(5000, CODE_DNF, "Graphic Mode", -1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_DOUBLE_EQ(db.get_graphic_average_time(c.size, c.exclude_benchmark), c.mean);

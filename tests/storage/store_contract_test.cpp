@@ -50,8 +50,8 @@ protected:
     test::TestClock clock{1'000'000, 1'712'345'678.25};
     DatabaseManager db{QString(), "all", clock};
     SchemaFacts facts;
-    SolveStore solves{db.connection_pool(), db.wal_checkpointer(), clock, facts};
-    SolveCsvStore csv{db.connection_pool(), db.wal_checkpointer(), clock};
+    korvane::SolveStore solves{db.connection_pool(), db.wal_checkpointer(), clock, facts};
+    korvane::SolveCsvStore csv{db.connection_pool(), db.wal_checkpointer(), clock};
     TimeAttackStore time_attack{db.connection_pool(), facts};
     GraphicSolveStore graphic{db.connection_pool(), clock};
     BattleReplayStore battles{db.connection_pool(), clock};

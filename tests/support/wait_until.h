@@ -23,4 +23,9 @@ bool wait_until(Pred pred, int timeout_ms = EVENT_WAIT_MS) {
     return true;
 }
 
+// Lets queued events arrive for a while, for checks that something does not happen.
+inline void settle(int ms) {
+    wait_until([] { return false; }, ms);
+}
+
 }  // namespace korvane::test

@@ -29,13 +29,13 @@ namespace {
 
 using test::ScriptedPrompts;
 
-constexpr double NOW = 1750000000.0;
+constexpr double DIALOG_NOW = 1750000000.0;
 
 class BenchmarkDialogTest : public testing::Test {
 protected:
     BenchmarkDialogTest() {
         dialog.db_replay = &replay;
-        dialog.now_seconds = [] { return NOW; };
+        dialog.now_seconds = [] { return DIALOG_NOW; };
         dialog.seed_for_tests = 17;
     }
     // Clicks Generate with a Yes queued and waits for the run to report.
@@ -281,7 +281,7 @@ TEST_F(BenchmarkDialogTest, cancel_or_close_keeps_the_batches_already_stored) {
 
 TEST_F(BenchmarkDialogTest, a_dialog_destroyed_mid_run_stops_its_worker_and_keeps_whole_batches) {
     auto doomed = std::make_unique<BenchmarkDialog>(&timer);
-    doomed->now_seconds = [] { return NOW; };
+    doomed->now_seconds = [] { return DIALOG_NOW; };
     doomed->seed_for_tests = 5;
     doomed->spin_count->setValue(1000000);
     prompts.answer(int(QMessageBox::Yes));
