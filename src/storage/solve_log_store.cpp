@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -765,6 +766,87 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     return ids;
 }
 
+// ---- A filter's list along the key's own index.
+//
+// Under a filter that holds a good part of the file, reading each row's key
+// means reading the table itself: a million solves' rows, then a sort. A key
+// with an index of its own is instead listed by walking that index from end to
+// end (it holds the key and the id, so no row of the table is read) and keeping
+// the ids of the filter, taken first from the filter's own index into a bitmap.
+// The walk comes in SQLite's own order of the keys, so nothing is sorted.
+
+// Below this share of the ids' span, the filter's rows are fewer than the
+// index walk would visit in vain, and the filter's rows are read and sorted.
+constexpr double KEY_WALK_SHARE = 0.1;
+// Ids spread wider than this are left to the listing (the bitmap's bits).
+constexpr std::int64_t MAX_BITMAP_SPAN = std::int64_t{1} << 27;
+
+// The ids of the filter in the order's list, or nothing when the filter holds
+// too small a part of the file (or its ids spread too wide) for the walk.
+std::optional<std::vector<std::int64_t>> ids_along_key_index(SQLite::Database& db, const SolveLogFilter& filter,
+                                                             const SolveLogOrder& order) {
+    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
+    if (!ends.executeStep() || ends.getColumn(0).isNull()) return std::vector<std::int64_t>{};
+    const std::int64_t low = ends.getColumn(0).getInt64();
+    const std::int64_t span = ends.getColumn(1).getInt64() - low + 1;
+    if (span > MAX_BITMAP_SPAN) return std::nullopt;
+
+    // 1. The filter's ids, from the filter's index alone (no ORDER BY, which
+    // could make SQLite walk the table for the id order instead).
+    std::vector<std::uint64_t> in_filter(static_cast<std::size_t>((span + 63) / 64));
+    std::int64_t count = 0;
+    {
+        Sql sql;
+        sql << "SELECT id FROM solves";
+        bool open = false;
+        append_filter(sql, filter, false, false, open);
+        RawStatement q(db, sql.text());
+        sql.bind(q);
+        while (q.step()) {
+            const auto bit = static_cast<std::uint64_t>(q.int64(0) - low);
+            in_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            ++count;
+        }
+    }
+    if (count == 0) return std::vector<std::int64_t>{};
+    if (static_cast<double>(count) < KEY_WALK_SHARE * static_cast<double>(span)) return std::nullopt;
+
+    // 2. The key's index from end to end. Descending, SQLite walks it
+    // backwards, which lists equal keys newest first as the log does;
+    // ascending, it walks forwards and each run of equal keys is turned round.
+    const std::string key = std::string("(") + sort_key(order.column).sql + ")";
+    const char* direction = order.descending ? " DESC" : " ASC";
+    RawStatement q(db, "SELECT " + key + ", id FROM solves ORDER BY " + key + direction + ", id" + direction);
+    std::vector<std::int64_t> ids;
+    ids.reserve(static_cast<std::size_t>(count));
+    SolveLogValue run_key;
+    std::size_t run_start = 0;
+    auto key_of_row = [&]() -> KeyView {
+        switch (q.type(0)) {
+        case SQLITE_NULL: return std::monostate{};
+        case SQLITE_INTEGER: return q.int64(0);
+        case SQLITE_FLOAT: return q.real(0);
+        default: return q.text(0);
+        }
+    };
+    while (q.step()) {
+        const std::int64_t id = q.int64(1);
+        const std::int64_t bit = id - low;
+        if (bit < 0 || bit >= span || !(in_filter[static_cast<std::size_t>(bit / 64)] >> (bit % 64) & 1)) continue;
+        if (!order.descending) {
+            const KeyView k = key_of_row();
+            if (ids.empty() || compare_keys(k, view_of(run_key)) != 0) {
+                std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(run_start), ids.end());
+                run_start = ids.size();
+                run_key = read_value(q, 0);
+            }
+        }
+        ids.push_back(id);
+    }
+    if (!order.descending) std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(run_start), ids.end());
+    return ids;
+}
+
 // Keys with an index of their own are walked in order over the whole file;
 // any other key, and every key but the id under a filter, is listed whole.
 bool lists_whole(const SolveLogFilter& filter, const SolveLogOrder& order) {
@@ -788,7 +870,9 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
 
         if (lists_whole(filter, order)) {
             index.plan = SolveLogPlan::ID_LIST;
-            index.ids = sorted_ids(db, filter, order);
+            std::optional<std::vector<std::int64_t>> walked;
+            if (sort_key(order.column).indexed) walked = ids_along_key_index(db, filter, order);
+            index.ids = walked ? std::move(*walked) : sorted_ids(db, filter, order);
             index.count = static_cast<std::int64_t>(index.ids.size());
             return index;
         }

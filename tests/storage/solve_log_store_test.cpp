@@ -55,6 +55,11 @@ const std::vector<FilterCase>& filter_cases() {
         {"open_bounds", {std::nullopt, std::nullopt, 0.0, INFINITY}, ""},
         {"session_and_period", {std::string("A"), std::nullopt, 1100.0, std::nullopt},
          " WHERE session_name = 'A' AND timestamp >= 1100"},
+        // Few enough rows that they are read and sorted rather than picked
+        // out of a walk along the key's index.
+        {"short_period", {std::nullopt, std::nullopt, 1000.0, 1090.0}, " WHERE timestamp >= 1000 AND timestamp <= 1090"},
+        {"session_b_cube_4", {std::string("b"), 4, std::nullopt, std::nullopt},
+         " WHERE session_name = 'b' AND cube_size = 4"},
         {"nothing_matches", {std::string("nobody"), std::nullopt, std::nullopt, std::nullopt},
          " WHERE session_name = 'nobody'"},
     };
