@@ -8,11 +8,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -21,6 +23,17 @@
 #include <unordered_set>
 
 namespace korvane {
+
+void* map_listing_block(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);  // advice only: without it the block keeps small pages
+#endif
+    return p;
+}
+
+void unmap_listing_block(void* block, std::size_t bytes) { munmap(block, bytes); }
 
 namespace {
 
@@ -333,6 +346,10 @@ SolveData solve_from_row(SQLite::Statement& q) {
 // order, and sorted in memory; the list then answers every page, row and id
 // lookup by position, at the same cost anywhere in it.
 
+template <typename T>
+using Listing = std::vector<T, ListingAllocator<T>>;
+using KeyIdPairs = Listing<std::pair<std::int64_t, std::int64_t>>;
+
 // One row's key as read: an integer, a real or a stretch of the text arena.
 // A text also keeps its first sixteen bytes as two big-endian numbers, which
 // settle most comparisons of distinct texts (scrambles share their first
@@ -376,41 +393,41 @@ int compare_listed(const ListedRow& a, const ListedRow& b, const char* arena) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// Lists at least this long are sorted in two halves at once, then merged.
-constexpr std::ptrdiff_t HALVED_SORT_ROWS = 4096;
+// Lists at least this long are split in two by nth_element, and the parts
+// sorted at once on threads of their own, twice over: four sorts of a quarter
+// each. Splitting first needs no merge, whose buffer was fresh memory as large
+// as half the list.
+constexpr std::ptrdiff_t SPLIT_SORT_ROWS = 4096;
+constexpr int SPLIT_SORT_LEVELS = 2;
 
-// std::sort, with a long range sorted as two halves, one on a thread of its
-// own (joined before the merge), then merged: a million scrambles took most of
-// their listing time in the sort.
 template <typename It, typename Less>
-void sort_in_halves(It first, It last, Less less) {
+void sort_in_parts(It first, It last, Less less, int levels = SPLIT_SORT_LEVELS) {
     const std::ptrdiff_t n = last - first;
-    if (n < HALVED_SORT_ROWS) {
+    if (levels == 0 || n < SPLIT_SORT_ROWS) {
         std::sort(first, last, less);
         return;
     }
     const It middle = first + n / 2;
+    std::nth_element(first, middle, last, less);
     std::optional<std::thread> half;
     try {
-        half.emplace([first, middle, less] { std::sort(first, middle, less); });
+        half.emplace([first, middle, less, levels] { sort_in_parts(first, middle, less, levels - 1); });
     } catch (const std::system_error&) {
-        std::sort(first, last, less);  // no thread to be had: one sort
-        return;
+        sort_in_parts(first, middle, less, levels - 1);  // no thread to be had: one after the other
     }
-    std::sort(middle, last, less);
-    half->join();
-    std::inplace_merge(first, middle, last, less);
+    sort_in_parts(middle, last, less, levels - 1);
+    if (half) half->join();
 }
 
 // Sorts (key, id) pairs of one plain type: the key in its direction, then newest first.
 template <typename Key>
-void sort_pairs(std::vector<std::pair<Key, std::int64_t>>& pairs, bool descending) {
+void sort_pairs(Listing<std::pair<Key, std::int64_t>>& pairs, bool descending) {
     if (descending)
-        sort_in_halves(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        sort_in_parts(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second > b.second;
         });
     else
-        sort_in_halves(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        sort_in_parts(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first < b.first : a.second > b.second;
         });
 }
@@ -459,10 +476,10 @@ constexpr std::size_t MAX_RANKED_TEXTS = 4096;
 
 // The rank of each text row's value among the distinct values, in SQLite's
 // text order; empty when there are more distinct values than that.
-std::vector<std::uint32_t> text_ranks(const std::vector<ListedRow>& rows, const char* arena) {
+Listing<std::uint32_t> text_ranks(const Listing<ListedRow>& rows, const char* arena) {
     std::unordered_map<std::string_view, std::uint32_t> first_seen;
     std::vector<std::string_view> values;
-    std::vector<std::uint32_t> value_of(rows.size());
+    Listing<std::uint32_t> value_of(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string_view text(arena + rows[i].text_at, rows[i].text_size);
         const auto [it, fresh] = first_seen.try_emplace(text, static_cast<std::uint32_t>(values.size()));
@@ -494,11 +511,11 @@ constexpr std::size_t MAX_BUCKETS = 4096;
 // direction and newest first within a key, by one pass that counts each key's
 // rows and one that places them; false, with `ids` untouched, when the keys
 // have too many distinct values.
-bool place_by_buckets(const std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, bool descending,
-                      std::vector<std::int64_t>& ids) {
+bool place_by_buckets(const KeyIdPairs& pairs, bool descending,
+                      SolveLogIds& ids) {
     std::unordered_map<std::int64_t, std::uint32_t> bucket_of;
     std::vector<std::int64_t> keys;
-    std::vector<std::uint32_t> bucket(pairs.size());
+    Listing<std::uint32_t> bucket(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto [it, fresh] = bucket_of.try_emplace(pairs[i].first, static_cast<std::uint32_t>(keys.size()));
         if (fresh) {
@@ -533,8 +550,8 @@ bool place_by_buckets(const std::vector<std::pair<std::int64_t, std::int64_t>>& 
 // million final times took several times as long. The pairs' own room is one
 // of the two the passes take turns in: fresh memory costs a page fault per
 // page, which on a million rows is a good part of the sort.
-void place_by_radix(std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, bool descending,
-                    std::vector<std::int64_t>& ids) {
+void place_by_radix(KeyIdPairs& pairs, bool descending,
+                    SolveLogIds& ids) {
     if (pairs.empty()) return;
     const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end(),
                                                  [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -563,7 +580,7 @@ void place_by_radix(std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, b
             at += count;
         }
     };
-    std::vector<std::pair<std::int64_t, std::int64_t>> other(n);
+    KeyIdPairs other(n);
     // The first pass reads the pairs backwards, with their keys made offsets on the way.
     for (const auto& p : pairs) ++start[sort_key(p.first) & (DIGITS - 1)];
     place_starts();
@@ -584,7 +601,7 @@ void place_by_radix(std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, b
 
 // The ids of the filter's rows in the order's list: the key in its direction,
 // then newest first.
-std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
+SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
     Sql sql;
     sql << "SELECT (" << sort_key(order.column).sql << "), id FROM solves";
     bool open = false;
@@ -593,8 +610,8 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     sql << " ORDER BY id";
     RawStatement q(db, sql.text());
     sql.bind(q);
-    std::vector<ListedRow> rows;
-    std::string arena;
+    Listing<ListedRow> rows;
+    Listing<char> arena;
     {
         // Room for every row the file could hold, asked for before the first:
         // growing to a million rows copied them several times over and faulted
@@ -616,8 +633,8 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     // go straight into the pairs they are placed by: a listed row per solve
     // first cost a million rows 40 bytes of fresh memory each.
     bool direct = true;
-    std::vector<std::pair<std::int64_t, std::int64_t>> direct_keys;
-    std::vector<std::int64_t> direct_nulls;
+    KeyIdPairs direct_keys;
+    Listing<std::int64_t> direct_nulls;
     direct_keys.reserve(rows.capacity());
     while (q.step()) {
         const int type = q.type(0);
@@ -675,7 +692,7 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
             r.text_size = static_cast<std::uint32_t>(text.size());
             r.prefix[0] = text_prefix(text, 0);
             r.prefix[1] = text_prefix(text, 8);
-            arena.append(text);
+            arena.insert(arena.end(), text.begin(), text.end());
             integers = false;
             reals = false;
             break;
@@ -684,15 +701,14 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         rows.push_back(r);
     }
     const bool descending = order.descending;
-    std::vector<std::int64_t> ids;
+    SolveLogIds ids;
     // Integer keys in id order, NULLs apart (first ascending, last
     // descending, newest first among them).
-    auto place_integers = [&](std::vector<std::pair<std::int64_t, std::int64_t>>& by_integer,
-                              std::vector<std::int64_t>& nulls) {
+    auto place_integers = [&](KeyIdPairs& by_integer, Listing<std::int64_t>& nulls) {
         std::sort(nulls.begin(), nulls.end(), std::greater<>());
         if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
         if (!place_by_buckets(by_integer, descending, ids)) {
-            if (static_cast<std::ptrdiff_t>(by_integer.size()) >= HALVED_SORT_ROWS) {
+            if (static_cast<std::ptrdiff_t>(by_integer.size()) >= SPLIT_SORT_ROWS) {
                 place_by_radix(by_integer, descending, ids);
             } else {
                 sort_pairs(by_integer, descending);
@@ -708,13 +724,13 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     }
     ids.reserve(rows.size());
     if (texts_only && !integers) {
-        std::vector<ListedRow> keyed;
-        std::vector<std::int64_t> nulls;
+        Listing<ListedRow> keyed;
+        Listing<std::int64_t> nulls;
         for (const ListedRow& r : rows) {
             if (r.rank == 0) nulls.push_back(r.id);
             else keyed.push_back(r);
         }
-        const std::vector<std::uint32_t> ranks = text_ranks(keyed, arena.data());
+        const Listing<std::uint32_t> ranks = text_ranks(keyed, arena.data());
         if (!ranks.empty() || keyed.empty()) {
             // Few distinct texts: their ranks are the keys.
             for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -732,9 +748,9 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     if (integers || reals) {
         // One type of key: NULLs (first ascending, last descending, newest
         // first among them) apart, the rest sorted as plain pairs.
-        std::vector<std::int64_t> nulls;
-        std::vector<std::pair<std::int64_t, std::int64_t>> by_integer;
-        std::vector<std::pair<double, std::int64_t>> by_real;
+        Listing<std::int64_t> nulls;
+        KeyIdPairs by_integer;
+        Listing<std::pair<double, std::int64_t>> by_real;
         for (const ListedRow& r : rows) {
             if (r.rank == 0)
                 nulls.push_back(r.id);
@@ -756,7 +772,7 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         return ids;
     }
     const char* texts = arena.data();
-    sort_in_halves(rows.begin(), rows.end(), [texts, descending](const ListedRow& a, const ListedRow& b) {
+    sort_in_parts(rows.begin(), rows.end(), [texts, descending](const ListedRow& a, const ListedRow& b) {
         int c = compare_listed(a, b, texts);
         if (descending) c = -c;
         if (c != 0) return c < 0;
@@ -783,10 +799,10 @@ constexpr std::int64_t MAX_BITMAP_SPAN = std::int64_t{1} << 27;
 
 // The ids of the filter in the order's list, or nothing when the filter holds
 // too small a part of the file (or its ids spread too wide) for the walk.
-std::optional<std::vector<std::int64_t>> ids_along_key_index(SQLite::Database& db, const SolveLogFilter& filter,
+std::optional<SolveLogIds> ids_along_key_index(SQLite::Database& db, const SolveLogFilter& filter,
                                                              const SolveLogOrder& order) {
     SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
-    if (!ends.executeStep() || ends.getColumn(0).isNull()) return std::vector<std::int64_t>{};
+    if (!ends.executeStep() || ends.getColumn(0).isNull()) return SolveLogIds{};
     const std::int64_t low = ends.getColumn(0).getInt64();
     const std::int64_t span = ends.getColumn(1).getInt64() - low + 1;
     if (span > MAX_BITMAP_SPAN) return std::nullopt;
@@ -808,7 +824,7 @@ std::optional<std::vector<std::int64_t>> ids_along_key_index(SQLite::Database& d
             ++count;
         }
     }
-    if (count == 0) return std::vector<std::int64_t>{};
+    if (count == 0) return SolveLogIds{};
     if (static_cast<double>(count) < KEY_WALK_SHARE * static_cast<double>(span)) return std::nullopt;
 
     // 2. The key's index from end to end. Descending, SQLite walks it
@@ -817,7 +833,7 @@ std::optional<std::vector<std::int64_t>> ids_along_key_index(SQLite::Database& d
     const std::string key = std::string("(") + sort_key(order.column).sql + ")";
     const char* direction = order.descending ? " DESC" : " ASC";
     RawStatement q(db, "SELECT " + key + ", id FROM solves ORDER BY " + key + direction + ", id" + direction);
-    std::vector<std::int64_t> ids;
+    SolveLogIds ids;
     ids.reserve(static_cast<std::size_t>(count));
     SolveLogValue run_key;
     std::size_t run_start = 0;
@@ -870,7 +886,7 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
 
         if (lists_whole(filter, order)) {
             index.plan = SolveLogPlan::ID_LIST;
-            std::optional<std::vector<std::int64_t>> walked;
+            std::optional<SolveLogIds> walked;
             if (sort_key(order.column).indexed) walked = ids_along_key_index(db, filter, order);
             index.ids = walked ? std::move(*walked) : sorted_ids(db, filter, order);
             index.count = static_cast<std::int64_t>(index.ids.size());
