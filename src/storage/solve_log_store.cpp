@@ -1,6 +1,7 @@
 #include "storage/solve_log_store.h"
 
 #include "storage/connection_pool.h"
+#include "storage/id_bitmap.h"
 #include "storage/raw_statement.h"
 #include "storage/schema_ladder.h"
 #include "storage/sql_error.h"
@@ -794,37 +795,45 @@ SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const
 // Below this share of the ids' span, the filter's rows are fewer than the
 // index walk would visit in vain, and the filter's rows are read and sorted.
 constexpr double KEY_WALK_SHARE = 0.1;
-// Ids spread wider than this are left to the listing (the bitmap's bits).
-constexpr std::int64_t MAX_BITMAP_SPAN = std::int64_t{1} << 27;
+
+// The smallest and the largest id of the file, or nothing when it holds no solve.
+std::optional<std::pair<std::int64_t, std::int64_t>> id_bounds(SQLite::Database& db) {
+    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
+    if (!ends.executeStep() || ends.getColumn(0).isNull()) return std::nullopt;
+    return std::pair{ends.getColumn(0).getInt64(), ends.getColumn(1).getInt64()};
+}
+
+// The ids of the filter (every id without one) as bits, read without an
+// ORDER BY, so that SQLite reads them from the smallest index that holds them
+// rather than walking the table for their order; nothing when the file's ids
+// spread too wide for the bits.
+std::optional<IdBitmap> filter_bitmap(SQLite::Database& db, const SolveLogFilter& filter,
+                                      const std::pair<std::int64_t, std::int64_t>& bounds) {
+    const std::int64_t span = bounds.second - bounds.first + 1;
+    if (span > IdBitmap::MAX_SPAN) return std::nullopt;
+    IdBitmap ids(bounds.first, span);
+    Sql sql;
+    sql << "SELECT id FROM solves";
+    bool open = false;
+    append_filter(sql, filter, false, false, open);
+    RawStatement q(db, sql.text());
+    sql.bind(q);
+    while (q.step()) ids.insert(q.int64(0));
+    return ids;
+}
 
 // The ids of the filter in the order's list, or nothing when the filter holds
 // too small a part of the file (or its ids spread too wide) for the walk.
 std::optional<SolveLogIds> ids_along_key_index(SQLite::Database& db, const SolveLogFilter& filter,
-                                                             const SolveLogOrder& order) {
-    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
-    if (!ends.executeStep() || ends.getColumn(0).isNull()) return SolveLogIds{};
-    const std::int64_t low = ends.getColumn(0).getInt64();
-    const std::int64_t span = ends.getColumn(1).getInt64() - low + 1;
-    if (span > MAX_BITMAP_SPAN) return std::nullopt;
-
-    // 1. The filter's ids, from the filter's index alone (no ORDER BY, which
-    // could make SQLite walk the table for the id order instead).
-    std::vector<std::uint64_t> in_filter(static_cast<std::size_t>((span + 63) / 64));
-    std::int64_t count = 0;
-    {
-        Sql sql;
-        sql << "SELECT id FROM solves";
-        bool open = false;
-        append_filter(sql, filter, false, false, open);
-        RawStatement q(db, sql.text());
-        sql.bind(q);
-        while (q.step()) {
-            const auto bit = static_cast<std::uint64_t>(q.int64(0) - low);
-            in_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
-            ++count;
-        }
-    }
+                                               const SolveLogOrder& order) {
+    const auto bounds = id_bounds(db);
+    if (!bounds) return SolveLogIds{};
+    // 1. The filter's ids, from the filter's index alone.
+    const std::optional<IdBitmap> in_filter = filter_bitmap(db, filter, *bounds);
+    if (!in_filter) return std::nullopt;
+    const std::int64_t count = in_filter->count();
     if (count == 0) return SolveLogIds{};
+    const std::int64_t span = bounds->second - bounds->first + 1;
     if (static_cast<double>(count) < KEY_WALK_SHARE * static_cast<double>(span)) return std::nullopt;
 
     // 2. The key's index from end to end. Descending, SQLite walks it
@@ -847,8 +856,7 @@ std::optional<SolveLogIds> ids_along_key_index(SQLite::Database& db, const Solve
     };
     while (q.step()) {
         const std::int64_t id = q.int64(1);
-        const std::int64_t bit = id - low;
-        if (bit < 0 || bit >= span || !(in_filter[static_cast<std::size_t>(bit / 64)] >> (bit % 64) & 1)) continue;
+        if (!in_filter->contains(id)) continue;
         if (!order.descending) {
             const KeyView k = key_of_row();
             if (ids.empty() || compare_keys(k, view_of(run_key)) != 0) {
@@ -891,6 +899,29 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
             index.ids = walked ? std::move(*walked) : sorted_ids(db, filter, order);
             index.count = static_cast<std::int64_t>(index.ids.size());
             return index;
+        }
+
+        index.plan = SolveLogPlan::KEY_RANGE;
+        if (is_id_key(order) && !has_any_filter(filter)) {
+            // Every id, in id order: the bits of an index of the file rather
+            // than a walk of the table, whose pages hold whole rows.
+            const auto bounds = id_bounds(db);
+            if (!bounds) return index;
+            if (const std::optional<IdBitmap> ids = filter_bitmap(db, filter, *bounds)) {
+                index.count = ids->count();
+                // The stride that the doubling below would end with.
+                const auto anchors_at = [&](std::int64_t stride) { return (index.count + stride - 1) / stride; };
+                while (anchors_at(index.stride) > static_cast<std::int64_t>(_tuning.max_anchors)) index.stride *= 2;
+                index.anchors.reserve(static_cast<std::size_t>(anchors_at(index.stride)));
+                std::int64_t position = 0;
+                std::int64_t last_id = 0;
+                ids->for_each(order.descending, [&](std::int64_t id) {
+                    if (position++ % index.stride == 0) index.anchors.push_back({SolveLogValue(id), id});
+                    last_id = id;
+                });
+                if (index.count > 0) index.last = {SolveLogValue(last_id), last_id};
+                return index;
+            }
         }
 
         // The id key is answered in order by the filter's index or the table
