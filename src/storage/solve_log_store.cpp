@@ -926,20 +926,26 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
 
         // The id key is answered in order by the filter's index or the table
         // itself, another key by its own index over the whole file.
+        // Ascending, the list has each key's rows newest first, which no walk
+        // of an index on (key, id) gives: SQLite sorted every run of equal
+        // keys on the way (most of a million rows for a status). The index is
+        // walked forwards instead, and each run's ids are held and counted
+        // from its end.
+        const bool turn_runs = !is_id_key(order) && !order.descending;
         const KeyText key(order, true);
         Sql sql;
         sql << "SELECT " << key.e() << ", id FROM solves";
         bool open = false;
         append_filter(sql, filter, false, false, open);
-        sql << key.order_by();
+        sql << (turn_runs ? " ORDER BY " + key.e() + " ASC, id ASC" : key.order_by());
         RawStatement q(db, sql.text());
         sql.bind(q);
         std::int64_t position = 0;
         std::int64_t last_id = 0;
-        while (q.step()) {
-            last_id = q.int64(1);
+        auto place = [&](const auto& key_value, std::int64_t id) {
+            last_id = id;
             if (position % index.stride == 0) {
-                index.anchors.push_back({read_value(q, 0), last_id});
+                index.anchors.push_back({key_value(), id});
                 if (index.anchors.size() > _tuning.max_anchors) {
                     // Keep the anchors at multiples of the doubled stride.
                     std::size_t kept = 0;
@@ -950,7 +956,35 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
                 }
             }
             ++position;
+        };
+        if (turn_runs) {
+            SolveLogValue run_key;
+            Listing<std::int64_t> run_ids;
+            auto flush = [&] {
+                for (std::size_t i = run_ids.size(); i-- > 0;) place([&] { return run_key; }, run_ids[i]);
+                run_ids.clear();
+            };
+            while (q.step()) {
+                KeyView k;
+                switch (q.type(0)) {
+                case SQLITE_NULL: k = std::monostate{}; break;
+                case SQLITE_INTEGER: k = q.int64(0); break;
+                case SQLITE_FLOAT: k = q.real(0); break;
+                default: k = q.text(0); break;
+                }
+                if (run_ids.empty() || compare_keys(k, view_of(run_key)) != 0) {
+                    flush();
+                    run_key = read_value(q, 0);
+                }
+                run_ids.push_back(q.int64(1));
+            }
+            flush();
+            index.count = position;
+            if (position > 0) index.last = {run_key, last_id};
+            index.plan = SolveLogPlan::KEY_RANGE;
+            return index;
         }
+        while (q.step()) place([&] { return read_value(q, 0); }, q.int64(1));
         index.count = position;
         if (position > 0) {
             // The key of the last row, read again by its id rather than copied
