@@ -45,9 +45,10 @@ struct SolveLogAnchor {
 
 // How the page queries find their rows. KEY_RANGE walks the index of the sort
 // key (or, for the id key, the filter's index) between two anchors; ID_LIST
-// holds every row's id in list order, sorted once when the index is made, and
-// reads a page by its ids. Keys listed under a filter, and keys without an
-// index of their own, take ID_LIST.
+// holds every row's id in list order, listed once when the index is made (by
+// a walk along the key's index, or a sort in memory), and reads a page by its
+// ids. Keys listed under a filter, and keys without an index of their own,
+// take ID_LIST.
 enum class SolveLogPlan { KEY_RANGE, ID_LIST };
 
 // Room for a listing of many rows. Fresh memory costs a page fault per 4 KiB
