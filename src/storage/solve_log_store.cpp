@@ -361,6 +361,7 @@ struct ListedRow {
         std::int64_t integer;
         double real;
         std::size_t text_at;
+        std::uint64_t third_prefix;  // a text kept without its whole text: bytes 16 to 23
     };
     std::uint64_t prefix[2];
     std::uint32_t text_size;
@@ -375,6 +376,8 @@ std::uint64_t text_prefix(std::string_view text, std::size_t from) {
 }
 
 // Compares as compare_keys does, without building a KeyView per comparison.
+// Without an arena, texts compare by their first 24 bytes and then their
+// length; settle_long_ties then orders the texts that this leaves equal.
 int compare_listed(const ListedRow& a, const ListedRow& b, const char* arena) {
     const int ra = a.rank == 2 ? 1 : a.rank;  // integers and reals compare by value
     const int rb = b.rank == 2 ? 1 : b.rank;
@@ -383,6 +386,10 @@ int compare_listed(const ListedRow& a, const ListedRow& b, const char* arena) {
     if (ra == 3) {
         if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0] ? -1 : 1;
         if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1] ? -1 : 1;
+        if (!arena) {
+            if (a.third_prefix != b.third_prefix) return a.third_prefix < b.third_prefix ? -1 : 1;
+            return a.text_size < b.text_size ? -1 : (a.text_size > b.text_size ? 1 : 0);
+        }
         const std::string_view x(arena + a.text_at, a.text_size);
         const std::string_view y(arena + b.text_at, b.text_size);
         const int c = x.compare(y);
@@ -600,6 +607,63 @@ void place_by_radix(KeyIdPairs& pairs, bool descending,
     for (const auto& p : pairs) ids.push_back(p.second);
 }
 
+// Texts longer than 24 bytes that share their first 24 with a neighbour in
+// the list compared equal up to their length: their runs are read again by id
+// and listed by the whole texts (then newest first).
+constexpr std::uint32_t PREFIX_BYTES = 24;
+
+void settle_long_ties(SQLite::Database& db, Listing<ListedRow>& rows, const SolveLogOrder& order) {
+    auto same_prefix = [](const ListedRow& a, const ListedRow& b) {
+        return a.rank == 3 && b.rank == 3 && a.prefix[0] == b.prefix[0] && a.prefix[1] == b.prefix[1] &&
+               a.third_prefix == b.third_prefix;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        bool long_text = rows[i].text_size > PREFIX_BYTES;
+        for (; j < rows.size() && same_prefix(rows[i], rows[j]); ++j)
+            if (rows[j].text_size > PREFIX_BYTES) long_text = true;
+        if (j - i > 1 && long_text) {
+            runs.emplace_back(i, j);
+            for (std::size_t k = i; k < j; ++k) ids.push_back(rows[k].id);
+        }
+        i = j;
+    }
+    if (runs.empty()) return;
+    std::unordered_map<std::int64_t, std::string> text_of;
+    text_of.reserve(ids.size());
+    const std::size_t chunk = bound_value_limit(db);
+    for (std::size_t start = 0; start < ids.size(); start += chunk) {
+        const std::size_t n = std::min(chunk, ids.size() - start);
+        Sql sql;
+        sql << "SELECT id, (" << sort_key(order.column).sql << ") FROM solves WHERE id IN (";
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i) sql << ",";
+            sql.value(ids[start + i]);
+        }
+        sql << ")";
+        RawStatement q(db, sql.text());
+        sql.bind(q);
+        while (q.step()) text_of.emplace(q.int64(0), std::string(q.text(1)));
+    }
+    // A solve deleted since the listing read counts as an empty text, which
+    // keeps the order a strict one.
+    const std::string none;
+    auto text = [&](std::int64_t id) -> const std::string& {
+        const auto it = text_of.find(id);
+        return it == text_of.end() ? none : it->second;
+    };
+    for (const auto& [first, last] : runs)
+        std::sort(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last),
+                  [&](const ListedRow& a, const ListedRow& b) {
+                      int c = text(a.id).compare(text(b.id));
+                      if (order.descending) c = -c;
+                      if (c != 0) return c < 0;
+                      return a.id > b.id;
+                  });
+}
+
 // The ids of the filter's rows in the order's list: the key in its direction,
 // then newest first.
 SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
@@ -613,6 +677,11 @@ SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const
     sql.bind(q);
     Listing<ListedRow> rows;
     Listing<char> arena;
+    // Scrambles are nearly all distinct and long: they keep only their first
+    // 24 bytes, which order all but a few, and the few are read again
+    // (settle_long_ties). Their whole texts were most of a million rows'
+    // memory, and fresh memory is what a listing spends most time on.
+    const bool prefix_only = order.column == SolveColumn::SCRAMBLE;
     {
         // Room for every row the file could hold, asked for before the first:
         // growing to a million rows copied them several times over and faulted
@@ -623,7 +692,7 @@ SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const
             const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, MAX_RESERVED_ROWS));
             rows.reserve(room);
             if (sort_key(order.column).nullable && order.column != SolveColumn::STATUS &&
-                order.column != SolveColumn::CUBE)
+                order.column != SolveColumn::CUBE && !prefix_only)
                 arena.reserve(room * TEXT_BYTES_GUESS);
         }
     }
@@ -689,11 +758,15 @@ SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const
         default: {
             const std::string_view text = q.text(0);
             r.rank = 3;
-            r.text_at = arena.size();
             r.text_size = static_cast<std::uint32_t>(text.size());
             r.prefix[0] = text_prefix(text, 0);
             r.prefix[1] = text_prefix(text, 8);
-            arena.insert(arena.end(), text.begin(), text.end());
+            if (prefix_only) {
+                r.third_prefix = text_prefix(text, 16);
+            } else {
+                r.text_at = arena.size();
+                arena.insert(arena.end(), text.begin(), text.end());
+            }
             integers = false;
             reals = false;
             break;
@@ -724,7 +797,7 @@ SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const
         return ids;
     }
     ids.reserve(rows.size());
-    if (texts_only && !integers) {
+    if (texts_only && !integers && !prefix_only) {
         Listing<ListedRow> keyed;
         Listing<std::int64_t> nulls;
         for (const ListedRow& r : rows) {
@@ -772,13 +845,14 @@ SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const
         if (descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
         return ids;
     }
-    const char* texts = arena.data();
+    const char* texts = prefix_only ? nullptr : arena.data();
     sort_in_parts(rows.begin(), rows.end(), [texts, descending](const ListedRow& a, const ListedRow& b) {
         int c = compare_listed(a, b, texts);
         if (descending) c = -c;
         if (c != 0) return c < 0;
         return a.id > b.id;
     });
+    if (prefix_only) settle_long_ties(db, rows, order);
     for (const ListedRow& r : rows) ids.push_back(r.id);
     return ids;
 }
