@@ -29,6 +29,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace korvane {
 
@@ -334,18 +339,47 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
             mean_ms = _db.get_basic_stats_sql(f.session, f.cube_size, f.start_ts, f.end_ts).mean;
         }
         const int rate = total > GRAPH_SAMPLE_TARGET ? static_cast<int>(total / GRAPH_SAMPLE_TARGET) : 1;
-        const std::vector<SolveGraphRow> rows =
-            total > 0 ? _db.get_solves_for_graph_filtered(f.session, f.cube_size, f.start_ts, f.end_ts, rate)
-                      : std::vector<SolveGraphRow>{};
+        // The graph's sample is read on a thread of its own (with its own
+        // connection) while the log counts its rows here: each read walks the
+        // whole filter, and the first frame waited for one after the other.
+        // Joined before anything else happens, and shown in the same order as
+        // before: the graph, then the log; a failed graph read shows neither.
+        std::vector<SolveGraphRow> rows;
+        std::exception_ptr graph_failure;
+        std::unique_ptr<VirtualizedSolveTableModel> model;
+        std::exception_ptr log_failure;
+        {
+            const auto read_graph = [&] {
+                try {
+                    rows = _db.get_solves_for_graph_filtered(f.session, f.cube_size, f.start_ts, f.end_ts, rate);
+                } catch (...) {
+                    graph_failure = std::current_exception();
+                }
+            };
+            std::optional<std::thread> graph_reader;
+            if (total > 0) {
+                try {
+                    graph_reader.emplace(read_graph);
+                } catch (const std::system_error&) {
+                    read_graph();  // no thread to be had: one read after the other
+                }
+            }
+            try {
+                model = std::make_unique<VirtualizedSolveTableModel>(
+                    _db, std::nullopt, f.session.empty() ? std::nullopt : std::optional<std::string>(f.session),
+                    f.cube_size == 0 ? std::nullopt : std::optional<CubeSizeCode>(f.cube_size),
+                    f.start_ts == 0.0 ? std::nullopt : std::optional<double>(f.start_ts),
+                    std::isinf(f.end_ts) ? std::nullopt : std::optional<double>(f.end_ts), this);
+            } catch (...) {
+                log_failure = std::current_exception();
+            }
+            if (graph_reader) graph_reader->join();
+        }
+        if (graph_failure) std::rethrow_exception(graph_failure);
         graph_widget->set_lightweight_data(to_graph_rows(rows), graph_mode_for_page(graph_options->currentIndex()),
                                            mean_ms, total);
-
-        auto* model = new VirtualizedSolveTableModel(
-            _db, std::nullopt, f.session.empty() ? std::nullopt : std::optional<std::string>(f.session),
-            f.cube_size == 0 ? std::nullopt : std::optional<CubeSizeCode>(f.cube_size),
-            f.start_ts == 0.0 ? std::nullopt : std::optional<double>(f.start_ts),
-            std::isinf(f.end_ts) ? std::nullopt : std::optional<double>(f.end_ts), this);
-        _set_log_model(model);
+        if (log_failure) std::rethrow_exception(log_failure);
+        _set_log_model(model.release());
     } catch (const std::exception& e) {
         console_line(std::string("[Stats] Error: ") + e.what());
     }

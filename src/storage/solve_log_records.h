@@ -6,7 +6,9 @@
 #include "core/codes.h"
 #include "core/solve_columns.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -43,10 +45,42 @@ struct SolveLogAnchor {
 
 // How the page queries find their rows. KEY_RANGE walks the index of the sort
 // key (or, for the id key, the filter's index) between two anchors; ID_LIST
-// holds every row's id in list order, sorted once when the index is made, and
-// reads a page by its ids. Keys listed under a filter, and keys without an
-// index of their own, take ID_LIST.
+// holds every row's id in list order, listed once when the index is made (by
+// a walk along the key's index, or a sort in memory), and reads a page by its
+// ids. Keys listed under a filter, and keys without an index of their own,
+// take ID_LIST.
 enum class SolveLogPlan { KEY_RANGE, ID_LIST };
+
+// Room for a listing of many rows. Fresh memory costs a page fault per 4 KiB
+// page touched, and the tens of megabytes that a million rows fill took more
+// time in those faults than in the read or the sort. A block this large is
+// mapped on its own and asks the kernel for 2 MiB pages where it hands them
+// out (transparent huge pages); smaller ones come from the heap as usual.
+inline constexpr std::size_t MAPPED_LISTING_BYTES = std::size_t{1} << 21;
+void* map_listing_block(std::size_t bytes);
+void unmap_listing_block(void* block, std::size_t bytes);
+
+template <typename T>
+struct ListingAllocator {
+    using value_type = T;
+    ListingAllocator() = default;
+    template <typename U>
+    ListingAllocator(const ListingAllocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        if (n * sizeof(T) < MAPPED_LISTING_BYTES) return std::allocator<T>().allocate(n);
+        return static_cast<T*>(map_listing_block(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < MAPPED_LISTING_BYTES)
+            std::allocator<T>().deallocate(p, n);
+        else
+            unmap_listing_block(p, n * sizeof(T));
+    }
+    friend bool operator==(const ListingAllocator&, const ListingAllocator&) { return true; }
+};
+
+using SolveLogIds = std::vector<std::int64_t, ListingAllocator<std::int64_t>>;
 
 // The rows of one filter in one order, as counted when the index was made:
 // under KEY_RANGE `anchors[i]` is the row at position i * stride, under
@@ -61,7 +95,7 @@ struct SolveLogIndex {
     std::vector<SolveLogAnchor> anchors;
     SolveLogAnchor last;  // the last row of the list, which bounds the last stretch
     SolveLogPlan plan = SolveLogPlan::KEY_RANGE;
-    std::vector<std::int64_t> ids;
+    SolveLogIds ids;
 };
 
 // A solve's row number in an index's order, with its id.

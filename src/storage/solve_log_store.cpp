@@ -1,6 +1,7 @@
 #include "storage/solve_log_store.h"
 
 #include "storage/connection_pool.h"
+#include "storage/id_bitmap.h"
 #include "storage/raw_statement.h"
 #include "storage/schema_ladder.h"
 #include "storage/sql_error.h"
@@ -8,11 +9,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -20,6 +24,17 @@
 #include <unordered_set>
 
 namespace korvane {
+
+void* map_listing_block(std::size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);  // advice only: without it the block keeps small pages
+#endif
+    return p;
+}
+
+void unmap_listing_block(void* block, std::size_t bytes) { munmap(block, bytes); }
 
 namespace {
 
@@ -332,6 +347,10 @@ SolveData solve_from_row(SQLite::Statement& q) {
 // order, and sorted in memory; the list then answers every page, row and id
 // lookup by position, at the same cost anywhere in it.
 
+template <typename T>
+using Listing = std::vector<T, ListingAllocator<T>>;
+using KeyIdPairs = Listing<std::pair<std::int64_t, std::int64_t>>;
+
 // One row's key as read: an integer, a real or a stretch of the text arena.
 // A text also keeps its first sixteen bytes as two big-endian numbers, which
 // settle most comparisons of distinct texts (scrambles share their first
@@ -342,6 +361,7 @@ struct ListedRow {
         std::int64_t integer;
         double real;
         std::size_t text_at;
+        std::uint64_t third_prefix;  // a text kept without its whole text: bytes 16 to 23
     };
     std::uint64_t prefix[2];
     std::uint32_t text_size;
@@ -356,6 +376,8 @@ std::uint64_t text_prefix(std::string_view text, std::size_t from) {
 }
 
 // Compares as compare_keys does, without building a KeyView per comparison.
+// Without an arena, texts compare by their first 24 bytes and then their
+// length; settle_long_ties then orders the texts that this leaves equal.
 int compare_listed(const ListedRow& a, const ListedRow& b, const char* arena) {
     const int ra = a.rank == 2 ? 1 : a.rank;  // integers and reals compare by value
     const int rb = b.rank == 2 ? 1 : b.rank;
@@ -364,6 +386,10 @@ int compare_listed(const ListedRow& a, const ListedRow& b, const char* arena) {
     if (ra == 3) {
         if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0] ? -1 : 1;
         if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1] ? -1 : 1;
+        if (!arena) {
+            if (a.third_prefix != b.third_prefix) return a.third_prefix < b.third_prefix ? -1 : 1;
+            return a.text_size < b.text_size ? -1 : (a.text_size > b.text_size ? 1 : 0);
+        }
         const std::string_view x(arena + a.text_at, a.text_size);
         const std::string_view y(arena + b.text_at, b.text_size);
         const int c = x.compare(y);
@@ -375,41 +401,41 @@ int compare_listed(const ListedRow& a, const ListedRow& b, const char* arena) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// Lists at least this long are sorted in two halves at once, then merged.
-constexpr std::ptrdiff_t HALVED_SORT_ROWS = 4096;
+// Lists at least this long are split in two by nth_element, and the parts
+// sorted at once on threads of their own, twice over: four sorts of a quarter
+// each. Splitting first needs no merge, whose buffer was fresh memory as large
+// as half the list.
+constexpr std::ptrdiff_t SPLIT_SORT_ROWS = 4096;
+constexpr int SPLIT_SORT_LEVELS = 2;
 
-// std::sort, with a long range sorted as two halves, one on a thread of its
-// own (joined before the merge), then merged: a million scrambles took most of
-// their listing time in the sort.
 template <typename It, typename Less>
-void sort_in_halves(It first, It last, Less less) {
+void sort_in_parts(It first, It last, Less less, int levels = SPLIT_SORT_LEVELS) {
     const std::ptrdiff_t n = last - first;
-    if (n < HALVED_SORT_ROWS) {
+    if (levels == 0 || n < SPLIT_SORT_ROWS) {
         std::sort(first, last, less);
         return;
     }
     const It middle = first + n / 2;
+    std::nth_element(first, middle, last, less);
     std::optional<std::thread> half;
     try {
-        half.emplace([first, middle, less] { std::sort(first, middle, less); });
+        half.emplace([first, middle, less, levels] { sort_in_parts(first, middle, less, levels - 1); });
     } catch (const std::system_error&) {
-        std::sort(first, last, less);  // no thread to be had: one sort
-        return;
+        sort_in_parts(first, middle, less, levels - 1);  // no thread to be had: one after the other
     }
-    std::sort(middle, last, less);
-    half->join();
-    std::inplace_merge(first, middle, last, less);
+    sort_in_parts(middle, last, less, levels - 1);
+    if (half) half->join();
 }
 
 // Sorts (key, id) pairs of one plain type: the key in its direction, then newest first.
 template <typename Key>
-void sort_pairs(std::vector<std::pair<Key, std::int64_t>>& pairs, bool descending) {
+void sort_pairs(Listing<std::pair<Key, std::int64_t>>& pairs, bool descending) {
     if (descending)
-        sort_in_halves(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        sort_in_parts(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second > b.second;
         });
     else
-        sort_in_halves(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        sort_in_parts(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first < b.first : a.second > b.second;
         });
 }
@@ -458,10 +484,10 @@ constexpr std::size_t MAX_RANKED_TEXTS = 4096;
 
 // The rank of each text row's value among the distinct values, in SQLite's
 // text order; empty when there are more distinct values than that.
-std::vector<std::uint32_t> text_ranks(const std::vector<ListedRow>& rows, const char* arena) {
+Listing<std::uint32_t> text_ranks(const Listing<ListedRow>& rows, const char* arena) {
     std::unordered_map<std::string_view, std::uint32_t> first_seen;
     std::vector<std::string_view> values;
-    std::vector<std::uint32_t> value_of(rows.size());
+    Listing<std::uint32_t> value_of(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string_view text(arena + rows[i].text_at, rows[i].text_size);
         const auto [it, fresh] = first_seen.try_emplace(text, static_cast<std::uint32_t>(values.size()));
@@ -493,11 +519,11 @@ constexpr std::size_t MAX_BUCKETS = 4096;
 // direction and newest first within a key, by one pass that counts each key's
 // rows and one that places them; false, with `ids` untouched, when the keys
 // have too many distinct values.
-bool place_by_buckets(const std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, bool descending,
-                      std::vector<std::int64_t>& ids) {
+bool place_by_buckets(const KeyIdPairs& pairs, bool descending,
+                      SolveLogIds& ids) {
     std::unordered_map<std::int64_t, std::uint32_t> bucket_of;
     std::vector<std::int64_t> keys;
-    std::vector<std::uint32_t> bucket(pairs.size());
+    Listing<std::uint32_t> bucket(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto [it, fresh] = bucket_of.try_emplace(pairs[i].first, static_cast<std::uint32_t>(keys.size()));
         if (fresh) {
@@ -532,8 +558,8 @@ bool place_by_buckets(const std::vector<std::pair<std::int64_t, std::int64_t>>& 
 // million final times took several times as long. The pairs' own room is one
 // of the two the passes take turns in: fresh memory costs a page fault per
 // page, which on a million rows is a good part of the sort.
-void place_by_radix(std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, bool descending,
-                    std::vector<std::int64_t>& ids) {
+void place_by_radix(KeyIdPairs& pairs, bool descending,
+                    SolveLogIds& ids) {
     if (pairs.empty()) return;
     const auto [low, high] = std::minmax_element(pairs.begin(), pairs.end(),
                                                  [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -562,7 +588,7 @@ void place_by_radix(std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, b
             at += count;
         }
     };
-    std::vector<std::pair<std::int64_t, std::int64_t>> other(n);
+    KeyIdPairs other(n);
     // The first pass reads the pairs backwards, with their keys made offsets on the way.
     for (const auto& p : pairs) ++start[sort_key(p.first) & (DIGITS - 1)];
     place_starts();
@@ -581,9 +607,66 @@ void place_by_radix(std::vector<std::pair<std::int64_t, std::int64_t>>& pairs, b
     for (const auto& p : pairs) ids.push_back(p.second);
 }
 
+// Texts longer than 24 bytes that share their first 24 with a neighbour in
+// the list compared equal up to their length: their runs are read again by id
+// and listed by the whole texts (then newest first).
+constexpr std::uint32_t PREFIX_BYTES = 24;
+
+void settle_long_ties(SQLite::Database& db, Listing<ListedRow>& rows, const SolveLogOrder& order) {
+    auto same_prefix = [](const ListedRow& a, const ListedRow& b) {
+        return a.rank == 3 && b.rank == 3 && a.prefix[0] == b.prefix[0] && a.prefix[1] == b.prefix[1] &&
+               a.third_prefix == b.third_prefix;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i + 1;
+        bool long_text = rows[i].text_size > PREFIX_BYTES;
+        for (; j < rows.size() && same_prefix(rows[i], rows[j]); ++j)
+            if (rows[j].text_size > PREFIX_BYTES) long_text = true;
+        if (j - i > 1 && long_text) {
+            runs.emplace_back(i, j);
+            for (std::size_t k = i; k < j; ++k) ids.push_back(rows[k].id);
+        }
+        i = j;
+    }
+    if (runs.empty()) return;
+    std::unordered_map<std::int64_t, std::string> text_of;
+    text_of.reserve(ids.size());
+    const std::size_t chunk = bound_value_limit(db);
+    for (std::size_t start = 0; start < ids.size(); start += chunk) {
+        const std::size_t n = std::min(chunk, ids.size() - start);
+        Sql sql;
+        sql << "SELECT id, (" << sort_key(order.column).sql << ") FROM solves WHERE id IN (";
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i) sql << ",";
+            sql.value(ids[start + i]);
+        }
+        sql << ")";
+        RawStatement q(db, sql.text());
+        sql.bind(q);
+        while (q.step()) text_of.emplace(q.int64(0), std::string(q.text(1)));
+    }
+    // A solve deleted since the listing read counts as an empty text, which
+    // keeps the order a strict one.
+    const std::string none;
+    auto text = [&](std::int64_t id) -> const std::string& {
+        const auto it = text_of.find(id);
+        return it == text_of.end() ? none : it->second;
+    };
+    for (const auto& [first, last] : runs)
+        std::sort(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last),
+                  [&](const ListedRow& a, const ListedRow& b) {
+                      int c = text(a.id).compare(text(b.id));
+                      if (order.descending) c = -c;
+                      if (c != 0) return c < 0;
+                      return a.id > b.id;
+                  });
+}
+
 // The ids of the filter's rows in the order's list: the key in its direction,
 // then newest first.
-std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
+SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
     Sql sql;
     sql << "SELECT (" << sort_key(order.column).sql << "), id FROM solves";
     bool open = false;
@@ -592,8 +675,13 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     sql << " ORDER BY id";
     RawStatement q(db, sql.text());
     sql.bind(q);
-    std::vector<ListedRow> rows;
-    std::string arena;
+    Listing<ListedRow> rows;
+    Listing<char> arena;
+    // Scrambles are nearly all distinct and long: they keep only their first
+    // 24 bytes, which order all but a few, and the few are read again
+    // (settle_long_ties). Their whole texts were most of a million rows'
+    // memory, and fresh memory is what a listing spends most time on.
+    const bool prefix_only = order.column == SolveColumn::SCRAMBLE;
     {
         // Room for every row the file could hold, asked for before the first:
         // growing to a million rows copied them several times over and faulted
@@ -604,7 +692,7 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
             const auto room = static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, MAX_RESERVED_ROWS));
             rows.reserve(room);
             if (sort_key(order.column).nullable && order.column != SolveColumn::STATUS &&
-                order.column != SolveColumn::CUBE)
+                order.column != SolveColumn::CUBE && !prefix_only)
                 arena.reserve(room * TEXT_BYTES_GUESS);
         }
     }
@@ -615,8 +703,8 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     // go straight into the pairs they are placed by: a listed row per solve
     // first cost a million rows 40 bytes of fresh memory each.
     bool direct = true;
-    std::vector<std::pair<std::int64_t, std::int64_t>> direct_keys;
-    std::vector<std::int64_t> direct_nulls;
+    KeyIdPairs direct_keys;
+    Listing<std::int64_t> direct_nulls;
     direct_keys.reserve(rows.capacity());
     while (q.step()) {
         const int type = q.type(0);
@@ -670,11 +758,15 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         default: {
             const std::string_view text = q.text(0);
             r.rank = 3;
-            r.text_at = arena.size();
             r.text_size = static_cast<std::uint32_t>(text.size());
             r.prefix[0] = text_prefix(text, 0);
             r.prefix[1] = text_prefix(text, 8);
-            arena.append(text);
+            if (prefix_only) {
+                r.third_prefix = text_prefix(text, 16);
+            } else {
+                r.text_at = arena.size();
+                arena.insert(arena.end(), text.begin(), text.end());
+            }
             integers = false;
             reals = false;
             break;
@@ -683,15 +775,14 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         rows.push_back(r);
     }
     const bool descending = order.descending;
-    std::vector<std::int64_t> ids;
+    SolveLogIds ids;
     // Integer keys in id order, NULLs apart (first ascending, last
     // descending, newest first among them).
-    auto place_integers = [&](std::vector<std::pair<std::int64_t, std::int64_t>>& by_integer,
-                              std::vector<std::int64_t>& nulls) {
+    auto place_integers = [&](KeyIdPairs& by_integer, Listing<std::int64_t>& nulls) {
         std::sort(nulls.begin(), nulls.end(), std::greater<>());
         if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
         if (!place_by_buckets(by_integer, descending, ids)) {
-            if (static_cast<std::ptrdiff_t>(by_integer.size()) >= HALVED_SORT_ROWS) {
+            if (static_cast<std::ptrdiff_t>(by_integer.size()) >= SPLIT_SORT_ROWS) {
                 place_by_radix(by_integer, descending, ids);
             } else {
                 sort_pairs(by_integer, descending);
@@ -706,14 +797,14 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         return ids;
     }
     ids.reserve(rows.size());
-    if (texts_only && !integers) {
-        std::vector<ListedRow> keyed;
-        std::vector<std::int64_t> nulls;
+    if (texts_only && !integers && !prefix_only) {
+        Listing<ListedRow> keyed;
+        Listing<std::int64_t> nulls;
         for (const ListedRow& r : rows) {
             if (r.rank == 0) nulls.push_back(r.id);
             else keyed.push_back(r);
         }
-        const std::vector<std::uint32_t> ranks = text_ranks(keyed, arena.data());
+        const Listing<std::uint32_t> ranks = text_ranks(keyed, arena.data());
         if (!ranks.empty() || keyed.empty()) {
             // Few distinct texts: their ranks are the keys.
             for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -731,9 +822,9 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
     if (integers || reals) {
         // One type of key: NULLs (first ascending, last descending, newest
         // first among them) apart, the rest sorted as plain pairs.
-        std::vector<std::int64_t> nulls;
-        std::vector<std::pair<std::int64_t, std::int64_t>> by_integer;
-        std::vector<std::pair<double, std::int64_t>> by_real;
+        Listing<std::int64_t> nulls;
+        KeyIdPairs by_integer;
+        Listing<std::pair<double, std::int64_t>> by_real;
         for (const ListedRow& r : rows) {
             if (r.rank == 0)
                 nulls.push_back(r.id);
@@ -754,14 +845,103 @@ std::vector<std::int64_t> sorted_ids(SQLite::Database& db, const SolveLogFilter&
         if (descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
         return ids;
     }
-    const char* texts = arena.data();
-    sort_in_halves(rows.begin(), rows.end(), [texts, descending](const ListedRow& a, const ListedRow& b) {
+    const char* texts = prefix_only ? nullptr : arena.data();
+    sort_in_parts(rows.begin(), rows.end(), [texts, descending](const ListedRow& a, const ListedRow& b) {
         int c = compare_listed(a, b, texts);
         if (descending) c = -c;
         if (c != 0) return c < 0;
         return a.id > b.id;
     });
+    if (prefix_only) settle_long_ties(db, rows, order);
     for (const ListedRow& r : rows) ids.push_back(r.id);
+    return ids;
+}
+
+// ---- A filter's list along the key's own index.
+//
+// Under a filter that holds a good part of the file, reading each row's key
+// means reading the table itself: a million solves' rows, then a sort. A key
+// with an index of its own is instead listed by walking that index from end to
+// end (it holds the key and the id, so no row of the table is read) and keeping
+// the ids of the filter, taken first from the filter's own index into a bitmap.
+// The walk comes in SQLite's own order of the keys, so nothing is sorted.
+
+// Below this share of the ids' span, the filter's rows are fewer than the
+// index walk would visit in vain, and the filter's rows are read and sorted.
+constexpr double KEY_WALK_SHARE = 0.1;
+
+// The smallest and the largest id of the file, or nothing when it holds no solve.
+std::optional<std::pair<std::int64_t, std::int64_t>> id_bounds(SQLite::Database& db) {
+    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
+    if (!ends.executeStep() || ends.getColumn(0).isNull()) return std::nullopt;
+    return std::pair{ends.getColumn(0).getInt64(), ends.getColumn(1).getInt64()};
+}
+
+// The ids of the filter (every id without one) as bits, read without an
+// ORDER BY, so that SQLite reads them from the smallest index that holds them
+// rather than walking the table for their order; nothing when the file's ids
+// spread too wide for the bits.
+std::optional<IdBitmap> filter_bitmap(SQLite::Database& db, const SolveLogFilter& filter,
+                                      const std::pair<std::int64_t, std::int64_t>& bounds) {
+    const std::int64_t span = bounds.second - bounds.first + 1;
+    if (span > IdBitmap::MAX_SPAN) return std::nullopt;
+    IdBitmap ids(bounds.first, span);
+    Sql sql;
+    sql << "SELECT id FROM solves";
+    bool open = false;
+    append_filter(sql, filter, false, false, open);
+    RawStatement q(db, sql.text());
+    sql.bind(q);
+    while (q.step()) ids.insert(q.int64(0));
+    return ids;
+}
+
+// The ids of the filter in the order's list, or nothing when the filter holds
+// too small a part of the file (or its ids spread too wide) for the walk.
+std::optional<SolveLogIds> ids_along_key_index(SQLite::Database& db, const SolveLogFilter& filter,
+                                               const SolveLogOrder& order) {
+    const auto bounds = id_bounds(db);
+    if (!bounds) return SolveLogIds{};
+    // 1. The filter's ids, from the filter's index alone.
+    const std::optional<IdBitmap> in_filter = filter_bitmap(db, filter, *bounds);
+    if (!in_filter) return std::nullopt;
+    const std::int64_t count = in_filter->count();
+    if (count == 0) return SolveLogIds{};
+    const std::int64_t span = bounds->second - bounds->first + 1;
+    if (static_cast<double>(count) < KEY_WALK_SHARE * static_cast<double>(span)) return std::nullopt;
+
+    // 2. The key's index from end to end. Descending, SQLite walks it
+    // backwards, which lists equal keys newest first as the log does;
+    // ascending, it walks forwards and each run of equal keys is turned round.
+    const std::string key = std::string("(") + sort_key(order.column).sql + ")";
+    const char* direction = order.descending ? " DESC" : " ASC";
+    RawStatement q(db, "SELECT " + key + ", id FROM solves ORDER BY " + key + direction + ", id" + direction);
+    SolveLogIds ids;
+    ids.reserve(static_cast<std::size_t>(count));
+    SolveLogValue run_key;
+    std::size_t run_start = 0;
+    auto key_of_row = [&]() -> KeyView {
+        switch (q.type(0)) {
+        case SQLITE_NULL: return std::monostate{};
+        case SQLITE_INTEGER: return q.int64(0);
+        case SQLITE_FLOAT: return q.real(0);
+        default: return q.text(0);
+        }
+    };
+    while (q.step()) {
+        const std::int64_t id = q.int64(1);
+        if (!in_filter->contains(id)) continue;
+        if (!order.descending) {
+            const KeyView k = key_of_row();
+            if (ids.empty() || compare_keys(k, view_of(run_key)) != 0) {
+                std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(run_start), ids.end());
+                run_start = ids.size();
+                run_key = read_value(q, 0);
+            }
+        }
+        ids.push_back(id);
+    }
+    if (!order.descending) std::reverse(ids.begin() + static_cast<std::ptrdiff_t>(run_start), ids.end());
     return ids;
 }
 
@@ -788,27 +968,58 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
 
         if (lists_whole(filter, order)) {
             index.plan = SolveLogPlan::ID_LIST;
-            index.ids = sorted_ids(db, filter, order);
+            std::optional<SolveLogIds> walked;
+            if (sort_key(order.column).indexed) walked = ids_along_key_index(db, filter, order);
+            index.ids = walked ? std::move(*walked) : sorted_ids(db, filter, order);
             index.count = static_cast<std::int64_t>(index.ids.size());
             return index;
         }
 
+        index.plan = SolveLogPlan::KEY_RANGE;
+        if (is_id_key(order) && !has_any_filter(filter)) {
+            // Every id, in id order: the bits of an index of the file rather
+            // than a walk of the table, whose pages hold whole rows.
+            const auto bounds = id_bounds(db);
+            if (!bounds) return index;
+            if (const std::optional<IdBitmap> ids = filter_bitmap(db, filter, *bounds)) {
+                index.count = ids->count();
+                // The stride that the doubling below would end with.
+                const auto anchors_at = [&](std::int64_t stride) { return (index.count + stride - 1) / stride; };
+                while (anchors_at(index.stride) > static_cast<std::int64_t>(_tuning.max_anchors)) index.stride *= 2;
+                index.anchors.reserve(static_cast<std::size_t>(anchors_at(index.stride)));
+                std::int64_t position = 0;
+                std::int64_t last_id = 0;
+                ids->for_each(order.descending, [&](std::int64_t id) {
+                    if (position++ % index.stride == 0) index.anchors.push_back({SolveLogValue(id), id});
+                    last_id = id;
+                });
+                if (index.count > 0) index.last = {SolveLogValue(last_id), last_id};
+                return index;
+            }
+        }
+
         // The id key is answered in order by the filter's index or the table
         // itself, another key by its own index over the whole file.
+        // Ascending, the list has each key's rows newest first, which no walk
+        // of an index on (key, id) gives: SQLite sorted every run of equal
+        // keys on the way (most of a million rows for a status). The index is
+        // walked forwards instead, and each run's ids are held and counted
+        // from its end.
+        const bool turn_runs = !is_id_key(order) && !order.descending;
         const KeyText key(order, true);
         Sql sql;
         sql << "SELECT " << key.e() << ", id FROM solves";
         bool open = false;
         append_filter(sql, filter, false, false, open);
-        sql << key.order_by();
+        sql << (turn_runs ? " ORDER BY " + key.e() + " ASC, id ASC" : key.order_by());
         RawStatement q(db, sql.text());
         sql.bind(q);
         std::int64_t position = 0;
         std::int64_t last_id = 0;
-        while (q.step()) {
-            last_id = q.int64(1);
+        auto place = [&](const auto& key_value, std::int64_t id) {
+            last_id = id;
             if (position % index.stride == 0) {
-                index.anchors.push_back({read_value(q, 0), last_id});
+                index.anchors.push_back({key_value(), id});
                 if (index.anchors.size() > _tuning.max_anchors) {
                     // Keep the anchors at multiples of the doubled stride.
                     std::size_t kept = 0;
@@ -819,7 +1030,35 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
                 }
             }
             ++position;
+        };
+        if (turn_runs) {
+            SolveLogValue run_key;
+            Listing<std::int64_t> run_ids;
+            auto flush = [&] {
+                for (std::size_t i = run_ids.size(); i-- > 0;) place([&] { return run_key; }, run_ids[i]);
+                run_ids.clear();
+            };
+            while (q.step()) {
+                KeyView k;
+                switch (q.type(0)) {
+                case SQLITE_NULL: k = std::monostate{}; break;
+                case SQLITE_INTEGER: k = q.int64(0); break;
+                case SQLITE_FLOAT: k = q.real(0); break;
+                default: k = q.text(0); break;
+                }
+                if (run_ids.empty() || compare_keys(k, view_of(run_key)) != 0) {
+                    flush();
+                    run_key = read_value(q, 0);
+                }
+                run_ids.push_back(q.int64(1));
+            }
+            flush();
+            index.count = position;
+            if (position > 0) index.last = {run_key, last_id};
+            index.plan = SolveLogPlan::KEY_RANGE;
+            return index;
         }
+        while (q.step()) place([&] { return read_value(q, 0); }, q.int64(1));
         index.count = position;
         if (position > 0) {
             // The key of the last row, read again by its id rather than copied

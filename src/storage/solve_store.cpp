@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "storage/connection_pool.h"
+#include "storage/id_bitmap.h"
 #include "storage/raw_statement.h"
 #include "storage/schema_ladder.h"
 #include "storage/solve_aggregates.h"
@@ -719,20 +720,44 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
         SQLite::Database& db = _connections.get();
         const std::int64_t rate = std::max(sample_rate, 1);
         const bool whole_filter = start_time <= 0 && !std::isfinite(end_time);
-        if (rate > 1 && whole_filter && (!session_name.empty() || cube_size != 0)) {
+        if (rate > 1 && whole_filter) {
             // A session or size filter's index holds its ids in id order: the
             // positions are counted there, and only the sampled solves are
             // read from the table. A scan of the table for them read every
-            // solve of a million for a sample of two thousand.
+            // solve of a million for a sample of two thousand. Without a
+            // filter the ids come as bits from the smallest index of the file.
             std::optional<SQLite::Transaction> snapshot;  // both reads see one state of the file
             if (sqlite3_get_autocommit(db.getHandle()) != 0) snapshot.emplace(db);
-            const SolveFilter filter(session_name, cube_size);
-            RawStatement ids(db, "SELECT id FROM solves" + filter.where() + " ORDER BY id");
-            filter.bind(ids);
             std::vector<std::int64_t> sampled;
             sampled.reserve(expected_rows(db, session_name, cube_size) / static_cast<std::size_t>(rate) + 1);
-            for (std::int64_t position = 1; ids.step(); ++position)
-                if (position % rate == 0) sampled.push_back(ids.int64(0));
+            std::optional<IdBitmap> every_id;
+            if (session_name.empty() && cube_size == 0) {
+                SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
+                if (ends.executeStep() && !ends.getColumn(0).isNull()) {
+                    const std::int64_t low = ends.getColumn(0).getInt64();
+                    const std::int64_t span = ends.getColumn(1).getInt64() - low + 1;
+                    if (span <= IdBitmap::MAX_SPAN) {
+                        every_id.emplace(low, span);
+                        // No ORDER BY: SQLite reads the ids from an index rather than the table.
+                        RawStatement ids(db, "SELECT id FROM solves");
+                        while (ids.step()) every_id->insert(ids.int64(0));
+                    }
+                } else {
+                    every_id.emplace(0, 0);  // no solves
+                }
+            }
+            if (every_id) {
+                std::int64_t position = 0;
+                every_id->for_each(false, [&](std::int64_t id) {
+                    if (++position % rate == 0) sampled.push_back(id);
+                });
+            } else {
+                const SolveFilter filter(session_name, cube_size);
+                RawStatement ids(db, "SELECT id FROM solves" + filter.where() + " ORDER BY id");
+                filter.bind(ids);
+                for (std::int64_t position = 1; ids.step(); ++position)
+                    if (position % rate == 0) sampled.push_back(ids.int64(0));
+            }
             std::vector<SolveGraphRow> out;
             out.reserve(sampled.size());
             for_each_id_chunk(db, sampled, 0, [&](const std::string& in, std::size_t first, std::size_t n) {

@@ -245,6 +245,27 @@ TEST_F(SolveStore, graph_rows_are_raw_and_sampled_by_position) {
     EXPECT_EQ(db.get_solve_count(), 250);
 }
 
+// Without a filter the positions come from the ids alone: with gaps left by
+// deletions, at the first and last id, they must give the sample that the
+// read of every row gives (a period around every solve takes that read).
+TEST_F(SolveStore, graph_sample_of_the_whole_file_counts_positions_across_deleted_ids) {
+    std::vector<BulkSolveRow> rows(300);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {100.0 + static_cast<double>(i), 1000 + static_cast<std::int64_t>(i), static_cast<int>(i % 3), "",
+                   i % 2 ? "B" : "A", i % 4 ? 3 : 4};
+    ASSERT_EQ(db.bulk_insert_solves(rows), 300);
+    std::vector<std::int64_t> gone = {1, 2, 64, 65, 66, 300};
+    for (std::int64_t id = 120; id < 190; ++id) gone.push_back(id);
+    ASSERT_TRUE(db.bulk_delete_solves(gone));
+    for (const int rate : {2, 7, 64, 500}) {
+        SCOPED_TRACE(rate);
+        const std::vector<SolveGraphRow> by_bits = db.get_solves_for_graph_filtered("", 0, 0, NO_END_TIME, rate);
+        EXPECT_EQ(by_bits, db.get_solves_for_graph_filtered("", 0, 1.0, NO_END_TIME, rate));
+        EXPECT_EQ(by_bits.size(), static_cast<std::size_t>(224 / rate));
+    }
+    EXPECT_EQ(db.get_solves_for_graph_filtered("", 0, 0, NO_END_TIME, 7).front().id, 9);
+}
+
 TEST_F(SolveStore, graph_sample_counts_positions_within_the_filter) {
     // Two sessions taking turns: "A" holds the odd ids only, so a sample by
     // id divisibility would find none of its solves at an even rate.

@@ -55,6 +55,11 @@ const std::vector<FilterCase>& filter_cases() {
         {"open_bounds", {std::nullopt, std::nullopt, 0.0, INFINITY}, ""},
         {"session_and_period", {std::string("A"), std::nullopt, 1100.0, std::nullopt},
          " WHERE session_name = 'A' AND timestamp >= 1100"},
+        // Few enough rows that they are read and sorted rather than picked
+        // out of a walk along the key's index.
+        {"short_period", {std::nullopt, std::nullopt, 1000.0, 1090.0}, " WHERE timestamp >= 1000 AND timestamp <= 1090"},
+        {"session_b_cube_4", {std::string("b"), 4, std::nullopt, std::nullopt},
+         " WHERE session_name = 'b' AND cube_size = 4"},
         {"nothing_matches", {std::string("nobody"), std::nullopt, std::nullopt, std::nullopt},
          " WHERE session_name = 'nobody'"},
     };
@@ -246,28 +251,30 @@ TEST_F(SolveLogFixture, plan_walks_a_key_index_only_where_it_lists_the_whole_ord
 }
 
 // More distinct values than the list places by bucket or rank: final times,
-// and texts that share their first eight or sixteen bytes or more, a prefix
-// of another, bytes above 0x7f (compared unsigned, as SQLite does), empty
-// texts and NULLs, in both directions.
+// and texts that share their first eight, sixteen or twenty-four bytes or
+// more, a prefix of another, bytes above 0x7f (compared unsigned, as SQLite
+// does), empty texts and NULLs, in both directions.
 TEST(SolveLogStore, many_distinct_texts_list_as_a_plain_sort_does) {
     test::TempDataDir dir;
     DatabaseManager db(dir.file("t.db"), "timer");
     SQLite::Database& sql = *test::gui_connection(db);
     std::mt19937 rng(3);
-    const char* stems[] = {"R U R' U' ", "R U R' U'", "R U R' U' F", "\xc3\xa9 R", "D2 ", "L2 R2 U2 D2 F2 B2 "};
+    const char* stems[] = {"R U R' U' ", "R U R' U'", "R U R' U' F", "\xc3\xa9 R", "D2 ", "L2 R2 U2 D2 F2 B2 ",
+                           "L2 R2 U2 D2 F2 B2 L2 R2 U2 D2 "};
     {
         SQLite::Transaction tx(sql);
         SQLite::Statement insert(sql, "INSERT INTO solves (timestamp, time_ms, scramble, cube_size) VALUES (?, ?, ?, 3)");
         for (int i = 0; i < 6000; ++i) {
             insert.bind(1, 1000.0 + i);
             insert.bind(2, 9000 + static_cast<int>(rng() % 20000));  // over 4,096 distinct, with ties
-            const int pick = static_cast<int>(rng() % 8);
+            const int pick = static_cast<int>(rng() % 9);
             if (pick == 7) {
                 insert.bind(3);  // NULL
             } else {
-                std::string text = pick == 6 ? std::string() : stems[pick];
+                std::string text = pick == 6 ? std::string() : stems[pick == 8 ? 6 : pick];
                 text += std::to_string(rng() % 5000);
                 if (pick == 3) text = "\xc3\xa9" + text;
+                if (pick == 8 && i % 10 == 0) text.resize(24);  // the long stem's first 24 bytes alone
                 insert.bind(3, text);
             }
             insert.exec();
