@@ -310,9 +310,15 @@ std::vector<TimeAttackSplitsRow> TimeAttackStore::get_ta_log_splits(const std::v
         constexpr std::size_t CHUNK = 500;
         for (std::size_t first = 0; first < session_ids.size(); first += CHUNK) {
             const std::size_t count = std::min(CHUNK, session_ids.size() - first);
-            std::string sql = "SELECT id, splits, time_ms FROM ta_logs WHERE cube_size = ? AND session_id IN (";
+            // The ids come from the session index first and the rows are then read in
+            // id order, so each table page is read once. Walking the index session by
+            // session read the rows in date order, once across the table per session,
+            // and the pages fell out of the cache between the sweeps.
+            std::string sql =
+                "SELECT id, splits, time_ms FROM ta_logs WHERE cube_size = ? AND id IN "
+                "(SELECT id FROM ta_logs WHERE session_id IN (";
             for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
-            sql += ")";
+            sql += "))";
             SQLite::Statement q(_connections.get(), sql);
             q.bind(1, cube_size);
             for (std::size_t i = 0; i < count; ++i) q.bind(static_cast<int>(i) + 2, session_ids[first + i]);
