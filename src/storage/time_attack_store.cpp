@@ -528,18 +528,20 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
                 key.rank = date_type == SQLITE_TEXT ? 2 : 3;
                 date_bytes[key.row].assign(q.text(2));
             }
-            const std::string date_text = minutes.text(date_type == SQLITE_NULL ? 0.0 : q.real(2));
             const std::string time_text = log_seconds_text(q.int64(3));
             row.cube_size = q.is_null(4) ? 3 : q.integer(4);
             const bool named =
                 names && ((!q.is_null(5) && !q.text(5).empty()) || (!q.is_null(6) && !q.text(6).empty()));
             if (named) {
-                // As log_display_name writes it, each part cleaned straight into the label.
+                // As log_display_name writes it, each part cleaned straight into the
+                // label, sized for the parts as stored so that it is allocated once.
+                row.label.reserve(q.text(5).size() + q.text(6).size() + 6 + time_text.size());
                 for (const int c : {5, 6})
                     if (!q.is_null(c) && append_clean_log_name_part(row.label, q.text(c))) row.label += " - ";
                 row.label += time_text;
             } else {
                 // "[date] time", as log_display_name writes it, in one allocation.
+                const std::string date_text = minutes.text(date_type == SQLITE_NULL ? 0.0 : q.real(2));
                 row.label.reserve(date_text.size() + time_text.size() + 3);
                 row.label += '[';
                 row.label += date_text;
