@@ -101,7 +101,53 @@ struct TreeItemTexts {
     QIcon folder_open = QIcon::fromTheme(QStringLiteral("folder-open"));
 };
 
+// A log's item: the roles it carries live in members, so building one costs the
+// item and its label's text, where the general item keeps a growing list of values
+// per column and allocates as each role is set. Tens of thousands of logs make that
+// most of a rebuild. Other roles and columns are kept by the general item.
+class LogTreeItem final : public QTreeWidgetItem {
+public:
+    LogTreeItem(const QString& label, std::int64_t id, CubeSizeCode size_code, const QVariant& kind)
+        : _label(label), _id(QVariant::fromValue<qlonglong>(id)), _kind(kind), _size_code(size_code) {}
+
+    QVariant data(int column, int role) const override {
+        if (const QVariant* own = const_cast<LogTreeItem*>(this)->_own(column, role)) return *own;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override {
+        QVariant* own = _own(column, role);
+        if (own == nullptr) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        if (*own == value) return;
+        *own = value;
+        emitDataChanged();
+    }
+
+private:
+    QVariant* _own(int column, int role) {
+        if (column != 0) return nullptr;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return &_label;
+        case Qt::UserRole: return &_id;
+        case SessionTreeWidget::KIND_ROLE: return &_kind;
+        case SessionTreeWidget::SIZE_ROLE: return &_size_code;
+        default: return nullptr;
+        }
+    }
+
+    QVariant _label;
+    QVariant _id;
+    QVariant _kind;
+    QVariant _size_code;
+};
+
 QTreeWidgetItem* make_tree_item(const SessionTreeNode& node, const TreeItemTexts& texts) {
+    if (node.kind == SessionTreeKind::LOG && node.size_code && node.children.empty())
+        return new LogTreeItem(QString::fromStdString(node.label), node.id, *node.size_code, texts.log);
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(node.label));
     item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(node.id));

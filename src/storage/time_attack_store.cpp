@@ -310,9 +310,15 @@ std::vector<TimeAttackSplitsRow> TimeAttackStore::get_ta_log_splits(const std::v
         constexpr std::size_t CHUNK = 500;
         for (std::size_t first = 0; first < session_ids.size(); first += CHUNK) {
             const std::size_t count = std::min(CHUNK, session_ids.size() - first);
-            std::string sql = "SELECT id, splits, time_ms FROM ta_logs WHERE cube_size = ? AND session_id IN (";
+            // The ids come from the session index first and the rows are then read in
+            // id order, so each table page is read once. Walking the index session by
+            // session read the rows in date order, once across the table per session,
+            // and the pages fell out of the cache between the sweeps.
+            std::string sql =
+                "SELECT id, splits, time_ms FROM ta_logs WHERE cube_size = ? AND id IN "
+                "(SELECT id FROM ta_logs WHERE session_id IN (";
             for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ", ?";
-            sql += ")";
+            sql += "))";
             SQLite::Statement q(_connections.get(), sql);
             q.bind(1, cube_size);
             for (std::size_t i = 0; i < count; ++i) q.bind(static_cast<int>(i) + 2, session_ids[first + i]);
@@ -522,18 +528,20 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
                 key.rank = date_type == SQLITE_TEXT ? 2 : 3;
                 date_bytes[key.row].assign(q.text(2));
             }
-            const std::string date_text = minutes.text(date_type == SQLITE_NULL ? 0.0 : q.real(2));
             const std::string time_text = log_seconds_text(q.int64(3));
             row.cube_size = q.is_null(4) ? 3 : q.integer(4);
             const bool named =
                 names && ((!q.is_null(5) && !q.text(5).empty()) || (!q.is_null(6) && !q.text(6).empty()));
             if (named) {
-                // As log_display_name writes it, each part cleaned straight into the label.
+                // As log_display_name writes it, each part cleaned straight into the
+                // label, sized for the parts as stored so that it is allocated once.
+                row.label.reserve(q.text(5).size() + q.text(6).size() + 6 + time_text.size());
                 for (const int c : {5, 6})
                     if (!q.is_null(c) && append_clean_log_name_part(row.label, q.text(c))) row.label += " - ";
                 row.label += time_text;
             } else {
                 // "[date] time", as log_display_name writes it, in one allocation.
+                const std::string date_text = minutes.text(date_type == SQLITE_NULL ? 0.0 : q.real(2));
                 row.label.reserve(date_text.size() + time_text.size() + 3);
                 row.label += '[';
                 row.label += date_text;

@@ -119,6 +119,50 @@ TEST_F(VisualizerTabTree, search_hides_what_does_not_match_and_expands_the_way_t
                                                        "  3x3x3"}));
 }
 
+TEST_F(VisualizerTabTree, a_log_item_answers_the_model_and_takes_edits_as_any_item_does) {
+    auto tab = make_tab();
+    auto* tree = test::part<SessionTreeWidget>(*tab, "tree");
+    QTreeWidgetItem* log = tree->topLevelItem(0)->child(0)->child(0);  // Main > Drills > its newest log
+    ASSERT_EQ(log->text(0), QStringLiteral("[2024-05-01 21:11] - 5.20s"));
+
+    // What the view reads goes through the model: the same roles as on the item.
+    const QModelIndex main = tree->model()->index(0, 0);
+    const QModelIndex shown = tree->model()->index(0, 0, tree->model()->index(0, 0, main));
+    struct RoleCase {
+        int role;
+        QVariant expected;
+    };
+    const RoleCase roles[] = {
+        {Qt::DisplayRole, QStringLiteral("[2024-05-01 21:11] - 5.20s")},
+        {Qt::EditRole, QStringLiteral("[2024-05-01 21:11] - 5.20s")},
+        {Qt::UserRole, 5},
+        {SessionTreeWidget::KIND_ROLE, QStringLiteral("log")},
+        {SessionTreeWidget::SIZE_ROLE, 3},
+        {Qt::ToolTipRole, QVariant()},
+    };
+    for (const RoleCase& c : roles) {
+        SCOPED_TRACE(c.role);
+        EXPECT_EQ(tree->model()->data(shown, c.role).toString(), c.expected.toString());
+        EXPECT_EQ(log->data(0, c.role).isValid(), c.expected.isValid());
+    }
+
+    // An edit is kept and announced once; setting the same value again is no change.
+    std::vector<int> changed_columns;
+    QObject::connect(tree, &QTreeWidget::itemChanged, [&](QTreeWidgetItem* item, int column) {
+        if (item == log) changed_columns.push_back(column);
+    });
+    log->setText(0, QStringLiteral("Edited"));
+    log->setText(0, QStringLiteral("Edited"));
+    EXPECT_EQ(tree->model()->data(shown, Qt::DisplayRole).toString(), QStringLiteral("Edited"));
+    EXPECT_EQ(changed_columns, std::vector<int>{0});
+    // Roles and columns the log item does not hold itself are kept as well.
+    log->setData(0, Qt::ToolTipRole, QStringLiteral("tip"));
+    log->setData(0, SessionTreeWidget::SIZE_ROLE, -2);
+    EXPECT_EQ(log->data(0, Qt::ToolTipRole).toString(), QStringLiteral("tip"));
+    EXPECT_EQ(log->data(0, SessionTreeWidget::SIZE_ROLE).toInt(), -2);
+    EXPECT_EQ(changed_columns.size(), 3u);
+}
+
 TEST_F(VisualizerTabTree, the_line_edit_makes_a_root_session) {
     auto tab = make_tab();
     test::part<QLineEdit>(*tab, "input_session")->setText(QStringLiteral("  OH  "));
