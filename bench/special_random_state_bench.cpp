@@ -1,8 +1,12 @@
 // deps: korvane_puzzle
 // Table sizes, build times and scramble times of the built-in random-state engines of the Skewb,
 // the Pyraminx and the Square-1, one figure a line. Arguments: scrambles per puzzle (default
-// 2000), builds per table (default 7).
+// 2000), builds per table (default 7). With the argument "start" instead: whether the first
+// Square-1 scramble after the program's start waits for its tables, as the timer does, rather
+// than falling back to random moves.
+#include "puzzle/builtin_sources.h"
 #include "puzzle/random_state_scrambler.h"
+#include "puzzle/scramble_generator.h"
 #include "puzzle/special_puzzle_solvers.h"
 #include "puzzle/square1_solver.h"
 
@@ -99,9 +103,27 @@ int count_of(const std::string& text, std::string_view what) {
     return n;
 }
 
+// The program's start: the engines are handed over and their builds begin, then the timer asks
+// whether the Square-1 engine is ready (while it is not, the timer shows its placeholder) and
+// the scramble thread asks for the first scramble, which waits for the tables.
+int first_scramble_after_start() {
+    const auto start = Steady::now();
+    install_builtin_scramble_sources();
+    start_scramble_table_builds();
+    std::printf("square1_ready_at_start %d\n", ScrambleGenerator::engine_ready("square1") ? 1 : 0);
+    const GeneratedScramble first = ScrambleGenerator::generate_with_type(std::nullopt, 3, "square1");
+    std::printf("square1_first_scramble_ms %.1f\n", ms_since(start));
+    std::printf("square1_first_scramble_random_state %d\n", first.type_key == "scramble_type_square1" ? 1 : 0);
+    std::printf("square1_first_scramble_type %s\n", first.type_key.c_str());
+    // The other puzzles' builds are still under way: leave without waiting for them.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "start") return first_scramble_after_start();
     const int scrambles = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int builds = argc > 2 ? std::atoi(argv[2]) : 7;
 
@@ -130,14 +152,19 @@ int main(int argc, char** argv) {
         return r ? count_of(r->scramble, " ") + 1 : -1;
     });
     int zero_endings = 0;
+    int zero_turns = 0;
     time_scrambles("square1", scrambles, [&](std::mt19937_64& rng) {
         SearchLimits limits;
         limits.budget_ms = 2000;  // as the generator gives each engine call
         const auto r = random_state_scramble_square1(rng, limits);
         if (r && r->scramble.size() >= 5 && r->scramble.compare(r->scramble.size() - 5, 5, "(0,0)") == 0) ++zero_endings;
+        if (r) zero_turns += count_of(r->scramble, "/ (0,0)");
         return r ? count_of(r->scramble, "/") : -1;
     });
     // Endings in "(0,0)", a turn that moves nothing.
     std::printf("square1_zero_turn_endings %d\n", zero_endings);
+    // Turns of zeros after a slash, at the end or between two slashes: only the pair before the
+    // first slash may be "(0,0)".
+    std::printf("square1_zero_turns_after_slash %d\n", zero_turns);
     return 0;
 }

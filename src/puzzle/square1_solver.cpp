@@ -21,6 +21,8 @@ constexpr std::uint8_t FAR = 0xFF;
 constexpr int PHASE2_RANKS = 40320;  // 8!
 constexpr int SPLITS = 70;           // ways to choose 4 of 8 edge places
 constexpr std::size_t ORDER_CLASSES = PHASE2_RANKS / 16;
+// A class and a turn share one 16-bit entry.
+static_assert(ORDER_CLASSES * 16 <= 0x10000);
 // A second phase longer than this is never searched: random cube shapes need far fewer.
 constexpr int MAX_PHASE2_SLASHES = 24;
 
@@ -513,6 +515,13 @@ inline std::size_t Square1Tables::Joint::node(int k, int rank, int split) const 
     return (kk * ORDER_CLASSES + rank_class[kk][r]) * SPLITS + turned;
 }
 
+inline std::size_t Square1Tables::Joint::node_after_slash(int k, int rank, int split) const {
+    const auto kk = static_cast<std::size_t>(k);
+    const std::size_t both = class_after_slash[kk][static_cast<std::size_t>(rank)];
+    const std::size_t turned = split_turn[kk][(both & 15) * SPLITS + static_cast<std::size_t>(split)];
+    return (kk * ORDER_CLASSES + (both >> 4)) * SPLITS + turned;
+}
+
 void Square1Tables::_build_joint(Joint& j, bool corners) {
     // `corners`: the corner order with the edges' split; otherwise the edge order with the
     // corners' split.
@@ -561,6 +570,11 @@ void Square1Tables::_build_joint(Joint& j, bool corners) {
                 j.rank_class[k][static_cast<std::size_t>(turned[static_cast<std::size_t>(ab)])] = number;
                 j.class_turn[k][static_cast<std::size_t>(turned[static_cast<std::size_t>(ab)])] = static_cast<std::uint8_t>(to);
             }
+        }
+        j.class_after_slash[k].resize(PHASE2_RANKS);
+        for (std::size_t r = 0; r < PHASE2_RANKS; ++r) {
+            const std::size_t sliced = cm[r * 4 + 2];
+            j.class_after_slash[k][r] = static_cast<std::uint16_t>(j.rank_class[k][sliced] * 16 + j.class_turn[k][sliced]);
         }
         j.split_turn[k].resize(16 * SPLITS);
         for (int sp = 0; sp < SPLITS; ++sp) {
@@ -654,6 +668,14 @@ void Square1Tables::_build_coordinate(Coordinate& c, bool corners) const {
         if (c.distance[static_cast<std::size_t>(sliced)] > c.distance[static_cast<std::size_t>(node)] + 1) {
             c.distance[static_cast<std::size_t>(sliced)] = static_cast<std::uint8_t>(c.distance[static_cast<std::size_t>(node)] + 1);
             queue.push_back(sliced);
+        }
+    }
+    c.distance_after_slash.resize(c.distance.size());
+    for (std::size_t k = 0; k < 2; ++k) {
+        for (std::size_t r = 0; r < PHASE2_RANKS; ++r) {
+            const std::size_t sliced = k * PHASE2_RANKS + c.move[k][r * 4 + 2];
+            for (std::size_t middle = 0; middle < 2; ++middle)
+                c.distance_after_slash[(k * PHASE2_RANKS + r) * 2 + middle] = c.distance[sliced * 2 + middle];
         }
     }
 }
@@ -896,10 +918,18 @@ struct Square1Tables::Search {
     int edge_distance(int k, int rank, int middle) const {
         return t._edges.distance[(k * PHASE2_RANKS + rank) * 2 + middle];
     }
+    // edge_distance after a slash of `rank`, `middle` the layer after the slash.
+    int edge_distance_after_slash(int k, int rank, int middle) const {
+        return t._edges.distance_after_slash[(k * PHASE2_RANKS + rank) * 2 + middle];
+    }
     // The corners and the edge split together; a solution's length has the parity of the middle
     // layer, since every slash turns it over.
     static int joint_distance(const Joint& j, int k, int rank, int split, int middle) {
         const int d = j.distance[j.node(k, rank, split)];
+        return d + ((d ^ middle) & 1);
+    }
+    static int joint_distance_after_slash(const Joint& j, int k, int rank, int split, int middle) {
+        const int d = j.distance[j.node_after_slash(k, rank, split)];
         return d + ((d ^ middle) & 1);
     }
 
@@ -932,14 +962,16 @@ struct Square1Tables::Search {
                 int c_both = c_top, e_both = e_top, s_both = s_top, q_both = q_top;
                 for (int b = 0; b < 4; ++b) {
                     // A bare slash straight after a slash would only undo it.
-                    if (cross || a || b || (second.empty() && !bare_join)) {
-                        const int e = edge_move[e_both * 4 + 2];
-                        const int c = corner_move[c_both * 4 + 2];
+                    // The bounds after the slash are read by the order before it, so most
+                    // moves are ruled out without reading where the slash takes the orders.
+                    if ((cross || a || b || (second.empty() && !bare_join)) &&
+                        edge_distance_after_slash(to, e_both, flipped) < depth) {
                         const int sp = split_move[s_both * 4 + 2];
-                        if (edge_distance(to, e, flipped) < depth &&
-                            joint_distance(t._corner_joint, to, c, sp, flipped) < depth) {
+                        if (joint_distance_after_slash(t._corner_joint, to, c_both, sp, flipped) < depth) {
                             const int q = corner_split_move[q_both * 4 + 2];
-                            if (joint_distance(t._edge_joint, to, e, q, flipped) < depth) {
+                            if (joint_distance_after_slash(t._edge_joint, to, e_both, q, flipped) < depth) {
+                                const int e = edge_move[e_both * 4 + 2];
+                                const int c = corner_move[c_both * 4 + 2];
                                 second.push_back({k, cross != 0, a, b});
                                 if (second_phase(to, c, e, sp, q, flipped, depth - 1)) return true;
                                 second.pop_back();

@@ -123,6 +123,9 @@ private:
         // Slashes to solved, turns free: [(alignment * 40320 + rank) * 2 + middle flipped]; for
         // the edges only.
         std::vector<std::uint8_t> distance;
+        // The distance after a slash, indexed like `distance` by the rank before it: read at
+        // every move of the search, it needs no wait for the slash's own move entry.
+        std::vector<std::uint8_t> distance_after_slash;
     };
 
     std::uint32_t _shape_key(const Square1State& s) const;
@@ -172,9 +175,14 @@ private:
         std::array<std::vector<std::uint8_t>, 2> class_turn;   // quarter turns a * 4 + b to it
         std::array<std::vector<std::uint16_t>, 2> class_rank;  // the least rank of each class
         std::array<std::vector<std::uint8_t>, 2> split_turn;   // [(a * 4 + b) * 70 + split]
+        // [alignment][rank]: the class * 16 + the turn to it of the order after a slash, so the
+        // search reads a move's bound without waiting for the move itself.
+        std::array<std::vector<std::uint16_t>, 2> class_after_slash;
         std::array<std::vector<int>, 2> final_split;           // the split of each final
         std::vector<std::uint8_t> distance;
         std::size_t node(int k, int rank, int split) const;
+        // node(k, the order after a slash of `rank`, `split`): `split` is already slashed.
+        std::size_t node_after_slash(int k, int rank, int split) const;
     };
     Joint _corner_joint;  // corner order with the edges' split
     Joint _edge_joint;    // edge order with the corners' split
