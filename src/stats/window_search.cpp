@@ -67,7 +67,7 @@ Ranking Ranking::of(const Series& series) {
     auto offset = [&](std::size_t i) { return static_cast<std::uint64_t>(series.ms[i]) - static_cast<std::uint64_t>(lo); };
     if (range < 4ULL * count + 65536ULL) {
         // Times in ms span a narrow range: a direct table ranks them in linear time.
-        std::vector<std::uint32_t> slot(range + 1, 0);
+        BigVector<std::uint32_t> slot(range + 1, 0);
         for (std::size_t i = 0; i < count; ++i)
             if (!series.dnf[i]) slot[offset(i)] = 1;
         for (std::uint64_t k = 0; k <= range; ++k) {
@@ -171,8 +171,8 @@ private:
 
     std::uint64_t word(std::size_t level, std::size_t index) const { return _words[_offset[level] + index]; }
 
-    std::vector<std::int32_t> _count;
-    std::vector<std::uint64_t> _words;
+    BigVector<std::int32_t> _count;
+    BigVector<std::uint64_t> _words;
     std::size_t _offset[11] = {};  // 64^11 exceeds any size_t
     std::size_t _levels = 0;
 };
@@ -185,7 +185,7 @@ template <typename Sum>
 class WindowOrder {
 public:
     WindowOrder(const Ranking& ranking, std::size_t k)
-        : _value(ranking.distinct), _count(ranking.distinct.size() + 1), _k(k) {
+        : _value(ranking.distinct.begin(), ranking.distinct.end()), _count(ranking.distinct.size() + 1), _k(k) {
         _value.push_back(0);  // DNFs add nothing to a sum
         // Until place_ends, inserts must leave the ends alone: the low end sits at rank 0 and the
         // high end at the top rank, where no insert is strictly beyond them.
@@ -276,7 +276,7 @@ private:
         std::int32_t copy = 0;  // 1-based among the copies of rank, counted from this end
         Sum sum = 0;
     };
-    std::vector<std::int64_t> _value;
+    BigVector<std::int64_t> _value;
     RankCounts _count;
     std::size_t _k;
     End _low;
@@ -345,7 +345,7 @@ Result trim_one_walk(const Series& series, std::size_t n, const AbortCheck& abor
     const std::size_t count = series.size();
     // A DNF sorts above every time; where the largest element is used, the window has no DNF.
     auto key = [&](std::size_t i) { return dnf[i] ? TOP : ms[i]; };
-    std::vector<std::int64_t> suffix_min(n), suffix_max(n);
+    BigVector<std::int64_t> suffix_min(n), suffix_max(n);
 
     Result result;
     Sum best = 0;

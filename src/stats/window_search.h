@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/big_block.h"
 #include "core/solve_data.h"
 
 #include <cstddef>
@@ -13,8 +14,8 @@ namespace korvane::window_search {
 // The values of a solve list in a compact form: the walks below touch every solve once per
 // window size, so they read 9 bytes a solve instead of a whole SolveData.
 struct Series {
-    std::vector<std::int64_t> ms;  // final time; 0 where dnf is set
-    std::vector<std::uint8_t> dnf;
+    BigVector<std::int64_t> ms;  // final time; 0 where dnf is set
+    BigVector<std::uint8_t> dnf;
 
     static Series from_solves(std::span<const SolveData> solves);
     std::size_t size() const { return ms.size(); }
@@ -24,7 +25,7 @@ struct Series {
 // same series. A DNF has the top rank, distinct.size().
 struct Ranking {
     std::vector<std::int64_t> distinct;  // ascending
-    std::vector<std::uint32_t> rank;     // one per value of the series
+    BigVector<std::uint32_t> rank;       // one per value of the series
 
     // O(N) for times in a narrow ms range, O(N log N) otherwise.
     static Ranking of(const Series& series);

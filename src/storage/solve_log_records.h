@@ -3,6 +3,7 @@
 // before it.
 #pragma once
 
+#include "core/big_block.h"
 #include "core/codes.h"
 #include "core/solve_columns.h"
 
@@ -51,34 +52,9 @@ struct SolveLogAnchor {
 // take ID_LIST.
 enum class SolveLogPlan { KEY_RANGE, ID_LIST };
 
-// Room for a listing of many rows. Fresh memory costs a page fault per 4 KiB
-// page touched, and the tens of megabytes that a million rows fill took more
-// time in those faults than in the read or the sort. A block this large is
-// mapped on its own and asks the kernel for 2 MiB pages where it hands them
-// out (transparent huge pages); smaller ones come from the heap as usual.
-inline constexpr std::size_t MAPPED_LISTING_BYTES = std::size_t{1} << 21;
-void* map_listing_block(std::size_t bytes);
-void unmap_listing_block(void* block, std::size_t bytes);
-
+// A listing of many rows lives in big blocks (see big_block.h).
 template <typename T>
-struct ListingAllocator {
-    using value_type = T;
-    ListingAllocator() = default;
-    template <typename U>
-    ListingAllocator(const ListingAllocator<U>&) {}
-
-    T* allocate(std::size_t n) {
-        if (n * sizeof(T) < MAPPED_LISTING_BYTES) return std::allocator<T>().allocate(n);
-        return static_cast<T*>(map_listing_block(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) {
-        if (n * sizeof(T) < MAPPED_LISTING_BYTES)
-            std::allocator<T>().deallocate(p, n);
-        else
-            unmap_listing_block(p, n * sizeof(T));
-    }
-    friend bool operator==(const ListingAllocator&, const ListingAllocator&) { return true; }
-};
+using ListingAllocator = BigBlockAllocator<T>;
 
 using SolveLogIds = std::vector<std::int64_t, ListingAllocator<std::int64_t>>;
 
