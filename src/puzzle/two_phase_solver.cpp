@@ -132,15 +132,22 @@ private:
         _edges_valid = std::min(_edges_valid, depth + 1);
     }
 
+    // The end of phase 1 at `depth`: phase 2 from here. A phase-1 solution ending in a phase-2
+    // move was met one move earlier already.
+    bool phase1_end(int depth) {
+        if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
+        return phase2_start(depth);
+    }
+
+    // The moves worth trying after the one at depth - 1.
+    std::uint32_t moves_after(int depth) const {
+        return ~SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0] & ((1u << MOVE_COUNT) - 1);
+    }
+
     // Exactly `togo` more phase-1 moves; true when a whole solution was found or the search stopped.
     bool phase1(int twist, int flip, int slice, const Phase1Bounds& here, int depth, int togo) {
         if (tick()) return true;
-        if (togo == 0) {
-            // A phase-1 solution ending in a phase-2 move was met one move earlier already.
-            if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
-            return phase2_start(depth);
-        }
-        const std::uint32_t skip = SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
+        if (togo == 0) return phase1_end(depth);
         const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
         const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
         const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
@@ -148,7 +155,7 @@ private:
         // here is two or more below `togo` passes every child and is not read at all. The others
         // keep the children whose value modulo 3 is allowed; each pass is free of branches, so
         // its loads overlap.
-        std::uint32_t open = ~skip & ((1u << MOVE_COUNT) - 1);
+        std::uint32_t open = moves_after(depth);
         auto keep = [&open, togo](int here_distance, auto value_of) {
             const int allowed = allowed_mod3(here_distance, togo);
             if (allowed == 7) return;
@@ -181,15 +188,11 @@ private:
     // visits fewer nodes.
     bool phase1_exact(int twist, int flip, int slice, int here, int depth, int togo) {
         if (tick()) return true;
-        if (togo == 0) {
-            if (depth > 0 && is_phase2_move(_moves[depth - 1])) return false;
-            return phase2_start(depth);
-        }
-        const std::uint32_t skip = SKIP.mask[depth > 0 ? _moves[depth - 1] + 1 : 0];
+        if (togo == 0) return phase1_end(depth);
         const std::uint16_t* twist_next = &_t.twist_move[twist * MOVE_COUNT];
         const std::uint16_t* flip_next = &_t.flip_move[flip * MOVE_COUNT];
         const std::uint16_t* slice_next = &_t.slice_move[slice * MOVE_COUNT];
-        std::uint32_t open = ~skip & ((1u << MOVE_COUNT) - 1);
+        std::uint32_t open = moves_after(depth);
         const int allowed = allowed_mod3(here, togo);
         // The class entries of every child first, then their distances: two rounds of loads
         // that each overlap, where one child after the other would wait on both in turn.
