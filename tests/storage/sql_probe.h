@@ -106,8 +106,12 @@ inline std::vector<std::string> rows(SQLite::Database& db, const std::string& sq
     return out;
 }
 
+// A plain connection, as another process would open the file. It waits for a lock as long as
+// the program's own connections do, since another connection of the program (a checkpoint's,
+// say) can hold one briefly; a probe that gave up at once failed a test now and then with
+// "database is locked".
 inline SQLite::Database open_raw(const QString& path) {
-    return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
 }
 
 }  // namespace korvane::test
