@@ -66,8 +66,8 @@ int allowed_mod3(int distance, int togo) {
 
 class Search {
 public:
-    Search(const TwoPhaseTables& t, int max_length, const SearchLimits& limits)
-        : _t(t), _exact(t.phase1_exact.get()), _max_length(std::clamp(max_length, 0, MAX_DEPTH - 1)),
+    Search(const TwoPhaseTables& t, bool exact_bound, int max_length, const SearchLimits& limits)
+        : _t(t), _exact(exact_bound ? t.phase1_exact.get() : nullptr), _max_length(std::clamp(max_length, 0, MAX_DEPTH - 1)),
           _deadline(limits) {}
 
     SolveResult run(const CubieCube& cube) {
@@ -363,7 +363,7 @@ SolveResult TwoPhaseSolver::solve(const CubieCube& cube, int max_length, const S
         if (result.cube_error == FaceletError::NONE) result.cube_error = FaceletError::INVALID_CORNER;
         return result;
     }
-    Search search(_tables, max_length, limits);
+    Search search(_tables, _exact_bound, max_length, limits);
     return search.run(cube);
 }
 
@@ -420,6 +420,11 @@ TwoPhaseEngine::~TwoPhaseEngine() {
     if (_releaser.joinable()) _releaser.join();
 }
 
+void IdleRelease::started() {
+    ++_running;
+    ++_run_length;
+}
+
 void IdleRelease::finished(std::int64_t now_ms) {
     if (_running > 0) --_running;
     _last_end = now_ms;
@@ -434,19 +439,25 @@ std::int64_t IdleRelease::wait_ms(std::int64_t now_ms) const {
 bool IdleRelease::due(std::int64_t now_ms) {
     if (!_pending || _running > 0 || now_ms - _last_end < _idle_ms) return false;
     _pending = false;
+    _run_length = 0;
     return true;
 }
 
-void TwoPhaseEngine::search_started(const TwoPhaseTables& tables) {
+bool TwoPhaseEngine::search_started(const TwoPhaseTables& tables) {
     std::lock_guard lock(_release_mutex);
+    const bool in_run = _release.run_length() >= EXACT_BOUND_AFTER_SEARCHES;
     _release.started();
-    if (!tables.phase1_exact || _releaser.joinable()) return;
-    _released_table = tables.phase1_exact.get();
-    try {
-        _releaser = std::thread([this] { release_loop(); });
-    } catch (...) {
-        // No thread to spare: the pages stay, the search runs all the same.
+    if (!tables.phase1_exact) return false;
+    if (!_releaser.joinable()) {
+        _released_table = tables.phase1_exact.get();
+        try {
+            _releaser = std::thread([this] { release_loop(); });
+        } catch (...) {
+            // No thread to spare: the pages would stay, so no search maps them.
+            return false;
+        }
     }
+    return in_run;
 }
 
 void TwoPhaseEngine::search_finished() {
@@ -491,12 +502,12 @@ SolveResult engine_solve(TwoPhaseEngine& engine, const Input& input, int max_len
     }
     SearchLimits rest = limits;
     if (rest.budget_ms >= 0) rest.budget_ms = std::max<std::int64_t>(0, rest.budget_ms - (clock.now_ms() - start));
-    engine.search_started(*tables);
+    const bool exact_bound = engine.search_started(*tables);
     struct Finished {
         TwoPhaseEngine& engine;
         ~Finished() { engine.search_finished(); }
     } finished{engine};
-    return TwoPhaseSolver(*tables).solve(input, max_length, rest);
+    return TwoPhaseSolver(*tables, exact_bound).solve(input, max_length, rest);
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ inline constexpr int TWO_PHASE_MAX_LENGTH = 21;
 // sooner. Every call keeps its own search state, so one solver serves many threads.
 class TwoPhaseSolver {
 public:
-    explicit TwoPhaseSolver(const TwoPhaseTables& tables) : _tables(tables) {}
+    // `exact_bound`: the search takes its phase-1 bound from the exact table when the tables
+    // hold one; otherwise from the pair tables (the same solutions, more nodes).
+    explicit TwoPhaseSolver(const TwoPhaseTables& tables, bool exact_bound = true)
+        : _tables(tables), _exact_bound(exact_bound) {}
 
     SolveResult solve(std::string_view facelets, int max_length = TWO_PHASE_MAX_LENGTH,
                       const SearchLimits& limits = {}) const;
@@ -47,6 +50,7 @@ public:
 
 private:
     const TwoPhaseTables& _tables;
+    bool _exact_bound;
 };
 
 // The tables compiled into the program; nothing if they do not read (a broken build).
@@ -59,14 +63,14 @@ inline constexpr const char* PHASE1_FILE_NAME = "two_phase_phase1.bin";
 std::unique_ptr<const Phase1Distances> find_phase1_distances();
 
 // When the pages of the exact phase-1 table that searches brought in go back to the system:
-// once no search has run for `idle_ms`. The first search after that maps them from the page
-// cache again, a few milliseconds more (twophase_bench: median 2, at most 7); an idle program
-// keeps only its own memory.
+// once no search has run for `idle_ms`; an idle program keeps only its own memory. It also
+// counts the searches of the current run, those started since the last release.
 // Times are the caller's, in milliseconds; not thread-safe on its own.
 class IdleRelease {
 public:
     explicit IdleRelease(std::int64_t idle_ms) : _idle_ms(idle_ms) {}
-    void started() { ++_running; }
+    void started();
+    int run_length() const { return _run_length; }
     void finished(std::int64_t now_ms);
     // How long to wait before asking due(): -1 when nothing is pending.
     std::int64_t wait_ms(std::int64_t now_ms) const;
@@ -78,6 +82,7 @@ private:
     int _running = 0;
     std::int64_t _last_end = 0;
     bool _pending = false;  // a search ran since the last release
+    int _run_length = 0;
 };
 
 // The process-wide solver. Its tables are read from the bytes the program carries, on a
@@ -93,9 +98,14 @@ public:
     TwoPhaseEngine& operator=(const TwoPhaseEngine&) = delete;
 
     static constexpr std::int64_t RELEASE_AFTER_IDLE_MS = 3000;
+    // Mapping the exact table's pages in costs a search about 10 ms (twophase_bench,
+    // solve_after_release) and the process 20-35 MiB, more than a few searches on the pair
+    // tables take (median 0.3 ms): the searches of a run use the table from this many on, so
+    // the occasional scramble of a timer never maps it and a generator's long runs do.
+    static constexpr int EXACT_BOUND_AFTER_SEARCHES = 8;
     // Called around each search that solve() runs: they tell the thread that gives the
-    // pages back when the engine idles.
-    void search_started(const TwoPhaseTables& tables);
+    // pages back when the engine idles. True when the search should use the exact table.
+    bool search_started(const TwoPhaseTables& tables);
     void search_finished();
 
     void start_building() { _tables.start(); }

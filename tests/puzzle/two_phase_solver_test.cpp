@@ -134,6 +134,37 @@ TEST(TwoPhaseSolver, idle_release_comes_once_after_the_last_search) {
     }
 }
 
+// A run is the searches since the last release: overlapping or not, they count until the
+// pages go back, and only then does the count start again.
+TEST(TwoPhaseSolver, idle_release_counts_the_searches_of_a_run) {
+    struct Case {
+        const char* name;
+        const char* steps;        // s: start, f: finish, r: idle_ms later ask due(), expected true
+        const char* run_lengths;  // run_length() after each step
+    };
+    const Case cases[] = {
+        {"back to back", "sfsfsf", "112233"},
+        {"overlapping", "ssff", "1222"},
+        {"a release starts a new run", "sfsfrsf", "1122011"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IdleRelease release(3000);
+        std::int64_t now = 0;
+        for (std::size_t i = 0; c.steps[i] != 0; ++i) {
+            SCOPED_TRACE(i);
+            now += 100;
+            if (c.steps[i] == 's') release.started();
+            if (c.steps[i] == 'f') release.finished(now);
+            if (c.steps[i] == 'r') {
+                now += 3000;
+                EXPECT_TRUE(release.due(now));
+            }
+            EXPECT_EQ(release.run_length(), c.run_lengths[i] - '0');
+        }
+    }
+}
+
 TEST(TwoPhaseSolver, invalid_text_fails_with_its_reason) {
     TwoPhaseSolver solver(solver_tables());
     CubieCube twisted;
