@@ -1,11 +1,15 @@
 // The yardstick of the start-up bench: a bare Qt window with six empty tabs, started and
 // stamped the way the program is (Fusion style, the same window size, the first-paint line on
 // KORVANE_TEST_FIRST_PAINT_STAMP, the end of the run on KORVANE_TEST_QUIT_AFTER_MS).
+//   bare_tabs_window [--tabs "A|B|..."] [--menus "X|Y|..."]
+// names the tabs and menus (UTF-8) instead of the English defaults, so that the window can
+// show the program's own titles: other scripts than Latin need fonts of their own.
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStyleFactory>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -45,11 +49,16 @@ int main(int argc, char** argv) {
     window.resize(1200, 800);
     window.setMinimumSize(800, 500);
     window.setWindowTitle(QStringLiteral("Bare v1"));
+    const QStringList args = QCoreApplication::arguments();
+    auto names = [&](const char* option, const char* fallback) {
+        const qsizetype i = args.indexOf(QLatin1String(option));
+        return (i >= 0 && i + 1 < args.size() ? args[i + 1] : QString::fromLatin1(fallback)).split(QLatin1Char('|'));
+    };
     auto* tabs = new QTabWidget(&window);
-    for (const char* title : {"Timer", "Stats", "3D", "Database", "Settings", "Online"})
-        tabs->addTab(new QWidget, QString::fromLatin1(title));
+    for (const QString& title : names("--tabs", "Timer|Stats|3D|Database|Settings|Online"))
+        tabs->addTab(new QWidget, title);
     window.setCentralWidget(tabs);
-    for (const char* menu : {"File", "Tools", "Language"}) window.menuBar()->addMenu(QString::fromLatin1(menu));
+    for (const QString& menu : names("--menus", "File|Tools|Language")) window.menuBar()->addMenu(menu);
     if (qEnvironmentVariableIsSet("KORVANE_TEST_FIRST_PAINT_STAMP")) new FirstPaintStamp(&window);
     window.show();
     const QByteArray quit_ms = qgetenv("KORVANE_TEST_QUIT_AFTER_MS");

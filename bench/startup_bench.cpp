@@ -3,8 +3,10 @@
 // a base folder of its own (a link to the executable beside a "data" folder), and timed from
 // the moment this bench starts it to the first paint of its window (the line the program
 // prints with KORVANE_TEST_FIRST_PAINT_STAMP). Rounds alternate with a bare Qt window of six
-// empty tabs (bench/bare_tabs_window) started the same way, and with the program on a
-// 1,000,000-solve timer file. Then the resident memory of the program, read from
+// empty tabs (bench/bare_tabs_window) started the same way, once with English titles and once
+// with the titles the program shows in its first language (Japanese: their glyphs come from
+// a font of their own, which either window loads before it paints), and with the program on
+// a 1,000,000-solve timer file. Then the resident memory of the program, read from
 // /proc/<pid>/status, while it idles on an empty file, and on the million-solve file first on
 // the Timer tab and then after the Stats tab was shown. The million-solve start is timed both
 // after a clean close of the run before and as after a crash (the record of the clean close
@@ -15,6 +17,8 @@
 //                                 (for a profiler's runs) and ends
 #include "mixed_solve_rows.h"
 #include "support/proc_status.h"
+#include "core/constants.h"
+#include "core/translation_manager.h"
 #include "storage/database_manager.h"
 
 #include <QCoreApplication>
@@ -102,7 +106,7 @@ struct RunResult {
 // RSS is then sampled every 50 ms for that long. The run ends by the program's own quit hook
 // (KORVANE_TEST_QUIT_AFTER_MS), or is killed when it outlives it by far.
 RunResult run_program(const QString& exe, const QString& screen_config, int quit_after_ms, int watch_ms,
-                      const std::vector<std::pair<QString, QString>>& extra = {}) {
+                      const std::vector<std::pair<QString, QString>>& extra = {}, const QStringList& arguments = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen_config);
@@ -117,7 +121,7 @@ RunResult run_program(const QString& exe, const QString& screen_config, int quit
 
     RunResult result;
     const std::int64_t start_ns = steady_ns();
-    p.start(exe, {});
+    p.start(exe, arguments);
     if (!p.waitForStarted(10000)) return result;
     const qint64 pid = p.processId();
     QByteArray pending;
@@ -256,9 +260,23 @@ int main(int argc, char** argv) {
     if (million) run_program(full.exe, screen_config, 300, 0);
     const QString closed_record = full.data_file("timer_solves.db") + QStringLiteral("-closed");
 
-    std::vector<double> bare_ms, empty_ms, million_ms, million_unclean_ms;
+    // The tabs and menus of the program's window as a new user's first start shows them.
+    QStringList tab_titles;
+    for (const char* key : {"tab_timer", "tab_stats", "tab_3d"}) tab_titles << korvane::tr(key);
+    if (DATABASE_TAB_ENABLED) tab_titles << korvane::tr("tab_database");
+    tab_titles << korvane::tr("settings");
+    if (ONLINE_FEATURE_ENABLED) tab_titles << korvane::tr("tab_online");
+    // The Tools menu keeps one title in every language.
+    const QStringList menu_titles = {korvane::tr("menu_file"), QStringLiteral("Tools / ツール"), korvane::tr("menu_lang")};
+    const QStringList same_titles = {QStringLiteral("--tabs"), tab_titles.join(QLatin1Char('|')),
+                                     QStringLiteral("--menus"), menu_titles.join(QLatin1Char('|'))};
+    run_program(bare, screen_config, 300, 0, {}, same_titles);
+
+    std::vector<double> bare_ms, bare_titled_ms, empty_ms, million_ms, million_unclean_ms;
     for (int r = 0; r < rounds; ++r) {
         if (auto t = run_program(bare, screen_config, 300, 0).first_paint_ms) bare_ms.push_back(*t);
+        if (auto t = run_program(bare, screen_config, 300, 0, {}, same_titles).first_paint_ms)
+            bare_titled_ms.push_back(*t);
         if (auto t = run_program(empty.exe, screen_config, 300, 0).first_paint_ms) empty_ms.push_back(*t);
         if (million) {
             // After a clean close of the previous run, then as after a crash (no record: every
@@ -271,9 +289,12 @@ int main(int argc, char** argv) {
     }
     line("rounds", rounds, "");
     report_times("bare_window_first_paint", bare_ms);
+    report_times("bare_window_program_titles_first_paint", bare_titled_ms);
     report_times("first_paint", empty_ms);
     line("first_paint_ratio_best", best(empty_ms) / best(bare_ms), "x");
     line("first_paint_ratio_median", median(empty_ms) / median(bare_ms), "x");
+    line("first_paint_ratio_to_program_titles_best", best(empty_ms) / best(bare_titled_ms), "x");
+    line("first_paint_ratio_to_program_titles_median", median(empty_ms) / median(bare_titled_ms), "x");
     if (million) {
         report_times("first_paint_1m", million_ms);
         report_times("first_paint_1m_after_unclean_close", million_unclean_ms);
