@@ -228,6 +228,10 @@ void AppMainWindow::_init_tabs(TabBuild build) {
 void AppMainWindow::_build_other_tabs() {
     if (_other_tabs_built || _closed) return;
     _other_tabs_built = true;
+    // Tabs below show the passwords. The store may answer through a local event loop: it is
+    // asked before any of them is half built.
+    settings.read_passwords();
+    if (_closed) return;
 
     tab_stats_container =
         new MainTabGroup(QStringLiteral("tab_stats_container"), QStringLiteral("stats_sub_tabs"), tabs);

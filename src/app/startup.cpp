@@ -495,7 +495,8 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
         return fail_start(QStringLiteral("Cannot create the data folder %1: %2").arg(DATA_DIR(), error));
     migrate_data_files(base_dir, DATA_DIR());
 
-    SettingsManager& settings = SettingsManager::instance();
+    // The passwords are read when the Online tab or the settings page first shows them.
+    SettingsManager& settings = SettingsManager::instance(SettingsManager::PasswordRead::WHEN_ASKED);
     if (!settings.terms_accepted || settings.terms_accepted_version != TERMS_VERSION) {
         TermsOfServiceDialog dialog(nullptr, true);
         answer_terms_for_tests(dialog);

@@ -214,11 +214,12 @@ std::unique_ptr<SettingsManager>& instance_slot() {
 QString bad_file_path(const QString& settings_file) { return settings_file + QStringLiteral(".bad"); }
 }  // namespace
 
-SettingsManager::SettingsManager(QString settings_file, std::shared_ptr<CredentialStore> store)
+SettingsManager::SettingsManager(QString settings_file, std::shared_ptr<CredentialStore> store,
+                                 PasswordRead password_read)
     : _settings_file(std::move(settings_file)),
       _store(store ? std::move(store) : std::make_shared<InMemoryCredentialStore>()) {
     load_settings();
-    _read_passwords_from_store();
+    if (password_read == PasswordRead::AT_CREATION || _file_held_password_key) read_passwords();
     // A file of an earlier version still holds a password: it moved to the store above
     // (at the save), and the file is written again at once without it.
     if (_file_held_password_key) save_settings();
@@ -226,9 +227,10 @@ SettingsManager::SettingsManager(QString settings_file, std::shared_ptr<Credenti
 
 SettingsManager::~SettingsManager() = default;
 
-SettingsManager& SettingsManager::instance() {
+SettingsManager& SettingsManager::instance(PasswordRead password_read) {
     auto& slot = instance_slot();
-    if (!slot) slot = std::make_unique<SettingsManager>(SETTINGS_FILE(), make_platform_credential_store());
+    if (!slot)
+        slot = std::make_unique<SettingsManager>(SETTINGS_FILE(), make_platform_credential_store(), password_read);
     return *slot;
 }
 
@@ -315,6 +317,12 @@ void SettingsManager::_fall_back_to_memory() {
                  "; the online passwords are kept in memory for this session only.");
 }
 
+void SettingsManager::read_passwords() {
+    if (_passwords_read) return;
+    _passwords_read = true;
+    _read_passwords_from_store();
+}
+
 void SettingsManager::_read_passwords_from_store() {
     for (const auto& key : settings_file::PASSWORD_KEYS) {
         if (_file_password_keys.count(key)) continue;  // the file supplied it
@@ -330,6 +338,7 @@ void SettingsManager::_read_passwords_from_store() {
 }
 
 void SettingsManager::_store_passwords() {
+    if (!_passwords_read) return;
     for (const auto& key : settings_file::PASSWORD_KEYS) {
         if (_memory_only) return;
         const std::string& value = *_password_field(key);

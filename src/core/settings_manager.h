@@ -171,18 +171,25 @@ struct SettingsValues {
 class SettingsManager : public QObject, public SettingsValues {
     Q_OBJECT
 public:
+    // When the passwords are read from the store: at creation, or at the first
+    // read_passwords() (the program's start, so that the store's answer, which a desktop
+    // keyring may take a while to give, never holds back the first frame).
+    enum class PasswordRead { AT_CREATION, WHEN_ASKED };
+
     // Sets every field to its default, loads settings_file, then reads from the store each
-    // password that the file did not supply. A file that still holds a password key is
-    // saved again at once without it. A null store means an in-memory one.
-    SettingsManager(QString settings_file, std::shared_ptr<CredentialStore> store);
+    // password that the file did not supply (see PasswordRead; a file that still holds a
+    // password key has them read at once). Such a file is saved again at once without the key.
+    // A null store means an in-memory one.
+    SettingsManager(QString settings_file, std::shared_ptr<CredentialStore> store,
+                    PasswordRead password_read = PasswordRead::AT_CREATION);
     ~SettingsManager();
     SettingsManager(const SettingsManager&) = delete;
     SettingsManager& operator=(const SettingsManager&) = delete;
 
     // The process-wide object, created on the first call from SETTINGS_FILE() with the
-    // platform credential store. Call it first on the GUI thread after the data folder
-    // exists and the Qt application object has been created.
-    static SettingsManager& instance();
+    // platform credential store and that call's password_read. Call it first on the GUI
+    // thread after the data folder exists and the Qt application object has been created.
+    static SettingsManager& instance(PasswordRead password_read = PasswordRead::AT_CREATION);
     // Test seam: replaces the process-wide object by one on settings_file with store (an
     // in-memory store when null) and returns it.
     static SettingsManager& reset_instance_for_tests(const QString& settings_file,
@@ -195,6 +202,10 @@ public:
 
     // Merges the settings file into the fields.
     void load_settings();
+    // Reads the passwords from the store if that was not done yet: whatever shows or sends
+    // online_password or online_server_password calls it first. Until then a save leaves the
+    // store alone, so an entry never read is never overwritten or removed.
+    void read_passwords();
     // Writes every setting and the language into the file, atomically; stores changed
     // passwords in the credential store.
     void save_settings();
@@ -236,6 +247,7 @@ private:
     QString _settings_file;
     std::shared_ptr<CredentialStore> _store;
     bool _memory_only = false;
+    bool _passwords_read = false;
     // Per password key: what the store holds as far as this object knows (nothing when
     // unknown, "" for no entry). A password is written only when it differs.
     std::map<std::string, std::optional<std::string>> _stored;

@@ -167,6 +167,7 @@ void LobbyConnectionPanel::_build() {
     rows->addLayout(row3);
 
     _fill_fields_from_settings(true);
+    _settings.read_passwords();
     _txt_password->setText(utf8(_settings.online_password));
     _txt_server_password->setText(utf8(_settings.online_server_password));
 

@@ -132,6 +132,7 @@ QWidget* OnlineSettingsPage::_online_connection_group() {
     _spin_online_port->setValue(settings.online_server_port);
     _edit_online_player_name = line_edit(QStringLiteral("edit_online_player_name"), settings.online_player_name, 20);
     _edit_online_user_id = line_edit(QStringLiteral("edit_online_user_id"), settings.online_user_id, 20);
+    settings.read_passwords();
     _edit_online_password = password_edit(QStringLiteral("edit_online_password"), settings.online_password);
     _edit_online_server_password =
         password_edit(QStringLiteral("edit_online_server_password"), settings.online_server_password);
@@ -319,6 +320,7 @@ void OnlineSettingsPage::refresh_fields() {
     _edit_online_host->setText(qs(settings.online_server_host));
     _edit_online_player_name->setText(qs(settings.online_player_name));
     _edit_online_user_id->setText(qs(settings.online_user_id));
+    settings.read_passwords();
     _edit_online_password->setText(qs(settings.online_password));
     _edit_online_server_password->setText(qs(settings.online_server_password));
 

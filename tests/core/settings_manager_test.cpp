@@ -1161,6 +1161,39 @@ TEST_F(SettingsTest, passwords_are_read_from_the_store_at_creation) {
     EXPECT_FALSE(file_exists());
 }
 
+// The program's start: the store is asked only when something shows the passwords, and
+// saves before that never touch what it holds.
+TEST_F(SettingsTest, passwords_asked_for_later_are_read_once_and_never_overwritten_unread) {
+    store->set_entry("online_password", "from-store-1");
+    store->set_entry("online_server_password", "from-store-2");
+    auto s = std::make_unique<SettingsManager>(path, store, SettingsManager::PasswordRead::WHEN_ASKED);
+    EXPECT_EQ(store->read_count(), 0);
+    EXPECT_EQ(s->online_password, "");
+    s->window_width = 1234;
+    s->save_settings();
+    EXPECT_EQ(store->write_count(), 0);
+    EXPECT_EQ(store->remove_count(), 0);
+    EXPECT_EQ(store->entries().at("online_password"), "from-store-1");
+
+    s->read_passwords();
+    s->read_passwords();
+    EXPECT_EQ(store->read_count(), 2);
+    EXPECT_EQ(s->online_password, "from-store-1");
+    EXPECT_EQ(s->online_server_password, "from-store-2");
+    s->online_password = "changed";
+    s->save_settings();
+    EXPECT_EQ(store->entries().at("online_password"), "changed");
+    EXPECT_EQ(store->write_count(), 1);
+
+    // A file that still holds a password moves it to the store at once all the same.
+    store->reset_counts();
+    write_json(ordered_json{{"online_server_password", "file-new"}});
+    auto older = std::make_unique<SettingsManager>(path, store, SettingsManager::PasswordRead::WHEN_ASKED);
+    EXPECT_EQ(store->entries().at("online_server_password"), "file-new");
+    EXPECT_EQ(older->online_password, "changed");
+    EXPECT_FALSE(file_json().contains("online_server_password"));
+}
+
 TEST_F(SettingsTest, store_entries_are_written_only_when_changed) {
     auto s = make();
     for (int step = 0; step < 5; ++step) {  // slider steps
