@@ -88,6 +88,8 @@ private:
     };
 
     StatsRunResult _run();
+    // The best windows over _set, then the result.
+    StatsRunResult _best_windows(long long count, const std::vector<SolveData>& fetched);
     bool _is_aborted() const { return _abort && _abort(); }
     StatsRunResult _finish(long long count, const std::vector<SolveData>* solves) const;
     StatsRunResult _no_data() const;
@@ -95,7 +97,7 @@ private:
     void _fill_whole_set(const BasicStats& basic);
     // The current averages and the custom items; returns the solves they were computed from.
     std::vector<SolveData> _calc_current_averages_optimized(long long count);
-    std::vector<SolveData> _calc_current_averages_for_filtered(long long count);
+    std::vector<SolveData> _calc_current_averages_for_period(const std::vector<SolveGraphRow>& rows, long long count);
     void _calc_current_averages(const std::vector<SolveData>& fetched, long long count);
     std::size_t _needed_recent() const;
 

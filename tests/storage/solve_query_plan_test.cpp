@@ -147,6 +147,8 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"count_of_a_period_session_and_size",
          [](DatabaseManager& d) { d.get_total_count("Main", 3, PERIOD_START, PERIOD_END); }},
         {"times_of_a_period_and_size", [](DatabaseManager& d) { d.solves().get_solve_times("", 3, PERIOD_START, PERIOD_END); }},
+        {"times_and_aggregates_of_a_period_and_size",
+         [](DatabaseManager& d) { d.solves().get_solve_times_with_stats("", 3, PERIOD_START, PERIOD_END); }},
         {"newest_of_a_period_and_size",
          [](DatabaseManager& d) { d.get_recent_solves_for_time_range(1000, "", 3, PERIOD_START, PERIOD_END); }},
         {"newest_of_a_period_session_and_size",
