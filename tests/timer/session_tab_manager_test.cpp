@@ -229,6 +229,7 @@ TEST_F(SessionTabManagerTest, changes_made_while_the_file_is_read_stay) {
          [&](SessionTabManager& m) {
              EXPECT_EQ(solves_of(m).rows().live_count(), 5001u);
              EXPECT_EQ(tab_rows("Cumulative"), 5001);
+             EXPECT_EQ(tab_rows("A"), 2501);
              EXPECT_EQ(solves_of(m).rows().records_with_id(5001).size(), 1u);
              SolveTableModel* cumulative = m.model_at(m.cumulative_index());
              EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(0, 0)).id(), 5001);
