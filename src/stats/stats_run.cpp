@@ -127,8 +127,18 @@ StatsRunResult StatsRun::_run() {
     if (_needs_full_scan()) {
         _set = _search_set(_db->solves().get_solve_times(session, size, 0, NO_END_TIME, _read_abort), true);
     } else {
-        _set = _search_set(_db->solves().get_recent_solve_times(static_cast<int>(_sliding_window_limit), session, size,
-                                                       _read_abort),
+        // A manual-mode row is brought up to date by the windows that hold a
+        // solve after its last one; every other window of the newest solves
+        // was searched when the row was written. So the read ends the largest
+        // window's length before the oldest row's last solve (a whole window
+        // of older solves, so that Best Ao1000 has one however few are new).
+        std::int64_t oldest_last = _current_id;
+        for (const BestWindowDef& def : BEST_WINDOWS)
+            if (const auto row = _db->get_cached_stat(session, size, def.key))
+                oldest_last = std::min(oldest_last, row->last_solve_id);
+        const int older = static_cast<int>(BEST_WINDOWS[AO1000_INDEX].n);
+        _set = _search_set(_db->solves().get_recent_solve_times_after(static_cast<int>(_sliding_window_limit),
+                                                                      oldest_last, older, session, size, _read_abort),
                            false);
     }
     return _best_windows(count, fetched);

@@ -57,7 +57,8 @@ class StatsRun {
 public:
     using AbortCheck = std::function<bool()>;
 
-    // Newest solves scanned for best windows when a manual-mode row has gone stale.
+    // At most how many of the newest solves are scanned for best windows when
+    // a manual-mode row has gone stale.
     static constexpr std::size_t _sliding_window_limit = 10000;
 
     // `db` may be null (the "No Database" outcome). `is_aborted` is polled after

@@ -742,6 +742,27 @@ std::vector<SolveGraphRow> SolveStore::get_recent_solve_times(int limit, const s
     });
 }
 
+std::vector<SolveGraphRow> SolveStore::get_recent_solve_times_after(int limit, std::int64_t after_id, int older,
+                                                                    const std::string& session_name,
+                                                                    CubeSizeCode cube_size, const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SolveFilter filter(session_name, cube_size);
+        RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
+        q.bind(filter.bind(q), std::max(limit, 0));
+        std::vector<SolveGraphRow> out;
+        std::int64_t rows = 0;
+        int older_read = 0;
+        while (older_read < older && q.step()) {
+            poll_abort(abort, ++rows);
+            out.push_back({q.int64(0), q.int64(1), q.integer(2)});
+            if (out.back().id <= after_id) ++older_read;
+        }
+        std::reverse(out.begin(), out.end());
+        return out;
+    });
+}
+
 std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::string& session_name,
                                                                      CubeSizeCode cube_size, double start_time,
                                                                      double end_time, int sample_rate) {

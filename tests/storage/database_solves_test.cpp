@@ -403,6 +403,33 @@ TEST_F(SolveStore, a_period_read_gives_the_rows_and_aggregates_of_its_solves_onl
     }
 }
 
+TEST_F(SolveStore, newest_times_after_an_id_end_with_the_older_solves_asked_for) {
+    // Ids 1-20; the odd ones are session A's.
+    for (int i = 1; i <= 20; ++i) add(1000 + i, Penalty::NONE, i % 2 == 1 ? "A" : "B");
+    struct Case {
+        const char* name;
+        int limit;
+        std::int64_t after_id;
+        int older;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"two_older", 100, 15, 2, {13, 15, 17, 19}},
+        {"limit_first", 3, 15, 2, {15, 17, 19}},
+        {"none_newer", 100, 19, 1, {19}},
+        {"fewer_older_than_asked", 100, 4, 5, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> got;
+        for (const SolveGraphRow& r : db.solves().get_recent_solve_times_after(c.limit, c.after_id, c.older, "A", 3)) {
+            got.push_back(r.id);
+            EXPECT_EQ(r.time_ms, 1000 + r.id);
+        }
+        EXPECT_EQ(got, c.ids);
+    }
+}
+
 TEST_F(SolveStore, delete_all_restarts_ids_and_empties_the_cache) {
     add(1);
     add(2);
