@@ -16,7 +16,8 @@
 //                 Apply clicked: from the click to the panel holding the period's
 //                 statistics and the log's first page painted. One day, 30 days
 //                 and 365 days in the middle of the file, and every solve's dates
-//                 (about 900,000 solves); three times each
+//                 (about 900,000 solves); three times each, with the part after
+//                 the run (after_run_period_3x3_*) as for the openings
 // With "--shot FILE" it saves a picture of one opened page instead; with
 // "--file PATH" the timer file is kept there between runs.
 #include "mixed_solve_rows.h"
@@ -124,6 +125,9 @@ Opening apply_period(AdvancedStatsWidget& tab, double start_ts, double end_ts) {
     tab.findChild<QLineEdit*>(QStringLiteral("edit_end"))->setText(text(end_ts));
     QElapsedTimer clock;
     bool done = false;
+    std::atomic<qint64> run_ended_ns{0};
+    const auto ended = QObject::connect(&tab.statistics_thread(), &StatCalcThread::_run_result, &tab,
+                                        [&] { run_ended_ns = clock.nsecsElapsed(); }, Qt::DirectConnection);
     QEventLoop wait;
     const auto connection = QObject::connect(&tab.statistics_thread(), &StatCalcThread::calculation_finished, &tab, [&] {
         done = true;
@@ -135,10 +139,12 @@ Opening apply_period(AdvancedStatsWidget& tab, double start_ts, double end_ts) {
     tab.findChild<QPushButton*>(QStringLiteral("btn_apply"))->click();
     wait.exec();
     QObject::disconnect(connection);
+    QObject::disconnect(ended);
     if (!done) return out;
     tab.findChild<QTableView*>(QStringLiteral("view_log"))->viewport()->repaint();
     out.total_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     out.cpu_ms = process_cpu_ms() - cpu_start;
+    out.after_run_ms = out.total_ms - static_cast<double>(run_ended_ns.load()) / 1e6;
     out.ok = tab.log_model() &&
              tab.findChild<QTextBrowser*>(QStringLiteral("txt_stats"))->toPlainText().startsWith(QStringLiteral("Stats ("));
     return out;
@@ -194,6 +200,7 @@ int main(int argc, char** argv) {
                 }
                 const std::string name = std::string("period_3x3_") + p.name;
                 line(name + "_run" + std::to_string(i + 1), o.total_ms, "ms");
+                line("after_run_" + name + "_run" + std::to_string(i + 1), o.after_run_ms, "ms");
                 line("cpu_" + name + "_run" + std::to_string(i + 1), o.cpu_ms, "ms");
             }
     }

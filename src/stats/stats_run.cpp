@@ -110,6 +110,11 @@ StatsRunResult StatsRun::_run() {
         if (_is_aborted()) return aborted;
         const std::vector<SolveData> fetched = _calc_current_averages_for_period(read.rows, count);
         if (_is_aborted()) return aborted;
+        const std::size_t rate = static_cast<std::size_t>(graph_sample_rate(count));
+        auto sample = std::make_shared<std::vector<SolveGraphRow>>();
+        sample->reserve(read.rows.size() / rate);
+        for (std::size_t i = rate - 1; i < read.rows.size(); i += rate) sample->push_back(read.rows[i]);
+        _graph_sample = std::move(sample);
         _set = _search_set(std::move(read.rows), false);
         return _best_windows(count, fetched);
     }
@@ -170,7 +175,7 @@ StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* 
     const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};
     return {StatsRunResult::Outcome::COMPLETED,
             StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights,
-            static_cast<std::int64_t>(count), _mean_ms};
+            static_cast<std::int64_t>(count), _mean_ms, _graph_sample};
 }
 
 StatsRunResult StatsRun::_no_data() const {

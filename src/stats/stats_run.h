@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,11 +52,22 @@ struct StatsRunResult {
     // non-DNF solve). Both absent when the run did not get that far.
     std::optional<std::int64_t> total = std::nullopt;
     std::optional<double> mean_ms = std::nullopt;
+    // A run that read every solve of its period keeps the graph's sample of
+    // them (as get_solves_for_graph_filtered gives it at the rate
+    // StatsRun::graph_sample_rate(total)), so that nobody reads them again; else null.
+    std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample = nullptr;
 };
 
 class StatsRun {
 public:
     using AbortCheck = std::function<bool()>;
+
+    // Above this many solves under the filter the graph gets a sample.
+    static constexpr std::int64_t GRAPH_SAMPLE_TARGET = 2000;
+    // The graph keeps every rate-th solve of the filter by its position.
+    static int graph_sample_rate(std::int64_t total) {
+        return total > GRAPH_SAMPLE_TARGET ? static_cast<int>(total / GRAPH_SAMPLE_TARGET) : 1;
+    }
 
     // At most how many of the newest solves are scanned for best windows when
     // a manual-mode row has gone stale.
@@ -126,6 +138,7 @@ private:
     SearchSet _set;
     std::map<std::string, std::string> _calculated;
     StatHighlights _highlights;
+    std::shared_ptr<const std::vector<SolveGraphRow>> _graph_sample;
 };
 
 }  // namespace korvane
