@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -19,6 +20,9 @@ constexpr std::size_t APPEND_HEADROOM = 4096;
 // Room reserved per solve for its scramble text before the full load (a 3x3
 // scramble of 20 moves takes about 60 bytes); the buffer grows past it if needed.
 constexpr std::size_t SCRAMBLE_BYTES_GUESS = 64;
+// At most this many solves' room is reserved before the read; a larger file's
+// rows grow as they are read.
+constexpr std::int64_t MAX_RESERVED_SOLVES = std::int64_t{1} << 22;
 
 }  // namespace
 
@@ -133,15 +137,20 @@ void SessionSolves::load_all() {
     _row_edits_at_read = _row_edits;
     _rows_at_read = _rows->size();
     _stop = false;
-    // The count and the room for the rows are taken here: the rows' buffers
-    // then come from the GUI thread's heap, where they stay, and not from a
-    // heap of the reader's thread, which would hold on to the memory after it.
+    // The room for the rows is taken here: the rows' buffers then come from
+    // the GUI thread's heap, where they stay, and not from a heap of the
+    // reader's thread, which would hold on to the memory after it. The file's
+    // largest id bounds its count and is read from the end of the table's
+    // index; the count itself walks a whole index, which on a file not yet in
+    // the page cache held this thread for a tenth of a second, so the reader takes it.
     std::shared_ptr<SolveRows> loaded;
+    const std::size_t loaded_count = _rows->live_count();
     try {
-        const std::int64_t stored = _db.get_solve_count();
-        if (stored > static_cast<std::int64_t>(_rows->live_count())) {
+        const std::int64_t newest_id = _db.get_max_solve_id();
+        if (newest_id > static_cast<std::int64_t>(loaded_count)) {
             loaded = std::make_shared<SolveRows>();
-            const std::size_t expected = static_cast<std::size_t>(stored) + APPEND_HEADROOM;
+            const std::size_t expected =
+                static_cast<std::size_t>(std::min<std::int64_t>(newest_id, MAX_RESERVED_SOLVES)) + APPEND_HEADROOM;
             loaded->reserve(expected, expected * SCRAMBLE_BYTES_GUESS);
         }
     } catch (const std::exception& e) {
@@ -157,16 +166,21 @@ void SessionSolves::load_all() {
     // The reader uses a connection of its own thread (closed as the thread
     // ends) and touches nothing of this object but the stop flag; its rows
     // come back by a queued call, which Qt drops should this object go first.
-    _reader.reset(QThread::create([this, store, loaded] {
+    _reader.reset(QThread::create([this, store, loaded, loaded_count] {
         struct Stopped {};
         std::shared_ptr<SolveRows> rows = loaded;
         std::string error;
         try {
-            // Read straight into the compact rows: no list of full solves in between.
-            store->solves().for_each_solve([&](const SolveRowView& s) {
-                if (_stop.load(std::memory_order_relaxed)) throw Stopped{};
-                rows->append(s);
-            });
+            // Ids left unused by deletions: the file may hold no more than the loaded rows.
+            if (store->get_solve_count() <= static_cast<std::int64_t>(loaded_count)) {
+                rows.reset();
+            } else {
+                // Read straight into the compact rows: no list of full solves in between.
+                store->solves().for_each_solve([&](const SolveRowView& s) {
+                    if (_stop.load(std::memory_order_relaxed)) throw Stopped{};
+                    rows->append(s);
+                });
+            }
         } catch (const Stopped&) {
             return;
         } catch (const std::exception& e) {

@@ -279,14 +279,27 @@ TEST_F(SessionTabManagerTest, full_load_fires_on_its_own_timer) {
 }
 
 TEST_F(SessionTabManagerTest, no_second_read_when_everything_is_loaded) {
-    seed(800, {"A"});
-    SessionTabManager& m = make();
-    SolveTableModel* before = m.model_at(0);
-    QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
-    ASSERT_TRUE(load_fully(m));
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(m.model_at(0), before);
-    EXPECT_EQ(tab_rows("Cumulative"), 800);
+    // With deleted solves the largest id is above the count: the reader counts and reads nothing.
+    struct Case {
+        const char* name;
+        int seeded;
+        std::vector<std::int64_t> deleted;
+        int rows;
+    };
+    const Case cases[] = {{"ids_in_a_row", 800, {}, 800}, {"ids_with_gaps", 1005, {1, 2, 3, 500, 1001, 1002}, 999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.delete_all_solves());
+        seed(c.seeded, {"A"});
+        if (!c.deleted.empty()) db.bulk_delete_solves(c.deleted);
+        SessionTabManager& m = make();
+        SolveTableModel* before = m.model_at(0);
+        QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
+        ASSERT_TRUE(load_fully(m));
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(m.model_at(0), before);
+        EXPECT_EQ(tab_rows("Cumulative"), c.rows);
+    }
 }
 
 TEST_F(SessionTabManagerTest, empty_file_gives_an_empty_cumulative_tab) {
