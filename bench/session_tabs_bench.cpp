@@ -5,8 +5,10 @@
 // when the program starts on a file it has not read since), each line ending
 // in _run1.._run3, and the lowest of the three in a line ending in _best.
 // Each process deletes the oldest solve at its end, so the second and third
-// read one and two solves fewer. "--keep-wal" times everything in the writing
-// process instead, through the write-ahead log of the fresh rows.
+// read one and two solves fewer. "--in-process" times everything once in the
+// writing process instead, after the checkpoint (its heap and the page cache
+// still hold what the writing left), and "--keep-wal" the same through the
+// write-ahead log of the fresh rows.
 #include "core/settings_manager.h"
 #include "support/proc_status.h"
 #include "storage/database_manager.h"
@@ -101,18 +103,20 @@ int main(int argc, char** argv) {
     const bool keep_wal = args.contains(QStringLiteral("--keep-wal"));
     {
         DatabaseManager db(path, "timer");
-        std::vector<BulkSolveRow> rows(ROWS);
-        for (int i = 0; i < ROWS; ++i) {
-            BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
-            r.timestamp = 1'600'000'000.0 + i * 30.0;
-            r.time_ms = 8'000 + (static_cast<std::int64_t>(i) * 7919) % 12'000;
-            r.penalty = i % 50 == 0 ? 2 : (i % 20 == 0 ? 1 : 0);
-            r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F2 L' D' B" + std::to_string(i % 97);
-            r.session_name = "Session " + std::to_string(i % 10);
+        {  // the rows' memory goes back before anything is timed
+            std::vector<BulkSolveRow> rows(ROWS);
+            for (int i = 0; i < ROWS; ++i) {
+                BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
+                r.timestamp = 1'600'000'000.0 + i * 30.0;
+                r.time_ms = 8'000 + (static_cast<std::int64_t>(i) * 7919) % 12'000;
+                r.penalty = i % 50 == 0 ? 2 : (i % 20 == 0 ? 1 : 0);
+                r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F2 L' D' B" + std::to_string(i % 97);
+                r.session_name = "Session " + std::to_string(i % 10);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            db.bulk_insert_solves(rows);
+            line("insert_1m_solves", ms_since(start), "ms");
         }
-        const auto start = std::chrono::steady_clock::now();
-        db.bulk_insert_solves(rows);
-        line("insert_1m_solves", ms_since(start), "ms");
         // As a user's file is when the program opens it: checkpointed, not a
         // write-ahead log of a million fresh rows that every read looks up
         // (and a background checkpoint competing with the timed steps).
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
         // figures of this bench did.
         if (keep_wal) return measure(db);
         db.wal_checkpointer().wait_idle();
+        if (args.contains(QStringLiteral("--in-process"))) return measure(db);
     }
 
     std::map<std::string, double> best;
