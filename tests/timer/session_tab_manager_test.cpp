@@ -175,7 +175,8 @@ private:
 
 TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     seed(5000, {"A", "B"});
-    SessionTabManager& m = make({"A"}, 1);
+    // "C" holds no solve: its tab stays empty.
+    SessionTabManager& m = make({"A", "C"}, 1);
     EXPECT_EQ(solves_of(m).rows().live_count(), 1000u);
     EXPECT_EQ(tab_rows("Cumulative"), 1000);
     EXPECT_EQ(tab_rows("A"), 500);
@@ -192,6 +193,7 @@ TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     EXPECT_EQ(solves_of(m).rows().live_count(), 5000u);
     EXPECT_EQ(tab_rows("Cumulative"), 5000);
     EXPECT_EQ(tab_rows("A"), 2500);
+    EXPECT_EQ(tab_rows("C"), 0);
     EXPECT_NE(m.model_at(0), before);
     SolveTableModel* cumulative = m.model_at(m.cumulative_index());
     EXPECT_EQ(cumulative->data(cumulative->index(0, 0)).toString(), "5000");
