@@ -1,5 +1,14 @@
 // deps: korvane_timer
 // Session tabs on a 1,000,000-row timer file: one "name: value unit" line each.
+// The file is written first; the tabs are then timed in three new processes,
+// each started after the file's pages were dropped from the page cache (as
+// when the program starts on a file it has not read since), each line ending
+// in _run1.._run3, and the lowest of the three in a line ending in _best.
+// Each process deletes the oldest solve at its end, so the second and third
+// read one and two solves fewer. "--in-process" times everything once in the
+// writing process instead, after the checkpoint (its heap and the page cache
+// still hold what the writing left), and "--keep-wal" the same through the
+// write-ahead log of the fresh rows.
 #include "core/settings_manager.h"
 #include "support/proc_status.h"
 #include "storage/database_manager.h"
@@ -9,13 +18,19 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <vector>
 #include <ctime>
 #include <cstdio>
 #include <string>
@@ -58,6 +73,17 @@ void line(const char* name, double value, const char* unit) {
     std::fflush(stdout);
 }
 
+// Drops the file's pages from the page cache, so that the next process reads it from the disk.
+void drop_from_page_cache(const QString& path) {
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+int measure(DatabaseManager& db);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,29 +93,71 @@ int main(int argc, char** argv) {
     SettingsManager::reset_instance_for_tests(dir.filePath(QStringLiteral("app_settings.json")));
     SettingsManager::instance().open_tabs = {"Session 3", "Session 7"};
     SettingsManager::instance().last_active_tab_index = 1;
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--measure")) {
+        DatabaseManager db(args[2], "timer");
+        return measure(db);
+    }
 
-    DatabaseManager db(dir.filePath(QStringLiteral("timer_solves.db")), "timer");
+    const QString path = dir.filePath(QStringLiteral("timer_solves.db"));
+    const bool keep_wal = args.contains(QStringLiteral("--keep-wal"));
     {
-        std::vector<BulkSolveRow> rows(ROWS);
-        for (int i = 0; i < ROWS; ++i) {
-            BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
-            r.timestamp = 1'600'000'000.0 + i * 30.0;
-            r.time_ms = 8'000 + (static_cast<std::int64_t>(i) * 7919) % 12'000;
-            r.penalty = i % 50 == 0 ? 2 : (i % 20 == 0 ? 1 : 0);
-            r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F2 L' D' B" + std::to_string(i % 97);
-            r.session_name = "Session " + std::to_string(i % 10);
+        DatabaseManager db(path, "timer");
+        {  // the rows' memory goes back before anything is timed
+            std::vector<BulkSolveRow> rows(ROWS);
+            for (int i = 0; i < ROWS; ++i) {
+                BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
+                r.timestamp = 1'600'000'000.0 + i * 30.0;
+                r.time_ms = 8'000 + (static_cast<std::int64_t>(i) * 7919) % 12'000;
+                r.penalty = i % 50 == 0 ? 2 : (i % 20 == 0 ? 1 : 0);
+                r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F2 L' D' B" + std::to_string(i % 97);
+                r.session_name = "Session " + std::to_string(i % 10);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            db.bulk_insert_solves(rows);
+            line("insert_1m_solves", ms_since(start), "ms");
         }
-        const auto start = std::chrono::steady_clock::now();
-        db.bulk_insert_solves(rows);
-        line("insert_1m_solves", ms_since(start), "ms");
         // As a user's file is when the program opens it: checkpointed, not a
         // write-ahead log of a million fresh rows that every read looks up
         // (and a background checkpoint competing with the timed steps).
         // "--keep-wal" times the reads through that log instead, as earlier
         // figures of this bench did.
-        if (!QCoreApplication::arguments().contains(QStringLiteral("--keep-wal"))) db.wal_checkpointer().wait_idle();
+        if (keep_wal) return measure(db);
+        db.wal_checkpointer().wait_idle();
+        if (args.contains(QStringLiteral("--in-process"))) return measure(db);
     }
 
+    std::map<std::string, double> best;
+    std::map<std::string, std::string> units;
+    std::vector<std::string> order;
+    for (int i = 1; i <= 3; ++i) {
+        for (const char* suffix : {"", "-wal", "-shm"}) drop_from_page_cache(path + QLatin1String(suffix));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), path});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            std::printf("measuring process failed: %s\n", child.readAllStandardError().constData());
+            return 1;
+        }
+        for (const QByteArray& raw : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = raw.split(':');
+            if (parts.size() != 2) continue;
+            const std::string name = parts[0].toStdString();
+            const QList<QByteArray> value_unit = parts[1].trimmed().split(' ');
+            const double value = value_unit.value(0).toDouble();
+            std::printf("%s_run%d: %.1f %s\n", name.c_str(), i, value, value_unit.value(1).constData());
+            if (!best.count(name)) order.push_back(name);
+            if (!best.count(name) || value < best[name]) best[name] = value;
+            units[name] = value_unit.value(1).toStdString();
+        }
+        std::fflush(stdout);
+    }
+    for (const std::string& name : order) line((name + "_best").c_str(), best[name], units[name].c_str());
+    return 0;
+}
+
+namespace {
+
+int measure(DatabaseManager& db) {
     TavrelLogic::Options options;
     options.scramble_worker = std::make_unique<IdleScrambleWorker>();
     options.stackmat = std::make_unique<NoStackmatInput>();
@@ -167,3 +235,5 @@ int main(int argc, char** argv) {
     line("delete_solve_1m_cpu", thread_cpu_ms() - delete_cpu_start, "ms");
     return 0;
 }
+
+}  // namespace

@@ -12,6 +12,12 @@
 //   cpu_*         the process's CPU time over the opening (the page and its
 //                 run take turns, so this is the work on the way): on a shared
 //                 machine the wall time is mostly waiting for a core
+//   period_3x3_*  on an opened page with the size 3x3x3, Start and End typed and
+//                 Apply clicked: from the click to the panel holding the period's
+//                 statistics and the log's first page painted. One day, 30 days
+//                 and 365 days in the middle of the file, and every solve's dates
+//                 (about 900,000 solves); three times each, with the part after
+//                 the run (after_run_period_3x3_*) as for the openings
 // With "--shot FILE" it saves a picture of one opened page instead; with
 // "--file PATH" the timer file is kept there between runs.
 #include "mixed_solve_rows.h"
@@ -25,7 +31,10 @@
 #include "storage/wal_checkpointer.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -106,6 +115,41 @@ Opening open_once(DatabaseManager& db, const QString& shot = QString()) {
     return out;
 }
 
+// On an opened page: types the period, clicks Apply and waits as open_once does.
+Opening apply_period(AdvancedStatsWidget& tab, double start_ts, double end_ts) {
+    Opening out;
+    const auto text = [](double ts) {
+        return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(ts)).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    };
+    tab.findChild<QLineEdit*>(QStringLiteral("edit_start"))->setText(text(start_ts));
+    tab.findChild<QLineEdit*>(QStringLiteral("edit_end"))->setText(text(end_ts));
+    QElapsedTimer clock;
+    bool done = false;
+    std::atomic<qint64> run_ended_ns{0};
+    const auto ended = QObject::connect(&tab.statistics_thread(), &StatCalcThread::_run_result, &tab,
+                                        [&] { run_ended_ns = clock.nsecsElapsed(); }, Qt::DirectConnection);
+    QEventLoop wait;
+    const auto connection = QObject::connect(&tab.statistics_thread(), &StatCalcThread::calculation_finished, &tab, [&] {
+        done = true;
+        wait.quit();
+    });
+    QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+    const double cpu_start = process_cpu_ms();
+    clock.start();
+    tab.findChild<QPushButton*>(QStringLiteral("btn_apply"))->click();
+    wait.exec();
+    QObject::disconnect(connection);
+    QObject::disconnect(ended);
+    if (!done) return out;
+    tab.findChild<QTableView*>(QStringLiteral("view_log"))->viewport()->repaint();
+    out.total_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    out.cpu_ms = process_cpu_ms() - cpu_start;
+    out.after_run_ms = out.total_ms - static_cast<double>(run_ended_ns.load()) / 1e6;
+    out.ok = tab.log_model() &&
+             tab.findChild<QTextBrowser*>(QStringLiteral("txt_stats"))->toPlainText().startsWith(QStringLiteral("Stats ("));
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +167,42 @@ int main(int argc, char** argv) {
         SettingsManager::instance().stats_tab_cube_size = 3;
         SettingsManager::instance().stats_tab_session = "Session 4";
         return open_once(db, args[at + 1]).ok ? 0 : 1;
+    }
+
+    {
+        SettingsManager::instance().stats_tab_cube_size = 3;
+        QWidget host;
+        host.resize(1300, 900);
+        auto* layout = new QVBoxLayout(&host);
+        auto* tab = new AdvancedStatsWidget(db, &host);
+        layout->addWidget(tab);
+        QEventLoop wait;
+        QObject::connect(&tab->statistics_thread(), &StatCalcThread::calculation_finished, &wait, &QEventLoop::quit);
+        host.show();
+        wait.exec();
+        // The file's solves are 30 s apart from 1.6e9 on.
+        const double middle = 1.6e9 + ROWS / 2 * 30.0;
+        struct Period {
+            const char* name;
+            double start_ts;
+            double end_ts;
+        };
+        const Period periods[] = {{"1_day", middle, middle + 86400.0 - 1},
+                                  {"30_days", middle, middle + 30 * 86400.0 - 1},
+                                  {"365_days", middle - 182 * 86400.0, middle + 183 * 86400.0 - 1},
+                                  {"whole_file", 1.6e9, 1.6e9 + ROWS * 30.0}};
+        for (const Period& p : periods)
+            for (int i = 0; i < 3; ++i) {
+                const Opening o = apply_period(*tab, p.start_ts, p.end_ts);
+                if (!o.ok) {
+                    std::printf("period %s failed\n", p.name);
+                    return 1;
+                }
+                const std::string name = std::string("period_3x3_") + p.name;
+                line(name + "_run" + std::to_string(i + 1), o.total_ms, "ms");
+                line("after_run_" + name + "_run" + std::to_string(i + 1), o.after_run_ms, "ms");
+                line("cpu_" + name + "_run" + std::to_string(i + 1), o.cpu_ms, "ms");
+            }
     }
 
     struct Case {

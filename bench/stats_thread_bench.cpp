@@ -8,6 +8,12 @@
 //   day_3x3_*         one day's 3x3x3 solves in the middle of the file (the Stats tab's
 //                     period filter with a size): the run, and its aggregate read
 //   abort_latency_*   from abort() to the end of the worker thread, a run aborted after the given delay
+//   fresh_*           the statistics thread in a new process on the same file, its pages
+//                     dropped from the page cache first (as on the program's first run after
+//                     it starts): from restart() to calculation_finished on the GUI thread.
+//                     fresh_fast_path_*: every cache row current; fresh_manual_one_new_*: manual
+//                     mode after one new solve; fresh_second_fast_path_*: the same process's
+//                     next run. Three processes each; the _best line is the lowest of them.
 // An optional argument gives another number of solves (10000, 100000) and
 // leaves out the abort figures, to compare the runs' growth with the file's.
 #include "mixed_solve_rows.h"
@@ -20,7 +26,13 @@
 #include "storage/solve_store.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -88,13 +101,62 @@ protected:
     }
 };
 
+// Drops the file's pages from the page cache, so that the next process reads it from the disk.
+void drop_from_page_cache(const QString& path) {
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// One run of the statistics thread, from restart() to calculation_finished; -1 when none came.
+double thread_run_ms(StatCalcThread& thread, const StatsFilter& f, const char* mode) {
+    QEventLoop wait;
+    bool finished = false;
+    const auto connection = QObject::connect(&thread, &StatCalcThread::calculation_finished, &wait, [&] {
+        finished = true;
+        wait.quit();
+    });
+    QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+    const auto start = std::chrono::steady_clock::now();
+    thread.restart(f.start_ts, f.end_ts, f.cube_size, f.session, settings(mode));
+    wait.exec();
+    const double ms = ms_since(start);
+    QObject::disconnect(connection);
+    return finished ? ms : -1;
+}
+
+// The child process of the fresh_* figures: opens the file, runs the thread and prints its lines.
+int fresh_child(const QString& path, const std::string& name, const StatsFilter& f, const std::string& session,
+                CubeSizeCode size) {
+    DatabaseManager db(path, "timer");
+    StatCalcThread thread(&db);
+    line("fresh_fast_path_" + name, thread_run_ms(thread, f, "manual"), "ms");
+    line("fresh_second_fast_path_" + name, thread_run_ms(thread, f, "manual"), "ms");
+    add_one(db, session, size);
+    line("fresh_manual_one_new_" + name, thread_run_ms(thread, f, "manual"), "ms");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 6 && args[1] == QStringLiteral("--fresh-child")) {
+        QTemporaryDir base;
+        set_base_dir(base.path());
+        StatsFilter f;
+        f.session = args[4].toStdString();
+        f.cube_size = args[5].toInt();
+        return fresh_child(args[2], args[3].toStdString(), f, f.session.empty() ? "Session 0" : f.session,
+                           f.cube_size == 0 ? 3 : f.cube_size);
+    }
     QTemporaryDir dir;
     set_base_dir(dir.path());
-    DatabaseManager db(QString(), "timer");
+    const QString path = dir.filePath(QStringLiteral("timer_solves.db"));
+    DatabaseManager db(path, "timer");
     const int rows = argc > 1 ? std::max(1000, std::atoi(argv[1])) : ROWS;
     if (!bench::fill_timer_store(db, rows)) return 1;
     line("solves", rows, "rows");
@@ -154,6 +216,36 @@ int main(int argc, char** argv) {
         line("read_solve_times_all_1m", ms_of([&] { n += db.solves().get_solve_times("", 0).size(); }), "ms");
         line("read_basic_stats_all_1m", ms_of([&] { n += db.get_basic_stats_sql().total; }), "ms");
         std::fprintf(stderr, "rows read: %zu\n", n);
+    }
+
+    // The first runs of a new process. Every filter's rows are made current
+    // first; each child adds one solve and brings them up to date again.
+    for (const Named& f : filters) {
+        if (!run_ok(db, f.filter, "manual")) return 1;
+        std::map<std::string, double> best;
+        std::vector<std::string> order;
+        for (int i = 1; i <= 3; ++i) {
+            db.wal_checkpointer().wait_idle();
+            for (const char* suffix : {"", "-wal", "-shm"}) drop_from_page_cache(path + QLatin1String(suffix));
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--fresh-child"), path, QString::fromLatin1(f.name),
+                         QString::fromStdString(f.session), QString::number(f.size)});
+            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+                std::printf("fresh child failed: %s\n", child.readAllStandardError().constData());
+                return 1;
+            }
+            for (const QByteArray& raw : child.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> parts = raw.split(':');
+                if (parts.size() != 2) continue;
+                const std::string name = parts[0].toStdString();
+                const double value = parts[1].trimmed().split(' ').value(0).toDouble();
+                line(name + "_run" + std::to_string(i), value, "ms");
+                if (!best.count(name)) order.push_back(name);
+                if (!best.count(name) || value < best[name]) best[name] = value;
+            }
+        }
+        for (const std::string& name : order) line(name + "_best", best[name], "ms");
     }
 
     if (rows != ROWS) return 0;

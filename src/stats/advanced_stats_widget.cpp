@@ -338,7 +338,7 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
             total = _db.get_total_count(f.session, f.cube_size, f.start_ts, f.end_ts);
             mean_ms = _db.get_basic_stats_sql(f.session, f.cube_size, f.start_ts, f.end_ts).mean;
         }
-        const int rate = total > GRAPH_SAMPLE_TARGET ? static_cast<int>(total / GRAPH_SAMPLE_TARGET) : 1;
+        const int rate = StatsRun::graph_sample_rate(total);
         // The graph's sample is read on a thread of its own (with its own
         // connection) while the log counts its rows here: each read walks the
         // whole filter, and the first frame waited for one after the other.
@@ -357,7 +357,10 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
                 }
             };
             std::optional<std::thread> graph_reader;
-            if (total > 0) {
+            // A run over a period has read its solves and kept the sample.
+            if (figures.graph_sample && figures.total) {
+                rows = *figures.graph_sample;
+            } else if (total > 0) {
                 try {
                     graph_reader.emplace(read_graph);
                 } catch (const std::system_error&) {

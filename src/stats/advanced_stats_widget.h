@@ -36,7 +36,7 @@ public:
     // After a show, the first load waits this long so that the page paints first.
     static constexpr int DEFERRED_RELOAD_MS = 50;
     // Above this many solves under the filter the graph gets a sample.
-    static constexpr std::int64_t GRAPH_SAMPLE_TARGET = 2000;
+    static constexpr std::int64_t GRAPH_SAMPLE_TARGET = StatsRun::GRAPH_SAMPLE_TARGET;
 
     // `db` is the timer storage handle; it outlives the page.
     explicit AdvancedStatsWidget(DatabaseManager& db, QWidget* parent = nullptr);

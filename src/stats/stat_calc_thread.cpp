@@ -14,6 +14,7 @@ StatCalcThread::StatCalcThread(DatabaseManager* db, QObject* parent)
       _settings{"manual", default_custom_stats_items(), true} {
     qRegisterMetaType<korvane::StatHighlights>();
     qRegisterMetaType<std::vector<korvane::SolveData>>();
+    qRegisterMetaType<korvane::GraphSamplePtr>();
     // This object lives on the GUI thread, so the relay runs there.
     connect(this, &StatCalcThread::_run_result, this, &StatCalcThread::_on_run_result, Qt::QueuedConnection);
 }
@@ -118,16 +119,17 @@ void StatCalcThread::run() {
         }
         if (result.outcome != StatsRunResult::Outcome::ABORTED && !_is_aborted(generation))
             emit _run_result(generation, result.html, result.highlights, result.total.value_or(-1),
-                             result.mean_ms.value_or(std::numeric_limits<double>::quiet_NaN()));
+                             result.mean_ms.value_or(std::numeric_limits<double>::quiet_NaN()), result.graph_sample);
     }
 }
 
 void StatCalcThread::_on_run_result(quint64 generation, const QString& html, const StatHighlights& highlights,
-                                    qint64 total, double mean_ms) {
+                                    qint64 total, double mean_ms, const GraphSamplePtr& graph_sample) {
     // A result that was queued before a newer request (or an abort) is dropped.
     if (generation != _generation.load()) return;
     _last_figures.total = total >= 0 ? std::optional<std::int64_t>(total) : std::nullopt;
     _last_figures.mean_ms = std::isnan(mean_ms) ? std::nullopt : std::optional<double>(mean_ms);
+    _last_figures.graph_sample = graph_sample;
     emit calculation_finished(html, highlights, {});
 }
 

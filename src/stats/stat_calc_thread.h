@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@
 namespace korvane {
 
 class DatabaseManager;
+
+using GraphSamplePtr = std::shared_ptr<const std::vector<SolveGraphRow>>;
 
 // Restart protocol, on the GUI thread: abort(), wait up to 300 ms, set_filters(...),
 // start(); restart() does all four. Each set_filters (and each abort) begins a
@@ -65,6 +68,8 @@ public:
     struct Figures {
         std::optional<std::int64_t> total;
         std::optional<double> mean_ms;
+        // The run's sample of its solves for the graph, where it made one.
+        std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample;
     };
     const Figures& last_figures() const { return _last_figures; }
 
@@ -76,7 +81,7 @@ signals:
     // Worker side of calculation_finished, filtered by generation on the GUI thread.
     // total < 0: not counted; a NaN mean: none.
     void _run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
-                     qint64 total, double mean_ms);
+                     qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample);
 
 protected:
     void run() override;
@@ -87,7 +92,7 @@ protected:
 
 private slots:
     void _on_run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
-                        qint64 total, double mean_ms);
+                        qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample);
 
 private:
     DatabaseManager* _db;
@@ -110,3 +115,4 @@ private:
 
 Q_DECLARE_METATYPE(korvane::StatHighlights)
 Q_DECLARE_METATYPE(std::vector<korvane::SolveData>)
+Q_DECLARE_METATYPE(korvane::GraphSamplePtr)

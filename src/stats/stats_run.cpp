@@ -98,6 +98,27 @@ StatsRunResult StatsRun::_run() {
         }
     }
 
+    if (period) {
+        // The period's rows and their aggregates come from one read; the
+        // newest of those rows are the current averages' solves.
+        SolveTimesWithStats read =
+            _db->solves().get_solve_times_with_stats(session, size, _filter.start_ts, _filter.end_ts, _read_abort);
+        const long long count = read.stats.total;
+        _current_id = read.stats.max_id;
+        if (count == 0) return no_data;
+        _fill_whole_set(read.stats);
+        if (_is_aborted()) return aborted;
+        const std::vector<SolveData> fetched = _calc_current_averages_for_period(read.rows, count);
+        if (_is_aborted()) return aborted;
+        const std::size_t rate = static_cast<std::size_t>(graph_sample_rate(count));
+        auto sample = std::make_shared<std::vector<SolveGraphRow>>();
+        sample->reserve(read.rows.size() / rate);
+        for (std::size_t i = rate - 1; i < read.rows.size(); i += rate) sample->push_back(read.rows[i]);
+        _graph_sample = std::move(sample);
+        _set = _search_set(std::move(read.rows), false);
+        return _best_windows(count, fetched);
+    }
+
     const BasicStats basic = _db->get_basic_stats_sql(session, size, _filter.start_ts, _filter.end_ts, _read_abort);
     const long long count = basic.total;
     _current_id = basic.max_id;
@@ -105,19 +126,31 @@ StatsRunResult StatsRun::_run() {
     _fill_whole_set(basic);
     if (_is_aborted()) return aborted;
 
-    const std::vector<SolveData> fetched =
-        period ? _calc_current_averages_for_filtered(count) : _calc_current_averages_optimized(count);
+    const std::vector<SolveData> fetched = _calc_current_averages_optimized(count);
     if (_is_aborted()) return aborted;
 
-    if (period) {
-        _set = _search_set(_db->solves().get_solve_times(session, size, _filter.start_ts, _filter.end_ts, _read_abort), false);
-    } else if (_needs_full_scan()) {
+    if (_needs_full_scan()) {
         _set = _search_set(_db->solves().get_solve_times(session, size, 0, NO_END_TIME, _read_abort), true);
     } else {
-        _set = _search_set(_db->solves().get_recent_solve_times(static_cast<int>(_sliding_window_limit), session, size,
-                                                       _read_abort),
+        // A manual-mode row is brought up to date by the windows that hold a
+        // solve after its last one; every other window of the newest solves
+        // was searched when the row was written. So the read ends the largest
+        // window's length before the oldest row's last solve (a whole window
+        // of older solves, so that Best Ao1000 has one however few are new).
+        std::int64_t oldest_last = _current_id;
+        for (const BestWindowDef& def : BEST_WINDOWS)
+            if (const auto row = _db->get_cached_stat(session, size, def.key))
+                oldest_last = std::min(oldest_last, row->last_solve_id);
+        const int older = static_cast<int>(BEST_WINDOWS[AO1000_INDEX].n);
+        _set = _search_set(_db->solves().get_recent_solve_times_after(static_cast<int>(_sliding_window_limit),
+                                                                      oldest_last, older, session, size, _read_abort),
                            false);
     }
+    return _best_windows(count, fetched);
+}
+
+StatsRunResult StatsRun::_best_windows(long long count, const std::vector<SolveData>& fetched) {
+    const StatsRunResult aborted{StatsRunResult::Outcome::ABORTED, {}, {}};
     if (_set.rows.empty()) return _finish(count, &fetched);
 
     for (std::size_t i = 0; i < std::size(BEST_WINDOWS); ++i) {
@@ -142,7 +175,7 @@ StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* 
     const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};
     return {StatsRunResult::Outcome::COMPLETED,
             StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights,
-            static_cast<std::int64_t>(count), _mean_ms};
+            static_cast<std::int64_t>(count), _mean_ms, _graph_sample};
 }
 
 StatsRunResult StatsRun::_no_data() const {
@@ -180,10 +213,14 @@ std::vector<SolveData> StatsRun::_calc_current_averages_optimized(long long coun
     return fetched;
 }
 
-std::vector<SolveData> StatsRun::_calc_current_averages_for_filtered(long long count) {
-    std::vector<SolveData> fetched =
-        _db->get_recent_solves_for_time_range(static_cast<int>(_needed_recent()), _filter.session,
-                                              _filter.cube_size, _filter.start_ts, _filter.end_ts);
+std::vector<SolveData> StatsRun::_calc_current_averages_for_period(const std::vector<SolveGraphRow>& rows,
+                                                                  long long count) {
+    // The rows are the period's in id order: its newest solves are their tail.
+    const std::size_t n = std::min(_needed_recent(), rows.size());
+    std::vector<std::int64_t> ids;
+    ids.reserve(n);
+    for (std::size_t i = rows.size() - n; i < rows.size(); ++i) ids.push_back(rows[i].id);
+    std::vector<SolveData> fetched = _db->solves().get_solves_by_ids(ids);
     _calc_current_averages(fetched, count);
     return fetched;
 }

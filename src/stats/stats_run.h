@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,13 +52,25 @@ struct StatsRunResult {
     // non-DNF solve). Both absent when the run did not get that far.
     std::optional<std::int64_t> total = std::nullopt;
     std::optional<double> mean_ms = std::nullopt;
+    // A run that read every solve of its period keeps the graph's sample of
+    // them (as get_solves_for_graph_filtered gives it at the rate
+    // StatsRun::graph_sample_rate(total)), so that nobody reads them again; else null.
+    std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample = nullptr;
 };
 
 class StatsRun {
 public:
     using AbortCheck = std::function<bool()>;
 
-    // Newest solves scanned for best windows when a manual-mode row has gone stale.
+    // Above this many solves under the filter the graph gets a sample.
+    static constexpr std::int64_t GRAPH_SAMPLE_TARGET = 2000;
+    // The graph keeps every rate-th solve of the filter by its position.
+    static int graph_sample_rate(std::int64_t total) {
+        return total > GRAPH_SAMPLE_TARGET ? static_cast<int>(total / GRAPH_SAMPLE_TARGET) : 1;
+    }
+
+    // At most how many of the newest solves are scanned for best windows when
+    // a manual-mode row has gone stale.
     static constexpr std::size_t _sliding_window_limit = 10000;
 
     // `db` may be null (the "No Database" outcome). `is_aborted` is polled after
@@ -88,6 +101,8 @@ private:
     };
 
     StatsRunResult _run();
+    // The best windows over _set, then the result.
+    StatsRunResult _best_windows(long long count, const std::vector<SolveData>& fetched);
     bool _is_aborted() const { return _abort && _abort(); }
     StatsRunResult _finish(long long count, const std::vector<SolveData>* solves) const;
     StatsRunResult _no_data() const;
@@ -95,7 +110,7 @@ private:
     void _fill_whole_set(const BasicStats& basic);
     // The current averages and the custom items; returns the solves they were computed from.
     std::vector<SolveData> _calc_current_averages_optimized(long long count);
-    std::vector<SolveData> _calc_current_averages_for_filtered(long long count);
+    std::vector<SolveData> _calc_current_averages_for_period(const std::vector<SolveGraphRow>& rows, long long count);
     void _calc_current_averages(const std::vector<SolveData>& fetched, long long count);
     std::size_t _needed_recent() const;
 
@@ -123,6 +138,7 @@ private:
     SearchSet _set;
     std::map<std::string, std::string> _calculated;
     StatHighlights _highlights;
+    std::shared_ptr<const std::vector<SolveGraphRow>> _graph_sample;
 };
 
 }  // namespace korvane

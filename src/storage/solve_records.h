@@ -61,6 +61,13 @@ struct SolveGraphRow {
     friend bool operator==(const SolveGraphRow&, const SolveGraphRow&) = default;
 };
 
+// The (id, raw time, penalty) rows of a filter in id order, and their
+// aggregates, taken on the same read.
+struct SolveTimesWithStats {
+    BasicStats stats;
+    std::vector<SolveGraphRow> rows;
+};
+
 // One stats_cache row as the statistics thread reads it.
 struct CachedStat {
     std::optional<std::int64_t> value;

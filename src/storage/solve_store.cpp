@@ -96,8 +96,10 @@ private:
 // index of the period under the same filter alone (idx_timestamp,
 // idx_cube_timestamp, idx_session_cube_timestamp). A session without a size
 // has no such index and keeps the plain filter.
+// With `table_scan`, the session and size are tested on each row of the id
+// range (behind a unary plus) instead of being looked up in their index.
 SolveFilter period_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
-                          double start_time, double end_time) {
+                          double start_time, double end_time, bool table_scan = false) {
     const bool has_start = start_time > 0;
     const bool has_end = std::isfinite(end_time);
     if ((!has_start && !has_end) || (!session_name.empty() && cube_size == 0))
@@ -106,7 +108,11 @@ SolveFilter period_filter(SQLite::Database& db, const std::string& session_name,
     SQLite::Statement bounds(db, "SELECT MIN(id), MAX(id) FROM solves" + period.where());
     period.bind(bounds);
     bounds.executeStep();
-    SolveFilter filter(session_name, cube_size);
+    SolveFilter filter = table_scan ? SolveFilter("", 0) : SolveFilter(session_name, cube_size);
+    if (table_scan) {
+        if (!session_name.empty()) filter.add("+session_name = ?", session_name);
+        if (cube_size != 0) filter.add("+cube_size = ?", static_cast<std::int64_t>(cube_size));
+    }
     if (bounds.getColumn(0).isNull()) return filter.add("0");
     filter.add("id >= ?", bounds.getColumn(0).getInt64());
     filter.add("id <= ?", bounds.getColumn(1).getInt64());
@@ -152,13 +158,18 @@ double estimated_share(SQLite::Database& db, const SolveFilter& filter) {
 // session or size filter that holds most of the file is read by a scan of the
 // table (its columns behind a unary plus, which keeps SQLite off their
 // indexes). Both plans give the same rows in id order. A filter with a period
-// keeps its plan: without an index the period would be tested on every row.
+// is read over the id range of the period (period_filter), by the same choice.
 SolveFilter full_read_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
                              double start_time, double end_time) {
     const bool has_period = start_time > 0 || std::isfinite(end_time);
-    if (has_period || (session_name.empty() && cube_size == 0))
-        return period_filter(db, session_name, cube_size, start_time, end_time);
+    if (session_name.empty() && cube_size == 0) return period_filter(db, session_name, cube_size, start_time, end_time);
     SolveFilter indexed(session_name, cube_size);
+    if (has_period) {
+        // The id range of a long period under a size that holds most of the
+        // file (3x3x3, say) is read as the table holds it, as the whole size is.
+        const bool scan = cube_size != 0 && estimated_share(db, indexed) > TABLE_SCAN_SHARE;
+        return period_filter(db, session_name, cube_size, start_time, end_time, scan);
+    }
     if (estimated_share(db, indexed) <= TABLE_SCAN_SHARE) return indexed;
     SolveFilter scan("", 0);
     if (!session_name.empty()) scan.add("+session_name = ?", session_name);
@@ -702,6 +713,24 @@ std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& sessio
     });
 }
 
+SolveTimesWithStats SolveStore::get_solve_times_with_stats(const std::string& session_name, CubeSizeCode cube_size,
+                                                           double start_time, double end_time,
+                                                           const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
+        RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+        filter.bind(q);
+        SolveTimesWithStats out;
+        out.rows = read_time_rows(q, abort, false, expected_rows(db, session_name, cube_size));
+        FilterAggregates set;
+        set.reserve(out.rows.size());
+        for (const SolveGraphRow& r : out.rows) set.add(r.id, r.time_ms, r.penalty);
+        out.stats = set.stats();
+        return out;
+    });
+}
+
 std::vector<SolveGraphRow> SolveStore::get_recent_solve_times(int limit, const std::string& session_name,
                                                               CubeSizeCode cube_size, const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
@@ -710,6 +739,27 @@ std::vector<SolveGraphRow> SolveStore::get_recent_solve_times(int limit, const s
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
         q.bind(filter.bind(q), std::max(limit, 0));
         return read_time_rows(q, abort, true, expected_rows(db, session_name, cube_size, std::max(limit, 0)));
+    });
+}
+
+std::vector<SolveGraphRow> SolveStore::get_recent_solve_times_after(int limit, std::int64_t after_id, int older,
+                                                                    const std::string& session_name,
+                                                                    CubeSizeCode cube_size, const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        SolveFilter filter(session_name, cube_size);
+        RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
+        q.bind(filter.bind(q), std::max(limit, 0));
+        std::vector<SolveGraphRow> out;
+        std::int64_t rows = 0;
+        int older_read = 0;
+        while (older_read < older && q.step()) {
+            poll_abort(abort, ++rows);
+            out.push_back({q.int64(0), q.int64(1), q.integer(2)});
+            if (out.back().id <= after_id) ++older_read;
+        }
+        std::reverse(out.begin(), out.end());
+        return out;
     });
 }
 

@@ -71,9 +71,19 @@ public:
     std::vector<SolveGraphRow> get_solve_times(const std::string& session_name = "", CubeSizeCode cube_size = 0,
                                                double start_time = 0, double end_time = NO_END_TIME,
                                                const ReadAbortCheck& abort = {});
+    // The same with the aggregates of those rows (what get_basic_stats_sql
+    // gives for the filter), from one read: a period's run needs both.
+    SolveTimesWithStats get_solve_times_with_stats(const std::string& session_name, CubeSizeCode cube_size,
+                                                   double start_time, double end_time,
+                                                   const ReadAbortCheck& abort = {});
     // The same for the `limit` newest solves of the filter, oldest first.
     std::vector<SolveGraphRow> get_recent_solve_times(int limit, const std::string& session_name = "",
                                                       CubeSizeCode cube_size = 0, const ReadAbortCheck& abort = {});
+    // The same, ending once `older` solves with an id up to `after_id` are
+    // read: the solves after that id and the `older` ones before them, at most `limit`.
+    std::vector<SolveGraphRow> get_recent_solve_times_after(int limit, std::int64_t after_id, int older,
+                                                            const std::string& session_name, CubeSizeCode cube_size,
+                                                            const ReadAbortCheck& abort = {});
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name, CubeSizeCode cube_size,
                                                              double start_time, double end_time, int sample_rate);
     BasicStats get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,

@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -19,6 +20,9 @@ constexpr std::size_t APPEND_HEADROOM = 4096;
 // Room reserved per solve for its scramble text before the full load (a 3x3
 // scramble of 20 moves takes about 60 bytes); the buffer grows past it if needed.
 constexpr std::size_t SCRAMBLE_BYTES_GUESS = 64;
+// At most this many solves' room is reserved before the read; a larger file's
+// rows grow as they are read.
+constexpr std::int64_t MAX_RESERVED_SOLVES = std::int64_t{1} << 22;
 
 }  // namespace
 
@@ -41,10 +45,23 @@ SessionSolves::~SessionSolves() { _stop_reader(); }
 
 // ---- lists
 
+bool SessionSolves::_read_lists_current() const {
+    return _read_lists && _read_lists->by_session.size() == _rows->size() && _rows->live_count() == _rows->size();
+}
+
 SessionSolves::Records SessionSolves::cumulative_records() const {
     const SolveRows& rows = *_rows;
     Records out;
     out.reserve(rows.live_count() + APPEND_HEADROOM);
+    if (_read_lists_current() && _read_lists->cumulative_ready) {
+        _read_lists->cumulative_ready = false;
+        return std::move(_read_lists->cumulative);
+    }
+    if (rows.ids_rising() && rows.live_count() == rows.size()) {
+        // Every record, each with an id of its own: nothing to look at.
+        for (std::size_t r = 0; r < rows.size(); ++r) out.push_back(static_cast<std::uint32_t>(r));
+        return out;
+    }
     // The loaded rows normally come in id order, which makes the check trivial.
     bool strictly_increasing = true;
     std::optional<std::int64_t> last;
@@ -70,6 +87,19 @@ SessionSolves::Records SessionSolves::session_records(const QString& name) const
     const std::string key = name.toStdString();
     const SolveRows& rows = *_rows;
     Records out;
+    if (_read_lists_current()) {
+        const ReadLists& lists = *_read_lists;
+        for (std::uint32_t n = 0; n < rows.session_count(); ++n) {
+            if (rows.session_of_number(n) != key) continue;
+            const auto first = lists.by_session.begin() + static_cast<std::ptrdiff_t>(lists.group_starts[n]);
+            const auto last = lists.by_session.begin() + static_cast<std::ptrdiff_t>(lists.group_starts[n + 1]);
+            out.reserve(static_cast<std::size_t>(last - first) + APPEND_HEADROOM);
+            out.assign(first, last);
+            return out;
+        }
+        out.reserve(APPEND_HEADROOM);
+        return out;
+    }
     for (std::size_t r = 0; r < rows.size(); ++r)
         if (!rows.removed(r) && rows.in_session(r, key)) out.push_back(static_cast<std::uint32_t>(r));
     out.reserve(out.size() + APPEND_HEADROOM);
@@ -94,10 +124,12 @@ std::vector<std::size_t> SessionSolves::_records_of(const SolveRef& solve) const
 // ---- changes
 
 std::uint32_t SessionSolves::append(const SolveData& solve) {
+    _read_lists.reset();
     return static_cast<std::uint32_t>(_rows->append(solve));
 }
 
 void SessionSolves::set_penalty(const SolveRef& solve, Penalty penalty) {
+    _read_lists.reset();
     if (!solve) return;
     ++_row_edits;
     for (std::size_t r : _records_of(solve)) _rows->set_penalty(r, penalty);
@@ -106,6 +138,7 @@ void SessionSolves::set_penalty(const SolveRef& solve, Penalty penalty) {
 }
 
 std::vector<std::size_t> SessionSolves::remove(const SolveRef& solve) {
+    _read_lists.reset();
     if (!solve) return {};
     ++_row_edits;
     std::vector<std::size_t> records = _records_of(solve);
@@ -114,11 +147,13 @@ std::vector<std::size_t> SessionSolves::remove(const SolveRef& solve) {
 }
 
 void SessionSolves::rename_session(const QString& from, const QString& to) {
+    _read_lists.reset();
     ++_row_edits;
     _rows->rename_session(from.toStdString(), to.toStdString());
 }
 
 void SessionSolves::remove_session(const QString& name) {
+    _read_lists.reset();
     ++_row_edits;
     const std::string session = name.toStdString();
     for (std::size_t r = 0; r < _rows->size(); ++r)
@@ -133,16 +168,24 @@ void SessionSolves::load_all() {
     _row_edits_at_read = _row_edits;
     _rows_at_read = _rows->size();
     _stop = false;
-    // The count and the room for the rows are taken here: the rows' buffers
-    // then come from the GUI thread's heap, where they stay, and not from a
-    // heap of the reader's thread, which would hold on to the memory after it.
+    // The room for the rows is taken here: the rows' buffers then come from
+    // the GUI thread's heap, where they stay, and not from a heap of the
+    // reader's thread, which would hold on to the memory after it. The file's
+    // largest id bounds its count and is read from the end of the table's
+    // index; the count itself walks a whole index, which on a file not yet in
+    // the page cache held this thread for a tenth of a second, so the reader takes it.
     std::shared_ptr<SolveRows> loaded;
+    auto lists = std::make_shared<ReadLists>();
+    const std::size_t loaded_count = _rows->live_count();
     try {
-        const std::int64_t stored = _db.get_solve_count();
-        if (stored > static_cast<std::int64_t>(_rows->live_count())) {
+        const std::int64_t newest_id = _db.get_max_solve_id();
+        if (newest_id > static_cast<std::int64_t>(loaded_count)) {
             loaded = std::make_shared<SolveRows>();
-            const std::size_t expected = static_cast<std::size_t>(stored) + APPEND_HEADROOM;
+            const std::size_t expected =
+                static_cast<std::size_t>(std::min<std::int64_t>(newest_id, MAX_RESERVED_SOLVES)) + APPEND_HEADROOM;
             loaded->reserve(expected, expected * SCRAMBLE_BYTES_GUESS);
+            lists->by_session.reserve(expected);
+            lists->cumulative.reserve(expected);
         }
     } catch (const std::exception& e) {
         print_session_failure("Full load failed", e);
@@ -157,16 +200,22 @@ void SessionSolves::load_all() {
     // The reader uses a connection of its own thread (closed as the thread
     // ends) and touches nothing of this object but the stop flag; its rows
     // come back by a queued call, which Qt drops should this object go first.
-    _reader.reset(QThread::create([this, store, loaded] {
+    _reader.reset(QThread::create([this, store, loaded, lists, loaded_count] {
         struct Stopped {};
         std::shared_ptr<SolveRows> rows = loaded;
         std::string error;
         try {
-            // Read straight into the compact rows: no list of full solves in between.
-            store->solves().for_each_solve([&](const SolveRowView& s) {
-                if (_stop.load(std::memory_order_relaxed)) throw Stopped{};
-                rows->append(s);
-            });
+            // Ids left unused by deletions: the file may hold no more than the loaded rows.
+            if (store->get_solve_count() <= static_cast<std::int64_t>(loaded_count)) {
+                rows.reset();
+            } else {
+                // Read straight into the compact rows: no list of full solves in between.
+                store->solves().for_each_solve([&](const SolveRowView& s) {
+                    if (_stop.load(std::memory_order_relaxed)) throw Stopped{};
+                    rows->append(s);
+                });
+                _group_by_session(*rows, *lists);
+            }
         } catch (const Stopped&) {
             return;
         } catch (const std::exception& e) {
@@ -178,7 +227,7 @@ void SessionSolves::load_all() {
             error = "unknown error";
         }
         QMetaObject::invokeMethod(
-            this, [this, rows, error] { _apply_full_load(rows, error); }, Qt::QueuedConnection);
+            this, [this, rows, lists, error] { _apply_full_load(rows, lists, error); }, Qt::QueuedConnection);
     }));
     _reader->start();
 }
@@ -192,7 +241,22 @@ void SessionSolves::_stop_reader() {
     _reader.reset();
 }
 
-void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, const std::string& error) {
+void SessionSolves::_group_by_session(const SolveRows& rows, ReadLists& lists) {
+    // A counting sort by session number: one pass to count, one to place.
+    lists.group_starts.assign(rows.session_count() + 1, 0);
+    for (std::size_t r = 0; r < rows.size(); ++r) ++lists.group_starts[rows.session_number(r) + 1];
+    for (std::size_t n = 1; n < lists.group_starts.size(); ++n) lists.group_starts[n] += lists.group_starts[n - 1];
+    std::vector<std::size_t> next(lists.group_starts.begin(), lists.group_starts.end() - 1);
+    lists.by_session.resize(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        lists.by_session[next[rows.session_number(r)]++] = static_cast<std::uint32_t>(r);
+    if (!rows.ids_rising()) return;
+    for (std::size_t r = 0; r < rows.size(); ++r) lists.cumulative.push_back(static_cast<std::uint32_t>(r));
+    lists.cumulative_ready = true;
+}
+
+void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, std::shared_ptr<ReadLists> lists,
+                                     const std::string& error) {
     _stop_reader();  // it has posted its rows and is ending
     if (!error.empty()) {
         print_session_failure("Full load failed", std::runtime_error(error));
@@ -212,7 +276,11 @@ void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, const st
             if (!id || *id > newest_read) loaded->append(_rows->solve(r));
         }
         _rows = std::move(loaded);
+        // With solves appended here the reader's lists are short of them, and
+        // the tabs' lists are made from the rows instead.
+        _read_lists = std::move(lists);
         emit rows_replaced();
+        _read_lists.reset();
     }
     _finish_full_load();
 }

@@ -71,12 +71,28 @@ signals:
     void full_load_finished();
 
 private:
+    // The sessions' lists of the rows the reader has just read, made on its
+    // thread: on the GUI thread each open tab's list walked every record.
+    struct ReadLists {
+        // Record numbers grouped by session number, each group in record order.
+        Records by_session;
+        std::vector<std::size_t> group_starts;  // one per session number, and the end
+        // Every record, when each holds an id of its own; handed to the first
+        // caller (a fresh list of a million takes its memory's first touch).
+        Records cumulative;
+        bool cumulative_ready = false;
+    };
+    static void _group_by_session(const SolveRows& rows, ReadLists& lists);
+    // The reader's lists are there and still those of _rows.
+    bool _read_lists_current() const;
+
     // The records of the loaded rows that hold this solve (the record itself when
     // it is from them, and every live record with its id).
     std::vector<std::size_t> _records_of(const SolveRef& solve) const;
     // On the GUI thread, with what the reader read: null rows when the file
     // held no more than the loaded rows, an error text when the read failed.
-    void _apply_full_load(std::shared_ptr<SolveRows> loaded, const std::string& error);
+    void _apply_full_load(std::shared_ptr<SolveRows> loaded, std::shared_ptr<ReadLists> lists,
+                          const std::string& error);
     void _finish_full_load();
     void _stop_reader();
 
@@ -93,6 +109,8 @@ private:
     std::uint64_t _row_edits_at_read = 0;
     std::size_t _rows_at_read = 0;  // loaded rows when the read began; later ones are new solves
     bool _full_load_done = false;
+    // The reader's lists of _rows while rows_replaced is being sent, else null.
+    mutable std::shared_ptr<ReadLists> _read_lists;
 };
 
 }  // namespace korvane

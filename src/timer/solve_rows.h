@@ -37,6 +37,12 @@ public:
     Penalty penalty(std::size_t record) const { return static_cast<Penalty>(_records[record].penalty); }
     std::string scramble(std::size_t record) const;
     const std::string& session_name(std::size_t record) const { return _sessions[_records[record].session]; }
+    // Sessions by number, in the order they were first seen: each record holds one.
+    std::size_t session_count() const { return _sessions.size(); }
+    std::uint32_t session_number(std::size_t record) const { return _records[record].session; }
+    const std::string& session_of_number(std::uint32_t number) const { return _sessions[number]; }
+    // Every record holds an id and the ids rise with the record numbers.
+    bool ids_rising() const { return _ids_rising; }
     CubeSizeCode cube_size(std::size_t record) const { return _records[record].cube_size; }
     bool removed(std::size_t record) const { return _records[record].removed != 0; }
     bool in_session(std::size_t record, const std::string& name) const;

@@ -173,6 +173,44 @@ TEST(StatsRunCache, a_period_reads_and_writes_no_cache_row) {
     EXPECT_THAT(ids_of(r.highlights.at("Best")), ElementsAre(6));
 }
 
+TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_of_its_solves) {
+    // 5,000 solves of Main and 300 of Other, a second apart from 1,000,000 s.
+    test::StatsDb store;
+    std::vector<S> main_solves;
+    for (int i = 0; i < 5000; ++i) main_solves.push_back(i % 40 == 0 ? DNF : S{10000 + (i * 7919) % 5000});
+    store.add(main_solves);
+    store.add(secs({9, 8, 7}), "Other", 3, 1'001'000.0);
+    struct Case {
+        const char* name;
+        std::string session;
+        double start;
+        double end;
+    };
+    const Case cases[] = {
+        {"under_the_target", "Main", 1'000'100.0, 1'001'099.0},  // 1,000 solves: every one
+        {"over_the_target", "Main", 1'000'001.0, 1'004'998.0},   // 4,998: every second
+        {"two_sessions", "", 1'000'500.0, 1'004'999.0},          // 4,503
+        {"open_end", "", 1'000'003.0, INF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatsFilter f;
+        f.session = c.session;
+        f.cube_size = 3;
+        f.start_ts = c.start;
+        f.end_ts = c.end;
+        const StatsRunResult r = run(&store.db, f);
+        ASSERT_EQ(r.outcome, Outcome::COMPLETED);
+        ASSERT_TRUE(r.graph_sample);
+        ASSERT_TRUE(r.total);
+        EXPECT_EQ(*r.graph_sample, store.db.get_solves_for_graph_filtered(c.session, 3, c.start, c.end,
+                                                                          StatsRun::graph_sample_rate(*r.total)));
+        EXPECT_FALSE(r.graph_sample->empty());
+    }
+    // Without a period the graph reads its own sample.
+    EXPECT_FALSE(run(&store.db).graph_sample);
+}
+
 // 1,200 solves of 10.000 to 14.999 s in a scattered order, no DNFs.
 std::vector<S> history(std::size_t count, std::int64_t base = 10000) {
     std::vector<S> out;

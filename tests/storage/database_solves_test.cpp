@@ -300,7 +300,9 @@ TEST_F(SolveStore, graph_sample_counts_positions_within_the_filter) {
 TEST_F(SolveStore, a_filter_holding_most_of_the_file_reads_the_same_rows_by_a_table_scan) {
     // 3x3 holds 90 % of the file and "A" 70 %: their reads scan the table.
     // 4x4 and "B" are read through their indexes. The same filter with a
-    // period around every solve keeps its index, so both plans must agree.
+    // period around every solve is read over the period's id range: by the
+    // scan where a size holds most of the file, else by an index (a session
+    // without a size always), and every plan must give the same rows.
     std::vector<BulkSolveRow> rows(200);
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i] = {100.0 + static_cast<double>(i), 5000 + static_cast<std::int64_t>((i * 7919) % 3001),
@@ -327,12 +329,13 @@ TEST_F(SolveStore, a_filter_holding_most_of_the_file_reads_the_same_rows_by_a_ta
         std::string session;
         CubeSizeCode size;
         bool scan;
+        bool period_scan;
         std::int64_t total;
     };
     const Case cases[] = {
-        {"size_most", "", 3, true, 180},         {"size_few", "", 4, false, 20},
-        {"session_most", "A", 0, true, 140},     {"session_few", "B", 0, false, 60},
-        {"session_and_size", "A", 3, true, 140}, {"other_session_and_size", "B", 3, false, 40},
+        {"size_most", "", 3, true, true, 180},         {"size_few", "", 4, false, false, 20},
+        {"session_most", "A", 0, true, false, 140},    {"session_few", "B", 0, false, false, 60},
+        {"session_and_size", "A", 3, true, true, 140}, {"other_session_and_size", "B", 3, false, false, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +347,10 @@ TEST_F(SolveStore, a_filter_holding_most_of_the_file_reads_the_same_rows_by_a_ta
         const BasicStats indexed = db.get_basic_stats_sql(c.session, c.size, 1.0, NO_END_TIME);
         EXPECT_EQ(db.solves().get_solve_times(c.session, c.size, 1.0, NO_END_TIME), times);
         EXPECT_EQ(db.get_solves_for_graph_filtered(c.session, c.size, 1.0, NO_END_TIME, 7), sample);
-        EXPECT_FALSE(scanned());
+        const SolveTimesWithStats one_read = db.solves().get_solve_times_with_stats(c.session, c.size, 1.0, NO_END_TIME);
+        EXPECT_EQ(scanned(), c.period_scan);
+        EXPECT_EQ(one_read.rows, times);
+        EXPECT_EQ(one_read.stats, plain);
         EXPECT_EQ(plain, indexed);
         EXPECT_EQ(plain.total, c.total);
         EXPECT_EQ(static_cast<std::int64_t>(times.size()), c.total);
@@ -353,6 +359,75 @@ TEST_F(SolveStore, a_filter_holding_most_of_the_file_reads_the_same_rows_by_a_ta
         EXPECT_EQ(sample.size(), static_cast<std::size_t>(c.total / 7));
     }
     sqlite3_trace_v2(test::gui_connection(db)->getHandle(), 0, nullptr, nullptr);
+}
+
+TEST_F(SolveStore, a_period_read_gives_the_rows_and_aggregates_of_its_solves_only) {
+    // 3x3 holds 90 % of the file, so its periods are read by the table scan;
+    // 4x4 and a session through their indexes. Ten solves in the middle are
+    // dated earlier than their neighbours, so the id range of a period holds
+    // solves outside it.
+    std::vector<BulkSolveRow> rows(200);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double ts = i >= 100 && i < 110 ? 10.0 + static_cast<double>(i) : 100.0 + static_cast<double>(i);
+        rows[i] = {ts, 5000 + static_cast<std::int64_t>((i * 7919) % 3001),
+                   static_cast<int>(i % 11 == 0 ? 2 : (i % 13 == 0 ? 1 : 0)), "R", i % 10 < 7 ? "A" : "B",
+                   i % 10 == 9 ? 4 : 3};
+    }
+    ASSERT_EQ(db.bulk_insert_solves(rows), 200);
+    struct Case {
+        const char* name;
+        std::string session;
+        CubeSizeCode size;
+        double start;
+        double end;
+    };
+    const Case cases[] = {
+        {"size_most", "", 3, 150.0, 230.0},     {"size_few", "", 4, 150.0, 230.0},
+        {"session_and_size", "A", 3, 120.0, 210.0}, {"session", "B", 0, 150.0, 230.0},
+        {"open_end", "", 3, 260.0, NO_END_TIME},    {"empty", "", 3, 1000.0, 2000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SolveGraphRow> expected;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const BulkSolveRow& r = rows[i];
+            if ((!c.session.empty() && r.session_name != c.session) || (c.size != 0 && r.cube_size != c.size)) continue;
+            if (r.timestamp < c.start || r.timestamp > c.end) continue;
+            expected.push_back({static_cast<std::int64_t>(i + 1), r.time_ms, r.penalty});
+        }
+        const SolveTimesWithStats read = db.solves().get_solve_times_with_stats(c.session, c.size, c.start, c.end);
+        EXPECT_EQ(read.rows, expected);
+        EXPECT_EQ(read.stats, db.get_basic_stats_sql(c.session, c.size, c.start, c.end));
+        EXPECT_EQ(read.stats.total, static_cast<std::int64_t>(expected.size()));
+        EXPECT_EQ(db.solves().get_solve_times(c.session, c.size, c.start, c.end), expected);
+    }
+}
+
+TEST_F(SolveStore, newest_times_after_an_id_end_with_the_older_solves_asked_for) {
+    // Ids 1-20; the odd ones are session A's.
+    for (int i = 1; i <= 20; ++i) add(1000 + i, Penalty::NONE, i % 2 == 1 ? "A" : "B");
+    struct Case {
+        const char* name;
+        int limit;
+        std::int64_t after_id;
+        int older;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        {"two_older", 100, 15, 2, {13, 15, 17, 19}},
+        {"limit_first", 3, 15, 2, {15, 17, 19}},
+        {"none_newer", 100, 19, 1, {19}},
+        {"fewer_older_than_asked", 100, 4, 5, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> got;
+        for (const SolveGraphRow& r : db.solves().get_recent_solve_times_after(c.limit, c.after_id, c.older, "A", 3)) {
+            got.push_back(r.id);
+            EXPECT_EQ(r.time_ms, 1000 + r.id);
+        }
+        EXPECT_EQ(got, c.ids);
+    }
 }
 
 TEST_F(SolveStore, delete_all_restarts_ids_and_empties_the_cache) {

@@ -127,6 +127,9 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"cache_row", [](DatabaseManager& d) { d.get_cached_stat("Main", 3, "best_ao5"); }},
         {"newest_of_a_size", [](DatabaseManager& d) { d.get_recent_solves_limited(50, "", 3); }},
         {"newest_times_of_a_session_and_size", [](DatabaseManager& d) { d.solves().get_recent_solve_times(50, "Main", 3); }},
+        {"newest_times_after_an_id", [](DatabaseManager& d) {
+             d.solves().get_recent_solve_times_after(10000, ROWS - 20, 50, "Main", 3);
+         }},
         {"solves_by_ids", [](DatabaseManager& d) { d.solves().get_solves_by_ids({5, 17, 300}); }},
         {"solves_from_an_id", [](DatabaseManager& d) { d.get_solves_by_id_range(40, 12, "Main", 3); }},
         {"aggregates_of_a_size_read_before", [](DatabaseManager& d) { d.get_basic_stats_sql("", 3); }},
@@ -147,6 +150,8 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"count_of_a_period_session_and_size",
          [](DatabaseManager& d) { d.get_total_count("Main", 3, PERIOD_START, PERIOD_END); }},
         {"times_of_a_period_and_size", [](DatabaseManager& d) { d.solves().get_solve_times("", 3, PERIOD_START, PERIOD_END); }},
+        {"times_and_aggregates_of_a_period_and_size",
+         [](DatabaseManager& d) { d.solves().get_solve_times_with_stats("", 3, PERIOD_START, PERIOD_END); }},
         {"newest_of_a_period_and_size",
          [](DatabaseManager& d) { d.get_recent_solves_for_time_range(1000, "", 3, PERIOD_START, PERIOD_END); }},
         {"newest_of_a_period_session_and_size",

@@ -175,7 +175,8 @@ private:
 
 TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     seed(5000, {"A", "B"});
-    SessionTabManager& m = make({"A"}, 1);
+    // "C" holds no solve: its tab stays empty.
+    SessionTabManager& m = make({"A", "C"}, 1);
     EXPECT_EQ(solves_of(m).rows().live_count(), 1000u);
     EXPECT_EQ(tab_rows("Cumulative"), 1000);
     EXPECT_EQ(tab_rows("A"), 500);
@@ -192,6 +193,7 @@ TEST_F(SessionTabManagerTest, first_the_newest_thousand_then_everything) {
     EXPECT_EQ(solves_of(m).rows().live_count(), 5000u);
     EXPECT_EQ(tab_rows("Cumulative"), 5000);
     EXPECT_EQ(tab_rows("A"), 2500);
+    EXPECT_EQ(tab_rows("C"), 0);
     EXPECT_NE(m.model_at(0), before);
     SolveTableModel* cumulative = m.model_at(m.cumulative_index());
     EXPECT_EQ(cumulative->data(cumulative->index(0, 0)).toString(), "5000");
@@ -229,6 +231,7 @@ TEST_F(SessionTabManagerTest, changes_made_while_the_file_is_read_stay) {
          [&](SessionTabManager& m) {
              EXPECT_EQ(solves_of(m).rows().live_count(), 5001u);
              EXPECT_EQ(tab_rows("Cumulative"), 5001);
+             EXPECT_EQ(tab_rows("A"), 2501);
              EXPECT_EQ(solves_of(m).rows().records_with_id(5001).size(), 1u);
              SolveTableModel* cumulative = m.model_at(m.cumulative_index());
              EXPECT_EQ(cumulative->get_solve_at_index(cumulative->index(0, 0)).id(), 5001);
@@ -278,14 +281,27 @@ TEST_F(SessionTabManagerTest, full_load_fires_on_its_own_timer) {
 }
 
 TEST_F(SessionTabManagerTest, no_second_read_when_everything_is_loaded) {
-    seed(800, {"A"});
-    SessionTabManager& m = make();
-    SolveTableModel* before = m.model_at(0);
-    QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
-    ASSERT_TRUE(load_fully(m));
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(m.model_at(0), before);
-    EXPECT_EQ(tab_rows("Cumulative"), 800);
+    // With deleted solves the largest id is above the count: the reader counts and reads nothing.
+    struct Case {
+        const char* name;
+        int seeded;
+        std::vector<std::int64_t> deleted;
+        int rows;
+    };
+    const Case cases[] = {{"ids_in_a_row", 800, {}, 800}, {"ids_with_gaps", 1005, {1, 2, 3, 500, 1001, 1002}, 999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.delete_all_solves());
+        seed(c.seeded, {"A"});
+        if (!c.deleted.empty()) db.bulk_delete_solves(c.deleted);
+        SessionTabManager& m = make();
+        SolveTableModel* before = m.model_at(0);
+        QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
+        ASSERT_TRUE(load_fully(m));
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(m.model_at(0), before);
+        EXPECT_EQ(tab_rows("Cumulative"), c.rows);
+    }
 }
 
 TEST_F(SessionTabManagerTest, empty_file_gives_an_empty_cumulative_tab) {
