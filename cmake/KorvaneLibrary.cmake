@@ -1,8 +1,67 @@
-# korvane_library(<folder> DEPS <targets...>)
+# korvane_batches(<target>)
+# Compiles the target's .cpp files KORVANE_UNITY_BATCH at a time (0: all at once), each batch
+# one unit that includes its files, in the order of their names. CMake's own UNITY_BUILD does
+# the same but names each file by its absolute path, so a clone in another folder misses the
+# ccache for every batch; these units name their files relative to the unit, which is the same
+# in every clone whose build folder sits at the same place (build/).
+# Call it in the folder that defines the target, after its sources are all added.
+function(korvane_batches target)
+  get_target_property(_sources ${target} SOURCES)
+  set(_files)
+  foreach(_source IN LISTS _sources)
+    if(NOT _source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_source_file_property(_generated ${_source} GENERATED)
+    if(_generated)
+      continue()
+    endif()
+    get_filename_component(_source ${_source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND _files ${_source})
+  endforeach()
+  list(LENGTH _files _count)
+  if(_count LESS 2)
+    return()
+  endif()
+  set(_size ${KORVANE_UNITY_BATCH})
+  if(_size LESS_EQUAL 0)
+    set(_size ${_count})
+  endif()
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches)
+  set(_units)
+  set(_index 0)
+  set(_in_batch 0)
+  set(_text "")
+  foreach(_file IN LISTS _files)
+    file(RELATIVE_PATH _relative ${_dir} ${_file})
+    string(APPEND _text "#include \"${_relative}\"\n")
+    math(EXPR _in_batch "${_in_batch} + 1")
+    if(_in_batch EQUAL _size)
+      file(CONFIGURE OUTPUT ${_dir}/batch_${_index}.cpp CONTENT "${_text}" @ONLY)
+      list(APPEND _units ${_dir}/batch_${_index}.cpp)
+      math(EXPR _index "${_index} + 1")
+      set(_in_batch 0)
+      set(_text "")
+    endif()
+  endforeach()
+  if(_in_batch GREATER 0)
+    file(CONFIGURE OUTPUT ${_dir}/batch_${_index}.cpp CONTENT "${_text}" @ONLY)
+    list(APPEND _units ${_dir}/batch_${_index}.cpp)
+  endif()
+  set_source_files_properties(${_files} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${_units})
+  # GCC takes an included .cpp for a header and then warns of every class of ours with a member
+  # of a file-local type, which is right in a .cpp of its own.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  set_source_files_properties(${_units} PROPERTIES SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+endfunction()
+
+# korvane_library(<folder> DEPS <targets...> [EXCLUDE <files...>] [NO_UNITY])
 # One static library per src/ folder, named korvane_<folder>, built from every
 # .cpp/.h in the folder. The include root is src/, so includes read "core/x.h".
+# Its files compile in batches (KORVANE_UNITY_LIBRARIES) unless NO_UNITY is given.
 function(korvane_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -13,6 +72,9 @@ function(korvane_library folder)
   target_include_directories(korvane_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(korvane_${folder} PUBLIC ${ARG_DEPS})
   target_compile_options(korvane_${folder} PRIVATE -Wall -Wextra)
+  if(KORVANE_UNITY_LIBRARIES AND NOT ARG_NO_UNITY)
+    korvane_batches(korvane_${folder})
+  endif()
 endfunction()
 
 # korvane_tests(<folder> DEPS <targets...>)
@@ -38,7 +100,7 @@ function(korvane_tests folder)
   target_compile_options(korvane_${folder}_tests PRIVATE -Wall -Wextra $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   target_include_directories(korvane_${folder}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(KORVANE_UNITY_TESTS)
-    set_target_properties(korvane_${folder}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+    korvane_batches(korvane_${folder}_tests)
   endif()
   gtest_discover_tests(korvane_${folder}_tests
     DISCOVERY_MODE PRE_TEST

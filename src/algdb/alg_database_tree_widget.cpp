@@ -8,7 +8,7 @@ namespace korvane {
 
 namespace {
 
-QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString tree_text_of(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QTreeWidgetItem* make_item(const QString& text, const AlgTreeNodeData& data) {
     auto* item = new QTreeWidgetItem(QStringList{text});
@@ -31,21 +31,21 @@ void AlgDatabaseTreeWidget::_build_tree() {
     clear();
     _category_items.clear();
 
-    addTopLevelItem(make_item(text_of(ALG_TOP_PAGE_TEXT), {.type = AlgTreeNodeData::TOP_PAGE}));
+    addTopLevelItem(make_item(tree_text_of(ALG_TOP_PAGE_TEXT), {.type = AlgTreeNodeData::TOP_PAGE}));
     for (const AlgPuzzleDef& puzzle : alg_puzzles()) {
-        const QString size = text_of(puzzle.size_key);
+        const QString size = tree_text_of(puzzle.size_key);
         QTreeWidgetItem* puzzle_item =
-            make_item(text_of(puzzle.node_text), {.type = AlgTreeNodeData::CUBE_SIZE, .size = size});
+            make_item(tree_text_of(puzzle.node_text), {.type = AlgTreeNodeData::CUBE_SIZE, .size = size});
         addTopLevelItem(puzzle_item);
         for (const AlgMethodDef& m : puzzle.methods) {
-            const QString method = text_of(m.key);
+            const QString method = tree_text_of(m.key);
             QTreeWidgetItem* method_item =
-                make_item(text_of(m.node_text), {.type = AlgTreeNodeData::METHOD, .size = size, .method = method});
+                make_item(tree_text_of(m.node_text), {.type = AlgTreeNodeData::METHOD, .size = size, .method = method});
             puzzle_item->addChild(method_item);
             for (const AlgCategoryDef& c : m.categories) {
                 method_item->addChild(make_item(
-                    QStringLiteral("  ") + text_of(c.label),
-                    {.type = AlgTreeNodeData::CATEGORY, .size = size, .method = method, .category = text_of(c.key)}));
+                    QStringLiteral("  ") + tree_text_of(c.label),
+                    {.type = AlgTreeNodeData::CATEGORY, .size = size, .method = method, .category = tree_text_of(c.key)}));
             }
         }
     }

@@ -47,7 +47,7 @@ constexpr AutoColor AUTO_COLORS[] = {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString colors_text_of(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
@@ -153,7 +153,7 @@ QString move_colors_preview_html(const std::vector<std::string>& moves, const st
                                                                                          : std::string_view();
         const QString escaped = QString::fromStdString(moves[i]).toHtmlEscaped();
         parts.push_back(color.empty() ? QStringLiteral("<b>%1</b>").arg(escaped)
-                                      : QStringLiteral("<span style=\"color:%1\"><b>%2</b></span>").arg(text_of(color), escaped));
+                                      : QStringLiteral("<span style=\"color:%1\"><b>%2</b></span>").arg(colors_text_of(color), escaped));
     }
     return parts.join(QLatin1Char(' '));
 }

@@ -36,7 +36,7 @@ constexpr std::array<int, 10> PASS_THROUGH_KEYS = {
     Qt::Key_Hiragana, Qt::Key_Katakana, Qt::Key_Eisu_toggle, Qt::Key_Hangul, Qt::Key_Hangul_Start,
 };
 
-std::string lower(std::string text) {
+std::string key_lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -74,7 +74,7 @@ GraphicKeyBindings graphic_key_bindings(const SettingsValues& settings, const st
 }
 
 GraphicKeyAction action_for_word(const std::string& word, bool any_case) {
-    const std::string w = any_case ? lower(word) : word;
+    const std::string w = any_case ? key_lower(word) : word;
     if (w == "reset") return of(GraphicKeyKind::RETRY);
     if (w == "scr") return of(GraphicKeyKind::NEXT_SCRAMBLE);
     if (w == "scr'") return of(GraphicKeyKind::RESET_TO_SOLVED);

@@ -11,7 +11,7 @@ namespace korvane {
 
 namespace {
 
-std::string join(const std::vector<std::string>& parts, const char* separator) {
+std::string join_parts(const std::vector<std::string>& parts, const char* separator) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) out += separator;
@@ -21,7 +21,7 @@ std::string join(const std::vector<std::string>& parts, const char* separator) {
 }
 
 // Seconds with three decimals, exact to the millisecond ("-0.001").
-std::string seconds_3(std::int64_t ms) {
+std::string copy_seconds_3(std::int64_t ms) {
     const bool negative = ms < 0;
     const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-(ms + 1)) + 1 : static_cast<std::uint64_t>(ms);
     char fraction[8];
@@ -62,12 +62,12 @@ void append_reconstruction(const ReplayCopyInput& in, std::vector<std::string>& 
     if (in.boxes.timestamps) {
         lines.emplace_back("Reconstruction (with timestamps):");
         for (const ReplayMove& m : in.moves) {
-            if (m.time < 0) lines.push_back("  " + seconds_3(m.time) + "s: " + m.move);
+            if (m.time < 0) lines.push_back("  " + copy_seconds_3(m.time) + "s: " + m.move);
         }
         std::size_t next_split = 0;
         for (const ReplayMove& m : in.moves) {
             if (m.time < 0) continue;
-            lines.push_back("  " + seconds_3(m.time) + "s: " + m.move);
+            lines.push_back("  " + copy_seconds_3(m.time) + "s: " + m.move);
             while (next_split < splits.size() && splits[next_split].time <= m.time) {
                 lines.push_back(split_marker(splits[next_split++]));
             }
@@ -78,7 +78,7 @@ void append_reconstruction(const ReplayCopyInput& in, std::vector<std::string>& 
     if (splits.empty()) {
         std::vector<std::string> all;
         for (const ReplayMove& m : in.moves) all.push_back(m.move);
-        lines.push_back(join(all, " "));
+        lines.push_back(join_parts(all, " "));
         return;
     }
     std::vector<std::string> inspection;
@@ -94,9 +94,9 @@ void append_reconstruction(const ReplayCopyInput& in, std::vector<std::string>& 
         while (k + 1 < splits.size() && m.time > splits[k].time) ++k;
         stages[k].push_back(m.move);
     }
-    if (!inspection.empty()) lines.push_back(join(inspection, " ") + " // inspection");
+    if (!inspection.empty()) lines.push_back(join_parts(inspection, " ") + " // inspection");
     for (std::size_t k = 0; k < splits.size(); ++k) {
-        if (!stages[k].empty()) lines.push_back(join(stages[k], " ") + " // " + splits[k].stage);
+        if (!stages[k].empty()) lines.push_back(join_parts(stages[k], " ") + " // " + splits[k].stage);
     }
 }
 
@@ -139,7 +139,7 @@ std::string build_replay_copy_text(const ReplayCopyInput& in) {
         lines.emplace_back();
         append_reconstruction(in, lines);
     }
-    return join(lines, "\n");
+    return join_parts(lines, "\n");
 }
 
 int count_replay_moves(const std::vector<ReplayMove>& moves, std::int64_t start, std::optional<std::int64_t> end,
@@ -242,7 +242,7 @@ ReplayRows build_replay_rows(const ReplayRowsInput& in) {
     for (std::size_t i = 0; i < solve.size(); ++i) {
         const ReplayMove& m = solve[i];
         while (next_split < splits.size() && splits[next_split].time < m.time) write_split();
-        add_event("move", m.move, m.time, seconds_3(m.time) + "s: " + m.move, solve_at[i]);
+        add_event("move", m.move, m.time, copy_seconds_3(m.time) + "s: " + m.move, solve_at[i]);
     }
     while (next_split < splits.size()) write_split();
 

@@ -90,7 +90,7 @@ bool is_split_row(std::string_view line) {
 // are grouping and go, except where they are part of the move itself: a
 // Square-1 turn "(1,0)", and a whole-puzzle turn "[u]" of the Pyraminx (which
 // would otherwise become the tip turn "u").
-std::string move_text(std::string_view token, std::string_view puzzle_type) {
+std::string token_move_text(std::string_view token, std::string_view puzzle_type) {
     if (token.size() >= 5 && token.front() == '(' && token.back() == ')') {
         const std::string_view inner = token.substr(1, token.size() - 2);
         const std::size_t comma = inner.find(',');
@@ -126,7 +126,7 @@ void append_cube_moves_of_line(std::string_view line, std::string_view puzzle_ty
     if (out.capacity() < out.size() + words.size())
         out.reserve(std::max(out.capacity() * 2, out.size() + words.size()));
     for (std::string_view token : words) {
-        if (ReplayDataParser::_is_move(token)) out.push_back({move_text(token, puzzle_type), 0, stage});
+        if (ReplayDataParser::_is_move(token)) out.push_back({token_move_text(token, puzzle_type), 0, stage});
     }
 }
 

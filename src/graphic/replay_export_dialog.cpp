@@ -23,7 +23,7 @@ namespace korvane {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString export_qs(const std::string& s) { return QString::fromStdString(s); }
 const QString SESSION = QStringLiteral("session");
 const QString LOG = QStringLiteral("log");
 
@@ -112,15 +112,15 @@ void ReplayExportDialog::_load_tree_data() {
                 [&](const ReplayExportSession& s, QTreeWidgetItem* parent) {
                     const std::vector<TimeAttackLogRow> logs = _db.get_ta_logs_in_session_extended(s.id);
                     QTreeWidgetItem* item = new_item(parent, tree,
-                                                     {qs(s.name), QStringLiteral("Folder"),
+                                                     {export_qs(s.name), QStringLiteral("Folder"),
                                                       QStringLiteral("%1 replays").arg(logs.size())});
                     item->setData(0, Qt::UserRole, static_cast<qlonglong>(s.id));
                     item->setData(0, KIND_ROLE, SESSION);
                     for (const ReplayExportSession& child : s.children) add(child, item);
                     for (const TimeAttackLogRow& log : logs) {
                         QTreeWidgetItem* l = new_item(item, tree,
-                                                      {qs(export_log_label(log)), QStringLiteral("Replay"),
-                                                       qs(export_size_info(log.cube_size))});
+                                                      {export_qs(export_log_label(log)), QStringLiteral("Replay"),
+                                                       export_qs(export_size_info(log.cube_size))});
                         l->setData(0, Qt::UserRole, static_cast<qlonglong>(log.id));
                         l->setData(0, KIND_ROLE, LOG);
                         l->setFlags(l->flags() & ~Qt::ItemIsDropEnabled);

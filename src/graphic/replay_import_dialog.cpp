@@ -22,8 +22,8 @@ namespace korvane {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString esc(const std::string& s) { return qs(s).toHtmlEscaped(); }
+QString import_qs(const std::string& s) { return QString::fromStdString(s); }
+QString esc(const std::string& s) { return import_qs(s).toHtmlEscaped(); }
 
 const char* PLACEHOLDER =
     "=== Import Format ===\n"
@@ -60,7 +60,7 @@ const std::vector<SizeEntry>& size_entries() {
     return entries;
 }
 
-std::string seconds_text(std::int64_t ms) {
+std::string shown_seconds_text(std::int64_t ms) {
     std::string s = import_seconds_text(ms);
     return s;
 }
@@ -78,7 +78,7 @@ QString import_size_name(CubeSizeCode code) {
 
 QString import_preview_html(const ParsedReplay& r) {
     auto or_na = [](const std::optional<std::string>& s) { return s && !s->empty() ? esc(*s) : QStringLiteral("N/A"); };
-    const QString scramble_all = qs(r.scramble.value_or(""));
+    const QString scramble_all = import_qs(r.scramble.value_or(""));
     const QString scramble = scramble_all.size() > 50 ? scramble_all.left(50) + QStringLiteral("...") : scramble_all;
     // Stages in order of first appearance, each with its number of moves.
     std::vector<std::string> order;
@@ -91,7 +91,7 @@ QString import_preview_html(const ParsedReplay& r) {
     for (const std::string& tag : order) stages << esc(tag) + QStringLiteral("(%1)").arg(counts[tag]);
     QString html;
     html += QStringLiteral("<b>Cuber:</b> %1<br>").arg(or_na(r.cuber_name));
-    html += QStringLiteral("<b>Time:</b> %1<br>").arg(esc(seconds_text(r.total_time_ms)));
+    html += QStringLiteral("<b>Time:</b> %1<br>").arg(esc(shown_seconds_text(r.total_time_ms)));
     html += QStringLiteral("<b>Competition:</b> %1<br>").arg(or_na(r.competition));
     html += QStringLiteral("<b>Date:</b> %1<br>").arg(or_na(r.date));
     html += QStringLiteral("<b>Cube Size:</b> %1 (detected)<br>").arg(import_size_name(r.cube_size).toHtmlEscaped());
@@ -104,9 +104,9 @@ QString import_preview_html(const ParsedReplay& r) {
 QString import_list_text(const ReplayImportRecord& record) {
     const ParsedReplay& r = record.replay;
     QString text = !record.display_name.empty()
-                       ? qs(record.display_name)
-                       : qs(r.cuber_name.value_or("Unknown")) + QStringLiteral(" - ") + qs(seconds_text(r.total_time_ms));
-    if (!r.session_path.empty()) text += QStringLiteral(" [") + qs(r.session_path) + QStringLiteral("]");
+                       ? import_qs(record.display_name)
+                       : import_qs(r.cuber_name.value_or("Unknown")) + QStringLiteral(" - ") + import_qs(shown_seconds_text(r.total_time_ms));
+    if (!r.session_path.empty()) text += QStringLiteral(" [") + import_qs(r.session_path) + QStringLiteral("]");
     return text;
 }
 
@@ -224,7 +224,7 @@ void ReplayImportDialog::_on_preview_text() {
     if (!pairs.empty()) {
         QStringList lines;
         for (const auto& [token, fix] : pairs) {
-            lines << QStringLiteral("  ") + qs(token) + QStringLiteral("  →  ") + qs(fix);
+            lines << QStringLiteral("  ") + import_qs(token) + QStringLiteral("  →  ") + import_qs(fix);
         }
         const QString question =
             QStringLiteral("以下の連結ムーブが検出されました。自動修正しますか？\nThe following concatenated moves were "
@@ -233,7 +233,7 @@ void ReplayImportDialog::_on_preview_text() {
         if (prompts().question(this, QStringLiteral("連結ムーブ検出 / Concatenated Moves Detected"), question) ==
             QMessageBox::Yes) {
             text = ReplayDataParser::fix_concatenated_moves(text, pairs);
-            txt_paste->setPlainText(qs(text));
+            txt_paste->setPlainText(import_qs(text));
         }
     }
     _show_preview(ReplayDataParser::parse(text, _clock));
@@ -291,7 +291,7 @@ void ReplayImportDialog::_on_accept() {
     // replace it; without one the import cannot go ahead.
     for (const ReplayImportRecord& r : _accepted) {
         if (const auto refusal = ReplayDataParser::check_storable(r.replay)) {
-            prompts().warning(this, QStringLiteral("Error"), qs(ReplayDataParser::refusal_message(*refusal)));
+            prompts().warning(this, QStringLiteral("Error"), import_qs(ReplayDataParser::refusal_message(*refusal)));
             _accepted.clear();
             return;
         }

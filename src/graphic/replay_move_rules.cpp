@@ -7,11 +7,11 @@ namespace korvane {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_rule_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_rule_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_rule_blank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -62,7 +62,7 @@ std::vector<std::string> tokenize_square1_scramble(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (is_blank(c)) {
+        if (is_rule_blank(c)) {
             ++i;
         } else if (c == '/') {
             tokens.emplace_back("/");
@@ -77,7 +77,7 @@ std::vector<std::string> tokenize_square1_scramble(std::string_view text) {
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             std::size_t end = i;
             while (end < text.size() &&
-                   (text[end] == '-' || text[end] == ',' || is_blank(text[end]) || (text[end] >= '0' && text[end] <= '9'))) {
+                   (text[end] == '-' || text[end] == ',' || is_rule_blank(text[end]) || (text[end] >= '0' && text[end] <= '9'))) {
                 ++end;
             }
             if (std::optional<std::string> token = pair_token(strip(text.substr(i, end - i)))) {

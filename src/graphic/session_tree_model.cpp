@@ -332,7 +332,7 @@ void erase_all(std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimmed_name(const std::string& text) {
     const auto not_space = [](unsigned char c) { return !std::isspace(c); };
     const auto begin = std::find_if(text.begin(), text.end(), not_space);
     const auto end = std::find_if(text.rbegin(), text.rend(), not_space).base();
@@ -391,7 +391,7 @@ std::string automatic_log_name(const std::optional<std::string>& stored_name, st
 }
 
 std::string log_rename_result(const std::string& typed, const std::string& automatic_name) {
-    const std::string text = trimmed(typed);
+    const std::string text = trimmed_name(typed);
     return strip_time_tail(text.empty() ? automatic_name : text);
 }
 

@@ -24,7 +24,7 @@ namespace korvane {
 namespace {
 
 QString fixed(const char* text) { return QString::fromUtf8(text); }
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString session_qs(const std::string& text) { return QString::fromStdString(text); }
 
 QStringList size_choice_labels() {
     QStringList labels;
@@ -237,7 +237,7 @@ QString SessionTreeWidget::tooltip_for(const QTreeWidgetItem* item) {
     const std::optional<TreeItemRef> ref = item_ref(item);
     if (!ref) return {};
     const QString label = item->text(0);
-    if (ref->kind == SessionTreeKind::SESSION) return qs(session_tooltip(label.toStdString()));
+    if (ref->kind == SessionTreeKind::SESSION) return session_qs(session_tooltip(label.toStdString()));
     // Rich text that shows the label as typed, whatever it holds.
     if (ref->kind == SessionTreeKind::SIZE_GROUP) return Qt::convertFromPlainText(label);
     const auto cached = _log_tooltips.find(ref->id);
@@ -245,7 +245,7 @@ QString SessionTreeWidget::tooltip_for(const QTreeWidgetItem* item) {
     QString tip = Qt::convertFromPlainText(label);
     _run("reading log details", [&] {
         if (const std::optional<TimeAttackLogDetails> details = db_manager.get_ta_log_details(ref->id))
-            tip = qs(log_tooltip(label.toStdString(), details->total_time, details->scramble));
+            tip = session_qs(log_tooltip(label.toStdString(), details->total_time, details->scramble));
     });
     _log_tooltips[ref->id] = tip;
     return tip;
@@ -360,8 +360,8 @@ void SessionTreeWidget::_rename_log(std::int64_t log_id, const QString& current_
         return;
     const std::string automatic = automatic_log_name(stored_name, log_id);
     const std::optional<QString> typed = prompts().get_text(
-        this, fixed("Rename Log"), fixed("New name:") + QStringLiteral("\n(Empty for auto: ") + qs(automatic) + ")",
-        qs(proposed));
+        this, fixed("Rename Log"), fixed("New name:") + QStringLiteral("\n(Empty for auto: ") + session_qs(automatic) + ")",
+        session_qs(proposed));
     if (!typed) return;
     const std::string name = log_rename_result(typed->toStdString(), automatic);
     if (_run("renaming a log", [&] { db_manager.rename_ta_log(log_id, name, std::nullopt); })) _changed();
@@ -370,7 +370,7 @@ void SessionTreeWidget::_rename_log(std::int64_t log_id, const QString& current_
 void SessionTreeWidget::_change_cube_size(std::int64_t log_id, CubeSizeCode current_code) {
     const std::optional<CubeSizeCode> code = chosen_size(prompts().get_item(
         this, fixed("Change Cube Size"),
-        QStringLiteral("Change cube size for this log:\nCurrent: ") + qs(size_code_name(current_code)),
+        QStringLiteral("Change cube size for this log:\nCurrent: ") + session_qs(size_code_name(current_code)),
         size_choice_labels(), size_choice_index(current_code)));
     if (!code) return;
     if (_run("changing a log's size", [&] { db_manager.time_attack().set_ta_log_cube_size(log_id, *code); })) _changed();
@@ -380,7 +380,7 @@ void SessionTreeWidget::_copy_scramble(std::int64_t log_id, bool reverse) {
     std::optional<TimeAttackLogDetails> details;
     if (!_run("reading a log", [&] { details = db_manager.get_ta_log_details(log_id); }) || !details) return;
     const std::string text = reverse ? NxNCubeModel::get_reverse_scramble(details->scramble) : details->scramble;
-    QGuiApplication::clipboard()->setText(qs(text));
+    QGuiApplication::clipboard()->setText(session_qs(text));
     console_line(std::string_view(reverse ? "Reverse scramble copied." : "Scramble copied."));
 }
 
@@ -408,7 +408,7 @@ void SessionTreeWidget::_move_size_group_logs(std::int64_t session_id, CubeSizeC
     std::vector<TimeAttackSessionRow> sessions;
     if (!_run("reading sessions", [&] { sessions = db_manager.get_ta_sessions_all(); }) || sessions.empty()) return;
     QStringList labels;
-    for (const std::string& label : session_choice_labels(sessions)) labels << qs(label);
+    for (const std::string& label : session_choice_labels(sessions)) labels << session_qs(label);
     const std::optional<QString> chosen =
         prompts().get_item(this, fixed("Move to Session / 移動先セッション"), fixed("Target session:"), labels, 0);
     if (!chosen) return;

@@ -39,7 +39,7 @@ namespace korvane {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString shown_qs(const std::string& text) { return QString::fromStdString(text); }
 
 bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -144,7 +144,7 @@ void ShownSolveController::_reset_solve_fields() {
     _solve_session->reset_laps();
 }
 
-void ShownSolveController::_add_history_row(const std::string& text) { _history_panel->add_row(qs(text)); }
+void ShownSolveController::_add_history_row(const std::string& text) { _history_panel->add_row(shown_qs(text)); }
 
 // ---- puzzle choice
 
@@ -199,7 +199,7 @@ void ShownSolveController::_on_puzzle_changed(const std::string& type, int size)
             _solve_session->abandon();
             _reset_solve_fields();
             _view->set_clock_text(QStringLiteral("0.00"));
-            _view->set_status(qs("Status: Ready (" + type + ")"));
+            _view->set_status(shown_qs("Status: Ready (" + type + ")"));
         }
         emit view_state_changed();
         emit focus_wanted();
@@ -219,8 +219,8 @@ void ShownSolveController::_generate_scramble_for_puzzle() {
     }
     const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
     current_scramble = g.text;
-    _view->set_scramble_text(qs(g.text));
-    _view->set_reverse_text(qs("Rev: " + ScrambleGenerator::reverse_scramble(g.text, current_puzzle_type)));
+    _view->set_scramble_text(shown_qs(g.text));
+    _view->set_reverse_text(shown_qs("Rev: " + ScrambleGenerator::reverse_scramble(g.text, current_puzzle_type)));
     _apply_scramble_to_puzzle(g.text);
 }
 
@@ -251,7 +251,7 @@ void ShownSolveController::generate_scramble_auto() {
             return;
         }
         const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
-        _view->set_scramble_text(qs(g.text));
+        _view->set_scramble_text(shown_qs(g.text));
         start_new_solve(g.text);
         return;
     }
@@ -278,7 +278,7 @@ void ShownSolveController::on_async_scramble_ready(const std::string& scramble, 
             return;
         }
         if (_solve_session->waiting_for_immediate()) {
-            _view->set_scramble_text(qs(scramble));
+            _view->set_scramble_text(shown_qs(scramble));
             _start_new_solve_with_precomputed_data(scramble, sticker_state);
             _solve_session->set_waiting_for_immediate(false);
             scramble_thread->request(n);
@@ -311,11 +311,11 @@ void ShownSolveController::_start_new_solve_with_precomputed_data(const std::str
                                                            const StickerState& sticker_state) {
     _arm_solve(scramble);
 
-    _view->set_scramble_text(qs(scramble));
-    _view->set_reverse_text(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
+    _view->set_scramble_text(shown_qs(scramble));
+    _view->set_reverse_text(shown_qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
     logic_model.state = sticker_state;
     controller->load_scramble(scramble);
-    if (current_cube_size == 3 && _panels.hints->table_loaded) _panels.hints->set_scramble(qs(scramble));
+    if (current_cube_size == 3 && _panels.hints->table_loaded) _panels.hints->set_scramble(shown_qs(scramble));
 }
 
 void ShownSolveController::start_new_solve(const std::string& scramble) {
@@ -335,7 +335,7 @@ void ShownSolveController::start_new_solve(const std::string& scramble) {
         }
     } else if (current_puzzle_type == "skewb" || current_puzzle_type == "pyraminx") {
         const bool skewb = current_puzzle_type == "skewb";
-        _view->set_reverse_text(qs("Reverse: " + (skewb ? ScrambleGenerator::_reverse_skewb(scramble)
+        _view->set_reverse_text(shown_qs("Reverse: " + (skewb ? ScrambleGenerator::_reverse_skewb(scramble)
                                                          : ScrambleGenerator::_reverse_pyraminx(scramble))));
         if (special_shown) {
             _puzzle_canvas->reset();
@@ -343,11 +343,11 @@ void ShownSolveController::start_new_solve(const std::string& scramble) {
                 _puzzle_canvas->apply_move_immediate(token, skewb ? RigidPuzzleModel::NotationMode("wca") : std::nullopt);
         }
     } else {
-        _view->set_reverse_text(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
+        _view->set_reverse_text(shown_qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
         logic_model.reset();
         for (std::string_view token : blank_tokens(scramble)) logic_model.apply_move(token);
         controller->load_scramble(scramble);
-        if (_panels.hints->table_loaded) _panels.hints->set_scramble(qs(scramble));
+        if (_panels.hints->table_loaded) _panels.hints->set_scramble(shown_qs(scramble));
     }
 }
 
@@ -392,13 +392,13 @@ void ShownSolveController::_record_move(const std::string& move, std::int64_t ms
 
 void ShownSolveController::_check_status(std::int64_t ms, bool timed) {
     if (_is_special_puzzle()) {
-        _view->set_status(qs("Status: " + current_puzzle_type + " Mode"));
+        _view->set_status(shown_qs("Status: " + current_puzzle_type + " Mode"));
         return;
     }
     const int n = logic_model.size;
     if (n == 3) {
         const StageStatus status = analyzer.check_stage(logic_model.state, true);
-        _view->set_status(qs(status.debug_info));
+        _view->set_status(shown_qs(status.debug_info));
         if (!timed) return;
         _record_laps(status, ms);
         const bool solved = status.method == METHOD_ROUX ? status.lse : status.pll;
@@ -424,7 +424,7 @@ void ShownSolveController::_on_puzzle_anim_finished() {
 
 void ShownSolveController::on_ui_tick() {
     if (_solve_session->state() == TimeAttackState::RUNNING)
-        _view->set_clock_text(qs(replay_clock_text(_solve_session->elapsed_ms())));
+        _view->set_clock_text(shown_qs(replay_clock_text(_solve_session->elapsed_ms())));
     emit view_state_changed();
 }
 
@@ -520,7 +520,7 @@ void ShownSolveController::load_replay(std::int64_t log_id) {
         if (!is_cube_size(size) && special == CUBE_SIZE_TO_PUZZLE.end()) {
             console_line("[Load] Log " + std::to_string(log_id) + " has an unknown puzzle size " + std::to_string(size));
             _view->set_status(
-                qs("Status: Cannot show this log (unknown puzzle size " + std::to_string(size) + ")"));
+                shown_qs("Status: Cannot show this log (unknown puzzle size " + std::to_string(size) + ")"));
             return;
         }
 
@@ -533,7 +533,7 @@ void ShownSolveController::load_replay(std::int64_t log_id) {
         controller->reset_custom_anim_duration();
         _view->set_playing(false);
         current_scramble = d.scramble;
-        _view->set_scramble_text(qs(d.scramble));
+        _view->set_scramble_text(shown_qs(d.scramble));
 
         if (special == CUBE_SIZE_TO_PUZZLE.end()) {
             _view->show_cube_view();
@@ -548,7 +548,7 @@ void ShownSolveController::load_replay(std::int64_t log_id) {
             }
             current_cube_size = size;
             current_puzzle_type = "cube";
-            _view->set_reverse_text(qs("Reverse: " + NxNCubeModel::get_reverse_scramble(d.scramble)));
+            _view->set_reverse_text(shown_qs("Reverse: " + NxNCubeModel::get_reverse_scramble(d.scramble)));
         } else {
             const std::string& type = special->second;
             _view->show_special_view();
@@ -568,7 +568,7 @@ void ShownSolveController::load_replay(std::int64_t log_id) {
             current_cube_size = size;
             _view->select_puzzle(type, 0);
             _view->keyboard()->set_puzzle_type(type);
-            _view->set_reverse_text(qs("Reverse: " + ScrambleGenerator::reverse_scramble(d.scramble, type)));
+            _view->set_reverse_text(shown_qs("Reverse: " + ScrambleGenerator::reverse_scramble(d.scramble, type)));
         }
 
         controller->final_display_time = d.total_time;
@@ -611,7 +611,7 @@ void ShownSolveController::refresh_display() {
 void ShownSolveController::_update_notation_mode_display(const std::string& puzzle_type,
                                                   const std::optional<std::string>& notation) {
     const std::optional<std::string> label = replay_notation_label(puzzle_type, notation.value_or(""));
-    _view->set_status(qs(status_with_notation(_view->status_text().toStdString(), label)));
+    _view->set_status(shown_qs(status_with_notation(_view->status_text().toStdString(), label)));
 }
 
 void ShownSolveController::_on_first_clicked() {

@@ -29,7 +29,7 @@ namespace {
 
 QString trq(const char* key) { return korvane::tr(key); }
 
-QPushButton* unfocused_button(const QString& text, const char* name, QWidget* parent) {
+QPushButton* unfocused_named_button(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFocusPolicy(Qt::NoFocus);
@@ -80,7 +80,7 @@ void SolveViewPanel::_build(CubeSizeCode cube_size) {
     _input_scramble->setObjectName(QStringLiteral("input_scramble"));
     _input_scramble->setPlaceholderText(QStringLiteral("Scramble"));
     _input_scramble->setFocusPolicy(Qt::ClickFocus);
-    _btn_apply_scramble = unfocused_button(QStringLiteral("Apply"), "btn_apply_scramble", this);
+    _btn_apply_scramble = unfocused_named_button(QStringLiteral("Apply"), "btn_apply_scramble", this);
     connect(_btn_apply_scramble, &QPushButton::clicked, this, &SolveViewPanel::apply_scramble_clicked);
     _chk_show_rev = unfocused_check(QStringLiteral("Rev"), false, "chk_show_rev", this);
     _chk_show_rev->setToolTip(QStringLiteral("Show Reverse Scramble"));
@@ -149,11 +149,11 @@ void SolveViewPanel::_build(CubeSizeCode cube_size) {
     connect(_chk_timer_mode, &QCheckBox::toggled, this, &SolveViewPanel::timer_mode_toggled);
     mode_row->addWidget(_chk_timer_mode);
     mode_row->addStretch(1);
-    _btn_first = unfocused_button(QStringLiteral("|<"), "btn_first", upper);
-    _btn_prev = unfocused_button(QStringLiteral("<"), "btn_prev", upper);
-    _btn_play = unfocused_button(QStringLiteral("Play"), "btn_play", upper);
-    _btn_next = unfocused_button(QStringLiteral(">"), "btn_next", upper);
-    _btn_last = unfocused_button(QStringLiteral(">|"), "btn_last", upper);
+    _btn_first = unfocused_named_button(QStringLiteral("|<"), "btn_first", upper);
+    _btn_prev = unfocused_named_button(QStringLiteral("<"), "btn_prev", upper);
+    _btn_play = unfocused_named_button(QStringLiteral("Play"), "btn_play", upper);
+    _btn_next = unfocused_named_button(QStringLiteral(">"), "btn_next", upper);
+    _btn_last = unfocused_named_button(QStringLiteral(">|"), "btn_last", upper);
     for (QPushButton* b : {_btn_first, _btn_prev, _btn_play, _btn_next, _btn_last}) mode_row->addWidget(b);
     connect(_btn_first, &QPushButton::clicked, this, &SolveViewPanel::first_clicked);
     connect(_btn_prev, &QPushButton::clicked, this, &SolveViewPanel::prev_clicked);
@@ -170,7 +170,7 @@ void SolveViewPanel::_build(CubeSizeCode cube_size) {
     _keyboard->setMinimumHeight(80);
     _keyboard->set_puzzle_type("cube", cube_size);
     lv->addWidget(_keyboard, 1);
-    _btn_reset_keymap = unfocused_button(QStringLiteral("Reset Key Mapping"), "btn_reset_keymap", lower);
+    _btn_reset_keymap = unfocused_named_button(QStringLiteral("Reset Key Mapping"), "btn_reset_keymap", lower);
     connect(_btn_reset_keymap, &QPushButton::clicked, this, &SolveViewPanel::_reset_keymap);
     lv->addWidget(_btn_reset_keymap, 0, Qt::AlignHCenter);
 

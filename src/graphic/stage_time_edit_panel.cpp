@@ -29,7 +29,7 @@ namespace korvane {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString stage_qs(const std::string& text) { return QString::fromStdString(text); }
 QString qv(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 const QColor STAGE_TIME_COLOR(60, 60, 80);
@@ -54,7 +54,7 @@ QCheckBox* lock_box(const QTableWidget& table, int row) {
     return qobject_cast<QCheckBox*>(table.cellWidget(row, 3));
 }
 
-QPushButton* unfocused_button(const QString& text, QWidget* parent) {
+QPushButton* unfocused_panel_button(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
@@ -68,18 +68,18 @@ StageTimeEditPanel::StageTimeEditPanel(DatabaseManager& db, std::function<StageE
     setObjectName(QStringLiteral("stage_time_edit_panel"));
     auto* cv = new QVBoxLayout(this);
     auto* edit_row = new QHBoxLayout;
-    _btn_edit_start = unfocused_button(korvane::tr("edit_times"), this);
+    _btn_edit_start = unfocused_panel_button(korvane::tr("edit_times"), this);
     _btn_edit_start->setObjectName(QStringLiteral("btn_edit_start"));
     _btn_edit_start->setToolTip(QStringLiteral("Start editing lap times"));
-    _btn_edit_save = unfocused_button(korvane::tr("save"), this);
+    _btn_edit_save = unfocused_panel_button(korvane::tr("save"), this);
     _btn_edit_save->setObjectName(QStringLiteral("btn_edit_save"));
     _btn_edit_save->setToolTip(QStringLiteral("Save edited times"));
     _btn_edit_save->hide();
-    _btn_edit_cancel = unfocused_button(korvane::tr("cancel"), this);
+    _btn_edit_cancel = unfocused_panel_button(korvane::tr("cancel"), this);
     _btn_edit_cancel->setObjectName(QStringLiteral("btn_edit_cancel"));
     _btn_edit_cancel->setToolTip(QStringLiteral("Cancel editing"));
     _btn_edit_cancel->hide();
-    _btn_undo = unfocused_button(QStringLiteral("Undo"), this);
+    _btn_undo = unfocused_panel_button(QStringLiteral("Undo"), this);
     _btn_undo->setObjectName(QStringLiteral("btn_undo"));
     _btn_undo->setToolTip(QStringLiteral("Undo last save"));
     _btn_undo->setEnabled(false);
@@ -135,8 +135,8 @@ void StageTimeEditPanel::clear_rows() { _tbl_splits->setRowCount(0); }
 void StageTimeEditPanel::add_split_row(const std::string& stage, std::int64_t ms) {
     const int row = _tbl_splits->rowCount();
     _tbl_splits->insertRow(row);
-    _tbl_splits->setItem(row, 0, new QTableWidgetItem(qs(stage)));
-    _tbl_splits->setItem(row, 1, new QTableWidgetItem(qs(split_time_text(ms))));
+    _tbl_splits->setItem(row, 0, new QTableWidgetItem(stage_qs(stage)));
+    _tbl_splits->setItem(row, 1, new QTableWidgetItem(stage_qs(split_time_text(ms))));
     _tbl_splits->setItem(row, 2, new QTableWidgetItem(QStringLiteral("-")));
     auto* lock = new QCheckBox(_tbl_splits);
     lock->setToolTip(QStringLiteral("Lock this stage time"));
@@ -351,8 +351,8 @@ void StageTimeEditPanel::_update_edit_info_label() {
         return;
     }
     const StageEditInfoLine line = _edit_model->info_line();
-    _lbl_edit_info->setText(qs(line.text));
-    _lbl_edit_info->setStyleSheet(qs(line.style));
+    _lbl_edit_info->setText(stage_qs(line.text));
+    _lbl_edit_info->setStyleSheet(stage_qs(line.style));
 }
 
 void StageTimeEditPanel::_update_edit_table_display() {
@@ -366,7 +366,7 @@ void StageTimeEditPanel::_update_edit_table_display() {
         return -1;
     };
     auto set_text = [this](int row, int col, const std::string& text) {
-        if (QTableWidgetItem* item = _tbl_splits->item(row, col)) item->setText(qs(text));
+        if (QTableWidgetItem* item = _tbl_splits->item(row, col)) item->setText(stage_qs(text));
     };
     for (const StageEditRowTexts& r : texts.rows) {
         const int row = first_row(r.stage);
@@ -394,7 +394,7 @@ void StageTimeEditPanel::_on_edit_mode_save() {
         const StageEditSolve solve = _shown_solve();
         const StageEditSaveResult result = _edit_model->save(solve.moves, _is_move_edit_mode);
         if (!result.ok) {
-            prompts().warning(this, QStringLiteral("Error"), qs(result.error));
+            prompts().warning(this, QStringLiteral("Error"), stage_qs(result.error));
             return;
         }
         const std::int64_t log_id = *_edit_log_id;
@@ -520,7 +520,7 @@ void StageTimeEditPanel::_on_split_cell_double_clicked(int row, int col) {
         // its split (a table from elsewhere) is left alone.
         const std::vector<StageSplit> ordered = splits_in_time_order(solve.splits);
         const auto index = static_cast<std::size_t>(row);
-        if (index >= ordered.size() || qs(ordered[index].stage) != stage) return;
+        if (index >= ordered.size() || stage_qs(ordered[index].stage) != stage) return;
         const std::optional<QuickLapBounds> bounds = quick_lap_bounds(solve.splits, index);
         if (!bounds) return;
         const std::int64_t old_ms = ordered[index].time;

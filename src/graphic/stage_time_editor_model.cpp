@@ -9,7 +9,7 @@
 namespace korvane {
 namespace {
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmed_field(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -26,7 +26,7 @@ std::string without_s(std::string_view text) {
 // The part before "(" (the cell's own display carries its lap or move count there).
 std::string_view before_paren(std::string_view text) {
     const auto at = text.find('(');
-    return trimmed(at == std::string_view::npos ? text : text.substr(0, at));
+    return trimmed_field(at == std::string_view::npos ? text : text.substr(0, at));
 }
 
 std::string fixed2(double value) {
@@ -49,7 +49,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 std::optional<double> parse_editor_number(std::string_view text) {
-    text = trimmed(text);
+    text = trimmed_field(text);
     if (text.empty()) return std::nullopt;
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
@@ -121,7 +121,7 @@ bool StageTimeEditorModel::apply_time_text(std::size_t index, std::string_view t
     std::string_view value = before_paren(cleaned);
     StageEditEntry& entry = _entries[index];
     if (!value.empty() && value.front() == '+') {
-        const auto seconds = parse_editor_number(trimmed(value.substr(1)));
+        const auto seconds = parse_editor_number(trimmed_field(value.substr(1)));
         // A negative lap has no meaning; such a text is not taken.
         if (!seconds || *seconds < 0) return false;
         entry.duration = editor_seconds_to_ms(*seconds);
@@ -139,7 +139,7 @@ bool StageTimeEditorModel::apply_time_text(std::size_t index, std::string_view t
 
 bool StageTimeEditorModel::apply_tps_text(std::size_t index, std::string_view text) {
     if (index >= _entries.size()) return false;
-    const std::string_view value = before_paren(trimmed(text));
+    const std::string_view value = before_paren(trimmed_field(text));
     const auto tps = parse_editor_number(value);
     StageEditEntry& entry = _entries[index];
     if (!tps || *tps <= 0 || entry.move_count <= 0) return false;
@@ -152,10 +152,10 @@ bool StageTimeEditorModel::apply_tps_text(std::size_t index, std::string_view te
 
 bool StageTimeEditorModel::apply_total_text(std::string_view text) {
     const std::string cleaned = without_s(text);
-    const std::string_view value = before_paren(trimmed(cleaned));
+    const std::string_view value = before_paren(trimmed_field(cleaned));
     double seconds = 0;
     if (const auto colon = value.find(':'); colon != std::string_view::npos) {
-        const std::string_view minutes_text = trimmed(value.substr(0, colon));
+        const std::string_view minutes_text = trimmed_field(value.substr(0, colon));
         long long minutes = 0;
         const auto [end, ec] =
             std::from_chars(minutes_text.data(), minutes_text.data() + minutes_text.size(), minutes);

@@ -51,8 +51,8 @@ namespace korvane {
 
 namespace {
 
-QString fixed(const char* text) { return QString::fromUtf8(text); }
-QString trq(const char* key) { return korvane::tr(key); }
+QString fixed_text(const char* text) { return QString::fromUtf8(text); }
+QString tab_tr(const char* key) { return korvane::tr(key); }
 
 bool supported_size(int size) {
     return std::find(SUPPORTED_CUBE_SIZES.begin(), SUPPORTED_CUBE_SIZES.end(), size) != SUPPORTED_CUBE_SIZES.end();
@@ -196,17 +196,17 @@ QWidget* VisualizerTab::_build_right_column(CubeSizeCode cube_size) {
                 _solve->refresh_display();
             });
     connect(_stage_panel, &StageTimeEditPanel::stored_solves_changed, this, &VisualizerTab::graphic_solves_changed);
-    _tabs_analysis->addTab(_stage_panel, trq("current_solve"));
+    _tabs_analysis->addTab(_stage_panel, tab_tr("current_solve"));
 
     // 2. Session Stats
     _stats_page = new SessionStatsPage(_tabs_analysis);
-    _tabs_analysis->addTab(_stats_page, trq("session_stats"));
+    _tabs_analysis->addTab(_stats_page, tab_tr("session_stats"));
 
     // 3. Cross Hints
     cross_hints_widget = new CrossHintsWidget(_tabs_analysis);
     cross_hints_widget->set_cube_size_warning(cube_size != 3);
     connect(cross_hints_widget, &CrossHintsWidget::solution_selected, this, &VisualizerTab::_on_cross_hint_selected);
-    _tabs_analysis->addTab(cross_hints_widget, trq("cross_hints"));
+    _tabs_analysis->addTab(cross_hints_widget, tab_tr("cross_hints"));
 
     // 4. Copy
     _copy_panel = new CopyTextPanel(_tabs_analysis);
@@ -274,18 +274,18 @@ void VisualizerTab::_store_splitter(QSplitter* splitter, const char* key) {
 QString VisualizerTab::status_bar_text() const {
     const PuzzleView* view = _view->shown_view();
     return QString::fromLatin1(STATUS_GUIDE) + QStringLiteral("  |  ") +
-           fixed("3D View: RotX=%1° RotY=%2°").arg(view->view_rot_x, 0, 'f', 1).arg(view->view_rot_y, 0, 'f', 1);
+           fixed_text("3D View: RotX=%1° RotY=%2°").arg(view->view_rot_x, 0, 'f', 1).arg(view->view_rot_y, 0, 'f', 1);
 }
 
 void VisualizerTab::_update_visualizer_status_bar() { _status_bar->setText(status_bar_text()); }
 
 void VisualizerTab::update_language() {
     _view->update_ui_text(_solve->controller->is_playing);
-    _tabs_analysis->setTabText(0, trq("current_solve"));
-    _tabs_analysis->setTabText(1, trq("session_stats"));
+    _tabs_analysis->setTabText(0, tab_tr("current_solve"));
+    _tabs_analysis->setTabText(1, tab_tr("session_stats"));
     _stage_panel->update_ui_text();
     const int hints = _tabs_analysis->indexOf(cross_hints_widget);
-    if (hints >= 0) _tabs_analysis->setTabText(hints, trq("cross_hints"));
+    if (hints >= 0) _tabs_analysis->setTabText(hints, tab_tr("cross_hints"));
 }
 
 void VisualizerTab::_style_status_bar(bool dark) {
@@ -328,7 +328,7 @@ void VisualizerTab::_on_cross_hint_selected(const QString& scramble, const QStri
 void VisualizerTab::_update_cfop_ui_state(bool enabled) {
     const int hints = _tabs_analysis->indexOf(cross_hints_widget);
     if (enabled) {
-        if (hints < 0) _tabs_analysis->addTab(cross_hints_widget, trq("cross_hints"));
+        if (hints < 0) _tabs_analysis->addTab(cross_hints_widget, tab_tr("cross_hints"));
         cross_hints_widget->setEnabled(true);
         cross_hints_widget->set_cube_size_warning(false);
         return;

@@ -18,7 +18,7 @@ namespace korvane {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString visualizer_qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -69,8 +69,8 @@ std::optional<std::int64_t> VisualizerTab::_import_replays(const std::vector<Rep
     if (records.size() == 1) {
         const ParsedReplay& r = records.front().replay;
         prompts().information(this, QStringLiteral("Success"),
-                              QStringLiteral("Imported: ") + qs(r.cuber_name.value_or("Unknown")) +
-                                  QStringLiteral(" - ") + qs(import_seconds_text(r.total_time_ms)));
+                              QStringLiteral("Imported: ") + visualizer_qs(r.cuber_name.value_or("Unknown")) +
+                                  QStringLiteral(" - ") + visualizer_qs(import_seconds_text(r.total_time_ms)));
     } else {
         prompts().information(this, QStringLiteral("Success"),
                               QStringLiteral("Successfully imported %1 replays").arg(records.size()));

@@ -20,7 +20,7 @@ namespace {
 
 const QString NOTICE_GREY = QStringLiteral("#AAAAAA");
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+QString chat_qtext(const std::string& text) { return QString::fromStdString(text); }
 
 QString room_channel() {
     return QString::fromLatin1(ChatChannel::ROOM.data(), static_cast<qsizetype>(ChatChannel::ROOM.size()));
@@ -88,7 +88,7 @@ void BattleChatPanel::_on_room_chat_send() {
         return;
     }
     _network->send_chat(room_channel(), text);
-    _chat_display->append(format_chat_html(chat_time_text(QDateTime::currentMSecsSinceEpoch()), qtext(_my_name),
+    _chat_display->append(format_chat_html(chat_time_text(QDateTime::currentMSecsSinceEpoch()), chat_qtext(_my_name),
                                            text, true, _chat_font_size()));
     _txt_chat_input->clear();
 }
@@ -110,9 +110,9 @@ void BattleChatPanel::_show_admin_login_dialog() {
 void BattleChatPanel::_on_room_chat_received(const OnlinePayload& payload) {
     const ChatMessage message = ChatMessage::from_payload(payload);
     if (message.channel != ChatChannel::ROOM) return;
-    if (qtext(message.player_name) == _network->player_name()) return;  // shown when sent
-    _chat_display->append(format_chat_html(chat_time_text(message.timestamp), qtext(message.player_name),
-                                           qtext(message.message), false, _chat_font_size()));
+    if (chat_qtext(message.player_name) == _network->player_name()) return;  // shown when sent
+    _chat_display->append(format_chat_html(chat_time_text(message.timestamp), chat_qtext(message.player_name),
+                                           chat_qtext(message.message), false, _chat_font_size()));
     if (_settings.online_hide_chat) Q_EMIT unread_changed(++_unread_chat_count);
 }
 

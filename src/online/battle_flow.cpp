@@ -19,8 +19,8 @@ constexpr int COUNTDOWN_PERIOD_MS = 1000;
 constexpr int INSPECTION_DISPLAY_PERIOD_MS = 100;
 constexpr int SOLVE_DISPLAY_PERIOD_MS = 16;
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-std::string utf8(const QString& text) { return text.toStdString(); }
+QString flow_qtext(const std::string& text) { return QString::fromStdString(text); }
+std::string flow_utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ void BattleFlow::_on_battle_inspection(const OnlinePayload& payload) {
     _phase = BattlePhase::INSPECTION;
     _inspection_penalty = 0;
     _current_scramble = inspection.scramble;
-    Q_EMIT inspection_started(qtext(_current_scramble), qtext(inspection.scramble_source));
+    Q_EMIT inspection_started(flow_qtext(_current_scramble), flow_qtext(inspection.scramble_source));
 
     if (_battle_replay) {
         _battle_replay->scramble = _current_scramble;
@@ -171,14 +171,14 @@ void BattleFlow::_on_battle_abort(const OnlinePayload& payload) {
     const BattleAbort abort = BattleAbort::from_payload(payload);
     _auto_leave_seat_after_result = false;
     end_battle();
-    Q_EMIT aborted(qtext(abort.reason));
+    Q_EMIT aborted(flow_qtext(abort.reason));
 }
 
 // ---- the own solve
 
 void BattleFlow::local_move(const QString& move_text) {
     if (_phase != BattlePhase::INSPECTION && _phase != BattlePhase::SOLVING) return;
-    const std::string move = utf8(move_text);
+    const std::string move = flow_utf8(move_text);
     const bool rotation = is_rotation_move(move);
 
     bool starts_solve = false;
@@ -271,13 +271,13 @@ void BattleFlow::_on_move_received(const OnlinePayload& payload) {
                      " dropped: not a move of this puzzle");
         return;
     }
-    Q_EMIT remote_move(qtext(event.player_name), qtext(event.action), event.timestamp);
+    Q_EMIT remote_move(flow_qtext(event.player_name), flow_qtext(event.action), event.timestamp);
     if (_battle_replay) _battle_replay->add_event(event.timestamp, "MOVE", event.player_name, event.action);
 }
 
 void BattleFlow::_on_solve_started(const OnlinePayload& payload) {
     const PlayerTimeEvent event = PlayerTimeEvent::from_payload(payload);
-    Q_EMIT remote_solve_started(qtext(event.player_name));
+    Q_EMIT remote_solve_started(flow_qtext(event.player_name));
     // The user's own start was recorded at the move that made it.
     if (_battle_replay && !_is_own_echo(event.player_name))
         _battle_replay->add_event(event.timestamp, "SOLVE_START", event.player_name);
@@ -290,7 +290,7 @@ void BattleFlow::_on_player_finished(const OnlinePayload& payload) {
                      std::to_string(event.time_ms) + " ms dropped: not a solve's time");
         return;
     }
-    Q_EMIT remote_finished(qtext(event.player_name), event.time_ms);
+    Q_EMIT remote_finished(flow_qtext(event.player_name), event.time_ms);
     // The user's own finish was recorded with the move that solved the puzzle.
     if (_battle_replay && !_is_own_echo(event.player_name))
         _battle_replay->add_event(event.timestamp, "FINISH", event.player_name, std::nullopt, event.time_ms);
@@ -298,7 +298,7 @@ void BattleFlow::_on_player_finished(const OnlinePayload& payload) {
 
 void BattleFlow::_on_player_dnf(const OnlinePayload& payload) {
     const PlayerTimeEvent event = PlayerTimeEvent::from_payload(payload);
-    Q_EMIT remote_dnf(qtext(event.player_name));
+    Q_EMIT remote_dnf(flow_qtext(event.player_name));
     // The user's own DNF was recorded when it was given.
     if (_battle_replay && !_is_own_echo(event.player_name))
         _battle_replay->add_event(event.timestamp, "DNF", event.player_name);

@@ -10,7 +10,7 @@ namespace korvane {
 
 namespace {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+QString room_qtext(const std::string& text) { return QString::fromStdString(text); }
 
 bool contains(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
@@ -36,7 +36,7 @@ std::string_view battle_phase_name(BattlePhase phase) {
 
 QString competitor_color(int index) {
     const auto n = static_cast<int>(PLAYER_COLORS.size());
-    return qtext(PLAYER_COLORS[static_cast<std::size_t>(((index % n) + n) % n)]);
+    return room_qtext(PLAYER_COLORS[static_cast<std::size_t>(((index % n) + n) % n)]);
 }
 
 QString hidden_player_name(int number) { return QStringLiteral("Player %1").arg(number); }
@@ -69,7 +69,7 @@ bool is_ready(const RoomInfo& room, const std::string& name) { return contains(r
 
 QString competitor_label(const Competitor& competitor, bool hide_names) {
     if (hide_names && !competitor.is_me) return hidden_player_name(competitor.number());
-    return qtext(competitor.name);
+    return room_qtext(competitor.name);
 }
 
 QString players_list_html(const RoomInfo& room, const std::string& my_name, bool hide_names) {
@@ -92,7 +92,7 @@ QString players_list_html(const RoomInfo& room, const std::string& my_name, bool
                 .arg(static_cast<qulonglong>(watchers.size()));
     for (std::size_t i = 0; i < watchers.size(); ++i) {
         // A spectator who is also the host still gets the crown; names here are never hidden.
-        html += QString::fromUtf8("👁 ") + crown(room, watchers[i]) + qtext(watchers[i]).toHtmlEscaped() +
+        html += QString::fromUtf8("👁 ") + crown(room, watchers[i]) + room_qtext(watchers[i]).toHtmlEscaped() +
                 QStringLiteral("<br>");
     }
     return html;

@@ -39,7 +39,7 @@ namespace {
 constexpr int SEAT_SETTINGS_DELAY_MS = 200;
 constexpr int SEAT_REENABLE_DELAY_MS = 500;
 
-const QString WAITING_COLOR = QStringLiteral("#888");
+const QString WIDGET_WAITING_COLOR = QStringLiteral("#888");
 const QString COUNTDOWN_COLOR = QStringLiteral("#FFAA00");
 const QString SOLVING_COLOR = QStringLiteral("#55FF55");
 const QString ALERT_COLOR = QStringLiteral("#FF5555");
@@ -167,7 +167,7 @@ void BattleWidget::enter_room(const RoomInfo& room_info) {
     _flow->enter_room(_room_info, _my_name);
     // A seat leave still pending from the last room's battle is not this room's.
     _seat_leave_timer->stop();
-    _header->set_phase(korvane::tr("online_room_waiting"), WAITING_COLOR);
+    _header->set_phase(korvane::tr("online_room_waiting"), WIDGET_WAITING_COLOR);
     _lbl_scramble->clear();
 
     _keys->set_puzzle(_room_info.cube_size);

@@ -28,8 +28,8 @@ namespace korvane {
 namespace {
 
 const QString NO_PANEL_COLOR = QStringLiteral("#EEE");
-const QString SOLVING_COLOR = QStringLiteral("#55FF55");
-const QString ALERT_COLOR = QStringLiteral("#FF5555");
+const QString GRID_SOLVING_COLOR = QStringLiteral("#55FF55");
+const QString GRID_ALERT_COLOR = QStringLiteral("#FF5555");
 
 // The own puzzle view of a room: the special-puzzle view for a special code, the cube view
 // of the size otherwise, at the puzzle's default angles and solved; null for a code that
@@ -191,7 +191,7 @@ void CompetitorGrid::show_remote_finish(const QString& player_name, std::int64_t
         view->second->set_time(time_ms);
         view->second->set_status(QString::fromUtf8("✅"));
     }
-    set_time(utf8(player_name), battle_seconds_text(time_ms), SOLVING_COLOR);
+    set_time(utf8(player_name), battle_seconds_text(time_ms), GRID_SOLVING_COLOR);
 }
 
 void CompetitorGrid::show_remote_dnf(const QString& player_name) {
@@ -200,7 +200,7 @@ void CompetitorGrid::show_remote_dnf(const QString& player_name) {
         view->second->set_time(-1);
         view->second->set_status(QStringLiteral("DNF"));
     }
-    set_time(utf8(player_name), QStringLiteral("DNF"), ALERT_COLOR);
+    set_time(utf8(player_name), QStringLiteral("DNF"), GRID_ALERT_COLOR);
 }
 
 bool CompetitorGrid::_use_their_colors() const {

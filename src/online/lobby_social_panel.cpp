@@ -30,7 +30,7 @@ namespace {
 
 const QString NOTICE_RED = QStringLiteral("#FF5555");
 const QString NOTICE_GREEN = QStringLiteral("#55FF55");
-const QString NOTICE_GREY = QStringLiteral("#AAAAAA");
+const QString SOCIAL_NOTICE_GREY = QStringLiteral("#AAAAAA");
 const QString UNREAD_COLOR = QStringLiteral("#CC66FF");
 constexpr int FRIEND_NAME_ROLE = Qt::UserRole + 1;
 
@@ -45,7 +45,7 @@ const QString DM_BUTTON_HIGHLIGHT_STYLE =
     QStringLiteral("QPushButton { background-color: #CC66FF; color: white; font-weight: bold; }");
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString social_utf8(const std::string& text) { return QString::fromStdString(text); }
 const QString DM = qs(ChatChannel::DM);
 const QString DM_CHANNEL = DM;
 
@@ -76,7 +76,7 @@ QString online_count_text(int count) {
 LobbySocialPanel::LobbySocialPanel(OnlineNetworkManager* network, QWidget* parent)
     : QSplitter(Qt::Horizontal, parent), _network(network), _settings(SettingsManager::instance()) {
     setObjectName(QStringLiteral("chat_user_splitter"));
-    _current_channel = utf8(_settings.online_last_channel);
+    _current_channel = social_utf8(_settings.online_last_channel);
     for (const std::string_view channel : ChatChannel::ALL_CHANNELS) _chat_buffers[qs(channel)];
     addWidget(_build_chat_panel());
     addWidget(_build_user_panel());
@@ -218,9 +218,9 @@ void LobbySocialPanel::apply_theme(const Theme& theme) {
 void LobbySocialPanel::_on_lobby_state_received(const OnlinePayload& payload) {
     const LobbyState state = LobbyState::from_payload(payload);
     _online_users.clear();
-    for (const std::string& name : state.online_users) _online_users << utf8(name);
+    for (const std::string& name : state.online_users) _online_users << social_utf8(name);
     _online_user_details.clear();
-    for (const auto& [name, id] : state.online_user_details) _online_user_details[utf8(name)] = utf8(id);
+    for (const auto& [name, id] : state.online_user_details) _online_user_details[social_utf8(name)] = social_utf8(id);
     _online_count_label->setText(online_count_text(state.online_count));
     refresh_user_list();
     _refresh_dm_target_combo();
@@ -436,7 +436,7 @@ void LobbySocialPanel::_open_admin_login() {
         if (password.isEmpty()) return;
         // The password goes to the server only: never into the view, a buffer or a log.
         _network->send_chat(_current_channel, QStringLiteral("/login ") + password);
-        show_unbuffered(chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), NOTICE_GREY,
+        show_unbuffered(chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), SOCIAL_NOTICE_GREY,
                                           _chat_font_size()));
     });
     dialog->open();

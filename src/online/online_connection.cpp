@@ -27,12 +27,12 @@ using SteadyClock = std::chrono::steady_clock;
 enum class Phase { CONNECTING, CONNECTED, FAILED, STOPPED };
 enum Worker { CONNECT = 0, RECEIVE = 1, PING = 2 };
 
-int remaining_ms(SteadyClock::time_point deadline) {
+int connection_remaining_ms(SteadyClock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-std::string os_message(int error) { return std::system_category().message(error); }
+std::string connection_os_message(int error) { return std::system_category().message(error); }
 
 // A lock whose waiting can end at a deadline. std::timed_mutex would do, but its timed wait
 // (pthread_mutex_clocklock) is invisible to ThreadSanitizer, which then reports every unlock.
@@ -165,7 +165,7 @@ struct OnlineConnection::State {
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                const int wait = remaining_ms(deadline);
+                const int wait = connection_remaining_ms(deadline);
                 if (wait == 0) return false;
                 pollfd p{fd, POLLOUT, 0};
                 const int r = ::poll(&p, 1, wait);
@@ -284,7 +284,7 @@ void OnlineConnection::_connect_main(const std::shared_ptr<State>& state, std::s
         const std::string service = std::to_string(port);
         const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
         if (rc != 0) {
-            fail_connect(rc == EAI_SYSTEM ? os_message(errno) : std::string(::gai_strerror(rc)));
+            fail_connect(rc == EAI_SYSTEM ? connection_os_message(errno) : std::string(::gai_strerror(rc)));
             state->finished(CONNECT);
             return;
         }
@@ -292,11 +292,11 @@ void OnlineConnection::_connect_main(const std::shared_ptr<State>& state, std::s
 
         const auto deadline = SteadyClock::now() + std::chrono::milliseconds(state->timings.connect_timeout_ms);
         int fd = -1;
-        std::string why = os_message(ETIMEDOUT);
+        std::string why = connection_os_message(ETIMEDOUT);
         for (addrinfo* a = addresses.get(); a && fd < 0 && !stopped(); a = a->ai_next) {
             const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
             if (s < 0) {
-                why = os_message(errno);
+                why = connection_os_message(errno);
                 continue;
             }
             int error = 0;
@@ -306,7 +306,7 @@ void OnlineConnection::_connect_main(const std::shared_ptr<State>& state, std::s
                     pollfd p[2] = {{s, POLLOUT, 0}, {state->cancel_pipe[0], POLLIN, 0}};
                     int r = 0;
                     do {
-                        r = ::poll(p, 2, remaining_ms(deadline));
+                        r = ::poll(p, 2, connection_remaining_ms(deadline));
                     } while (r < 0 && errno == EINTR);
                     if (r == 0) {
                         error = ETIMEDOUT;
@@ -324,7 +324,7 @@ void OnlineConnection::_connect_main(const std::shared_ptr<State>& state, std::s
                 fd = s;
             } else {
                 ::close(s);
-                why = os_message(error);
+                why = connection_os_message(error);
                 if (error == ETIMEDOUT) break;
             }
         }

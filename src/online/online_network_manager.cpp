@@ -20,8 +20,8 @@ namespace korvane {
 
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+std::string manager_utf8(const QString& text) { return text.toStdString(); }
+QString manager_qtext(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -153,9 +153,9 @@ void OnlineNetworkManager::connect_to_server(const QString& host, int port, cons
     _link = Link::CONNECTING;
     _connection = std::make_unique<OnlineConnection>(std::make_shared<Relay>(_poster, _serial), _timings);
     // Built here so the password itself never reaches another thread.
-    std::string login = OnlinePacket::build_login(utf8(player_name), utf8(user_id), utf8(password), stealth,
-                                                  utf8(server_password));
-    _connection->start(utf8(host.trimmed()), port, std::move(login));
+    std::string login = OnlinePacket::build_login(manager_utf8(player_name), manager_utf8(user_id), manager_utf8(password), stealth,
+                                                  manager_utf8(server_password));
+    _connection->start(manager_utf8(host.trimmed()), port, std::move(login));
 }
 
 void OnlineNetworkManager::disconnect_from_server() {
@@ -219,7 +219,7 @@ void OnlineNetworkManager::_on_events_posted() {
 void OnlineNetworkManager::_deliver(const IncomingEvent& event) {
     switch (event.kind) {
     case IncomingEvent::Kind::CONNECTED: _on_connection_connected(event.serial); break;
-    case IncomingEvent::Kind::CONNECT_FAILED: _on_connection_failed(event.serial, qtext(event.text)); break;
+    case IncomingEvent::Kind::CONNECT_FAILED: _on_connection_failed(event.serial, manager_qtext(event.text)); break;
     case IncomingEvent::Kind::PACKET: _on_connection_packet(event.serial, event.packet); break;
     case IncomingEvent::Kind::ENDED:
         if (event.overflowed && event.serial == _serial && _link == Link::OPEN)
@@ -270,12 +270,12 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
         {OnlineMsgType::LOGIN_OK,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
              const std::string name = payload_text(p.payload, "player_name");
-             if (!name.empty()) m._player_name = qtext(name);
+             if (!name.empty()) m._player_name = manager_qtext(name);
              Q_EMIT m.login_ok(p.payload);
          }},
         {OnlineMsgType::LOGIN_FAIL,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             Q_EMIT m.login_failed(qtext(LoginFail::from_payload(p.payload).reason));
+             Q_EMIT m.login_failed(manager_qtext(LoginFail::from_payload(p.payload).reason));
          }},
         {OnlineMsgType::ROOM_LIST,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
@@ -285,7 +285,7 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
          }},
         {OnlineMsgType::ROOM_UPDATE,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             if (p.room_id && !p.room_id->empty()) m._current_room_id = qtext(*p.room_id);
+             if (p.room_id && !p.room_id->empty()) m._current_room_id = manager_qtext(*p.room_id);
              Q_EMIT m.room_updated(p.payload);
          }},
         {OnlineMsgType::CHAT, plain(&OnlineNetworkManager::chat_received)},
@@ -305,14 +305,14 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
          }},
         {OnlineMsgType::ERROR,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             Q_EMIT m.error_received(qtext(ErrorMessage::from_payload(p.payload).message));
+             Q_EMIT m.error_received(manager_qtext(ErrorMessage::from_payload(p.payload).message));
          }},
         {OnlineMsgType::PLAYER_SETTINGS, plain(&OnlineNetworkManager::player_settings_received)},
         {OnlineMsgType::ANNOUNCEMENT, plain(&OnlineNetworkManager::announcement_received)},
         {OnlineMsgType::ADMIN_STATUS, plain(&OnlineNetworkManager::admin_status_received)},
         {OnlineMsgType::MATCHMAKING_FOUND,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             m._current_room_id = qtext(payload_text(p.payload, "room_id"));
+             m._current_room_id = manager_qtext(payload_text(p.payload, "room_id"));
              Q_EMIT m.matchmaking_found(p.payload);
          }},
         {OnlineMsgType::MATCHMAKING_STATUS, plain(&OnlineNetworkManager::matchmaking_status)},
@@ -320,12 +320,12 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
         {OnlineMsgType::REGISTER_OK, plain(&OnlineNetworkManager::register_ok)},
         {OnlineMsgType::REGISTER_FAIL,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             Q_EMIT m.register_failed(qtext(RegisterFail::from_payload(p.payload).reason));
+             Q_EMIT m.register_failed(manager_qtext(RegisterFail::from_payload(p.payload).reason));
          }},
         {OnlineMsgType::UPDATE_PROFILE_OK,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
              const std::string name = payload_text(p.payload, "display_name");
-             if (!name.empty()) m._player_name = qtext(name);
+             if (!name.empty()) m._player_name = manager_qtext(name);
              Q_EMIT m.update_profile_ok(p.payload);
          }},
         {OnlineMsgType::STEALTH_STATUS, plain(&OnlineNetworkManager::stealth_status)},
@@ -348,7 +348,7 @@ void OnlineNetworkManager::_send_packet(const std::string& bytes) {
 
 std::optional<std::string> OnlineNetworkManager::_room() const {
     if (_current_room_id.isEmpty()) return std::nullopt;
-    return utf8(_current_room_id);
+    return manager_utf8(_current_room_id);
 }
 
 void OnlineNetworkManager::_send_room(std::string_view msg_type) {
@@ -358,18 +358,18 @@ void OnlineNetworkManager::_send_room(std::string_view msg_type) {
 void OnlineNetworkManager::send_chat(const QString& channel, const QString& message,
                                      const std::optional<QString>& target) {
     std::optional<std::string> to;
-    if (target) to = utf8(*target);
-    _send_packet(OnlinePacket::build_chat(utf8(channel), utf8(message), utf8(_player_name), to));
+    if (target) to = manager_utf8(*target);
+    _send_packet(OnlinePacket::build_chat(manager_utf8(channel), manager_utf8(message), manager_utf8(_player_name), to));
 }
 
 void OnlineNetworkManager::send_create_room(const QString& room_name, const QString& password, int max_players,
                                             int cube_size, const QString& comment, bool allow_spectators) {
-    _send_packet(OnlinePacket::build_room_create(utf8(room_name), utf8(password), max_players, cube_size,
-                                                 utf8(comment), allow_spectators));
+    _send_packet(OnlinePacket::build_room_create(manager_utf8(room_name), manager_utf8(password), max_players, cube_size,
+                                                 manager_utf8(comment), allow_spectators));
 }
 
 void OnlineNetworkManager::send_join_room(const QString& room_id, const QString& password, bool as_spectator) {
-    _send_packet(OnlinePacket::build_room_join(utf8(room_id), utf8(password),
+    _send_packet(OnlinePacket::build_room_join(manager_utf8(room_id), manager_utf8(password),
                                                as_spectator ? PlayerRole::SPECTATOR : PlayerRole::PLAYER));
 }
 
@@ -391,7 +391,7 @@ void OnlineNetworkManager::send_dnf() { _send_room(OnlineMsgType::DNF); }
 void OnlineNetworkManager::send_move(const QString& move_notation, std::int64_t timestamp_ms,
                                      std::int64_t solve_start_timestamp_ms) {
     if (const auto room = _room())
-        _send_packet(OnlinePacket::build_move(utf8(move_notation), timestamp_ms, *room, solve_start_timestamp_ms));
+        _send_packet(OnlinePacket::build_move(manager_utf8(move_notation), timestamp_ms, *room, solve_start_timestamp_ms));
 }
 
 void OnlineNetworkManager::send_finish(std::int64_t time_ms, int move_count, std::int64_t local_timestamp_ms) {
@@ -414,7 +414,7 @@ void OnlineNetworkManager::send_matchmaking_cancel() {
 }
 
 void OnlineNetworkManager::send_update_profile(const QString& display_name) {
-    _send_packet(OnlinePacket::build_update_profile(utf8(display_name)));
+    _send_packet(OnlinePacket::build_update_profile(manager_utf8(display_name)));
     _player_name = display_name;
 }
 
@@ -423,11 +423,11 @@ void OnlineNetworkManager::send_stealth_toggle(bool stealth) {
 }
 
 void OnlineNetworkManager::send_friend_add(const QString& friend_user_id) {
-    _send_packet(OnlinePacket::build_friend_add(utf8(friend_user_id)));
+    _send_packet(OnlinePacket::build_friend_add(manager_utf8(friend_user_id)));
 }
 
 void OnlineNetworkManager::send_friend_remove(const QString& friend_user_id) {
-    _send_packet(OnlinePacket::build_friend_remove(utf8(friend_user_id)));
+    _send_packet(OnlinePacket::build_friend_remove(manager_utf8(friend_user_id)));
 }
 
 void OnlineNetworkManager::send_request_friend_list() {
@@ -435,11 +435,11 @@ void OnlineNetworkManager::send_request_friend_list() {
 }
 
 void OnlineNetworkManager::send_change_password(const QString& old_password, const QString& new_password) {
-    _send_packet(OnlinePacket::build_change_password(utf8(old_password), utf8(new_password)));
+    _send_packet(OnlinePacket::build_change_password(manager_utf8(old_password), manager_utf8(new_password)));
 }
 
 void OnlineNetworkManager::send_delete_account(const QString& password) {
-    _send_packet(OnlinePacket::build_delete_account(utf8(password)));
+    _send_packet(OnlinePacket::build_delete_account(manager_utf8(password)));
 }
 
 void OnlineNetworkManager::send_player_settings() {
@@ -447,7 +447,7 @@ void OnlineNetworkManager::send_player_settings() {
     if (!room || !is_connected()) return;
     const SettingsManager& settings = SettingsManager::instance();
     PlayerSettings s;
-    s.player_name = utf8(_player_name);
+    s.player_name = manager_utf8(_player_name);
     s.cube_colors = settings.cube_colors;
     s.key_maps_by_size = settings.key_maps_by_size;
     s.shift_key_map = settings.shift_key_map;

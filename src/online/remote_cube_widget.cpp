@@ -22,20 +22,20 @@ namespace korvane {
 
 namespace {
 
-QString label_style(int pixel_size, bool bold, const char* color = nullptr) {
+QString cube_label_style(int pixel_size, bool bold, const char* color = nullptr) {
     QString style = QStringLiteral("font-size: %1px;").arg(pixel_size);
     if (bold) style += QStringLiteral(" font-weight: bold;");
     if (color) style += QStringLiteral(" color: %1;").arg(QLatin1String(color));
     return style;
 }
 
-QLabel* make_label(QWidget* parent, const char* name, int pixel_size, bool bold, const char* color) {
+QLabel* make_cube_label(QWidget* parent, const char* name, int pixel_size, bool bold, const char* color) {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     // Names, statuses and moves come from other players.
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(label_style(pixel_size, bold, color));
+    label->setStyleSheet(cube_label_style(pixel_size, bold, color));
     // An empty label keeps its line, so the puzzle does not jump when a text appears.
     QFont font = label->font();
     font.setPixelSize(pixel_size);
@@ -45,7 +45,7 @@ QLabel* make_label(QWidget* parent, const char* name, int pixel_size, bool bold,
 }
 
 // Three decimals by integer arithmetic: the digits must be those of the milliseconds.
-QString seconds_text(std::int64_t time_ms) {
+QString cube_seconds_text(std::int64_t time_ms) {
     return QStringLiteral("%1.%2").arg(time_ms / 1000).arg(time_ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
@@ -77,14 +77,14 @@ void RemoteCubeWidget::_init_ui() {
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
 
-    _name_label = make_label(this, "name_label", 12, true, nullptr);
+    _name_label = make_cube_label(this, "name_label", 12, true, nullptr);
     _name_label->setText(_player_name);
-    _status_label = make_label(this, "status_label", 11, false, "#888");
-    _notice_label = make_label(this, "notice_label", 11, false, "#888");
+    _status_label = make_cube_label(this, "status_label", 11, false, "#888");
+    _notice_label = make_cube_label(this, "notice_label", 11, false, "#888");
     _notice_label->setWordWrap(true);
     _notice_label->hide();
-    _time_label = make_label(this, "time_label", 14, true, nullptr);
-    _keyboard_label = make_label(this, "keyboard_label", 10, false, "#aaa");
+    _time_label = make_cube_label(this, "time_label", 14, true, nullptr);
+    _keyboard_label = make_cube_label(this, "keyboard_label", 10, false, "#aaa");
 
     layout->addWidget(_name_label);
     layout->addWidget(_status_label);
@@ -142,16 +142,16 @@ void RemoteCubeWidget::set_status(const QString& text) { _status_label->setText(
 void RemoteCubeWidget::set_time(std::int64_t time_ms) {
     if (time_ms < 0) {
         _time_label->setText(QStringLiteral("DNF"));
-        _time_label->setStyleSheet(label_style(14, true, "#FF5555"));
+        _time_label->setStyleSheet(cube_label_style(14, true, "#FF5555"));
     } else {
-        _time_label->setText(seconds_text(time_ms));
-        _time_label->setStyleSheet(label_style(14, true, "#55FF55"));
+        _time_label->setText(cube_seconds_text(time_ms));
+        _time_label->setStyleSheet(cube_label_style(14, true, "#55FF55"));
     }
 }
 
 void RemoteCubeWidget::clear_time() {
     _time_label->clear();
-    _time_label->setStyleSheet(label_style(14, true));
+    _time_label->setStyleSheet(cube_label_style(14, true));
 }
 
 void RemoteCubeWidget::show_keyboard_hint(const QString& move) {

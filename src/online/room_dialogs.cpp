@@ -16,7 +16,7 @@ namespace korvane {
 
 namespace {
 
-QString field_label(std::string_view key) { return korvane::tr(key) + QLatin1Char(':'); }
+QString room_field_label(std::string_view key) { return korvane::tr(key) + QLatin1Char(':'); }
 
 QDialogButtonBox* ok_cancel(QDialog* dialog) {
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
@@ -66,11 +66,11 @@ CreateRoomDialog::CreateRoomDialog(const QString& own_name, QWidget* parent)
     _chk_spectators->setObjectName(QStringLiteral("chk_allow_spectators"));
     _chk_spectators->setChecked(true);
 
-    form->addRow(field_label("online_room_name"), _txt_name);
-    form->addRow(field_label("online_room_password"), _txt_password);
-    form->addRow(field_label("online_room_comment"), _txt_comment);
-    form->addRow(field_label("online_cube_size"), _cmb_cube_size);
-    form->addRow(field_label("online_max_players"), _spin_max_players);
+    form->addRow(room_field_label("online_room_name"), _txt_name);
+    form->addRow(room_field_label("online_room_password"), _txt_password);
+    form->addRow(room_field_label("online_room_comment"), _txt_comment);
+    form->addRow(room_field_label("online_cube_size"), _cmb_cube_size);
+    form->addRow(room_field_label("online_max_players"), _spin_max_players);
     form->addRow(_chk_spectators);
     layout->addLayout(form);
     layout->addWidget(ok_cancel(this));
@@ -93,7 +93,7 @@ RandomMatchDialog::RandomMatchDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout();
     _cmb_cube_size = make_room_cube_size_combo(this);
-    form->addRow(field_label("online_cube_size"), _cmb_cube_size);
+    form->addRow(room_field_label("online_cube_size"), _cmb_cube_size);
     layout->addLayout(form);
     layout->addWidget(ok_cancel(this));
 }

@@ -35,9 +35,9 @@ namespace {
 
 constexpr const char* MAIN_SPLITTER_KEY = "graphic_stats_main";
 constexpr const char* BOTTOM_SPLITTER_KEY = "graphic_stats_bottom";
-constexpr const char* COLUMN_WIDTHS_KEY = "graphic_stats_log_table";
+constexpr const char* GRAPHIC_COLUMN_WIDTHS_KEY = "graphic_stats_log_table";
 // The last column stretches; these are the first five.
-constexpr int DEFAULT_COLUMN_WIDTHS[] = {60, 80, 70, 100, 500};
+constexpr int GRAPHIC_DEFAULT_COLUMN_WIDTHS[] = {60, 80, 70, 100, 500};
 
 struct Choice {
     const char* text;
@@ -50,11 +50,11 @@ constexpr Choice SOURCE_CHOICES[] = {
     {"Benchmark", "benchmark"},
 };
 
-struct SizeChoice {
+struct GraphicSizeChoice {
     const char* text;
     CubeSizeCode value;
 };
-constexpr SizeChoice SIZE_CHOICES[] = {
+constexpr GraphicSizeChoice GRAPHIC_SIZE_CHOICES[] = {
     {"2x2", 2},       {"3x3", 3},       {"4x4", 4},     {"5x5", 5},        {"6x6", 6},
     {"7x7", 7},       {"Square-1", -1}, {"Skewb", -2},  {"Pyraminx", -3},  {"All Sizes", 0},
 };
@@ -97,7 +97,7 @@ void GraphicModeStatsWidget::_build_top_bar() {
     for (const Choice& c : SOURCE_CHOICES) sources.push_back({QString::fromLatin1(c.text), QString::fromLatin1(c.value)});
     _source_box = _filter->add_choice(QStringLiteral("Session"), QStringLiteral("combo_source"), sources);
     std::vector<PeriodFilterBar::Choice> sizes;
-    for (const SizeChoice& c : SIZE_CHOICES) sizes.push_back({QString::fromLatin1(c.text), c.value});
+    for (const GraphicSizeChoice& c : GRAPHIC_SIZE_CHOICES) sizes.push_back({QString::fromLatin1(c.text), c.value});
     _size_box = _filter->add_choice(QStringLiteral("Cube Size"), QStringLiteral("combo_size"), sizes);
     // Always 3x3 at start: this page does not remember its size.
     _filter->set_index_quietly(_size_box, _filter->find(_size_box, 3));
@@ -122,7 +122,7 @@ void GraphicModeStatsWidget::_build_bottom() {
 
     _log_table = new SolveLogView(
         QStringLiteral("log_table"),
-        {COLUMN_WIDTHS_KEY, std::vector<int>(std::begin(DEFAULT_COLUMN_WIDTHS), std::end(DEFAULT_COLUMN_WIDTHS)),
+        {GRAPHIC_COLUMN_WIDTHS_KEY, std::vector<int>(std::begin(GRAPHIC_DEFAULT_COLUMN_WIDTHS), std::end(GRAPHIC_DEFAULT_COLUMN_WIDTHS)),
          GraphicSolveTableModel::COLUMN_COUNT, GraphicSolveTableModel::NUMBER},
         _bottom_splitter);
     _log_table->set_menu_builder([this] { return _build_context_menu(); });

@@ -18,7 +18,7 @@ struct WindowDef {
     std::size_t n;
     bool mean;
 };
-constexpr WindowDef BEST_WINDOWS[] = {
+constexpr WindowDef GRAPHIC_BEST_WINDOWS[] = {
     {"Best Mo3", 3, true},     {"Best Ao5", 5, false},    {"Best Ao12", 12, false},
     {"Best Ao50", 50, false},  {"Best Ao100", 100, false}, {"Best Ao1000", 1000, false},
 };
@@ -185,7 +185,7 @@ GraphicStats calculate_graphic_stats(const std::vector<GraphicSolveRow>& rows, c
 
     // Best windows over every row.
     const window_search::Series series = series_of(rows);
-    for (const WindowDef& def : BEST_WINDOWS) {
+    for (const WindowDef& def : GRAPHIC_BEST_WINDOWS) {
         values[def.label] = NO_VALUE;
         highlights[def.label] = std::nullopt;
         if (rows.size() < def.n) continue;

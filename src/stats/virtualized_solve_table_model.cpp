@@ -13,7 +13,7 @@ namespace korvane {
 
 namespace {
 
-QColor color_setting(const std::string& value, const char* fallback) {
+QColor table_color_setting(const std::string& value, const char* fallback) {
     QColor c(QString::fromStdString(value));
     return c.isValid() ? c : QColor(QString::fromLatin1(fallback));
 }
@@ -40,8 +40,8 @@ VirtualizedSolveTableModel::VirtualizedSolveTableModel(DatabaseManager& db, std:
         _columns.push_back(static_cast<SolveColumn>(i));
     }
     const SettingsManager& settings = SettingsManager::instance();
-    _dnf_color = color_setting(settings.dnf_color, "#FF5555");
-    _plus2_color = color_setting(settings.plus2_color, "#FFAA00");
+    _dnf_color = table_color_setting(settings.dnf_color, "#FF5555");
+    _plus2_color = table_color_setting(settings.plus2_color, "#FFAA00");
 
     const SolveLogFilter filter{std::move(session_filter), cube_size_filter, start_ts, end_ts};
     _index = _db.solve_log().index(filter, SolveLogOrder{SolveColumn::NUMBER, true});

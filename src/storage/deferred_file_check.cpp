@@ -11,7 +11,7 @@ namespace korvane {
 
 namespace {
 
-bool is_damage(const SQLite::Exception& e) {
+bool is_deferred_damage(const SQLite::Exception& e) {
     const int code = e.getErrorCode() & 0xff;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
@@ -42,7 +42,7 @@ DeferredFileCheck::DeferredFileCheck(std::vector<File> files, std::function<void
             try {
                 entry->db->exec("BEGIN IMMEDIATE");
             } catch (const SQLite::Exception& e) {
-                if (is_damage(e)) throw;
+                if (is_deferred_damage(e)) throw;
             }
             // Opening reads no page; the schema's rows need the header and the schema pages.
             SQLite::Statement schema(*entry->db, "SELECT count(*), sum(length(sql)) FROM sqlite_master");
@@ -52,7 +52,7 @@ DeferredFileCheck::DeferredFileCheck(std::vector<File> files, std::function<void
             entry->read = true;
             entry->complete = true;
             entry->at_open = true;
-            if (is_damage(e)) {
+            if (is_deferred_damage(e)) {
                 entry->check.damaged = true;
                 entry->check.reason = e.what();
             }
@@ -104,7 +104,7 @@ void DeferredFileCheck::read(Entry& entry) {
         }
         entry.complete = true;
     } catch (const SQLite::Exception& e) {
-        if (is_damage(e)) {
+        if (is_deferred_damage(e)) {
             entry.check.damaged = true;
             entry.check.reason = e.what();
             entry.complete = true;

@@ -31,7 +31,7 @@ constexpr int COLUMNS = 6;
 
 void print_error(const std::exception& e) { console_line(std::string("Bulk Insert Error: ") + e.what()); }
 
-std::string quoted(const std::string& name) {
+std::string bulk_quoted(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
         out += c;
@@ -177,7 +177,7 @@ void SolveBulkRun::_begin() {
     if (!_rebuilds_indexes) return;
     // Inside the transaction: until the commit rebuilt them, the file as every
     // other connection sees it (and as a crash would leave it) keeps them.
-    for (const auto& [name, sql] : _c->indexes) _c->exec("DROP INDEX " + quoted(name));
+    for (const auto& [name, sql] : _c->indexes) _c->exec("DROP INDEX " + bulk_quoted(name));
     _c->indexes_dropped = true;
     _c->indexes_built = 0;
 }

@@ -37,14 +37,14 @@ std::string select_solves(const std::string& where, const char* tail) {
 }
 // SQLite's default limit on bound values per statement (a library built with
 // a lower one is asked at run time).
-constexpr int MAX_BOUND_VALUES = 32766;
+constexpr int STORE_MAX_BOUND_VALUES = 32766;
 // Rows per multi-row insert statement (six bound values each), when the limit allows.
 constexpr std::size_t BULK_GROUP_ROWS = 1000;
 
 // How many values one statement of this connection may bind.
-std::size_t bound_value_limit(SQLite::Database& db) {
+std::size_t store_bound_value_limit(SQLite::Database& db) {
     const int limit = sqlite3_limit(db.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-    return static_cast<std::size_t>(std::clamp(limit, 1, MAX_BOUND_VALUES));
+    return static_cast<std::size_t>(std::clamp(limit, 1, STORE_MAX_BOUND_VALUES));
 }
 
 // The WHERE clause of a solve filter and the values it binds, in order.
@@ -127,9 +127,9 @@ SolveFilter period_filter(SQLite::Database& db, const std::string& session_name,
 // every row once, in id order, and tests the filter. Measured on a million
 // solves, reading the 90 % of 3x3 solves by the scan took 35-40 % less CPU
 // time, which puts the break-even near half of the file.
-constexpr double TABLE_SCAN_SHARE = 0.5;
+constexpr double STORE_TABLE_SCAN_SHARE = 0.5;
 // Solves looked at to estimate a filter's share: each is one seek by id.
-constexpr int SHARE_SAMPLES = 64;
+constexpr int STORE_SHARE_SAMPLES = 64;
 
 // The share of the file's solves that a session and size filter holds,
 // estimated from solves at evenly spaced ids (the first one at or after each).
@@ -144,14 +144,14 @@ double estimated_share(SQLite::Database& db, const SolveFilter& filter) {
                            filter.where() + ")");
     const long double span = static_cast<long double>(high - low);
     int held = 0;
-    for (int i = 0; i < SHARE_SAMPLES; ++i) {
-        const auto id = low + static_cast<std::int64_t>(span * (i + 0.5L) / SHARE_SAMPLES);
+    for (int i = 0; i < STORE_SHARE_SAMPLES; ++i) {
+        const auto id = low + static_cast<std::int64_t>(span * (i + 0.5L) / STORE_SHARE_SAMPLES);
         q.reset();
         q.bind(1, id);
         filter.bind(q, 2);
         if (q.step() && q.integer(0) != 0) ++held;
     }
-    return static_cast<double>(held) / SHARE_SAMPLES;
+    return static_cast<double>(held) / STORE_SHARE_SAMPLES;
 }
 
 // The filter of a read of every solve under it: as period_filter, but a
@@ -167,17 +167,17 @@ SolveFilter full_read_filter(SQLite::Database& db, const std::string& session_na
     if (has_period) {
         // The id range of a long period under a size that holds most of the
         // file (3x3x3, say) is read as the table holds it, as the whole size is.
-        const bool scan = cube_size != 0 && estimated_share(db, indexed) > TABLE_SCAN_SHARE;
+        const bool scan = cube_size != 0 && estimated_share(db, indexed) > STORE_TABLE_SCAN_SHARE;
         return period_filter(db, session_name, cube_size, start_time, end_time, scan);
     }
-    if (estimated_share(db, indexed) <= TABLE_SCAN_SHARE) return indexed;
+    if (estimated_share(db, indexed) <= STORE_TABLE_SCAN_SHARE) return indexed;
     SolveFilter scan("", 0);
     if (!session_name.empty()) scan.add("+session_name = ?", session_name);
     if (cube_size != 0) scan.add("+cube_size = ?", static_cast<std::int64_t>(cube_size));
     return scan;
 }
 
-SolveData solve_from_row(SQLite::Statement& q) {
+SolveData store_solve_from_row(SQLite::Statement& q) {
     SolveData s;
     s.id = q.getColumn(0).getInt64();
     s.timestamp = q.getColumn(1).getDouble();
@@ -200,12 +200,12 @@ void poll_abort(const ReadAbortCheck& abort, std::int64_t rows_read) {
 // that doubles while a million rows arrive copies them and faults in a fresh
 // block each time, and on a busy machine one such step stalled the read (and
 // its abort check) for over 100 ms. Untouched room costs no memory.
-constexpr std::int64_t MAX_RESERVED_ROWS = std::int64_t{1} << 22;
+constexpr std::int64_t STORE_MAX_RESERVED_ROWS = std::int64_t{1} << 22;
 
 // At most how many solves the session and size part of a filter holds (the
 // span of its ids), from the ends of an index.
 std::size_t expected_rows(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
-                          std::int64_t limit = MAX_RESERVED_ROWS) {
+                          std::int64_t limit = STORE_MAX_RESERVED_ROWS) {
     const SolveFilter filter(session_name, cube_size);
     // Two subqueries: SQLite reads a lone MIN or MAX from an index end, but
     // scans every row for the pair in one select.
@@ -214,7 +214,7 @@ std::size_t expected_rows(SQLite::Database& db, const std::string& session_name,
     filter.bind(q, filter.bind(q));
     if (!q.executeStep() || q.getColumn(0).isNull()) return 0;
     const std::int64_t span = q.getColumn(1).getInt64() - q.getColumn(0).getInt64() + 1;
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, std::min(limit, MAX_RESERVED_ROWS)));
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, std::min(limit, STORE_MAX_RESERVED_ROWS)));
 }
 
 std::vector<SolveGraphRow> read_time_rows(RawStatement& q, const ReadAbortCheck& abort, bool reverse,
@@ -232,7 +232,7 @@ std::vector<SolveGraphRow> read_time_rows(RawStatement& q, const ReadAbortCheck&
 
 std::vector<SolveData> read_solves(SQLite::Statement& q, bool reverse) {
     std::vector<SolveData> out;
-    while (q.executeStep()) out.push_back(solve_from_row(q));
+    while (q.executeStep()) out.push_back(store_solve_from_row(q));
     if (reverse) std::reverse(out.begin(), out.end());
     return out;
 }
@@ -250,14 +250,14 @@ std::vector<SolveData> all_solves(SQLite::Database& db, const SolveFilter& filte
     return read_solves(q, false);
 }
 
-void bind_optional(SQLite::Statement& q, int index, const std::optional<std::int64_t>& value) {
+void store_bind_optional(SQLite::Statement& q, int index, const std::optional<std::int64_t>& value) {
     if (value)
         q.bind(index, *value);
     else
         q.bind(index);
 }
 
-std::optional<std::int64_t> optional_int(const SQLite::Column& c) {
+std::optional<std::int64_t> store_optional_int(const SQLite::Column& c) {
     if (c.isNull()) return std::nullopt;
     return c.getInt64();
 }
@@ -399,7 +399,7 @@ namespace {
 template <class Each>
 void for_each_id_chunk(SQLite::Database& db, const std::vector<std::int64_t>& ids, std::size_t other_values,
                        Each each) {
-    const std::size_t limit = bound_value_limit(db);
+    const std::size_t limit = store_bound_value_limit(db);
     const std::size_t chunk = limit > other_values ? limit - other_values : 1;
     for (std::size_t start = 0; start < ids.size(); start += chunk) {
         const std::size_t n = std::min(chunk, ids.size() - start);
@@ -560,7 +560,7 @@ void insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& ro
         for (std::size_t i = 0; i < n; ++i) sql += i ? ",(?,?,?,?,?,?)" : "(?,?,?,?,?,?)";
         return sql;
     };
-    const std::size_t group = std::clamp<std::size_t>(bound_value_limit(db) / 6, 1, BULK_GROUP_ROWS);
+    const std::size_t group = std::clamp<std::size_t>(store_bound_value_limit(db) / 6, 1, BULK_GROUP_ROWS);
     std::optional<SQLite::Statement> full;
     std::size_t done = 0;
     while (done < rows.size()) {
@@ -604,7 +604,7 @@ std::vector<SolveData> SolveStore::get_all_solves() {
 void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& visit) {
     rethrow_as_db_error([&] {
         RawStatement q(_connections.get(), select_solves("", " ORDER BY id"));
-        // The texts are read in place (a NULL one is empty), as solve_from_row
+        // The texts are read in place (a NULL one is empty), as store_solve_from_row
         // reads the rest.
         SolveRowView row;
         while (q.step()) {
@@ -676,7 +676,7 @@ std::optional<SolveData> SolveStore::get_solve_by_time(std::int64_t time_ms, con
         SQLite::Statement q(_connections.get(), select_solves(filter.where(), " ORDER BY id LIMIT 1"));
         filter.bind(q);
         if (!q.executeStep()) return std::nullopt;
-        return solve_from_row(q);
+        return store_solve_from_row(q);
     });
 }
 
@@ -687,7 +687,7 @@ std::vector<SolveData> SolveStore::get_solves_by_ids(const std::vector<std::int6
         std::vector<std::int64_t> ids = solve_ids;
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        const std::size_t chunk = bound_value_limit(db);
+        const std::size_t chunk = store_bound_value_limit(db);
         std::vector<SolveData> out;
         // Chunks of the sorted ids, each read in id order: together in id order.
         for (std::size_t start = 0; start < ids.size(); start += chunk) {
@@ -944,7 +944,7 @@ std::optional<CachedStat> SolveStore::get_cached_stat(const std::string& session
         q.bind(2, cube_size);
         q.bind(3, stat_key);
         if (!q.executeStep()) return std::nullopt;
-        return CachedStat{optional_int(q.getColumn(0)), q.getColumn(1).getInt64(), optional_int(q.getColumn(2))};
+        return CachedStat{store_optional_int(q.getColumn(0)), q.getColumn(1).getInt64(), store_optional_int(q.getColumn(2))};
     });
 }
 
@@ -967,10 +967,10 @@ void SolveStore::save_cached_stat(const std::string& session_name, CubeSizeCode 
         q.bind(1, session_name);
         q.bind(2, cube_size);
         q.bind(3, stat_key);
-        bind_optional(q, 4, value);
+        store_bind_optional(q, 4, value);
         q.bind(5, last_solve_id);
         q.bind(6, _clock.wall_seconds());
-        if (has_start) bind_optional(q, 7, best_start_id);
+        if (has_start) store_bind_optional(q, 7, best_start_id);
         q.exec();
     });
 }

@@ -38,7 +38,7 @@ struct StoredValue {
     std::string text;
 };
 
-StoredValue read_value(const SQLite::Column& column) {
+StoredValue read_stored_value(const SQLite::Column& column) {
     StoredValue v;
     v.type = column.getType();
     if (v.type == SQLITE_INTEGER) v.integer = column.getInt64();
@@ -47,7 +47,7 @@ StoredValue read_value(const SQLite::Column& column) {
     return v;
 }
 
-void bind_value(SQLite::Statement& q, int index, const StoredValue& v) {
+void bind_stored_value(SQLite::Statement& q, int index, const StoredValue& v) {
     switch (v.type) {
         case SQLITE_INTEGER: q.bind(index, v.integer); break;
         case SQLITE_FLOAT: q.bind(index, v.real); break;
@@ -65,12 +65,12 @@ void exchange_column(SQLite::Database& db, const char* table, const char* column
     for (std::int64_t id : {a, b}) {
         read.bind(1, id);
         if (!read.executeStep()) return;
-        values.push_back(read_value(read.getColumn(0)));
+        values.push_back(read_stored_value(read.getColumn(0)));
         read.reset();
     }
     SQLite::Statement write(db, std::string("UPDATE ") + table + " SET " + column + " = ? WHERE id = ?");
     for (int i = 0; i < 2; ++i) {
-        bind_value(write, 1, values[static_cast<std::size_t>(1 - i)]);
+        bind_stored_value(write, 1, values[static_cast<std::size_t>(1 - i)]);
         write.bind(2, i == 0 ? a : b);
         write.exec();
         write.reset();

@@ -4,7 +4,7 @@ namespace korvane {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_line_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string without_blanks(std::string_view s) {
@@ -30,9 +30,9 @@ std::vector<std::string> split_square1_moves(std::string_view s) {
             const std::size_t close = s.find(')', i);
             moves.push_back(without_blanks(s.substr(i, close - i + 1)));
             i = close + 1;
-        } else if (is_digit(c) || c == '-') {
+        } else if (is_line_digit(c) || c == '-') {
             std::size_t end = i;
-            while (end < s.size() && (is_digit(s[end]) || s[end] == '-' || s[end] == ',' || is_blank(s[end]))) ++end;
+            while (end < s.size() && (is_line_digit(s[end]) || s[end] == '-' || s[end] == ',' || is_blank(s[end]))) ++end;
             const std::string_view run = s.substr(i, end - i);
             if (run.find(',') != std::string_view::npos) {
                 // Built in place: GCC 12 warns falsely on a chain of string concatenations here.

@@ -20,7 +20,7 @@ namespace korvane {
 
 namespace {
 
-QString fixed(const char* text) { return QString::fromUtf8(text); }
+QString dialog_fixed(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
@@ -36,12 +36,12 @@ QString DataManagementDialog::with_commas(std::int64_t value) {
 
 DataManagementDialog::DataManagementDialog(DatabaseManager* database, QWidget* parent) : QDialog(parent), db(database) {
     setObjectName(QStringLiteral("data_management_dialog"));
-    setWindowTitle(fixed("Data Management / データ管理"));
+    setWindowTitle(dialog_fixed("Data Management / データ管理"));
     setMinimumWidth(450);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(15);
 
-    auto* stats_box = new QGroupBox(fixed("Database Statistics / データベース統計"));
+    auto* stats_box = new QGroupBox(dialog_fixed("Database Statistics / データベース統計"));
     auto* stats_layout = new QVBoxLayout(stats_box);
     lbl_stats = new QLabel(QStringLiteral("Loading..."));
     lbl_stats->setObjectName(QStringLiteral("lbl_stats"));
@@ -49,7 +49,7 @@ DataManagementDialog::DataManagementDialog(DatabaseManager* database, QWidget* p
     stats_layout->addWidget(lbl_stats);
     layout->addWidget(stats_box);
 
-    auto* sessions_box = new QGroupBox(fixed("Session Management / セッション管理"));
+    auto* sessions_box = new QGroupBox(dialog_fixed("Session Management / セッション管理"));
     auto* sessions_layout = new QVBoxLayout(sessions_box);
     sessions_layout->addWidget(new QLabel(QStringLiteral("Select session to delete:")));
     session_list = new QListWidget;
@@ -66,11 +66,11 @@ DataManagementDialog::DataManagementDialog(DatabaseManager* database, QWidget* p
     sessions_layout->addLayout(row);
     layout->addWidget(sessions_box);
 
-    auto* danger_box = new QGroupBox(fixed("⚠️ Danger Zone / 危険ゾーン"));
+    auto* danger_box = new QGroupBox(dialog_fixed("⚠️ Danger Zone / 危険ゾーン"));
     danger_box->setObjectName(QStringLiteral("group_danger"));
     danger_box->setStyleSheet(QStringLiteral("QGroupBox { color: #FF5555; }"));
     auto* danger_layout = new QVBoxLayout(danger_box);
-    btn_delete_all = new QPushButton(fixed("🗑️ Delete ALL Data (Reset Database)"));
+    btn_delete_all = new QPushButton(dialog_fixed("🗑️ Delete ALL Data (Reset Database)"));
     btn_delete_all->setObjectName(QStringLiteral("btn_delete_all"));
     btn_delete_all->setStyleSheet(QStringLiteral("QPushButton { background-color: #661111; color: white; }"));
     danger_layout->addWidget(btn_delete_all);
@@ -147,7 +147,7 @@ void DataManagementDialog::_delete_all_data() {
     }
     const QString question = QStringLiteral("You are about to DELETE ALL %1 records!\n\nThis action CANNOT be undone!\n\nAre you sure?")
                                  .arg(with_commas(total));
-    if (prompts().question(this, fixed("⚠️ WARNING"), question) != QMessageBox::Yes) return;
+    if (prompts().question(this, dialog_fixed("⚠️ WARNING"), question) != QMessageBox::Yes) return;
     const std::optional<QString> typed =
         prompts().get_text(this, QStringLiteral("Final Confirmation"), QStringLiteral("Type 'DELETE' to confirm:"));
     if (!typed) return;

@@ -26,7 +26,7 @@ namespace ps = puzzle_settings;
 namespace {
 
 
-QPushButton* push_button(const QString& text, const QString& object_name) {
+QPushButton* page_push_button(const QString& text, const QString& object_name) {
     auto* button = new QPushButton(text);
     button->setObjectName(object_name);
     return button;
@@ -113,7 +113,7 @@ QWidget* PuzzleSettingsPage::_color_group() {
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(plain_label(korvane::tr(cell.label_key) + QLatin1Char(':')));
-        QPushButton* button = push_button(QString(), QStringLiteral("btn_color_%1_%2").arg(qs(type), qs(face)));
+        QPushButton* button = page_push_button(QString(), QStringLiteral("btn_color_%1_%2").arg(qs(type), qs(face)));
         button->setFixedSize(60, 30);
         row->addWidget(button);
         row->addStretch();
@@ -122,7 +122,7 @@ QWidget* PuzzleSettingsPage::_color_group() {
         connect(button, &QPushButton::clicked, this, [this, face] { _pick_color(face); });
     }
     _repaint_color_buttons();
-    QPushButton* reset = push_button(korvane::tr("settings_reset_colors"), QStringLiteral("btn_reset_colors_%1").arg(qs(type)));
+    QPushButton* reset = page_push_button(korvane::tr("settings_reset_colors"), QStringLiteral("btn_reset_colors_%1").arg(qs(type)));
     grid->addWidget(reset, ps::reset_row(type), 0, 1, 2);
     connect(reset, &QPushButton::clicked, this, &PuzzleSettingsPage::_reset_colors);
     return box;
@@ -156,7 +156,7 @@ QWidget* PuzzleSettingsPage::_view_angle_group() {
     grid->addWidget(x, 0, 1);
     grid->addWidget(plain_label(korvane::tr("settings_rot_y")), 1, 0);
     grid->addWidget(y, 1, 1);
-    QPushButton* reset = push_button(korvane::tr(cube ? "settings_reset_orientation" : "settings_reset_view"),
+    QPushButton* reset = page_push_button(korvane::tr(cube ? "settings_reset_orientation" : "settings_reset_view"),
                                      QStringLiteral("btn_reset_view_%1").arg(qs(type)));
     grid->addWidget(reset, 2, 0, 1, 2);
 
@@ -183,7 +183,7 @@ QWidget* PuzzleSettingsPage::_keymap_group() {
                                                             {"pyraminx", "settings_reset_pyraminx_keymap"}};
     QGroupBox* box = group_box(korvane::tr("settings_keyboard_mapping"), QStringLiteral("group_keymap_%1").arg(qs(type)));
     auto* v = new QVBoxLayout(box);
-    QPushButton* reset = push_button(korvane::tr(keys.at(type)), QStringLiteral("btn_reset_keymap_%1").arg(qs(type)));
+    QPushButton* reset = page_push_button(korvane::tr(keys.at(type)), QStringLiteral("btn_reset_keymap_%1").arg(qs(type)));
     v->addWidget(reset);
     v->addWidget(note_label(korvane::tr("settings_keymap_note")));
     connect(reset, &QPushButton::clicked, this, &PuzzleSettingsPage::_reset_keymap);

@@ -21,7 +21,7 @@ namespace korvane {
 
 namespace {
 
-QString fixed(const char* text) { return QString::fromUtf8(text); }
+QString debug_fixed(const char* text) { return QString::fromUtf8(text); }
 
 // A run ends within one single test after its stop flag is set; this only guards
 // against a worker that never returns.
@@ -32,13 +32,13 @@ constexpr unsigned long JOIN_TIMEOUT_MS = 10'000;
 RotationDebugDialog::RotationDebugDialog(QWidget* parent, RotationCubeFactory factory)
     : QDialog(parent), _factory(std::move(factory)) {
     setObjectName(QStringLiteral("rotation_debug_dialog"));
-    setWindowTitle(fixed("🧪 Rotation Debugger / 回転デバッガー"));
+    setWindowTitle(debug_fixed("🧪 Rotation Debugger / 回転デバッガー"));
     setMinimumSize(700, 500);
     resize(800, 600);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
 
-    auto* header = new QLabel(fixed("<b>Rotation Debugger</b><br>"
+    auto* header = new QLabel(debug_fixed("<b>Rotation Debugger</b><br>"
                                     "This tool verifies that all rotation operations are geometrically correct.<br>"
                                     "Tests include: (A) Periodicity, (B) Layer Independence, (C) Invertibility"));
     header->setObjectName(QStringLiteral("lbl_header"));
@@ -46,7 +46,7 @@ RotationDebugDialog::RotationDebugDialog(QWidget* parent, RotationCubeFactory fa
     header->setWordWrap(true);
     layout->addWidget(header);
 
-    auto* sizes_box = new QGroupBox(fixed("Cube Sizes to Test / テスト対象のキューブサイズ"));
+    auto* sizes_box = new QGroupBox(debug_fixed("Cube Sizes to Test / テスト対象のキューブサイズ"));
     auto* sizes_row = new QHBoxLayout(sizes_box);
     for (int n = NxNCubeModel::MIN_SIZE; n <= NxNCubeModel::MAX_SIZE; ++n) {
         auto* box = new QCheckBox(QStringLiteral("%1x%1").arg(n));
@@ -64,7 +64,7 @@ RotationDebugDialog::RotationDebugDialog(QWidget* parent, RotationCubeFactory fa
     sizes_row->addWidget(deselect_all);
     layout->addWidget(sizes_box);
 
-    auto* progress_box = new QGroupBox(fixed("Progress / 進捗"));
+    auto* progress_box = new QGroupBox(debug_fixed("Progress / 進捗"));
     auto* progress_layout = new QVBoxLayout(progress_box);
     progress_bar = new QProgressBar;
     progress_bar->setObjectName(QStringLiteral("progress_bar"));
@@ -77,7 +77,7 @@ RotationDebugDialog::RotationDebugDialog(QWidget* parent, RotationCubeFactory fa
     progress_layout->addWidget(lbl_status);
     layout->addWidget(progress_box);
 
-    auto* log_box = new QGroupBox(fixed("Test Log / テストログ"));
+    auto* log_box = new QGroupBox(debug_fixed("Test Log / テストログ"));
     auto* log_layout = new QVBoxLayout(log_box);
     log_view = new QTextBrowser;
     log_view->setObjectName(QStringLiteral("log_view"));
@@ -97,14 +97,14 @@ RotationDebugDialog::RotationDebugDialog(QWidget* parent, RotationCubeFactory fa
     layout->addWidget(log_box, 1);
 
     auto* buttons = new QHBoxLayout;
-    btn_start = new QPushButton(fixed("▶️ Start Test / テスト開始"));
+    btn_start = new QPushButton(debug_fixed("▶️ Start Test / テスト開始"));
     btn_start->setObjectName(QStringLiteral("btn_start"));
-    btn_stop = new QPushButton(fixed("⏹️ Stop / 停止"));
+    btn_stop = new QPushButton(debug_fixed("⏹️ Stop / 停止"));
     btn_stop->setObjectName(QStringLiteral("btn_stop"));
     btn_stop->setEnabled(false);
-    btn_clear = new QPushButton(fixed("🗑️ Clear Log / ログクリア"));
+    btn_clear = new QPushButton(debug_fixed("🗑️ Clear Log / ログクリア"));
     btn_clear->setObjectName(QStringLiteral("btn_clear"));
-    btn_close = new QPushButton(fixed("Close / 閉じる"));
+    btn_close = new QPushButton(debug_fixed("Close / 閉じる"));
     btn_close->setObjectName(QStringLiteral("btn_close"));
     btn_close->setAutoDefault(false);
     btn_start->setAutoDefault(false);
@@ -194,15 +194,15 @@ void RotationDebugDialog::_on_test_finished(bool success, const QString& summary
     const QString rule = QStringLiteral("============================================");
     _append_line(QString());
     if (success) {
-        lbl_status->setText(fixed("✅ All tests passed! (%1)").arg(summary));
-        _append_line(fixed("✅ ") + rule);
-        _append_line(fixed("✅ ALL TESTS PASSED!"));
-        _append_line(fixed("✅ ") + rule);
+        lbl_status->setText(debug_fixed("✅ All tests passed! (%1)").arg(summary));
+        _append_line(debug_fixed("✅ ") + rule);
+        _append_line(debug_fixed("✅ ALL TESTS PASSED!"));
+        _append_line(debug_fixed("✅ ") + rule);
     } else {
-        lbl_status->setText(fixed("❌ Some tests failed! (%1)").arg(summary));
-        _append_line(fixed("❌ ") + rule);
-        _append_line(fixed("❌ SOME TESTS FAILED - Please review errors above"));
-        _append_line(fixed("❌ ") + rule);
+        lbl_status->setText(debug_fixed("❌ Some tests failed! (%1)").arg(summary));
+        _append_line(debug_fixed("❌ ") + rule);
+        _append_line(debug_fixed("❌ SOME TESTS FAILED - Please review errors above"));
+        _append_line(debug_fixed("❌ ") + rule);
     }
 }
 
