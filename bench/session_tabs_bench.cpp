@@ -9,6 +9,7 @@
 // writing process instead, after the checkpoint (its heap and the page cache
 // still hold what the writing left), and "--keep-wal" the same through the
 // write-ahead log of the fresh rows.
+#include "value_lines.h"
 #include "core/settings_manager.h"
 #include "support/proc_status.h"
 #include "storage/database_manager.h"
@@ -138,16 +139,13 @@ int main(int argc, char** argv) {
             std::printf("measuring process failed: %s\n", child.readAllStandardError().constData());
             return 1;
         }
-        for (const QByteArray& raw : child.readAllStandardOutput().split('\n')) {
-            const QList<QByteArray> parts = raw.split(':');
-            if (parts.size() != 2) continue;
-            const std::string name = parts[0].toStdString();
-            const QList<QByteArray> value_unit = parts[1].trimmed().split(' ');
-            const double value = value_unit.value(0).toDouble();
-            std::printf("%s_run%d: %.1f %s\n", name.c_str(), i, value, value_unit.value(1).constData());
+        for (const bench::ValueLine& l : bench::value_lines(child.readAllStandardOutput())) {
+            const std::string& name = l.name;
+            const double value = l.value;
+            std::printf("%s_run%d: %.1f %s\n", name.c_str(), i, value, l.unit.c_str());
             if (!best.count(name)) order.push_back(name);
             if (!best.count(name) || value < best[name]) best[name] = value;
-            units[name] = value_unit.value(1).toStdString();
+            units[name] = l.unit;
         }
         std::fflush(stdout);
     }

@@ -17,6 +17,7 @@
 // An optional argument gives another number of solves (10000, 100000) and
 // leaves out the abort figures, to compare the runs' growth with the file's.
 #include "mixed_solve_rows.h"
+#include "value_lines.h"
 #include "core/custom_stats_item.h"
 #include "core/data_paths.h"
 #include "stats/stat_calc_thread.h"
@@ -235,11 +236,9 @@ int main(int argc, char** argv) {
                 std::printf("fresh child failed: %s\n", child.readAllStandardError().constData());
                 return 1;
             }
-            for (const QByteArray& raw : child.readAllStandardOutput().split('\n')) {
-                const QList<QByteArray> parts = raw.split(':');
-                if (parts.size() != 2) continue;
-                const std::string name = parts[0].toStdString();
-                const double value = parts[1].trimmed().split(' ').value(0).toDouble();
+            for (const bench::ValueLine& l : bench::value_lines(child.readAllStandardOutput())) {
+                const std::string& name = l.name;
+                const double value = l.value;
                 line(name + "_run" + std::to_string(i), value, "ms");
                 if (!best.count(name)) order.push_back(name);
                 if (!best.count(name) || value < best[name]) best[name] = value;

@@ -716,19 +716,13 @@ std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& sessio
 SolveTimesWithStats SolveStore::get_solve_times_with_stats(const std::string& session_name, CubeSizeCode cube_size,
                                                            double start_time, double end_time,
                                                            const ReadAbortCheck& abort) {
-    return rethrow_as_db_error([&] {
-        SQLite::Database& db = _connections.get();
-        const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
-        RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
-        filter.bind(q);
-        SolveTimesWithStats out;
-        out.rows = read_time_rows(q, abort, false, expected_rows(db, session_name, cube_size));
-        FilterAggregates set;
-        set.reserve(out.rows.size());
-        for (const SolveGraphRow& r : out.rows) set.add(r.id, r.time_ms, r.penalty);
-        out.stats = set.stats();
-        return out;
-    });
+    SolveTimesWithStats out;
+    out.rows = get_solve_times(session_name, cube_size, start_time, end_time, abort);
+    FilterAggregates set;
+    set.reserve(out.rows.size());
+    for (const SolveGraphRow& r : out.rows) set.add(r.id, r.time_ms, r.penalty);
+    out.stats = set.stats();
+    return out;
 }
 
 std::vector<SolveGraphRow> SolveStore::get_recent_solve_times(int limit, const std::string& session_name,
