@@ -9,7 +9,7 @@
 // writing process instead, after the checkpoint (its heap and the page cache
 // still hold what the writing left), and "--keep-wal" the same through the
 // write-ahead log of the fresh rows.
-#include "value_lines.h"
+#include "fresh_runs.h"
 #include "core/settings_manager.h"
 #include "support/proc_status.h"
 #include "storage/database_manager.h"
@@ -74,15 +74,6 @@ void line(const char* name, double value, const char* unit) {
     std::fflush(stdout);
 }
 
-// Drops the file's pages from the page cache, so that the next process reads it from the disk.
-void drop_from_page_cache(const QString& path) {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
-    if (fd < 0) return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
-
 int measure(DatabaseManager& db);
 
 }  // namespace
@@ -128,11 +119,9 @@ int main(int argc, char** argv) {
         if (args.contains(QStringLiteral("--in-process"))) return measure(db);
     }
 
-    std::map<std::string, double> best;
-    std::map<std::string, std::string> units;
-    std::vector<std::string> order;
+    bench::BestValues bests;
     for (int i = 1; i <= 3; ++i) {
-        for (const char* suffix : {"", "-wal", "-shm"}) drop_from_page_cache(path + QLatin1String(suffix));
+        for (const char* suffix : {"", "-wal", "-shm"}) bench::drop_from_page_cache(path + QLatin1String(suffix));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), path});
         if (!child.waitForFinished(300000) || child.exitCode() != 0) {
@@ -140,16 +129,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const bench::ValueLine& l : bench::value_lines(child.readAllStandardOutput())) {
-            const std::string& name = l.name;
-            const double value = l.value;
-            std::printf("%s_run%d: %.1f %s\n", name.c_str(), i, value, l.unit.c_str());
-            if (!best.count(name)) order.push_back(name);
-            if (!best.count(name) || value < best[name]) best[name] = value;
-            units[name] = l.unit;
+            std::printf("%s_run%d: %.1f %s\n", l.name.c_str(), i, l.value, l.unit.c_str());
+            bests.add(l);
         }
         std::fflush(stdout);
     }
-    for (const std::string& name : order) line((name + "_best").c_str(), best[name], units[name].c_str());
+    for (const std::string& name : bests.order)
+        line((name + "_best").c_str(), bests.best[name], bests.units[name].c_str());
     return 0;
 }
 

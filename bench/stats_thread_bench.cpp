@@ -17,7 +17,7 @@
 // An optional argument gives another number of solves (10000, 100000) and
 // leaves out the abort figures, to compare the runs' growth with the file's.
 #include "mixed_solve_rows.h"
-#include "value_lines.h"
+#include "fresh_runs.h"
 #include "core/custom_stats_item.h"
 #include "core/data_paths.h"
 #include "stats/stat_calc_thread.h"
@@ -101,15 +101,6 @@ protected:
         return r;
     }
 };
-
-// Drops the file's pages from the page cache, so that the next process reads it from the disk.
-void drop_from_page_cache(const QString& path) {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
-    if (fd < 0) return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
 
 // One run of the statistics thread, from restart() to calculation_finished; -1 when none came.
 double thread_run_ms(StatCalcThread& thread, const StatsFilter& f, const char* mode) {
@@ -223,11 +214,10 @@ int main(int argc, char** argv) {
     // first; each child adds one solve and brings them up to date again.
     for (const Named& f : filters) {
         if (!run_ok(db, f.filter, "manual")) return 1;
-        std::map<std::string, double> best;
-        std::vector<std::string> order;
+        bench::BestValues bests;
         for (int i = 1; i <= 3; ++i) {
             db.wal_checkpointer().wait_idle();
-            for (const char* suffix : {"", "-wal", "-shm"}) drop_from_page_cache(path + QLatin1String(suffix));
+            for (const char* suffix : {"", "-wal", "-shm"}) bench::drop_from_page_cache(path + QLatin1String(suffix));
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--fresh-child"), path, QString::fromLatin1(f.name),
@@ -237,14 +227,11 @@ int main(int argc, char** argv) {
                 return 1;
             }
             for (const bench::ValueLine& l : bench::value_lines(child.readAllStandardOutput())) {
-                const std::string& name = l.name;
-                const double value = l.value;
-                line(name + "_run" + std::to_string(i), value, "ms");
-                if (!best.count(name)) order.push_back(name);
-                if (!best.count(name) || value < best[name]) best[name] = value;
+                line(l.name + "_run" + std::to_string(i), l.value, "ms");
+                bests.add(l);
             }
         }
-        for (const std::string& name : order) line(name + "_best", best[name], "ms");
+        for (const std::string& name : bests.order) line(name + "_best", bests.best[name], "ms");
     }
 
     if (rows != ROWS) return 0;

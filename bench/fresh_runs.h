@@ -1,0 +1,63 @@
+#pragma once
+
+// For benches that measure in new processes: the file dropped from the page cache before each,
+// and the "name: value unit" lines a measuring child prints, read back and kept at their best.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvane::bench {
+
+// Drops the file's pages from the page cache, so that the next process reads it from the disk.
+inline void drop_from_page_cache(const QString& path) {
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+struct ValueLine {
+    std::string name;
+    double value = 0;
+    std::string unit;
+};
+
+// The lines of `output` in their order; any other line is skipped.
+inline std::vector<ValueLine> value_lines(const QByteArray& output) {
+    std::vector<ValueLine> lines;
+    for (const QByteArray& raw : output.split('\n')) {
+        const QList<QByteArray> parts = raw.split(':');
+        if (parts.size() != 2) continue;
+        const QList<QByteArray> value_unit = parts[1].trimmed().split(' ');
+        lines.push_back({parts[0].toStdString(), value_unit.value(0).toDouble(), value_unit.value(1).toStdString()});
+    }
+    return lines;
+}
+
+// The least value of each name over several runs, and the names in the order first seen.
+struct BestValues {
+    std::map<std::string, double> best;
+    std::map<std::string, std::string> units;
+    std::vector<std::string> order;
+
+    void add(const ValueLine& l) {
+        const auto [at, first] = best.try_emplace(l.name, l.value);
+        if (first) {
+            order.push_back(l.name);
+            units[l.name] = l.unit;
+        } else if (l.value < at->second) {
+            at->second = l.value;
+        }
+    }
+};
+
+}  // namespace korvane::bench
