@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -217,14 +218,21 @@ std::size_t expected_rows(SQLite::Database& db, const std::string& session_name,
     return static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, std::min(limit, STORE_MAX_RESERVED_ROWS)));
 }
 
+struct ReadToTheEnd {
+    bool operator()(const SolveGraphRow&) const { return false; }
+};
+
+// The rows of q; with `stop`, up to and with the first row it is true of.
+template <class Stop = ReadToTheEnd>
 std::vector<SolveGraphRow> read_time_rows(RawStatement& q, const ReadAbortCheck& abort, bool reverse,
-                                          std::size_t expected) {
+                                          std::size_t expected, Stop stop = {}) {
     std::vector<SolveGraphRow> out;
     out.reserve(expected);
     std::int64_t rows = 0;
     while (q.step()) {
         poll_abort(abort, ++rows);
         out.push_back({q.int64(0), q.int64(1), q.integer(2)});
+        if (stop(out.back())) break;
     }
     if (reverse) std::reverse(out.begin(), out.end());
     return out;
@@ -727,33 +735,23 @@ SolveTimesWithStats SolveStore::get_solve_times_with_stats(const std::string& se
 
 std::vector<SolveGraphRow> SolveStore::get_recent_solve_times(int limit, const std::string& session_name,
                                                               CubeSizeCode cube_size, const ReadAbortCheck& abort) {
-    return rethrow_as_db_error([&] {
-        SQLite::Database& db = _connections.get();
-        SolveFilter filter(session_name, cube_size);
-        RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
-        q.bind(filter.bind(q), std::max(limit, 0));
-        return read_time_rows(q, abort, true, expected_rows(db, session_name, cube_size, std::max(limit, 0)));
-    });
+    // Every id is up to the largest: the read ends after `limit` rows, as the LIMIT does.
+    return get_recent_solve_times_after(limit, std::numeric_limits<std::int64_t>::max(), limit, session_name,
+                                        cube_size, abort);
 }
 
 std::vector<SolveGraphRow> SolveStore::get_recent_solve_times_after(int limit, std::int64_t after_id, int older,
                                                                     const std::string& session_name,
                                                                     CubeSizeCode cube_size, const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
+        if (older <= 0 || limit <= 0) return std::vector<SolveGraphRow>{};
         SQLite::Database& db = _connections.get();
         SolveFilter filter(session_name, cube_size);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id DESC LIMIT ?");
-        q.bind(filter.bind(q), std::max(limit, 0));
-        std::vector<SolveGraphRow> out;
-        std::int64_t rows = 0;
+        q.bind(filter.bind(q), limit);
         int older_read = 0;
-        while (older_read < older && q.step()) {
-            poll_abort(abort, ++rows);
-            out.push_back({q.int64(0), q.int64(1), q.integer(2)});
-            if (out.back().id <= after_id) ++older_read;
-        }
-        std::reverse(out.begin(), out.end());
-        return out;
+        return read_time_rows(q, abort, true, expected_rows(db, session_name, cube_size, limit),
+                              [&](const SolveGraphRow& r) { return r.id <= after_id && ++older_read >= older; });
     });
 }
 
