@@ -53,7 +53,7 @@ bool SolveRows::_append_packed(std::string_view scramble) {
         key = 0;
         length = 0;
     }
-    _scrambles.append(packed, count);
+    _scrambles.insert(_scrambles.end(), packed, packed + count);
     return true;
 }
 
@@ -62,7 +62,7 @@ std::size_t SolveRows::_append(Record r, std::string_view scramble, std::string_
     r.session = _session_key(session_name);
     if (!r.has_id || (!_records.empty() && _records.back().id >= r.id)) _ids_rising = false;
     r.packed = !scramble.empty() && _append_packed(scramble) ? 1 : 0;
-    if (!r.packed) _scrambles.append(scramble);
+    if (!r.packed) _scrambles.insert(_scrambles.end(), scramble.begin(), scramble.end());
     r.scramble_size = static_cast<std::uint32_t>(_scrambles.size() - r.scramble_offset);
     _records.push_back(r);
     return _records.size() - 1;
@@ -98,7 +98,7 @@ std::optional<std::int64_t> SolveRows::id(std::size_t record) const {
 
 std::string SolveRows::scramble(std::size_t record) const {
     const Record& r = _records[record];
-    const std::string_view held = std::string_view(_scrambles).substr(r.scramble_offset, r.scramble_size);
+    const std::string_view held = std::string_view(_scrambles.data() + r.scramble_offset, r.scramble_size);
     if (!r.packed) return std::string(held);
     std::string text;
     text.reserve(held.size() * 3);

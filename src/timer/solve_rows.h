@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/big_block.h"
 #include "core/solve_data.h"
 #include "storage/solve_records.h"
 
@@ -83,8 +84,9 @@ private:
     bool _append_packed(std::string_view scramble);
     int _move_number(std::uint64_t key, std::string_view move);
 
-    std::vector<Record> _records;
-    std::string _scrambles;
+    // Both grow to tens of megabytes for a million solves.
+    BigVector<Record> _records;
+    BigVector<char> _scrambles;
     // The moves seen, by number, and a small open hash of them, keyed by the move's
     // length and bytes (at most 4) in one word.
     std::vector<std::string> _moves;
