@@ -7,6 +7,7 @@
 #include "storage/schema_ladder.h"
 #include "storage/solve_aggregates.h"
 #include "storage/solve_insert.h"
+#include "storage/solve_row_batches.h"
 #include "storage/sql_error.h"
 #include "storage/stats_cache_guard.h"
 #include "storage/wal_checkpointer.h"
@@ -19,7 +20,9 @@
 #include <limits>
 #include <cmath>
 #include <optional>
+#include <array>
 #include <set>
+#include <thread>
 #include <variant>
 
 namespace korvane {
@@ -609,23 +612,118 @@ std::vector<SolveData> SolveStore::get_all_solves() {
     return rethrow_as_db_error([&] { return all_solves(_connections.get(), SolveFilter("", 0)); });
 }
 
+namespace {
+
+// Reads the solve rows of `q` into `row` and hands each to `visit`. The texts
+// are read in place (a NULL one is empty), as store_solve_from_row reads the rest.
+template <typename Visit>
+void step_solve_rows(RawStatement& q, Visit&& visit) {
+    SolveRowView row;
+    while (q.step()) {
+        row.id = q.int64(0);
+        row.timestamp = q.real(1);
+        row.time_ms = q.int64(2);
+        row.scramble = q.text(3);
+        row.penalty = static_cast<int>(penalty_from_int(q.int64(4)));
+        row.session_name = q.text(5);
+        row.cube_size = q.is_null(6) ? 3 : q.integer(6);
+        if (!visit(row)) return;
+    }
+}
+
+}  // namespace
+
 void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& visit) {
+    SQLite::Database& own = _connections.get();
+    if (sqlite3_get_autocommit(own.getHandle()) == 0) {
+        // Inside this connection's transaction: another connection would not
+        // see its rows.
+        rethrow_as_db_error([&] {
+            RawStatement q(own, select_solves("", " ORDER BY id"));
+            step_solve_rows(q, [&](const SolveRowView& row) {
+                visit(row);
+                return true;
+            });
+        });
+        return;
+    }
+    // Two threads step the rows, each with a connection of its own, while
+    // `visit` runs here: the ids are cut into parts that the two read in
+    // turns (ids sorted within a part), and the parts come back in order. A
+    // read of a million rows then takes about as long as `visit` alone.
+    std::int64_t first_id = 0;
+    std::int64_t last_id = 0;
     rethrow_as_db_error([&] {
-        RawStatement q(_connections.get(), select_solves("", " ORDER BY id"));
-        // The texts are read in place (a NULL one is empty), as store_solve_from_row
-        // reads the rest.
-        SolveRowView row;
-        while (q.step()) {
-            row.id = q.int64(0);
-            row.timestamp = q.real(1);
-            row.time_ms = q.int64(2);
-            row.scramble = q.text(3);
-            row.penalty = static_cast<int>(penalty_from_int(q.int64(4)));
-            row.session_name = q.text(5);
-            row.cube_size = q.is_null(6) ? 3 : q.integer(6);
-            visit(row);
+        SQLite::Statement q(own, "SELECT MIN(id), MAX(id) FROM solves");
+        if (q.executeStep() && !q.getColumn(0).isNull()) {
+            first_id = q.getColumn(0).getInt64();
+            last_id = q.getColumn(1).getInt64();
         }
     });
+    if (last_id < first_id || last_id == 0) return;
+    constexpr std::size_t READERS = 2;
+    // Parts of 32,768 ids, fewer and larger where the ids are far apart.
+    constexpr std::int64_t MAX_PARTS = 4096;
+    const std::int64_t span = last_id - first_id;
+    const std::int64_t part_ids = std::max<std::int64_t>(32768, span / MAX_PARTS + 1);
+    const std::int64_t parts = span / part_ids + 1;
+    std::array<SolveRowBatchQueue, READERS> queues;
+    auto read_parts = [&](std::size_t reader) {
+        SolveRowBatchQueue& queue = queues[reader];
+        try {
+            rethrow_as_db_error([&] {
+                SQLite::Database& db = _connections.get();
+                // One snapshot for all of this reader's parts.
+                SQLite::Transaction snapshot(db, SQLite::TransactionBehavior::DEFERRED);
+                RawStatement q(db, select_solves(" WHERE id >= ? AND id < ?", " ORDER BY id"));
+                std::unique_ptr<SolveRowBatch> batch = queue.take_empty();
+                for (std::int64_t part = static_cast<std::int64_t>(reader); batch && part < parts;
+                     part += static_cast<std::int64_t>(READERS)) {
+                    q.reset();
+                    q.bind(1, first_id + part * part_ids);
+                    q.bind(2, first_id + (part + 1) * part_ids);
+                    step_solve_rows(q, [&](const SolveRowView& row) {
+                        batch->add(row);
+                        if (batch->full()) {
+                            queue.hand_on(std::move(batch));
+                            batch = queue.take_empty();
+                        }
+                        return batch != nullptr;
+                    });
+                    if (!batch) break;
+                    batch->set_ends_part();
+                    queue.hand_on(std::move(batch));
+                    batch = queue.take_empty();
+                }
+            });
+            queue.finish();
+        } catch (...) {
+            queue.finish(std::current_exception());
+        }
+    };
+    std::array<std::thread, READERS> readers;
+    // The readers have ended when this returns, also when `visit` throws.
+    struct Joined {
+        std::array<SolveRowBatchQueue, READERS>& queues;
+        std::array<std::thread, READERS>& readers;
+        ~Joined() {
+            for (SolveRowBatchQueue& q : queues) q.cancel();
+            for (std::thread& t : readers)
+                if (t.joinable()) t.join();
+        }
+    } joined{queues, readers};
+    for (std::size_t r = 0; r < READERS; ++r) readers[r] = std::thread(read_parts, r);
+    for (std::int64_t part = 0; part < parts; ++part) {
+        SolveRowBatchQueue& queue = queues[static_cast<std::size_t>(part) % READERS];
+        for (;;) {
+            std::unique_ptr<SolveRowBatch> batch = queue.take_filled();
+            if (!batch) throw DbError("the read of the solves ended early");
+            for (std::size_t i = 0; i < batch->size(); ++i) visit(batch->view(i));
+            const bool last = batch->ends_part();
+            queue.give_back(std::move(batch));
+            if (last) break;
+        }
+    }
 }
 
 std::vector<SolveData> SolveStore::get_all_solves_lightweight(int limit) {

@@ -49,7 +49,9 @@ public:
 
     std::vector<SolveData> get_all_solves();
     // Every solve in id order, one at a time, without holding them all or
-    // building a SolveData (two text copies) for each.
+    // building a SolveData (two text copies) for each. Outside a transaction of
+    // the calling thread the rows are read on a thread of their own, a few
+    // thousand ahead of `visit`; an exception from `visit` ends that read.
     void for_each_solve(const std::function<void(const SolveRowView&)>& visit);
     std::vector<SolveData> get_all_solves_lightweight(int limit);
     std::vector<SolveData> get_recent_solves_limited(int n, const std::string& session_name, CubeSizeCode cube_size);

@@ -115,6 +115,82 @@ TEST_F(SolveStore, streaming_read_hands_over_the_same_fields_as_the_full_read) {
     EXPECT_EQ(streamed[1].cube_size, 3);
 }
 
+// The streaming read's rows as (id, time) pairs, in the order they came.
+std::vector<std::pair<std::int64_t, std::int64_t>> streamed_ids_and_times(korvane::SolveStore& store) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    store.for_each_solve([&](const SolveRowView& r) { out.emplace_back(r.id, r.time_ms); });
+    return out;
+}
+
+// Stores a solve of each id (time: three times the id) in one transaction;
+// returns the (id, time) pairs in id order.
+std::vector<std::pair<std::int64_t, std::int64_t>> put_ids(DatabaseManager& db, const std::vector<std::int64_t>& ids) {
+    SQLite::Database& gui = *test::gui_connection(db);
+    std::vector<std::pair<std::int64_t, std::int64_t>> stored;
+    gui.exec("BEGIN");
+    for (std::int64_t id : ids) {
+        gui.exec("INSERT INTO solves (id, timestamp, time_ms, penalty, scramble, session_name, cube_size) VALUES (" +
+                 std::to_string(id) + ", 1, " + std::to_string(id * 3) + ", 0, 'R U', 'Main', 3)");
+        stored.emplace_back(id, id * 3);
+    }
+    gui.exec("COMMIT");
+    std::sort(stored.begin(), stored.end());
+    return stored;
+}
+
+std::vector<std::int64_t> id_run(std::int64_t first, std::int64_t last) {
+    std::vector<std::int64_t> out;
+    for (std::int64_t id = first; id <= last; ++id) out.push_back(id);
+    return out;
+}
+
+TEST_F(SolveStore, streaming_read_keeps_id_order_across_far_apart_ids_and_many_rows) {
+    // The read comes in parts of 32,768 ids from the first (larger where the
+    // ids spread over billions): ids on both sides of the part boundaries, and
+    // more rows than one handed-over batch holds.
+    const std::vector<std::vector<std::int64_t>> cases = {
+        {32768, 32769, 32770, 65536, 65537, 65538, 98305, 1000000},
+        {5000000001, 1220704, 1220705, 1220706, 2441409, 2441410},
+    };
+    for (const std::vector<std::int64_t>& far : cases) {
+        SCOPED_TRACE(far.front());
+        db.delete_all_solves();
+        std::vector<std::int64_t> ids = id_run(1, 5000);
+        ids.insert(ids.end(), far.begin(), far.end());
+        ids.erase(std::unique((std::sort(ids.begin(), ids.end()), ids.begin()), ids.end()), ids.end());
+        const auto stored = put_ids(db, ids);
+        EXPECT_EQ(streamed_ids_and_times(db.solves()), stored);
+    }
+}
+
+TEST_F(SolveStore, streaming_read_of_an_empty_file_visits_nothing) {
+    EXPECT_THAT(streamed_ids_and_times(db.solves()), IsEmpty());
+}
+
+TEST_F(SolveStore, a_visitor_that_throws_ends_the_streaming_read) {
+    put_ids(db, id_run(1, 5000));
+    int seen = 0;
+    EXPECT_THROW(db.solves().for_each_solve([&](const SolveRowView&) {
+        if (++seen == 3000) throw std::runtime_error("enough");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(seen, 3000);
+    // The handle reads on as before.
+    EXPECT_EQ(streamed_ids_and_times(db.solves()).size(), 5000u);
+}
+
+TEST_F(SolveStore, streaming_read_inside_an_open_transaction_sees_its_rows) {
+    add(1000);
+    SQLite::Database& gui = *test::gui_connection(db);
+    gui.exec("BEGIN");
+    gui.exec("INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) "
+             "VALUES (2, 2000, 0, 'R', 'Main', 3)");
+    const auto rows = streamed_ids_and_times(db.solves());
+    gui.exec("ROLLBACK");
+    EXPECT_THAT(rows, ElementsAre(std::pair<std::int64_t, std::int64_t>{1, 1000},
+                                  std::pair<std::int64_t, std::int64_t>{2, 2000}));
+}
+
 struct StatsCase {
     const char* name;
     std::vector<std::pair<std::int64_t, Penalty>> solves;
