@@ -974,6 +974,14 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
     });
 }
 
+bool SolveStore::holds_more_solves_than(std::int64_t n) {
+    return rethrow_as_db_error([&] {
+        SQLite::Statement q(_connections.get(), "SELECT 1 FROM solves LIMIT 1 OFFSET ?");
+        q.bind(1, static_cast<std::int64_t>(std::max<std::int64_t>(n, 0)));
+        return q.executeStep();
+    });
+}
+
 std::int64_t SolveStore::get_total_count(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                          double end_time) {
     return rethrow_as_db_error([&] {

@@ -95,6 +95,9 @@ public:
     std::int64_t get_max_solve_id(const std::string& session_name, CubeSizeCode cube_size);
     std::vector<std::string> get_session_names();
     std::int64_t get_solve_count();
+    // Whether the file holds more than `n` solves; walks at most n + 1 rows, where
+    // a count walks them all.
+    bool holds_more_solves_than(std::int64_t n);
     // Rows whose session name is exactly this one (an empty name is a name here, not "all").
     std::int64_t count_session_solves(const std::string& session_name);
 

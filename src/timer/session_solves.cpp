@@ -172,8 +172,9 @@ void SessionSolves::load_all() {
     // the GUI thread's heap, where they stay, and not from a heap of the
     // reader's thread, which would hold on to the memory after it. The file's
     // largest id bounds its count and is read from the end of the table's
-    // index; the count itself walks a whole index, which on a file not yet in
-    // the page cache held this thread for a tenth of a second, so the reader takes it.
+    // index; a count walks a whole index (a tenth of a second on a file not yet
+    // in the page cache), and the reader asks only whether there are more solves
+    // than are loaded.
     std::shared_ptr<SolveRows> loaded;
     auto lists = std::make_shared<ReadLists>();
     const std::size_t loaded_count = _rows->live_count();
@@ -206,7 +207,7 @@ void SessionSolves::load_all() {
         std::string error;
         try {
             // Ids left unused by deletions: the file may hold no more than the loaded rows.
-            if (store->get_solve_count() <= static_cast<std::int64_t>(loaded_count)) {
+            if (!store->solves().holds_more_solves_than(static_cast<std::int64_t>(loaded_count))) {
                 rows.reset();
             } else {
                 // Read straight into the compact rows: no list of full solves in between.

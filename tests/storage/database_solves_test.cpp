@@ -191,6 +191,13 @@ TEST_F(SolveStore, streaming_read_inside_an_open_transaction_sees_its_rows) {
                                   std::pair<std::int64_t, std::int64_t>{2, 2000}));
 }
 
+TEST_F(SolveStore, more_solves_than_counts_rows_not_ids) {
+    EXPECT_FALSE(db.solves().holds_more_solves_than(0));
+    put_ids(db, {1, 2, 40});
+    const std::pair<std::int64_t, bool> cases[] = {{-1, true}, {0, true}, {2, true}, {3, false}, {39, false}};
+    for (const auto& [n, more] : cases) EXPECT_EQ(db.solves().holds_more_solves_than(n), more) << n;
+}
+
 struct StatsCase {
     const char* name;
     std::vector<std::pair<std::int64_t, Penalty>> solves;
