@@ -14,10 +14,12 @@
 //                 machine the wall time is mostly waiting for a core
 //   period_3x3_*  on an opened page with the size 3x3x3, Start and End typed and
 //                 Apply clicked: from the click to the panel holding the period's
-//                 statistics and the log's first page painted. One day, 30 days
-//                 and 365 days in the middle of the file, and every solve's dates
-//                 (about 900,000 solves); three times each, with the part after
-//                 the run (after_run_period_3x3_*) as for the openings
+//                 statistics and the log's first page painted. One day, 30 days,
+//                 180 days (about half the file's solves) and 365 days in the
+//                 middle of the file, and every solve's dates; the file spans 347
+//                 days, so the 365-day period and the last hold every solve (about
+//                 900,000). Three times each, with the part after the run
+//                 (after_run_period_3x3_*) as for the openings
 // With "--shot FILE" it saves a picture of one opened page instead; with
 // "--file PATH" the timer file is kept there between runs.
 #include "mixed_solve_rows.h"
@@ -189,6 +191,7 @@ int main(int argc, char** argv) {
         };
         const Period periods[] = {{"1_day", middle, middle + 86400.0 - 1},
                                   {"30_days", middle, middle + 30 * 86400.0 - 1},
+                                  {"180_days", middle - 90 * 86400.0, middle + 90 * 86400.0 - 1},
                                   {"365_days", middle - 182 * 86400.0, middle + 183 * 86400.0 - 1},
                                   {"whole_file", 1.6e9, 1.6e9 + ROWS * 30.0}};
         for (const Period& p : periods)

@@ -72,6 +72,14 @@ StatsRunResult StatsRun::_run() {
     // changed since must not be written.
     _cache_generation = _db->solves().stats_cache_generation();
 
+    // A period that holds every solve of its filter (a year of a file younger
+    // than that) holds the same solves as the filter without it, whose cache
+    // rows and kept aggregates spare the run a read of them all.
+    if (_filter.has_period() &&
+        _db->solves().period_holds_every_solve(_filter.session, _filter.cube_size, _filter.start_ts, _filter.end_ts)) {
+        _filter.start_ts = 0;
+        _filter.end_ts = NO_END_TIME;
+    }
     const std::string& session = _filter.session;
     const CubeSizeCode size = _filter.cube_size;
     const bool period = _filter.has_period();

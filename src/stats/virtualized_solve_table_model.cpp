@@ -5,6 +5,7 @@
 #include "core/settings_manager.h"
 #include "storage/database_manager.h"
 #include "storage/solve_log_store.h"
+#include "storage/solve_store.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,9 +44,20 @@ VirtualizedSolveTableModel::VirtualizedSolveTableModel(DatabaseManager& db, std:
     _dnf_color = table_color_setting(settings.dnf_color, "#FF5555");
     _plus2_color = table_color_setting(settings.plus2_color, "#FFAA00");
 
-    const SolveLogFilter filter{std::move(session_filter), cube_size_filter, start_ts, end_ts};
-    _index = _db.solve_log().index(filter, SolveLogOrder{SolveColumn::NUMBER, true});
+    _filter = SolveLogFilter{std::move(session_filter), cube_size_filter, start_ts, end_ts};
+    _index = _index_of(SolveLogOrder{SolveColumn::NUMBER, true});
     _total_count = clamp_count(_index.count);
+}
+
+SolveLogIndex VirtualizedSolveTableModel::_index_of(const SolveLogOrder& order) const {
+    SolveLogFilter read = _filter;
+    if ((read.start_ts || read.end_ts) &&
+        _db.solves().period_holds_every_solve(read.session_name.value_or(std::string()), read.cube_size.value_or(0),
+                                              read.start_ts.value_or(0.0), read.end_ts.value_or(NO_END_TIME))) {
+        read.start_ts.reset();
+        read.end_ts.reset();
+    }
+    return _db.solve_log().index(read, order);
 }
 
 int VirtualizedSolveTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : _total_count; }
@@ -146,7 +158,7 @@ void VirtualizedSolveTableModel::sort(int column, Qt::SortOrder order) {
     if (wanted == _index.order) return;
     SolveLogIndex index;
     try {
-        index = _db.solve_log().index(_index.filter, wanted);
+        index = _index_of(wanted);
     } catch (const DbError& e) {
         // The header asked from its click handler; the old order stays.
         print_failure(e);
@@ -184,7 +196,7 @@ std::vector<std::pair<int, std::int64_t>> VirtualizedSolveTableModel::find_rows_
 }
 
 void VirtualizedSolveTableModel::refresh() {
-    SolveLogIndex index = _db.solve_log().index(_index.filter, _index.order);
+    SolveLogIndex index = _index_of(_index.order);
     beginResetModel();
     _index = std::move(index);
     _total_count = clamp_count(_index.count);

@@ -92,8 +92,12 @@ private:
     void _fetch(int start, int count) const;
     void _trim_cache(int kept_start, int kept_end) const;
     QVariant _display(const SolveData& solve, int row, SolveColumn column) const;
+    // The log's index of the filter in `order`: a period that holds every solve of the
+    // filter is listed as the filter without it, the faster way to the same rows.
+    SolveLogIndex _index_of(const SolveLogOrder& order) const;
 
     DatabaseManager& _db;
+    SolveLogFilter _filter;  // as asked: each new index looks at the period again
     QStringList _headers;
     std::vector<SolveColumn> _columns;
     SolveLogIndex _index;

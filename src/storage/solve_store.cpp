@@ -856,6 +856,13 @@ std::vector<SolveGraphRow> SolveStore::get_recent_solve_times_after(int limit, s
 std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::string& session_name,
                                                                      CubeSizeCode cube_size, double start_time,
                                                                      double end_time, int sample_rate) {
+    // A period that holds every solve of its filter has the filter's sample, which
+    // is read without a walk of every solve.
+    if ((start_time > 0 || std::isfinite(end_time)) &&
+        period_holds_every_solve(session_name, cube_size, start_time, end_time)) {
+        start_time = 0;
+        end_time = NO_END_TIME;
+    }
     return rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
         const std::int64_t rate = std::max(sample_rate, 1);
@@ -990,6 +997,27 @@ std::int64_t SolveStore::get_total_count(const std::string& session_name, CubeSi
         filter.bind(q);
         q.executeStep();
         return q.getColumn(0).getInt64();
+    });
+}
+
+bool SolveStore::period_holds_every_solve(const std::string& session_name, CubeSizeCode cube_size,
+                                          double start_time, double end_time) {
+    if (!session_name.empty() && cube_size == 0) return false;
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter(session_name, cube_size);
+        // One aggregate per statement: SQLite answers a lone MIN or MAX from
+        // the end of an index, and two together by a scan.
+        auto end_of = [&](const char* aggregate) -> std::optional<double> {
+            SQLite::Statement q(db, std::string("SELECT ") + aggregate + "(timestamp) FROM solves" + filter.where());
+            filter.bind(q);
+            if (!q.executeStep() || q.getColumn(0).isNull()) return std::nullopt;
+            return q.getColumn(0).getDouble();
+        };
+        const std::optional<double> first = end_of("MIN");
+        if (!first || (start_time > 0 && *first < start_time)) return false;
+        const std::optional<double> last = end_of("MAX");
+        return last && (!std::isfinite(end_time) || *last <= end_time);
     });
 }
 

@@ -93,6 +93,12 @@ public:
     std::int64_t get_total_count(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                  double end_time);
     std::int64_t get_max_solve_id(const std::string& session_name, CubeSizeCode cube_size);
+    // Whether every solve of the session and size (at least one) lies in the
+    // period: the period then holds the same solves as the filter without it.
+    // Answered from the ends of the filter's timestamp index; a session without a
+    // size has none, and is answered false without a read.
+    bool period_holds_every_solve(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                                  double end_time);
     std::vector<std::string> get_session_names();
     std::int64_t get_solve_count();
     // Whether the file holds more than `n` solves; walks at most n + 1 rows, where

@@ -173,6 +173,43 @@ TEST(StatsRunCache, a_period_reads_and_writes_no_cache_row) {
     EXPECT_THAT(ids_of(r.highlights.at("Best")), ElementsAre(6));
 }
 
+TEST(StatsRunCache, a_period_holding_every_solve_gives_what_the_filter_without_it_gives) {
+    test::StatsDb store;
+    // Ids 1-8 at seconds 1,000,000 to 1,000,007, and a 4x4x4 solve long before.
+    store.add(secs({9, 12, 10, 11, 13, 9, 14, 8}));
+    store.add(secs({20}), "Main", 4, 10.0);
+    const StatsRunResult whole = run(&store.db);
+    ASSERT_EQ(whole.outcome, Outcome::COMPLETED);
+    struct Case {
+        const char* name;
+        double start;
+        double end;
+        std::int64_t total;  // 8: the same solves as without the period
+    };
+    const Case cases[] = {
+        {"exactly_the_first_and_last", 1'000'000, 1'000'007, 8},
+        {"a_wide_year", 900'000, 2'000'000, 8},
+        {"open_end", 1'000'000, INF, 8},
+        {"the_first_left_out", 1'000'001, 1'000'007, 7},
+        {"the_last_left_out", 1'000'000, 1'000'006, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatsFilter f = test::main_3x3();
+        f.start_ts = c.start;
+        f.end_ts = c.end;
+        const StatsRunResult r = run(&store.db, f);
+        ASSERT_EQ(r.outcome, Outcome::COMPLETED);
+        EXPECT_EQ(r.total, c.total);
+        if (c.total == 8) {
+            EXPECT_EQ(r.html, whole.html);
+            EXPECT_EQ(r.highlights, whole.highlights);
+        } else {
+            EXPECT_NE(r.html, whole.html);
+        }
+    }
+}
+
 TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_of_its_solves) {
     // 5,000 solves of Main and 300 of Other, a second apart from 1,000,000 s.
     test::StatsDb store;

@@ -349,6 +349,30 @@ TEST_F(SolveLogModelTest, refresh_counts_again_after_deletions_and_empties_the_c
     EXPECT_TRUE(m.data(m.index(289, 2)).isValid());
 }
 
+TEST_F(SolveLogModelTest, a_period_holding_every_solve_lists_them_and_keeps_its_bounds_for_later_reads) {
+    fill(300);  // timestamps 1,700,000,000 to 1,700,002,999
+    const double start = 1'700'000'000.0;
+    const double end = 1'700'003'000.0;
+    for (int sort_column : {0, 2}) {
+        SCOPED_TRACE(sort_column);
+        VirtualizedSolveTableModel whole(db, std::nullopt, std::nullopt, 3);
+        VirtualizedSolveTableModel period(db, std::nullopt, std::nullopt, 3, start, end);
+        whole.sort(sort_column, Qt::AscendingOrder);
+        period.sort(sort_column, Qt::AscendingOrder);
+        ASSERT_GT(period.rowCount(), 0);
+        EXPECT_EQ(listed(period), listed(whole));
+    }
+    // A solve after the period's end: the whole size lists it, the period does not.
+    VirtualizedSolveTableModel period(db, std::nullopt, std::nullopt, 3, start, end);
+    const int before = period.rowCount();
+    const std::int64_t late = add(7000, Penalty::NONE, 3, "Main", end + 60.0);
+    period.refresh();
+    EXPECT_EQ(period.rowCount(), before);
+    EXPECT_TRUE(period.find_rows_by_ids({late}).empty());
+    period.sort(2, Qt::DescendingOrder);
+    EXPECT_EQ(period.rowCount(), before);
+}
+
 TEST_F(SolveLogModelTest, sort_resets_only_when_the_order_changes) {
     fill(100);
     VirtualizedSolveTableModel m(db);

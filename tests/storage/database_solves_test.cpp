@@ -198,6 +198,41 @@ TEST_F(SolveStore, more_solves_than_counts_rows_not_ids) {
     for (const auto& [n, more] : cases) EXPECT_EQ(db.solves().holds_more_solves_than(n), more) << n;
 }
 
+TEST_F(SolveStore, a_period_holds_every_solve_only_when_the_filter_s_first_and_last_lie_in_it) {
+    add(1000, Penalty::NONE, "Main", 3, 100.0);
+    add(1000, Penalty::NONE, "Main", 3, 200.0);
+    add(1000, Penalty::NONE, "Other", 3, 300.0);
+    add(1000, Penalty::NONE, "Main", 4, 50.0);
+    struct Case {
+        std::string session;
+        CubeSizeCode size;
+        double start, end;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"", 3, 100, 300, true},        {"", 3, 101, 300, false},      {"", 3, 100, 299.5, false},
+        {"", 3, 0, NO_END_TIME, true},  {"", 3, 0, 250, false},        {"Main", 3, 100, 200, true},
+        {"Main", 3, 150, NO_END_TIME, false}, {"", 0, 50, 300, true},   {"", 0, 60, 300, false},
+        {"Nobody", 3, 0, 1e9, false},   {"Main", 0, 0, 1e9, false},    {"", 5, 0, 1e9, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db.solves().period_holds_every_solve(c.session, c.size, c.start, c.end), c.holds)
+            << c.session << "/" << c.size << " " << c.start << ".." << c.end;
+}
+
+TEST_F(SolveStore, a_graph_of_a_period_holding_every_solve_is_the_filter_s_graph) {
+    for (int i = 0; i < 40; ++i) add(1000 + i * 7 % 13, Penalty::NONE, i % 3 ? "Main" : "B", 3, 100.0 + i);
+    for (int rate : {1, 3}) {
+        SCOPED_TRACE(rate);
+        const auto whole = db.get_solves_for_graph_filtered("", 3, 0, NO_END_TIME, rate);
+        EXPECT_EQ(db.get_solves_for_graph_filtered("", 3, 100.0, 139.0, rate), whole);
+        EXPECT_EQ(db.get_solves_for_graph_filtered("", 3, 50.0, NO_END_TIME, rate), whole);
+        const auto without_first = db.get_solves_for_graph_filtered("", 3, 101.0, 139.0, rate);
+        EXPECT_NE(without_first, whole);
+        EXPECT_EQ(db.get_solves_for_graph_filtered("", 3, 101.0, 139.0, 1).size(), 39u);
+    }
+}
+
 struct StatsCase {
     const char* name;
     std::vector<std::pair<std::int64_t, Penalty>> solves;

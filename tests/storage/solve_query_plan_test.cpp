@@ -158,6 +158,11 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
          [](DatabaseManager& d) { d.get_recent_solves_for_time_range(1000, "Main", 3, PERIOD_START, PERIOD_END); }},
         {"graph_of_a_period_and_size",
          [](DatabaseManager& d) { d.get_solves_for_graph_filtered("", 3, PERIOD_START, PERIOD_END); }},
+        {"period_holding_a_size",
+         [](DatabaseManager& d) { d.solves().period_holds_every_solve("", 3, 1.0, 1e12); }},
+        {"period_holding_a_session_and_size",
+         [](DatabaseManager& d) { d.solves().period_holds_every_solve("Main", 3, 1.0, 1e12); }},
+        {"period_holding_every_size", [](DatabaseManager& d) { d.solves().period_holds_every_solve("", 0, 1.0, 1e12); }},
         {"session_names", [](DatabaseManager& d) { d.get_session_names(); }},
         {"log_of_a_period_session_and_size",
          [&](DatabaseManager& d) {
