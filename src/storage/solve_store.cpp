@@ -258,6 +258,28 @@ std::vector<SolveData> all_solves(SQLite::Database& db, const SolveFilter& filte
     return read_solves(q, false);
 }
 
+// The newest `limit` solves of a session or size, oldest first, read in id
+// order from the first of them. Read newest first, the rows of a session
+// spread over the table's last pages come in falling page order, which the
+// kernel's read-ahead does not follow: on a new process's first run, the
+// newest thousand solves of one session and size among a million took four
+// to five times as long from a cold file. The first id comes from the
+// filter's index in the same statement, so both see one state of the file.
+std::vector<SolveData> newest_solves_in_id_order(SQLite::Database& db, const std::string& session_name,
+                                                 CubeSizeCode cube_size, std::int64_t limit) {
+    const SolveFilter filter(session_name, cube_size);
+    if (limit <= 0 || (session_name.empty() && cube_size == 0)) return newest_solves(db, filter, limit);
+    std::string where = filter.where();
+    where += " AND id >= COALESCE((SELECT id FROM solves";
+    where += filter.where();
+    where += " ORDER BY id DESC LIMIT 1 OFFSET ?), ?)";
+    SQLite::Statement q(db, select_solves(where, " ORDER BY id"));
+    const int next = filter.bind(q, filter.bind(q));
+    q.bind(next, limit - 1);
+    q.bind(next + 1, std::numeric_limits<std::int64_t>::min());  // fewer solves than `limit`: all of them
+    return read_solves(q, false);
+}
+
 void store_bind_optional(SQLite::Statement& q, int index, const std::optional<std::int64_t>& value) {
     if (value)
         q.bind(index, *value);
@@ -691,13 +713,13 @@ std::vector<SolveData> SolveStore::get_all_solves_lightweight(int limit) {
 std::vector<SolveData> SolveStore::get_recent_solves_limited(int n, const std::string& session_name,
                                                              CubeSizeCode cube_size) {
     return rethrow_as_db_error(
-        [&] { return newest_solves(_connections.get(), SolveFilter(session_name, cube_size), n); });
+        [&] { return newest_solves_in_id_order(_connections.get(), session_name, cube_size, n); });
 }
 
 std::vector<SolveData> SolveStore::get_solves_for_sliding_window(const std::string& session_name,
                                                                  CubeSizeCode cube_size, int limit) {
     return rethrow_as_db_error(
-        [&] { return newest_solves(_connections.get(), SolveFilter(session_name, cube_size), limit); });
+        [&] { return newest_solves_in_id_order(_connections.get(), session_name, cube_size, limit); });
 }
 
 std::vector<SolveData> SolveStore::get_solves_for_time_range(const std::string& session_name, CubeSizeCode cube_size,

@@ -130,6 +130,8 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"largest_id_of_a_session_and_size", [](DatabaseManager& d) { d.get_max_solve_id("Main", 3); }},
         {"cache_row", [](DatabaseManager& d) { d.get_cached_stat("Main", 3, "best_ao5"); }},
         {"newest_of_a_size", [](DatabaseManager& d) { d.get_recent_solves_limited(50, "", 3); }},
+        {"newest_of_a_session_and_size", [](DatabaseManager& d) { d.get_recent_solves_limited(50, "Main", 3); }},
+        {"newest_of_a_session", [](DatabaseManager& d) { d.get_recent_solves_limited(50, "Other"); }},
         {"newest_times_of_a_session_and_size", [](DatabaseManager& d) { d.solves().get_recent_solve_times(50, "Main", 3); }},
         {"newest_times_after_an_id", [](DatabaseManager& d) {
              d.solves().get_recent_solve_times_after(10000, ROWS - 20, 50, "Main", 3);
