@@ -354,6 +354,14 @@ std::optional<std::int64_t> stored_stats_id(SQLite::Database& db, const std::str
 
 void store_stats(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
                  const BasicStats& stats, double now) {
+    // A file another connection is writing is not waited for: the row only
+    // saves a later read, and a bulk import holds the file for far longer
+    // than a statistics read (or the GUI thread) should stand still.
+    struct NoBusyWait {
+        sqlite3* handle;
+        explicit NoBusyWait(sqlite3* h) : handle(h) { sqlite3_busy_timeout(handle, 0); }
+        ~NoBusyWait() { sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS); }
+    } no_wait(db.getHandle());
     SQLite::Statement q(db,
                         "INSERT INTO stats_cache (session_name, cube_size, stat_key, stat_value, last_solve_id, "
                         "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(session_name, cube_size, stat_key) DO "

@@ -2,6 +2,7 @@
 // date from the solves stored since; after every kind of change of the stored
 // solves they must equal a fresh read. The fresh read is the same filter with
 // a period that holds every solve: a period's aggregates are never kept.
+#include "storage/connection_pool.h"
 #include "storage/database_manager.h"
 #include "storage/solve_aggregates.h"
 #include "storage/solve_bulk_run.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -452,6 +454,29 @@ TEST_F(StoredAggregatesTest, a_read_overtaken_by_an_edit_stores_nothing) {
         EXPECT_NE(full, overtaken);
         EXPECT_EQ(whole(fresh, main3), full);
     }
+}
+
+// Another connection writing (a bulk import holds the file for its whole run)
+// is not waited for: the aggregates come back at once, and a later read
+// stores them.
+TEST_F(StoredAggregatesTest, a_file_another_connection_is_writing_is_not_waited_for) {
+    const Filter main3 = STORED_FILTERS[3];
+    auto stored_rows = [&] {
+        return test::thread_connection(db)
+            .execAndGet("SELECT COUNT(*) FROM stats_cache WHERE stat_key = 'basic_stats'")
+            .getInt();
+    };
+    DatabaseManager importer(path, "timer");
+    SQLite::Database& writer = test::thread_connection(importer);
+    writer.exec("BEGIN IMMEDIATE");
+    const auto start = std::chrono::steady_clock::now();
+    const BasicStats stats = whole(db, main3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(BUSY_TIMEOUT_MS / 2));
+    EXPECT_EQ(stats, full_read(db, main3));
+    EXPECT_EQ(stored_rows(), 0);
+    writer.exec("ROLLBACK");
+    EXPECT_EQ(whole(db, main3), stats);
+    EXPECT_EQ(stored_rows(), 1);
 }
 
 }  // namespace
