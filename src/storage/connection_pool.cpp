@@ -32,7 +32,7 @@ std::unique_ptr<SQLite::Database> open_database_connection(const QString& path) 
         // SQLite need not lock it on each call: a long read makes several
         // calls per row, and those locks took a tenth of a million-row read.
         auto db = std::make_unique<SQLite::Database>(
-            path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 5000);
+            path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, BUSY_TIMEOUT_MS);
         db->exec("PRAGMA journal_mode=WAL");
         db->exec("PRAGMA synchronous=NORMAL");
         // No memory map (set, should a build of SQLite default to one): pages

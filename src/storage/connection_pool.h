@@ -44,8 +44,11 @@ private:
     std::unique_ptr<SQLite::Database> _connection;
 };
 
+// How long a connection waits for another one's write to end.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
 // Opens a connection the way every connection of the program is opened:
-// WAL journal, synchronous NORMAL, busy time-out 5000 ms. Throws DbError with the path.
+// WAL journal, synchronous NORMAL, busy time-out BUSY_TIMEOUT_MS. Throws DbError with the path.
 std::unique_ptr<SQLite::Database> open_database_connection(const QString& path);
 
 }  // namespace korvane

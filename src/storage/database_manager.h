@@ -133,7 +133,8 @@ public:
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name = "",
                                                              CubeSizeCode cube_size = 0, double start_time = 0,
                                                              double end_time = NO_END_TIME, int sample_rate = 1);
-    // Reads every row of the filter; an abort check stops it as above.
+    // Reads every row of the filter, unless aggregates kept from before are
+    // current (solve_store.h); an abort check stops it as above.
     BasicStats get_basic_stats_sql(const std::string& session_name = "", CubeSizeCode cube_size = 0,
                                    double start_time = 0, double end_time = NO_END_TIME,
                                    const ReadAbortCheck& abort = {});

@@ -356,6 +356,10 @@ SalvageResult salvage_database(const QString& path, const std::string& db_type, 
         }
         for (const std::string& table : table_names(to)) {
             if (!budget.time_left()) break;
+            // The statistics cache describes the solves as they were: with some of
+            // them lost, its rows would still look current to the statistics
+            // thread. It fills again from the solves that were copied.
+            if (table == "stats_cache") continue;
             if (std::find(damaged_tables.begin(), damaged_tables.end(), table) == damaged_tables.end()) continue;
             std::vector<std::string> columns;
             try {

@@ -1,6 +1,8 @@
 #include "storage/solve_aggregates.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace korvane {
@@ -84,6 +86,88 @@ void SolveAggregateCache::store(const std::string& session_name, CubeSizeCode cu
     _sets.remove_if([&](const Set& s) { return s.session_name == session_name && s.cube_size == cube_size; });
     _sets.push_front({session_name, cube_size, generation, std::move(aggregates)});
     while (_sets.size() > MAX_SETS) _sets.pop_back();
+}
+
+namespace {
+
+constexpr unsigned char STORED_FORMAT = 1;
+// Fields, in their stored order: total, DNF count, then the optional best,
+// best id, worst, worst id, median, mean and deviation (flag bits 0 to 6).
+constexpr std::size_t STORED_FIELDS = 9;
+constexpr std::size_t STORED_OPTIONAL = 7;
+constexpr std::size_t STORED_SIZE = 2 + 8 * STORED_FIELDS;
+
+}  // namespace
+
+std::string stored_basic_stats(const BasicStats& s) {
+    std::array<std::uint64_t, STORED_FIELDS> v{static_cast<std::uint64_t>(s.total),
+                                               static_cast<std::uint64_t>(s.dnf_count)};
+    unsigned flags = 0;
+    std::size_t i = 2;
+    auto optional = [&](std::optional<std::uint64_t> value) {
+        if (value) {
+            flags |= 1u << (i - 2);
+            v[i] = *value;
+        }
+        ++i;
+    };
+    auto whole = [](std::optional<std::int64_t> x) -> std::optional<std::uint64_t> {
+        if (!x) return std::nullopt;
+        return static_cast<std::uint64_t>(*x);
+    };
+    auto real = [](std::optional<double> x) -> std::optional<std::uint64_t> {
+        if (!x) return std::nullopt;
+        return std::bit_cast<std::uint64_t>(*x);
+    };
+    optional(whole(s.best));
+    optional(whole(s.best_id));
+    optional(whole(s.worst));
+    optional(whole(s.worst_id));
+    optional(whole(s.median));
+    optional(real(s.mean));
+    optional(real(s.stddev));
+
+    std::string out(STORED_SIZE, '\0');
+    out[0] = static_cast<char>(STORED_FORMAT);
+    out[1] = static_cast<char>(flags);
+    for (std::size_t f = 0; f < STORED_FIELDS; ++f)
+        for (std::size_t b = 0; b < 8; ++b) out[2 + 8 * f + b] = static_cast<char>((v[f] >> (8 * b)) & 0xFF);
+    return out;
+}
+
+std::optional<BasicStats> basic_stats_from_stored(std::string_view stored, std::int64_t max_id) {
+    if (stored.size() != STORED_SIZE || static_cast<unsigned char>(stored[0]) != STORED_FORMAT) return std::nullopt;
+    const unsigned flags = static_cast<unsigned char>(stored[1]);
+    if (flags >> STORED_OPTIONAL) return std::nullopt;
+    std::array<std::uint64_t, STORED_FIELDS> v{};
+    for (std::size_t f = 0; f < STORED_FIELDS; ++f)
+        for (std::size_t b = 0; b < 8; ++b)
+            v[f] |= static_cast<std::uint64_t>(static_cast<unsigned char>(stored[2 + 8 * f + b])) << (8 * b);
+    std::size_t i = 2;
+    auto whole = [&]() -> std::optional<std::int64_t> {
+        const bool present = (flags >> (i - 2)) & 1u;
+        const std::uint64_t x = v[i++];
+        if (!present) return std::nullopt;
+        return static_cast<std::int64_t>(x);
+    };
+    auto real = [&]() -> std::optional<double> {
+        const bool present = (flags >> (i - 2)) & 1u;
+        const std::uint64_t x = v[i++];
+        if (!present) return std::nullopt;
+        return std::bit_cast<double>(x);
+    };
+    BasicStats s;
+    s.total = static_cast<std::int64_t>(v[0]);
+    s.dnf_count = static_cast<std::int64_t>(v[1]);
+    s.best = whole();
+    s.best_id = whole();
+    s.worst = whole();
+    s.worst_id = whole();
+    s.median = whole();
+    s.mean = real();
+    s.stddev = real();
+    s.max_id = max_id;
+    return s;
 }
 
 }  // namespace korvane

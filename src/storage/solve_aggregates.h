@@ -1,6 +1,7 @@
 // Storage-internal: the aggregates of every solve of a filter (BasicStats),
 // kept between reads so that a statistics run on an unchanged or grown file
-// reads only the solves added since the last one.
+// reads only the solves added since the last one, and kept in the file so
+// that a new process whose file is unchanged reads none.
 #pragma once
 
 #include "core/codes.h"
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -70,5 +72,14 @@ private:
     std::mutex _mutex;
     std::list<Set> _sets;  // most recently used first
 };
+
+// The form a filter's aggregates take in the file (a stats_cache value): a
+// format byte, a byte that says which optional fields are present, then nine
+// 8-byte little-endian fields, the doubles as their bits, so that the values
+// read back are exactly the ones written. The largest id is kept beside it.
+std::string stored_basic_stats(const BasicStats& stats);
+// The aggregates of a stored value made by stored_basic_stats, with `max_id`
+// as their largest id; absent for a value of another form.
+std::optional<BasicStats> basic_stats_from_stored(std::string_view stored, std::int64_t max_id);
 
 }  // namespace korvane

@@ -261,6 +261,28 @@ std::vector<SolveData> all_solves(SQLite::Database& db, const SolveFilter& filte
     return read_solves(q, false);
 }
 
+// The newest `limit` solves of a session or size, oldest first, read in id
+// order from the first of them. Read newest first, the rows of a session
+// spread over the table's last pages come in falling page order, which the
+// kernel's read-ahead does not follow: on a new process's first run, the
+// newest thousand solves of one session and size among a million took four
+// to five times as long from a cold file. The first id comes from the
+// filter's index in the same statement, so both see one state of the file.
+std::vector<SolveData> newest_solves_in_id_order(SQLite::Database& db, const std::string& session_name,
+                                                 CubeSizeCode cube_size, std::int64_t limit) {
+    const SolveFilter filter(session_name, cube_size);
+    if (limit <= 0 || (session_name.empty() && cube_size == 0)) return newest_solves(db, filter, limit);
+    std::string where = filter.where();
+    where += " AND id >= COALESCE((SELECT id FROM solves";
+    where += filter.where();
+    where += " ORDER BY id DESC LIMIT 1 OFFSET ?), ?)";
+    SQLite::Statement q(db, select_solves(where, " ORDER BY id"));
+    const int next = filter.bind(q, filter.bind(q));
+    q.bind(next, limit - 1);
+    q.bind(next + 1, std::numeric_limits<std::int64_t>::min());  // fewer solves than `limit`: all of them
+    return read_solves(q, false);
+}
+
 void store_bind_optional(SQLite::Statement& q, int index, const std::optional<std::int64_t>& value) {
     if (value)
         q.bind(index, *value);
@@ -292,6 +314,70 @@ void remove_cache_rows_holding(SQLite::Database& db, const std::set<FilterKey>& 
         del.exec();
         del.reset();
     }
+}
+
+// The stats_cache key of a whole filter's aggregates (solve_aggregates.h).
+// They live beside the filter's best-window rows, so every edit that removes
+// those rows removes them too, whichever program version made the edit.
+constexpr const char* BASIC_STATS_KEY = "basic_stats";
+
+// The stored aggregates of a whole filter, while the filter's largest id is
+// still the one they were stored with: an insert moves that id on, and every
+// other edit of the filter's solves removes the row.
+std::optional<BasicStats> current_stored_stats(SQLite::Database& db, const std::string& session_name,
+                                               CubeSizeCode cube_size) {
+    const SolveFilter filter(session_name, cube_size);
+    // One statement, so that the row and the largest id are read from one state of the file.
+    SQLite::Statement q(db, "SELECT stat_value, last_solve_id, (SELECT MAX(id) FROM solves" + filter.where() +
+                                ") FROM stats_cache WHERE session_name = ? AND cube_size = ? AND stat_key = ?");
+    int next = filter.bind(q);
+    q.bind(next++, session_name);
+    q.bind(next++, cube_size);
+    q.bind(next, BASIC_STATS_KEY);
+    if (!q.executeStep()) return std::nullopt;
+    const SQLite::Column value = q.getColumn(0);
+    const std::int64_t last_solve_id = q.getColumn(1).getInt64();
+    if (!value.isBlob() || q.getColumn(2).isNull() || q.getColumn(2).getInt64() != last_solve_id) return std::nullopt;
+    return basic_stats_from_stored(
+        std::string_view(static_cast<const char*>(value.getBlob()), static_cast<std::size_t>(value.getBytes())),
+        last_solve_id);
+}
+
+// The largest id the stored aggregates of a whole filter were made with; absent without a row.
+std::optional<std::int64_t> stored_stats_id(SQLite::Database& db, const std::string& session_name,
+                                            CubeSizeCode cube_size) {
+    SQLite::Statement q(db, "SELECT last_solve_id FROM stats_cache WHERE session_name = ? AND cube_size = ? AND "
+                            "stat_key = ?");
+    q.bind(1, session_name);
+    q.bind(2, cube_size);
+    q.bind(3, BASIC_STATS_KEY);
+    if (!q.executeStep()) return std::nullopt;
+    return q.getColumn(0).getInt64();
+}
+
+void store_stats(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
+                 const BasicStats& stats, double now) {
+    // A file another connection is writing is not waited for: the row only
+    // saves a later read, and a bulk import holds the file for far longer
+    // than a statistics read (or the GUI thread) should stand still.
+    struct NoBusyWait {
+        sqlite3* handle;
+        explicit NoBusyWait(sqlite3* h) : handle(h) { sqlite3_busy_timeout(handle, 0); }
+        ~NoBusyWait() { sqlite3_busy_timeout(handle, BUSY_TIMEOUT_MS); }
+    } no_wait(db.getHandle());
+    SQLite::Statement q(db,
+                        "INSERT INTO stats_cache (session_name, cube_size, stat_key, stat_value, last_solve_id, "
+                        "updated_at) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(session_name, cube_size, stat_key) DO "
+                        "UPDATE SET stat_value = excluded.stat_value, last_solve_id = excluded.last_solve_id, "
+                        "updated_at = excluded.updated_at");
+    const std::string value = stored_basic_stats(stats);
+    q.bind(1, session_name);
+    q.bind(2, cube_size);
+    q.bind(3, BASIC_STATS_KEY);
+    q.bind(4, value.data(), static_cast<int>(value.size()));
+    q.bind(5, stats.max_id);
+    q.bind(6, now);
+    q.exec();
 }
 
 std::string placeholders(std::size_t n) {
@@ -733,13 +819,13 @@ std::vector<SolveData> SolveStore::get_all_solves_lightweight(int limit) {
 std::vector<SolveData> SolveStore::get_recent_solves_limited(int n, const std::string& session_name,
                                                              CubeSizeCode cube_size) {
     return rethrow_as_db_error(
-        [&] { return newest_solves(_connections.get(), SolveFilter(session_name, cube_size), n); });
+        [&] { return newest_solves_in_id_order(_connections.get(), session_name, cube_size, n); });
 }
 
 std::vector<SolveData> SolveStore::get_solves_for_sliding_window(const std::string& session_name,
                                                                  CubeSizeCode cube_size, int limit) {
     return rethrow_as_db_error(
-        [&] { return newest_solves(_connections.get(), SolveFilter(session_name, cube_size), limit); });
+        [&] { return newest_solves_in_id_order(_connections.get(), session_name, cube_size, limit); });
 }
 
 std::vector<SolveData> SolveStore::get_solves_for_time_range(const std::string& session_name, CubeSizeCode cube_size,
@@ -949,6 +1035,28 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
             start_time <= 0 && !std::isfinite(end_time) && sqlite3_get_autocommit(db.getHandle()) != 0;
         // Before the first read: an edit after it makes the set stale.
         const std::uint64_t generation = _cache_guard->generation();
+        // The row in the file is only a shortcut: a file where it cannot be
+        // read or written (an old table, a refused write) gives the same
+        // aggregates from the solves, so its failures end nothing.
+        auto stored = [&]() -> std::optional<BasicStats> {
+            try {
+                return current_stored_stats(db, session_name, cube_size);
+            } catch (const SQLite::Exception&) {
+                return std::nullopt;
+            }
+        };
+        // Written only while no edit has begun or ended since `generation`
+        // was read: the aggregates may hold solves that it changed.
+        auto keep_in_file = [&](const BasicStats& stats) {
+            if (stats.max_id <= 0) return;
+            try {
+                if (stored_stats_id(db, session_name, cube_size) == stats.max_id) return;
+                _cache_guard->write_if_unchanged(
+                    generation, [&] { store_stats(db, session_name, cube_size, stats, _clock.wall_seconds()); });
+            } catch (const SQLite::Exception&) {
+                // The next read that makes or updates the set tries again.
+            }
+        };
         if (whole_filter) {
             // A set kept from an earlier read needs only the solves stored since.
             const std::optional<BasicStats> kept =
@@ -963,7 +1071,14 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
                         set.add(q.int64(0), q.int64(1), q.integer(2));
                     }
                 });
-            if (kept) return *kept;
+            if (kept) {
+                keep_in_file(*kept);
+                return *kept;
+            }
+            // Without a set (a new process, say), the file's row of an unchanged filter.
+            // Solves added since cannot join its median without every time: they
+            // are read whole, as without a row.
+            if (const std::optional<BasicStats> row = stored()) return *row;
         }
         const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where());
@@ -976,7 +1091,10 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
             set.add(q.int64(0), q.int64(1), q.integer(2));
         }
         const BasicStats stats = set.stats();
-        if (whole_filter) _aggregates->store(session_name, cube_size, generation, std::move(set));
+        if (whole_filter) {
+            _aggregates->store(session_name, cube_size, generation, std::move(set));
+            keep_in_file(stats);
+        }
         return stats;
     });
 }

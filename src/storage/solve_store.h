@@ -88,6 +88,11 @@ public:
                                                             const ReadAbortCheck& abort = {});
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name, CubeSizeCode cube_size,
                                                              double start_time, double end_time, int sample_rate);
+    // The aggregates of a filter. A whole filter's (no period, outside an open
+    // transaction) are kept: in memory, brought up to date by the solves stored since, and in
+    // the file beside the best-window rows with the filter's largest id, for a
+    // handle without a set while that id is the filter's. A kept row that
+    // cannot be read or written costs a full read, never a failure.
     BasicStats get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                    double end_time, const ReadAbortCheck& abort = {});
     std::int64_t get_total_count(const std::string& session_name, CubeSizeCode cube_size, double start_time,

@@ -50,11 +50,12 @@ public:
         add(list, session, size);
     }
 
-    // "session|size|key|value|last solve id|best start id" per row, by filter and key.
+    // "session|size|key|value|last solve id|best start id" per best-window row, by filter and
+    // key. The aggregates of the whole filter, stored beside them, are left out.
     std::vector<std::string> cache_rows() {
         return rows(thread_connection(db),
                     "SELECT session_name, cube_size, stat_key, stat_value, last_solve_id, best_start_id "
-                    "FROM stats_cache ORDER BY session_name, cube_size, stat_key");
+                    "FROM stats_cache WHERE stat_key LIKE 'best%' ORDER BY session_name, cube_size, stat_key");
     }
     std::vector<std::string> cache_times() {
         return rows(thread_connection(db), "SELECT stat_key, updated_at FROM stats_cache ORDER BY stat_key");

@@ -2,6 +2,7 @@
 
 #include "stats/stats_db_fixture.h"
 #include "stats/stats_test_values.h"
+#include "storage/solve_aggregates.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -253,6 +254,34 @@ std::vector<S> history(std::size_t count, std::int64_t base = 10000) {
     std::vector<S> out;
     for (std::size_t i = 0; i < count; ++i) out.push_back({base + static_cast<std::int64_t>((i * 7919) % 5000)});
     return out;
+}
+
+// The program started again on an unchanged file: every row is current, and
+// the whole-set values come from the one kept beside the best windows.
+TEST(StatsRunCache, a_new_handle_on_an_unchanged_file_takes_the_whole_set_values_from_the_file) {
+    test::StatsDb store;
+    store.add(history(1200));
+    store.add(secs({D, 9}), "Other");
+    const StatsRunResult first = run(&store.db);
+    ASSERT_EQ(first.outcome, Outcome::COMPLETED);
+    {
+        DatabaseManager again(QString(), "timer", store.clock);
+        const StatsRunResult second = run(&again);
+        EXPECT_EQ(second.html, first.html);
+        EXPECT_EQ(second.mean_ms, first.mean_ms);
+        EXPECT_EQ(ids_of(second.highlights.at("Best")), ids_of(first.highlights.at("Best")));
+        EXPECT_EQ(ids_of(second.highlights.at("Worst")), ids_of(first.highlights.at("Worst")));
+    }
+    // A row planted with another count shows that count: the solves were not read.
+    BasicStats planted = store.db.get_basic_stats_sql("Main", 3);
+    planted.total = 4242;
+    const std::string value = stored_basic_stats(planted);
+    SQLite::Statement plant(test::thread_connection(store.db),
+                            "UPDATE stats_cache SET stat_value = ? WHERE stat_key = 'basic_stats'");
+    plant.bind(1, value.data(), static_cast<int>(value.size()));
+    ASSERT_EQ(plant.exec(), 1);
+    DatabaseManager third(QString(), "timer", store.clock);
+    EXPECT_TRUE(run(&third).html.contains(QStringLiteral("<h3>Stats (4242)</h3>")));
 }
 
 std::vector<std::string> oracle_rows(const std::vector<S>& all, std::int64_t last_id) {

@@ -95,6 +95,27 @@ TEST_F(DatabaseSalvageTest, rows_around_a_damaged_page_are_copied_into_a_fresh_f
     EXPECT_EQ(next, kSolves + 1);
 }
 
+TEST_F(DatabaseSalvageTest, the_statistics_cache_of_the_damaged_file_is_left_behind) {
+    write_solves();
+    {
+        DatabaseManager before(path(), "all");
+        ASSERT_EQ(before.get_basic_stats_sql("Main", 3).total, kSolves);  // kept in the file
+        before.save_cached_stat("Main", 3, "best_ao5", 10'003, kSolves, 1);
+        before.close();
+    }
+    break_page_of(kSolves / 2);
+    ASSERT_TRUE(salvage_database(path(), "all", when).ok);
+
+    // The largest id survived, so rows of the old file would look current.
+    DatabaseManager fresh(path(), "all");
+    ASSERT_EQ(fresh.get_max_solve_id("Main", 3), kSolves);
+    const BasicStats stats = fresh.get_basic_stats_sql("Main", 3);
+    EXPECT_EQ(stats.total, static_cast<std::int64_t>(fresh.get_all_solves().size()));
+    EXPECT_LT(stats.total, kSolves);
+    EXPECT_EQ(stats, fresh.get_basic_stats_sql("Main", 3, 1.0, 2e9));
+    EXPECT_FALSE(fresh.get_cached_stat("Main", 3, "best_ao5").has_value());
+}
+
 TEST_F(DatabaseSalvageTest, a_file_that_is_no_database_gives_a_fresh_file_and_is_kept_with_its_companions) {
     const QByteArray garbage(8192, 'x');
     dir.write_file(QStringLiteral("data/timer_solves.db"), garbage);

@@ -326,6 +326,10 @@ TEST_F(SolveStore, newest_reads_return_id_order) {
     EXPECT_THAT(ids(db.get_all_solves_lightweight(3)), ElementsAre(10, 11, 12));
     EXPECT_EQ(db.get_all_solves_lightweight().size(), 12u);
     EXPECT_THAT(ids(db.get_recent_solves_limited(3, "A")), ElementsAre(7, 9, 11));
+    EXPECT_THAT(ids(db.get_recent_solves_limited(6, "A", 3)), ElementsAre(1, 3, 5, 7, 9, 11));
+    EXPECT_THAT(ids(db.get_recent_solves_limited(50, "A")), ElementsAre(1, 3, 5, 7, 9, 11));  // fewer than asked
+    EXPECT_THAT(ids(db.get_recent_solves_limited(2, "", 3)), ElementsAre(11, 12));
+    EXPECT_THAT(ids(db.get_recent_solves_limited(3, "Z")), IsEmpty());
     EXPECT_THAT(ids(db.get_solves_for_sliding_window(1, "B", 3, 2)), ElementsAre(10, 12));
     EXPECT_THAT(ids(db.get_recent_solves_for_time_range(2, "", 0, 30, 80)), ElementsAre(7, 8));
     EXPECT_THAT(ids(db.get_solves_for_time_range("A", 3, 30, 80)), ElementsAre(3, 5, 7));

@@ -2,7 +2,9 @@
 // date from the solves stored since; after every kind of change of the stored
 // solves they must equal a fresh read. The fresh read is the same filter with
 // a period that holds every solve: a period's aggregates are never kept.
+#include "storage/connection_pool.h"
 #include "storage/database_manager.h"
+#include "storage/solve_aggregates.h"
 #include "storage/solve_bulk_run.h"
 
 #include "storage/sql_probe.h"
@@ -11,12 +13,24 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace korvane {
+
+void PrintTo(const BasicStats& s, std::ostream* os) {
+    auto opt = [](const auto& v) { return v ? testing::PrintToString(*v) : std::string("-"); };
+    *os << "{total " << s.total << ", dnf " << s.dnf_count << ", best " << opt(s.best) << " #" << opt(s.best_id)
+        << ", worst " << opt(s.worst) << " #" << opt(s.worst_id) << ", median " << opt(s.median) << ", mean "
+        << opt(s.mean) << ", stddev " << opt(s.stddev) << ", max id " << s.max_id << "}";
+}
+
 namespace {
 
 struct Filter {
@@ -153,6 +167,316 @@ TEST_F(SolveAggregatesTest, rows_of_a_transaction_later_rolled_back_are_never_ke
     add(20000);  // takes the id of the first rolled-back row
     expect_fresh("after the rollback");
     EXPECT_EQ(db.get_basic_stats_sql("Main", 3).total, 6);
+}
+
+// ---- The aggregates kept in the file, for a handle (a new process) without a set
+
+TEST(StoredAggregates, the_stored_form_gives_back_every_field_bit_for_bit) {
+    auto bits = [](std::optional<double> d) -> std::optional<std::uint64_t> {
+        if (!d) return std::nullopt;
+        return std::bit_cast<std::uint64_t>(*d);
+    };
+    const double third = 40000.0 / 3.0;  // every bit of the fraction in use
+    struct Case {
+        const char* name;
+        BasicStats stats;
+    };
+    const Case cases[] = {
+        {"no solves", {}},
+        {"only DNFs", {3, {}, {}, {}, {}, {}, 3, 9, {}, {}}},
+        {"one solve", {1, 7000, 7000, 7000.0, 7000, {}, 0, 4, 4, 4}},
+        {"a whole-millisecond mean", {4, 1000, 4000, 2500.0, 3000, 1118.033988749895, 0, 12, 2, 12}},
+        {"fractions with every bit, ids past 2^53",
+         {std::int64_t{1} << 40, -5, std::numeric_limits<std::int64_t>::max(), third, 13333, std::nextafter(third, 0.0), 17,
+          (std::int64_t{1} << 53) + 1, (std::int64_t{1} << 53) + 3, (std::int64_t{1} << 53) + 7}},
+        {"a deviation too small to print", {2, 1, 1, 1.0, 1, std::numeric_limits<double>::denorm_min(), 0, 2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<BasicStats> back = basic_stats_from_stored(stored_basic_stats(c.stats), c.stats.max_id);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, c.stats);
+        // == on doubles would let a -0.0 pass for a 0.0.
+        EXPECT_EQ(bits(back->mean), bits(c.stats.mean));
+        EXPECT_EQ(bits(back->stddev), bits(c.stats.stddev));
+    }
+    // The largest id is the row's own.
+    EXPECT_EQ(basic_stats_from_stored(stored_basic_stats(cases[2].stats), 99)->max_id, 99);
+}
+
+TEST(StoredAggregates, a_value_of_another_form_is_not_taken) {
+    const std::string good = stored_basic_stats({1, 7000, 7000, 7000.0, 7000, {}, 0, 4, 4, 4});
+    std::string other_format = good;
+    other_format[0] = 2;
+    std::string unknown_field = good;
+    unknown_field[1] = static_cast<char>(unknown_field[1] | 0x80);
+    for (const std::string& value : {std::string(), good.substr(0, good.size() - 1), good + '\0', other_format,
+                                     unknown_field, std::string("1234")}) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        EXPECT_FALSE(basic_stats_from_stored(value, 4).has_value());
+    }
+}
+
+// A file with solves in two sessions and two sizes; the newest solve is Main's
+// 3x3x3 one, so that an edit of older solves leaves every filter's largest id
+// as it was and only the removal of a row can keep its aggregates from being
+// taken.
+class StoredAggregatesTest : public testing::Test {
+protected:
+    // All sessions and sizes, one session, one size, one session and size.
+    static constexpr Filter STORED_FILTERS[] = {{"", 0}, {"Main", 0}, {"", 3}, {"Main", 3}};
+    static constexpr int SOLVES = 40;
+
+    void SetUp() override { fill(); }
+
+    void fill() {
+        ids.clear();
+        for (int i = 0; i < SOLVES - 1; ++i) {
+            const int p = (i * 7) % 11;
+            ids.push_back(add(9000 + (i * 613) % 5000 + _round * 17, p == 0 ? Penalty::DNF : p == 1 ? Penalty::PLUS_2 : Penalty::NONE,
+                              i % 3 ? "Main" : "Other", i % 4 ? 3 : 2));
+        }
+        ids.push_back(add(12000 + _round, Penalty::NONE, "Main", 3));
+    }
+
+    std::int64_t add(std::int64_t time_ms, Penalty penalty, const std::string& session, CubeSizeCode size) {
+        SolveData s;
+        s.timestamp = 1000.0 + static_cast<double>(++_added);
+        s.time_ms = time_ms;
+        s.penalty = penalty;
+        s.session_name = session;
+        s.cube_size = size;
+        return db.add_solve(s);
+    }
+
+    // The aggregates from every solve: a period's are never kept or stored.
+    static BasicStats full_read(DatabaseManager& handle, const Filter& f) {
+        return handle.get_basic_stats_sql(f.session, f.size, 1e-9, INFINITY);
+    }
+    static BasicStats whole(DatabaseManager& handle, const Filter& f) {
+        return handle.get_basic_stats_sql(f.session, f.size);
+    }
+
+    // Puts `value` in place of the filter's stored aggregates, keeping their largest id.
+    void plant(const Filter& f, const BasicStats& value) {
+        SQLite::Statement q(test::thread_connection(db),
+                            "UPDATE stats_cache SET stat_value = ? WHERE session_name = ? AND cube_size = ? AND "
+                            "stat_key = 'basic_stats'");
+        const std::string stored = stored_basic_stats(value);
+        q.bind(1, stored.data(), static_cast<int>(stored.size()));
+        q.bind(2, f.session);
+        q.bind(3, f.size);
+        ASSERT_EQ(q.exec(), 1) << "no stored row for session '" << f.session << "' size " << f.size;
+    }
+
+    // Recognisably not the aggregates of any solves of the file.
+    static BasicStats planted(std::int64_t max_id) { return {777777, 1, 2, 3.5, 4, 5.5, 6, max_id, 7, 8}; }
+
+    test::TempDataDir dir;
+    QString path = dir.file("timer.db");
+    DatabaseManager db{path, "timer"};
+    std::vector<std::int64_t> ids;
+    int _added = 0;
+    int _round = 0;
+};
+
+TEST_F(StoredAggregatesTest, a_new_handle_on_an_unchanged_file_takes_them_without_reading_the_solves) {
+    std::vector<BasicStats> first;
+    for (const Filter& f : STORED_FILTERS) first.push_back(whole(db, f));
+    {
+        DatabaseManager fresh(path, "timer");
+        for (std::size_t i = 0; i < std::size(STORED_FILTERS); ++i) {
+            SCOPED_TRACE(STORED_FILTERS[i].session + std::string("/") + std::to_string(STORED_FILTERS[i].size));
+            EXPECT_EQ(whole(fresh, STORED_FILTERS[i]), first[i]);
+            EXPECT_EQ(whole(fresh, STORED_FILTERS[i]), full_read(fresh, STORED_FILTERS[i]));
+        }
+    }
+    // What the new handle returns is the stored row, not a read of the solves.
+    for (std::size_t i = 0; i < std::size(STORED_FILTERS); ++i) plant(STORED_FILTERS[i], planted(first[i].max_id));
+    DatabaseManager fresh(path, "timer");
+    for (std::size_t i = 0; i < std::size(STORED_FILTERS); ++i) EXPECT_EQ(whole(fresh, STORED_FILTERS[i]), planted(first[i].max_id));
+    // A handle with a set of its own goes by the set.
+    EXPECT_EQ(whole(db, STORED_FILTERS[3]), first[3]);
+}
+
+TEST_F(StoredAggregatesTest, a_solve_added_after_the_row_is_read_with_all_the_others_and_stored_again) {
+    const Filter main3 = STORED_FILTERS[3];
+    whole(db, main3);
+    plant(main3, planted(ids.back()));
+    const std::int64_t added = add(3000, Penalty::NONE, "Main", 3);
+    DatabaseManager fresh(path, "timer");
+    const BasicStats after = whole(fresh, main3);
+    EXPECT_EQ(after, full_read(fresh, main3));
+    EXPECT_EQ(after.max_id, added);
+    EXPECT_EQ(after.best, 3000);
+    // The new result is what the next new handle takes.
+    plant(main3, planted(added));
+    DatabaseManager next(path, "timer");
+    EXPECT_EQ(whole(next, main3), planted(added));
+}
+
+// Every edit that can leave a filter's largest id alone removes the stored
+// aggregates of the filters it changes. Each filter's row is planted with
+// values no read could give, so that a row an edit forgot shows; a filter
+// whose aggregates the edit did not change may keep its row. The row a new
+// handle then stores must equal a full read for the handle after it.
+TEST_F(StoredAggregatesTest, no_edit_leaves_a_row_that_a_new_handle_would_take_stale) {
+    auto main_csv = [&] {
+        dir.write_file("in.csv", "No.;Time;Comment;Scramble;Date;P.\r\n1;8.123;[Main][3x3];R U;2024-01-01 10:00:00;\r\n"
+                                 "2;9.456+;[Main][3x3];F;2024-01-01 10:01:00;+2\r\n");
+        return dir.file("in.csv");
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Edit> edits = {
+        {"a penalty", [&] { db.update_penalty(ids[5], Penalty::DNF); }},
+        {"a penalty removed", [&] { db.update_penalty(ids[19], Penalty::NONE); }},
+        {"a changed time", [&] { db.solves().update_time(ids[5], 1500); }},
+        {"an old solve deleted", [&] { ASSERT_TRUE(db.delete_solve(ids[2])); }},
+        {"the newest solve deleted", [&] { ASSERT_TRUE(db.delete_solve(ids.back())); }},
+        {"old solves deleted together", [&] { ASSERT_TRUE(db.bulk_delete_solves({ids[1], ids[5], ids[10]})); }},
+        {"penalties of many", [&] { db.solves().bulk_update_penalty({ids[1], ids[2], ids[7]}, Penalty::PLUS_2); }},
+        {"solves merged into another session", [&] { db.solves().bulk_update_session({ids[0], ids[3], ids[6]}, "Main"); }},
+        {"solves moved out of a session", [&] { db.solves().bulk_update_session({ids[1], ids[2]}, "Other"); }},
+        {"a session renamed onto another (a merge)", [&] { db.solves().rename_session_solves("Other", "Main"); }},
+        {"a session renamed away", [&] { db.solves().rename_session_solves("Main", "Renamed"); }},
+        {"a session removed", [&] { ASSERT_TRUE(db.delete_session_solves_and_reindex("Other")); }},
+        {"a deletion through another handle on the file",
+         [&] {
+             DatabaseManager other(path, "timer");
+             ASSERT_TRUE(other.bulk_delete_solves({ids[7], ids[8]}));
+         }},
+        {"everything deleted and as many solves stored again (the same ids)",
+         [&] {
+             ASSERT_TRUE(db.delete_all_solves());
+             ++_round;
+             fill();
+         }},
+        {"an import into a session", [&] { EXPECT_EQ(db.import_from_csv(main_csv(), "Main"), 2); }},
+        {"a bulk insert", [&] { ASSERT_EQ(db.bulk_insert_solves({{5000.0, 4000, 0, "R", "Other", 3}}), 1); }},
+        {"a new solve", [&] { add(4000, Penalty::PLUS_2, "Main", 2); }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        // A new file for each edit.
+        db.delete_all_solves();
+        _round = 0;
+        fill();
+        std::vector<BasicStats> before;
+        for (const Filter& f : STORED_FILTERS) {
+            before.push_back(whole(db, f));
+            plant(f, planted(before.back().max_id));
+        }
+        e.run();
+        bool any_changed = false;
+        {
+            DatabaseManager fresh(path, "timer");
+            for (std::size_t i = 0; i < std::size(STORED_FILTERS); ++i) {
+                const Filter& f = STORED_FILTERS[i];
+                SCOPED_TRACE(std::string("session '") + f.session + "' size " + std::to_string(f.size));
+                const BasicStats full = full_read(fresh, f);
+                if (full == before[i]) continue;
+                any_changed = true;
+                EXPECT_EQ(whole(fresh, f), full);
+            }
+        }
+        EXPECT_TRUE(any_changed) << "the edit changed no filter: it shows nothing";
+        DatabaseManager next(path, "timer");
+        for (std::size_t i = 0; i < std::size(STORED_FILTERS); ++i) {
+            const Filter& f = STORED_FILTERS[i];
+            SCOPED_TRACE(std::string("next handle, session '") + f.session + "' size " + std::to_string(f.size));
+            const BasicStats full = full_read(next, f);
+            if (full != before[i]) {
+                EXPECT_EQ(whole(next, f), full);
+            }
+        }
+    }
+}
+
+TEST_F(StoredAggregatesTest, clearing_the_cache_clears_them) {
+    struct Clear {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Clear> clears = {
+        {"everything", [&] { ASSERT_TRUE(db.clear_stats_cache()); }},
+        {"the filters of a session", [&] { ASSERT_TRUE(db.clear_stats_cache("Main")); }},
+        {"the filters of a size", [&] { ASSERT_TRUE(db.clear_stats_cache("", 3)); }},
+        {"invalidated everywhere", [&] { db.invalidate_cache(); }},
+    };
+    const Filter main3 = STORED_FILTERS[3];
+    for (const Clear& c : clears) {
+        SCOPED_TRACE(c.name);
+        whole(db, main3);
+        plant(main3, planted(ids.back()));
+        c.run();
+        DatabaseManager fresh(path, "timer");
+        EXPECT_EQ(whole(fresh, main3), full_read(fresh, main3));
+    }
+}
+
+// A read that an edit overtakes (the edit begins or ends while the read is
+// under way) keeps its result out of the file: it may hold the solves as they
+// were before the edit, and the edit leaves the largest id as it was.
+TEST_F(StoredAggregatesTest, a_read_overtaken_by_an_edit_stores_nothing) {
+    const Filter main3 = STORED_FILTERS[3];
+    std::vector<BulkSolveRow> rows;  // more than one poll of the abort check: the edit comes mid-read
+    for (int i = 0; i < 9000; ++i) rows.push_back({5000.0 + i, 9000 + i % 700, i % 50 == 0 ? 2 : 0, "R", "Main", 3});
+    struct Case {
+        const char* name;
+        bool catch_up;  // the handle has a set, brought up to date by the read
+        Penalty penalty;  // of two old Main 3x3x3 solves, set mid-read
+    };
+    for (const Case c : {Case{"a read of every solve", false, Penalty::DNF},
+                         Case{"a kept set catching up", true, Penalty::PLUS_2}}) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager reader(path, "timer");
+        if (c.catch_up) whole(reader, main3);
+        ASSERT_EQ(db.bulk_insert_solves(rows), 9000);
+        const std::int64_t newest = db.get_max_solve_id("Main", 3);
+        bool edited = false;
+        const auto edit_mid_read = [&] {
+            if (!edited) {
+                edited = true;
+                // Through another handle on the file, while the read holds its own snapshot.
+                db.update_penalty(ids[1], c.penalty);
+                db.update_penalty(ids[5], c.penalty);
+            }
+            return false;
+        };
+        const BasicStats overtaken = reader.get_basic_stats_sql("Main", 3, 0, INFINITY, edit_mid_read);
+        ASSERT_TRUE(edited);
+        EXPECT_EQ(overtaken.max_id, newest);
+        DatabaseManager fresh(path, "timer");
+        const BasicStats full = full_read(fresh, main3);
+        EXPECT_NE(full, overtaken);
+        EXPECT_EQ(whole(fresh, main3), full);
+    }
+}
+
+// Another connection writing (a bulk import holds the file for its whole run)
+// is not waited for: the aggregates come back at once, and a later read
+// stores them.
+TEST_F(StoredAggregatesTest, a_file_another_connection_is_writing_is_not_waited_for) {
+    const Filter main3 = STORED_FILTERS[3];
+    auto stored_rows = [&] {
+        return test::thread_connection(db)
+            .execAndGet("SELECT COUNT(*) FROM stats_cache WHERE stat_key = 'basic_stats'")
+            .getInt();
+    };
+    DatabaseManager importer(path, "timer");
+    SQLite::Database& writer = test::thread_connection(importer);
+    writer.exec("BEGIN IMMEDIATE");
+    const auto start = std::chrono::steady_clock::now();
+    const BasicStats stats = whole(db, main3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(BUSY_TIMEOUT_MS / 2));
+    EXPECT_EQ(stats, full_read(db, main3));
+    EXPECT_EQ(stored_rows(), 0);
+    writer.exec("ROLLBACK");
+    EXPECT_EQ(whole(db, main3), stats);
+    EXPECT_EQ(stored_rows(), 1);
 }
 
 }  // namespace

@@ -117,6 +117,10 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
     const SolveLogIndex all_by_scramble = db.solve_log().index({}, {SolveColumn::SCRAMBLE, false});
     const SolveLogFilter main3_period{std::string("Main"), 3, PERIOD_START, PERIOD_END};
     // The aggregates of a whole filter are read whole once; later reads catch up.
+    // The handle keeps sets for two filters: the first two here are left with
+    // their rows in the file only, as a new handle finds them.
+    db.get_basic_stats_sql("", 0);
+    db.get_basic_stats_sql("Main", 0);
     db.get_basic_stats_sql("", 3);
     db.get_basic_stats_sql("Main", 3);
     const std::int64_t middle = ROWS / 2;
@@ -126,6 +130,8 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"largest_id_of_a_session_and_size", [](DatabaseManager& d) { d.get_max_solve_id("Main", 3); }},
         {"cache_row", [](DatabaseManager& d) { d.get_cached_stat("Main", 3, "best_ao5"); }},
         {"newest_of_a_size", [](DatabaseManager& d) { d.get_recent_solves_limited(50, "", 3); }},
+        {"newest_of_a_session_and_size", [](DatabaseManager& d) { d.get_recent_solves_limited(50, "Main", 3); }},
+        {"newest_of_a_session", [](DatabaseManager& d) { d.get_recent_solves_limited(50, "Other"); }},
         {"newest_times_of_a_session_and_size", [](DatabaseManager& d) { d.solves().get_recent_solve_times(50, "Main", 3); }},
         {"newest_times_after_an_id", [](DatabaseManager& d) {
              d.solves().get_recent_solve_times_after(10000, ROWS - 20, 50, "Main", 3);
@@ -133,6 +139,8 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
         {"solves_by_ids", [](DatabaseManager& d) { d.solves().get_solves_by_ids({5, 17, 300}); }},
         {"solves_from_an_id", [](DatabaseManager& d) { d.get_solves_by_id_range(40, 12, "Main", 3); }},
         {"aggregates_of_a_size_read_before", [](DatabaseManager& d) { d.get_basic_stats_sql("", 3); }},
+        {"aggregates_of_every_solve_from_the_file", [](DatabaseManager& d) { d.get_basic_stats_sql("", 0); }},
+        {"aggregates_of_a_session_from_the_file", [](DatabaseManager& d) { d.get_basic_stats_sql("Main", 0); }},
         {"aggregates_of_a_session_and_size_after_a_new_solve",
          [](DatabaseManager& d) {
              SolveData s;
