@@ -12,17 +12,29 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace korvane::bench {
 
 // Drops the file's pages from the page cache, so that the next process reads it from the disk.
+// A child process does it: closing a descriptor of the file in this process would also
+// release the locks that its SQLite connections hold on the file (POSIX record locks belong
+// to the process, not the descriptor), and the next process would take the file for unused
+// by anyone, check it in and delete its log under this process's open connections.
 inline void drop_from_page_cache(const QString& path) {
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
-    if (fd < 0) return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
+    const QByteArray name = path.toLocal8Bit();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(name.constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+        ::_exit(0);
+    }
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
 }
 
 struct ValueLine {
