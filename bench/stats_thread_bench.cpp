@@ -11,9 +11,11 @@
 //   fresh_*           the statistics thread in a new process on the same file, its pages
 //                     dropped from the page cache first (as on the program's first run after
 //                     it starts): from restart() to calculation_finished on the GUI thread.
-//                     fresh_fast_path_*: every cache row current; fresh_manual_one_new_*: manual
-//                     mode after one new solve; fresh_second_fast_path_*: the same process's
-//                     next run. Three processes each; the _best line is the lowest of them.
+//                     fresh_fast_path_*: every cache row current; fresh_second_fast_path_*: the
+//                     same process's next run; fresh_manual_one_new_at_once_*: manual mode after
+//                     a solve made as soon as that run ended; fresh_manual_one_new_*: after one
+//                     more, made once the thread had finished its work. Three processes each;
+//                     the _best line is the lowest of them.
 // An optional argument gives another number of solves (10000, 100000) and
 // leaves out the abort figures, to compare the runs' growth with the file's.
 #include "mixed_solve_rows.h"
@@ -126,6 +128,12 @@ int fresh_child(const QString& path, const std::string& name, const StatsFilter&
     StatCalcThread thread(&db);
     line("fresh_fast_path_" + name, thread_run_ms(thread, f, "manual"), "ms");
     line("fresh_second_fast_path_" + name, thread_run_ms(thread, f, "manual"), "ms");
+    // A solve made at once, while the thread still reads the filter's solves for the
+    // aggregates it keeps (the read gives way and the run reads them itself); then
+    // one made after the thread has finished, as a user's next solve comes seconds later.
+    add_one(db, session, size);
+    line("fresh_manual_one_new_at_once_" + name, thread_run_ms(thread, f, "manual"), "ms");
+    thread.wait();
     add_one(db, session, size);
     line("fresh_manual_one_new_" + name, thread_run_ms(thread, f, "manual"), "ms");
     return 0;

@@ -1,5 +1,8 @@
 #include "stats/stat_calc_thread.h"
 
+#include "storage/database_manager.h"
+#include "storage/solve_store.h"
+
 #include "core/custom_stats_item.h"
 
 #include <cmath>
@@ -120,6 +123,18 @@ void StatCalcThread::run() {
         if (result.outcome != StatsRunResult::Outcome::ABORTED && !_is_aborted(generation))
             emit _run_result(generation, result.html, result.highlights, result.total.value_or(-1),
                              result.mean_ms.value_or(std::numeric_limits<double>::quiet_NaN()), result.graph_sample);
+        // A run that took the whole filter's aggregates from the file (the first of a
+        // new process) leaves the handle without them, and the next run, after a new
+        // solve, would read every solve for the median. They are read now, while the
+        // user has yet to make that solve; the read gives way to the next request.
+        if (result.outcome == StatsRunResult::Outcome::COMPLETED && !filter.has_period() && _db &&
+            !_is_aborted(generation)) {
+            try {
+                _db->solves().keep_aggregates_of(filter.session, filter.cube_size, check);
+            } catch (const std::exception&) {
+                // Given way, or failed: the next run reads what it needs itself.
+            }
+        }
     }
 }
 

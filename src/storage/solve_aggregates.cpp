@@ -80,6 +80,13 @@ std::optional<BasicStats> SolveAggregateCache::updated(const std::string& sessio
     return std::nullopt;
 }
 
+bool SolveAggregateCache::holds(const std::string& session_name, CubeSizeCode cube_size, std::uint64_t generation) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return std::any_of(_sets.begin(), _sets.end(), [&](const Set& s) {
+        return s.session_name == session_name && s.cube_size == cube_size && s.generation == generation;
+    });
+}
+
 void SolveAggregateCache::store(const std::string& session_name, CubeSizeCode cube_size, std::uint64_t generation,
                                 FilterAggregates aggregates) {
     std::lock_guard<std::mutex> lock(_mutex);

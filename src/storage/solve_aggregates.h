@@ -54,6 +54,8 @@ public:
     std::optional<BasicStats> updated(const std::string& session_name, CubeSizeCode cube_size,
                                       std::uint64_t generation,
                                       const std::function<void(FilterAggregates&)>& catch_up);
+    // Whether a set of the filter made at `generation` is kept.
+    bool holds(const std::string& session_name, CubeSizeCode cube_size, std::uint64_t generation);
     // Keeps a set read whole, with the generation read before its first row.
     void store(const std::string& session_name, CubeSizeCode cube_size, std::uint64_t generation,
                FilterAggregates aggregates);

@@ -1022,6 +1022,26 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
     });
 }
 
+namespace {
+
+// Every solve of the filter, read into a set of aggregates.
+FilterAggregates read_aggregates(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
+                                 double start_time, double end_time, const ReadAbortCheck& abort) {
+    const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
+    RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where());
+    filter.bind(q);
+    FilterAggregates set;
+    set.reserve(expected_rows(db, session_name, cube_size));
+    std::int64_t rows = 0;
+    while (q.step()) {
+        poll_abort(abort, ++rows);
+        set.add(q.int64(0), q.int64(1), q.integer(2));
+    }
+    return set;
+}
+
+}  // namespace
+
 BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                            double end_time, const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
@@ -1080,16 +1100,7 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
             // are read whole, as without a row.
             if (const std::optional<BasicStats> row = stored()) return *row;
         }
-        const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
-        RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where());
-        filter.bind(q);
-        FilterAggregates set;
-        set.reserve(expected_rows(db, session_name, cube_size));
-        std::int64_t rows = 0;
-        while (q.step()) {
-            poll_abort(abort, ++rows);
-            set.add(q.int64(0), q.int64(1), q.integer(2));
-        }
+        FilterAggregates set = read_aggregates(db, session_name, cube_size, start_time, end_time, abort);
         const BasicStats stats = set.stats();
         if (whole_filter) {
             _aggregates->store(session_name, cube_size, generation, std::move(set));
@@ -1104,6 +1115,18 @@ bool SolveStore::holds_more_solves_than(std::int64_t n) {
         SQLite::Statement q(_connections.get(), "SELECT 1 FROM solves LIMIT 1 OFFSET ?");
         q.bind(1, static_cast<std::int64_t>(std::max<std::int64_t>(n, 0)));
         return q.executeStep();
+    });
+}
+
+void SolveStore::keep_aggregates_of(const std::string& session_name, CubeSizeCode cube_size,
+                                    const ReadAbortCheck& abort) {
+    rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        if (sqlite3_get_autocommit(db.getHandle()) == 0) return;
+        const std::uint64_t generation = _cache_guard->generation();
+        if (_aggregates->holds(session_name, cube_size, generation)) return;
+        _aggregates->store(session_name, cube_size, generation,
+                           read_aggregates(db, session_name, cube_size, 0, NO_END_TIME, abort));
     });
 }
 

@@ -95,6 +95,11 @@ public:
     // cannot be read or written costs a full read, never a failure.
     BasicStats get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                    double end_time, const ReadAbortCheck& abort = {});
+    // Reads the whole filter's solves into the handle's kept aggregates unless they are
+    // there: a read that took the file's row instead (a new process) leaves none, and
+    // the first read after a new solve would then read every solve for the median.
+    // Does nothing inside a transaction of this thread; an abort ends it with ReadAborted.
+    void keep_aggregates_of(const std::string& session_name, CubeSizeCode cube_size, const ReadAbortCheck& abort);
     std::int64_t get_total_count(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                  double end_time);
     std::int64_t get_max_solve_id(const std::string& session_name, CubeSizeCode cube_size);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -313,6 +315,69 @@ TEST_F(StoredAggregatesTest, a_solve_added_after_the_row_is_read_with_all_the_ot
     plant(main3, planted(added));
     DatabaseManager next(path, "timer");
     EXPECT_EQ(whole(next, main3), planted(added));
+}
+
+// The virtual machine steps of the aggregate reads that a connection runs while it lives.
+class AggregateReadSteps {
+public:
+    explicit AggregateReadSteps(SQLite::Database& db) : _db(db.getHandle()) {
+        sqlite3_trace_v2(_db, SQLITE_TRACE_PROFILE, &AggregateReadSteps::on_trace, this);
+    }
+    ~AggregateReadSteps() { sqlite3_trace_v2(_db, 0, nullptr, nullptr); }
+    AggregateReadSteps(const AggregateReadSteps&) = delete;
+    AggregateReadSteps& operator=(const AggregateReadSteps&) = delete;
+    int steps() const { return _steps; }
+
+private:
+    static int on_trace(unsigned, void* self, void* p, void*) {
+        auto* stmt = static_cast<sqlite3_stmt*>(p);
+        const std::string sql = sqlite3_sql(stmt);
+        const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+        if (sql.find("SELECT id, time_ms, penalty FROM solves") != std::string::npos)
+            static_cast<AggregateReadSteps*>(self)->_steps += steps;
+        return 0;
+    }
+    sqlite3* _db;
+    int _steps = 0;
+};
+
+TEST_F(StoredAggregatesTest, a_new_handle_that_kept_them_reads_only_the_solves_after_them) {
+    const Filter main3 = STORED_FILTERS[3];
+    whole(db, main3);
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        DatabaseManager fresh(path, "timer");
+        const BasicStats from_row = whole(fresh, main3);
+        if (keep) fresh.solves().keep_aggregates_of(main3.session, main3.size, {});
+        add(2500, Penalty::NONE, "Main", 3);
+        BasicStats after;
+        int steps = 0;
+        {
+            AggregateReadSteps reads(test::thread_connection(fresh));
+            after = whole(fresh, main3);
+            steps = reads.steps();
+        }
+        EXPECT_EQ(after, full_read(fresh, main3));
+        EXPECT_EQ(after.total, from_row.total + 1);
+        // A read of every solve of the filter takes several steps per solve.
+        if (keep)
+            EXPECT_LT(steps, SOLVES);
+        else
+            EXPECT_GT(steps, SOLVES);
+    }
+}
+
+TEST_F(StoredAggregatesTest, a_keep_given_up_halfway_keeps_nothing) {
+    const Filter main3 = STORED_FILTERS[3];
+    std::vector<BulkSolveRow> rows;  // more than one poll of the abort check apart
+    for (int i = 0; i < 9000; ++i) rows.push_back({3000.0 + i, 9000 + i % 500, i % 40 == 0 ? 2 : 0, "R", "Main", 3});
+    ASSERT_EQ(db.bulk_insert_solves(rows), 9000);
+    whole(db, main3);
+    DatabaseManager fresh(path, "timer");
+    whole(fresh, main3);
+    EXPECT_THROW(fresh.solves().keep_aggregates_of(main3.session, main3.size, [] { return true; }), ReadAborted);
+    add(2500, Penalty::NONE, "Main", 3);
+    EXPECT_EQ(whole(fresh, main3), full_read(fresh, main3));
 }
 
 // Every edit that can leave a filter's largest id alone removes the stored
