@@ -73,7 +73,7 @@ public:
     void cancel();
 
 private:
-    static constexpr std::size_t MAX_BATCHES = 6;
+    static constexpr std::size_t MAX_BATCHES = 4;
 
     std::mutex _mutex;
     std::condition_variable _changed;

@@ -759,6 +759,9 @@ void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& 
         try {
             rethrow_as_db_error([&] {
                 SQLite::Database& db = _connections.get();
+                // A read from one end to the other comes back to no page: a small
+                // cache will do (the connection ends with the thread).
+                db.exec("PRAGMA cache_size = -256");
                 // One snapshot for all of this reader's parts.
                 SQLite::Transaction snapshot(db, SQLite::TransactionBehavior::DEFERRED);
                 RawStatement q(db, select_solves(" WHERE id >= ? AND id < ?", " ORDER BY id"));
