@@ -43,17 +43,23 @@ struct Filter {
 // first brings a kept set up to date.
 constexpr Filter FILTERS[] = {{"", 0}, {"Main", 3}};
 
+// Stores a solve a second after the one before it; `added` counts them.
+std::int64_t add_next_solve(DatabaseManager& db, int& added, std::int64_t time_ms, Penalty penalty,
+                            const std::string& session, CubeSizeCode size) {
+    SolveData s;
+    s.timestamp = 1000.0 + static_cast<double>(++added);
+    s.time_ms = time_ms;
+    s.penalty = penalty;
+    s.session_name = session;
+    s.cube_size = size;
+    return db.add_solve(s);
+}
+
 class SolveAggregatesTest : public testing::Test {
 protected:
     std::int64_t add(std::int64_t time_ms, Penalty penalty = Penalty::NONE, const std::string& session = "Main",
                      CubeSizeCode size = 3) {
-        SolveData s;
-        s.timestamp = 1000.0 + static_cast<double>(++_added);
-        s.time_ms = time_ms;
-        s.penalty = penalty;
-        s.session_name = session;
-        s.cube_size = size;
-        return db.add_solve(s);
+        return add_next_solve(db, _added, time_ms, penalty, session, size);
     }
 
     void expect_fresh(const char* step) {
@@ -242,13 +248,7 @@ protected:
     }
 
     std::int64_t add(std::int64_t time_ms, Penalty penalty, const std::string& session, CubeSizeCode size) {
-        SolveData s;
-        s.timestamp = 1000.0 + static_cast<double>(++_added);
-        s.time_ms = time_ms;
-        s.penalty = penalty;
-        s.session_name = session;
-        s.cube_size = size;
-        return db.add_solve(s);
+        return add_next_solve(db, _added, time_ms, penalty, session, size);
     }
 
     // The aggregates from every solve: a period's are never kept or stored.
