@@ -739,14 +739,16 @@ void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& 
     // read of a million rows then takes about as long as `visit` alone.
     std::int64_t first_id = 0;
     std::int64_t last_id = 0;
+    bool any = false;
     rethrow_as_db_error([&] {
         SQLite::Statement q(own, "SELECT MIN(id), MAX(id) FROM solves");
         if (q.executeStep() && !q.getColumn(0).isNull()) {
+            any = true;
             first_id = q.getColumn(0).getInt64();
             last_id = q.getColumn(1).getInt64();
         }
     });
-    if (last_id < first_id || last_id == 0) return;
+    if (!any) return;
     constexpr std::size_t READERS = 2;
     // Parts of 32,768 ids, fewer and larger where the ids are far apart.
     constexpr std::int64_t MAX_PARTS = 4096;

@@ -163,8 +163,11 @@ TEST_F(SolveStore, streaming_read_keeps_id_order_across_far_apart_ids_and_many_r
     }
 }
 
-TEST_F(SolveStore, streaming_read_of_an_empty_file_visits_nothing) {
+TEST_F(SolveStore, streaming_read_of_an_empty_file_visits_nothing_and_of_ids_below_one_each) {
     EXPECT_THAT(streamed_ids_and_times(db.solves()), IsEmpty());
+    // Ids that this program never gives, which a file written elsewhere may hold.
+    const auto stored = put_ids(db, {-40000, -1, 0});
+    EXPECT_EQ(streamed_ids_and_times(db.solves()), stored);
 }
 
 TEST_F(SolveStore, a_visitor_that_throws_ends_the_streaming_read) {
