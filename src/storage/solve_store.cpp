@@ -750,11 +750,19 @@ void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& 
     });
     if (!any) return;
     constexpr std::size_t READERS = 2;
-    // Parts of 32,768 ids, fewer and larger where the ids are far apart.
-    constexpr std::int64_t MAX_PARTS = 4096;
-    const std::int64_t span = last_id - first_id;
-    const std::int64_t part_ids = std::max<std::int64_t>(32768, span / MAX_PARTS + 1);
-    const std::int64_t parts = span / part_ids + 1;
+    // Parts of 32,768 ids, fewer and larger where the ids are far apart. The
+    // offsets from the first id are unsigned: ids may lie anywhere in 64 bits.
+    constexpr std::uint64_t MAX_PARTS = 4096;
+    const std::uint64_t span = static_cast<std::uint64_t>(last_id) - static_cast<std::uint64_t>(first_id);
+    const std::uint64_t part_ids = std::max<std::uint64_t>(32768, span / MAX_PARTS + 1);
+    const std::int64_t parts = static_cast<std::int64_t>(span / part_ids + 1);
+    // The first and last id of a part.
+    auto part_ends = [&](std::int64_t part) {
+        const std::uint64_t from = static_cast<std::uint64_t>(part) * part_ids;
+        const std::uint64_t to = std::min(span, from + (part_ids - 1));
+        return std::pair{static_cast<std::int64_t>(static_cast<std::uint64_t>(first_id) + from),
+                         static_cast<std::int64_t>(static_cast<std::uint64_t>(first_id) + to)};
+    };
     std::array<SolveRowBatchQueue, READERS> queues;
     auto read_parts = [&](std::size_t reader) {
         SolveRowBatchQueue& queue = queues[reader];
@@ -766,13 +774,14 @@ void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& 
                 db.exec("PRAGMA cache_size = -256");
                 // One snapshot for all of this reader's parts.
                 SQLite::Transaction snapshot(db, SQLite::TransactionBehavior::DEFERRED);
-                RawStatement q(db, select_solves(" WHERE id >= ? AND id < ?", " ORDER BY id"));
+                RawStatement q(db, select_solves(" WHERE id >= ? AND id <= ?", " ORDER BY id"));
                 std::unique_ptr<SolveRowBatch> batch = queue.take_empty();
                 for (std::int64_t part = static_cast<std::int64_t>(reader); batch && part < parts;
                      part += static_cast<std::int64_t>(READERS)) {
                     q.reset();
-                    q.bind(1, first_id + part * part_ids);
-                    q.bind(2, first_id + (part + 1) * part_ids);
+                    const auto [from, to] = part_ends(part);
+                    q.bind(1, from);
+                    q.bind(2, to);
                     step_solve_rows(q, [&](const SolveRowView& row) {
                         batch->add(row);
                         if (batch->full()) {

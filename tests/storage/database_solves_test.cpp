@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvane {
 namespace {
@@ -122,16 +123,17 @@ std::vector<std::pair<std::int64_t, std::int64_t>> streamed_ids_and_times(korvan
     return out;
 }
 
-// Stores a solve of each id (time: three times the id) in one transaction;
+// Stores a solve of each id (time: the id modulo a prime) in one transaction;
 // returns the (id, time) pairs in id order.
 std::vector<std::pair<std::int64_t, std::int64_t>> put_ids(DatabaseManager& db, const std::vector<std::int64_t>& ids) {
     SQLite::Database& gui = *test::gui_connection(db);
     std::vector<std::pair<std::int64_t, std::int64_t>> stored;
     gui.exec("BEGIN");
     for (std::int64_t id : ids) {
+        const std::int64_t time = id % 1000003;
         gui.exec("INSERT INTO solves (id, timestamp, time_ms, penalty, scramble, session_name, cube_size) VALUES (" +
-                 std::to_string(id) + ", 1, " + std::to_string(id * 3) + ", 0, 'R U', 'Main', 3)");
-        stored.emplace_back(id, id * 3);
+                 std::to_string(id) + ", 1, " + std::to_string(time) + ", 0, 'R U', 'Main', 3)");
+        stored.emplace_back(id, time);
     }
     gui.exec("COMMIT");
     std::sort(stored.begin(), stored.end());
@@ -168,6 +170,12 @@ TEST_F(SolveStore, streaming_read_of_an_empty_file_visits_nothing_and_of_ids_bel
     // Ids that this program never gives, which a file written elsewhere may hold.
     const auto stored = put_ids(db, {-40000, -1, 0});
     EXPECT_EQ(streamed_ids_and_times(db.solves()), stored);
+    // The two ends of the 64-bit ids.
+    db.delete_all_solves();
+    const auto far = put_ids(db, {std::numeric_limits<std::int64_t>::min() + 1, -7, 3, 9,
+                                  std::numeric_limits<std::int64_t>::max() - 1,
+                                  std::numeric_limits<std::int64_t>::max()});
+    EXPECT_EQ(streamed_ids_and_times(db.solves()), far);
 }
 
 TEST_F(SolveStore, a_visitor_that_throws_ends_the_streaming_read) {
