@@ -741,7 +741,9 @@ void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& 
     std::int64_t last_id = 0;
     bool any = false;
     rethrow_as_db_error([&] {
-        SQLite::Statement q(own, "SELECT MIN(id), MAX(id) FROM solves");
+        // Two subqueries: each end comes from the table's b-tree, where the pair in
+        // one select is answered by a walk of a whole index.
+        SQLite::Statement q(own, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
         if (q.executeStep() && !q.getColumn(0).isNull()) {
             any = true;
             first_id = q.getColumn(0).getInt64();
@@ -1161,18 +1163,15 @@ bool SolveStore::period_holds_every_solve(const std::string& session_name, CubeS
     return rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
         const SolveFilter filter(session_name, cube_size);
-        // One aggregate per statement: SQLite answers a lone MIN or MAX from
-        // the end of an index, and two together by a scan.
-        auto end_of = [&](const char* aggregate) -> std::optional<double> {
-            SQLite::Statement q(db, std::string("SELECT ") + aggregate + "(timestamp) FROM solves" + filter.where());
-            filter.bind(q);
-            if (!q.executeStep() || q.getColumn(0).isNull()) return std::nullopt;
-            return q.getColumn(0).getDouble();
-        };
-        const std::optional<double> first = end_of("MIN");
-        if (!first || (start_time > 0 && *first < start_time)) return false;
-        const std::optional<double> last = end_of("MAX");
-        return last && (!std::isfinite(end_time) || *last <= end_time);
+        // Two subqueries: SQLite answers a lone MIN or MAX from the end of an
+        // index, and the pair in one select by a scan.
+        SQLite::Statement q(db, "SELECT (SELECT MIN(timestamp) FROM solves" + filter.where() +
+                                    "), (SELECT MAX(timestamp) FROM solves" + filter.where() + ")");
+        filter.bind(q, filter.bind(q));
+        if (!q.executeStep() || q.getColumn(0).isNull()) return false;
+        const double first = q.getColumn(0).getDouble();
+        const double last = q.getColumn(1).getDouble();
+        return (start_time <= 0 || first >= start_time) && (!std::isfinite(end_time) || last <= end_time);
     });
 }
 

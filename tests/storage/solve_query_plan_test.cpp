@@ -172,6 +172,9 @@ TEST_F(SolveQueryPlanTest, slice_reads_use_an_index_and_cost_what_they_touch) {
          [](DatabaseManager& d) { d.solves().period_holds_every_solve("Main", 3, 1.0, 1e12); }},
         {"period_holding_every_size", [](DatabaseManager& d) { d.solves().period_holds_every_solve("", 0, 1.0, 1e12); }},
         {"session_names", [](DatabaseManager& d) { d.get_session_names(); }},
+        // Its rows come from threads of its own; this thread only finds the ends of the ids.
+        {"read_of_every_solve_on_the_calling_thread",
+         [](DatabaseManager& d) { d.solves().for_each_solve([](const SolveRowView&) {}); }},
         {"log_of_a_period_session_and_size",
          [&](DatabaseManager& d) {
              const SolveLogIndex index = d.solve_log().index(main3_period, {SolveColumn::NUMBER, true});
