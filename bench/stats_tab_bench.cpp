@@ -20,11 +20,19 @@
 //                 days, so the 365-day period and the last hold every solve (about
 //                 900,000). Three times each, with the part after the run
 //                 (after_run_period_3x3_*) as for the openings
+//   fresh_open_*  the first opening in a new process on the same file, its pages
+//                 dropped from the page cache first (as on the program's first
+//                 opening after it starts on a file it has not read since):
+//                 fresh_open_warm_* with the filter's cache rows current (the
+//                 usual case), fresh_open_cold_* without them. Three processes
+//                 each, the _best line the lowest of them; fresh_handle_open_*
+//                 is the child's open of the file before the tab is built.
 // With "--shot FILE" it saves a picture of one opened page instead; with
 // "--file PATH" the timer file is kept there between runs.
 #include "mixed_solve_rows.h"
 #include "core/data_paths.h"
 #include "core/settings_manager.h"
+#include "fresh_runs.h"
 #include "stats/advanced_stats_widget.h"
 #include "stats/stat_calc_thread.h"
 #include "stats/stats_run.h"
@@ -36,6 +44,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QEventLoop>
 #include <QTableView>
@@ -152,6 +161,20 @@ Opening apply_period(AdvancedStatsWidget& tab, double start_ts, double end_ts) {
     return out;
 }
 
+// The child process of the fresh_open_* figures: opens the file and the page once.
+int fresh_child(const QString& path, const std::string& name, CubeSizeCode size) {
+    QElapsedTimer clock;
+    clock.start();
+    DatabaseManager db(path, "timer");
+    line("fresh_handle_open_" + name, static_cast<double>(clock.nsecsElapsed()) / 1e6, "ms");
+    SettingsManager::instance().stats_tab_cube_size = size;
+    const Opening o = open_once(db);
+    if (!o.ok) return 1;
+    line("fresh_open_" + name, o.total_ms, "ms");
+    line("fresh_after_run_" + name, o.after_run_ms, "ms");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,9 +183,12 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     set_base_dir(dir.path());
     const QStringList args = QApplication::arguments();
+    if (args.size() == 5 && args[1] == QStringLiteral("--fresh-child"))
+        return fresh_child(args[2], args[3].toStdString(), args[4].toInt());
     // "--file PATH" keeps the timer file between runs (it is filled on the first).
     const qsizetype file_at = args.indexOf(QStringLiteral("--file"));
-    const QString file = file_at >= 0 && file_at + 1 < args.size() ? args[file_at + 1] : QString();
+    const QString file = file_at >= 0 && file_at + 1 < args.size() ? args[file_at + 1]
+                                                                   : dir.filePath(QStringLiteral("timer_solves.db"));
     DatabaseManager db(file, "timer");
     if (db.get_solve_count() == 0 && !bench::fill_timer_store(db, ROWS)) return 1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
@@ -238,6 +264,38 @@ int main(int argc, char** argv) {
                 line("after_run_" + kind + c.name + "_run" + std::to_string(i + 1), o.after_run_ms, "ms");
                 line("cpu_" + kind + c.name + "_run" + std::to_string(i + 1), o.cpu_ms, "ms");
             }
+        }
+    }
+
+    // The first opening of a new process, on the file read from the disk.
+    for (const Case& c : cases) {
+        for (const char* kind : {"warm_", "cold_"}) {
+            const bool warm = std::string(kind) == "warm_";
+            const std::string name = kind + std::string(c.name);
+            bench::BestValues bests;
+            for (int i = 1; i <= 3; ++i) {
+                // A cold child writes the cache rows it found missing: clear them for the next.
+                db.clear_stats_cache("", c.size);
+                if (warm) {
+                    StatsFilter f;
+                    f.cube_size = c.size;
+                    StatsRun(&db, f, settings.stats_snapshot(), false, {}).run();
+                }
+                db.wal_checkpointer().wait_idle();
+                for (const char* suffix : {"", "-wal", "-shm"}) bench::drop_from_page_cache(file + QLatin1String(suffix));
+                QProcess child;
+                child.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--fresh-child"), file, QString::fromStdString(name), QString::number(c.size)});
+                if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+                    std::printf("fresh child failed: %s\n", child.readAllStandardError().constData());
+                    return 1;
+                }
+                for (const bench::ValueLine& l : bench::value_lines(child.readAllStandardOutput())) {
+                    line(l.name + "_run" + std::to_string(i), l.value, "ms");
+                    bests.add(l);
+                }
+            }
+            for (const std::string& n : bests.order) line(n + "_best", bests.best[n], "ms");
         }
     }
     return 0;
