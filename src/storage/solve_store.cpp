@@ -1201,7 +1201,20 @@ std::vector<std::string> SolveStore::get_session_names() {
 }
 
 std::int64_t SolveStore::get_solve_count() {
-    return rethrow_as_db_error([&] { return _connections.get().execAndGet("SELECT COUNT(*) FROM solves").getInt64(); });
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        // A current row of every solve's aggregates holds the count. COUNT(*) walks
+        // a whole index: on a million solves not read since the program started,
+        // a fifth of a second on the thread that asks (the Stats tab's first load).
+        if (sqlite3_get_autocommit(db.getHandle()) != 0) {
+            try {
+                if (const std::optional<BasicStats> stored = current_stored_stats(db, "", 0)) return stored->total;
+            } catch (const SQLite::Exception&) {
+                // An old table, say: counted below.
+            }
+        }
+        return db.execAndGet("SELECT COUNT(*) FROM solves").getInt64();
+    });
 }
 
 std::int64_t SolveStore::count_session_solves(const std::string& session_name) {

@@ -444,6 +444,10 @@ TEST_F(StoredAggregatesTest, no_edit_leaves_a_row_that_a_new_handle_would_take_s
                 const BasicStats full = full_read(fresh, f);
                 if (full == before[i]) continue;
                 any_changed = true;
+                // The count of every solve is taken from the same row while it is current.
+                if (std::string(f.session).empty() && f.size == 0) {
+                    EXPECT_EQ(fresh.get_solve_count(), full.total);
+                }
                 EXPECT_EQ(whole(fresh, f), full);
             }
         }
