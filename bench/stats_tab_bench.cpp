@@ -26,7 +26,9 @@
 //                 fresh_open_warm_* with the filter's cache rows current (the
 //                 usual case), fresh_open_cold_* without them. Three processes
 //                 each, the _best line the lowest of them; fresh_handle_open_*
-//                 is the child's open of the file before the tab is built.
+//                 is the child's open of the file before the tab is built. The
+//                 child paints a window of plain widgets first, as the program
+//                 has painted its own before the tab is chosen.
 // With "--shot FILE" it saves a picture of one opened page instead; with
 // "--file PATH" the timer file is kept there between runs.
 #include "mixed_solve_rows.h"
@@ -163,6 +165,20 @@ Opening apply_period(AdvancedStatsWidget& tab, double start_ts, double end_ts) {
 
 // The child process of the fresh_open_* figures: opens the file and the page once.
 int fresh_child(const QString& path, const std::string& name, CubeSizeCode size) {
+    {
+        // The program has painted its window before the tab is chosen: Qt's
+        // fonts and styles are loaded by then, and are not the tab's cost.
+        QWidget window;
+        window.resize(1300, 900);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLineEdit(QStringLiteral("2026/01/01"), &window));
+        layout->addWidget(new QPushButton(QStringLiteral("Apply"), &window));
+        layout->addWidget(new QTextBrowser(&window));
+        layout->addWidget(new QTableView(&window));
+        window.show();
+        window.grab();
+        QApplication::processEvents();
+    }
     QElapsedTimer clock;
     clock.start();
     DatabaseManager db(path, "timer");
