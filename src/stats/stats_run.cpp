@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <span>
 
 namespace korvane {
@@ -100,8 +104,7 @@ StatsRunResult StatsRun::_run() {
             const BasicStats basic = _db->get_basic_stats_sql(session, size, 0, NO_END_TIME, _read_abort);
             if (basic.total == 0) return no_data;
             _fill_whole_set(basic);
-            _calc_current_averages_optimized(basic.total);
-            _load_best_averages_from_cache();
+            _current_and_cached_best(basic.total);
             return _finish(basic.total, nullptr);
         }
     }
@@ -380,17 +383,49 @@ StatsRun::Window StatsRun::find_best_with_cache(const std::string& key, std::siz
     return _window_at(_set, found, n);
 }
 
-void StatsRun::_load_best_averages_from_cache() {
+void StatsRun::_load_best_averages_from_cache(std::map<std::string, std::string>& calculated,
+                                              StatHighlights& highlights) const {
     for (const BestWindowDef& def : BEST_WINDOWS) {
         const auto row = _db->get_cached_stat(_filter.session, _filter.cube_size, def.key);
         if (!row || row->last_solve_id != _current_id || !row->value) {
-            _calculated[def.label] = NO_VALUE;
-            _highlights[def.label] = std::nullopt;
+            calculated[def.label] = NO_VALUE;
+            highlights[def.label] = std::nullopt;
             continue;
         }
-        _calculated[def.label] = StatsCalculator::format_time(*row->value);
-        _highlights[def.label] = _solves_from(row->best_start_id, def.n);
+        calculated[def.label] = StatsCalculator::format_time(*row->value);
+        highlights[def.label] = _solves_from(row->best_start_id, def.n);
     }
+}
+
+void StatsRun::_current_and_cached_best(long long count) {
+    // The newest solves and the best windows' solves lie apart in the file: for
+    // one session's size, a thousand of its solves span some ten thousand ids of
+    // the whole file. On a file not yet in the page cache each read waits on the
+    // disk for as long as the other, so the best windows are read on a thread of
+    // their own (with a connection of its own) while this one reads the newest.
+    std::map<std::string, std::string> best_values;
+    StatHighlights best_highlights;
+    std::exception_ptr best_failure;
+    const auto read_best = [&] {
+        try {
+            _load_best_averages_from_cache(best_values, best_highlights);
+        } catch (...) {
+            best_failure = std::current_exception();
+        }
+    };
+    {
+        std::optional<std::jthread> reader;
+        try {
+            reader.emplace(read_best);
+        } catch (const std::system_error&) {
+            read_best();  // no thread to be had: one read after the other
+        }
+        _calc_current_averages_optimized(count);
+    }
+    if (best_failure) std::rethrow_exception(best_failure);
+    // The windows' labels are their own: neither read writes the other's.
+    for (auto& [label, value] : best_values) _calculated[label] = std::move(value);
+    for (auto& [label, solves] : best_highlights) _highlights[label] = std::move(solves);
 }
 
 }  // namespace korvane

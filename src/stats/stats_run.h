@@ -122,7 +122,11 @@ private:
     Window _window_at(const SearchSet& set, const window_search::Result& found, std::size_t n) const;
     std::optional<std::vector<SolveData>> _solves_from(std::optional<std::int64_t> start_id, std::size_t n) const;
     void _save(const std::string& key, std::optional<std::int64_t> value, std::optional<std::int64_t> start_id);
-    void _load_best_averages_from_cache();
+    // The cached best windows, and the solves behind them, into the given maps.
+    void _load_best_averages_from_cache(std::map<std::string, std::string>& calculated,
+                                        StatHighlights& highlights) const;
+    // The current averages and the cached best windows, read side by side.
+    void _current_and_cached_best(long long count);
 
     DatabaseManager* _db;
     StatsFilter _filter;
