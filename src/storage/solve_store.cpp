@@ -193,8 +193,11 @@ SolveData store_solve_from_row(SQLite::Statement& q) {
     return s;
 }
 
-// Rows between two polls of a read's abort check: well under a millisecond of reading.
-constexpr std::int64_t ROWS_PER_ABORT_POLL = 4096;
+// Rows between two polls of a read's abort check. A read of one session's size
+// from a file not in the page cache takes a page from the disk for every few
+// rows, so this is kept to about a millisecond of that (a new request waits
+// that long for the read to give way); warm, it is a few microseconds.
+constexpr std::int64_t ROWS_PER_ABORT_POLL = 128;
 
 void poll_abort(const ReadAbortCheck& abort, std::int64_t rows_read) {
     if (abort && rows_read % ROWS_PER_ABORT_POLL == 0 && abort()) throw ReadAborted();

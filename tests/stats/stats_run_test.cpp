@@ -443,17 +443,19 @@ TEST(StatsRunAbort, a_run_that_sees_the_abort_flag_ends_without_a_result_or_a_ro
 
 TEST(StatsRunAbort, an_edit_during_a_run_leaves_no_stale_row) {
     test::StatsDb store;
-    // 300 solves of 20 s, but 101-103 of 5 s: Best Mo3 5.00. Without solve 102
-    // the best is (20, 5, 5) = 10.00 from solve 100, and the highest id stays 300.
-    std::vector<S> all(300, S{20000});
-    for (int i = 100; i < 103; ++i) all[static_cast<std::size_t>(i)] = {5000};
+    // 120 solves of 20 s, but 51-53 of 5 s: Best Mo3 5.00. Without solve 52
+    // the best is (20, 5, 5) = 10.00 from solve 50, and the highest id stays 120.
+    // Fewer solves than a read takes between two polls, so every check counted
+    // below is one of the run's own.
+    std::vector<S> all(120, S{20000});
+    for (int i = 50; i < 53; ++i) all[static_cast<std::size_t>(i)] = {5000};
     store.add(all);
 
     int calls = 0;
     // The fourth check is inside the Best Mo3 search: the solves are read, the rows not yet written.
     const auto delete_mid_run = [&] {
         if (++calls == 4) {
-            EXPECT_TRUE(store.db.delete_solve(102));
+            EXPECT_TRUE(store.db.delete_solve(52));
         }
         return false;
     };
@@ -464,7 +466,7 @@ TEST(StatsRunAbort, an_edit_during_a_run_leaves_no_stale_row) {
 
     const StatsRunResult after = run(&store.db);
     EXPECT_EQ(html_value(after.html, "Best Mo3"), "10.00");
-    EXPECT_THAT(store.cache_rows(), testing::Contains("Main|3|best_mo3|10000|300|100"));
+    EXPECT_THAT(store.cache_rows(), testing::Contains("Main|3|best_mo3|10000|120|50"));
 }
 
 }  // namespace
