@@ -4,8 +4,13 @@
 // and the "name: value unit" lines a measuring child prints, read back and kept at their best.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include <cstdio>
 
 #include <map>
 #include <string>
@@ -53,6 +58,22 @@ inline std::vector<ValueLine> value_lines(const QByteArray& output) {
         lines.push_back({parts[0].toStdString(), value_unit.value(0).toDouble(), value_unit.value(1).toStdString()});
     }
     return lines;
+}
+
+// Drops the file at `path` and its log files from the page cache, runs this bench again
+// with `arguments` and hands each value line the child printed to `each`. False, with a
+// line, when the child failed.
+template <class Each>
+bool run_fresh_child(const QString& path, const QStringList& arguments, Each each) {
+    for (const char* suffix : {"", "-wal", "-shm"}) drop_from_page_cache(path + QLatin1String(suffix));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+        std::printf("fresh child failed: %s\n", child.readAllStandardError().constData());
+        return false;
+    }
+    for (const ValueLine& l : value_lines(child.readAllStandardOutput())) each(l);
+    return true;
 }
 
 // The least value of each name over several runs, and the names in the order first seen.

@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -121,17 +120,11 @@ int main(int argc, char** argv) {
 
     bench::BestValues bests;
     for (int i = 1; i <= 3; ++i) {
-        for (const char* suffix : {"", "-wal", "-shm"}) bench::drop_from_page_cache(path + QLatin1String(suffix));
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure"), path});
-        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
-            std::printf("measuring process failed: %s\n", child.readAllStandardError().constData());
+        if (!bench::run_fresh_child(path, {QStringLiteral("--measure"), path}, [&](const bench::ValueLine& l) {
+                std::printf("%s_run%d: %.1f %s\n", l.name.c_str(), i, l.value, l.unit.c_str());
+                bests.add(l);
+            }))
             return 1;
-        }
-        for (const bench::ValueLine& l : bench::value_lines(child.readAllStandardOutput())) {
-            std::printf("%s_run%d: %.1f %s\n", l.name.c_str(), i, l.value, l.unit.c_str());
-            bests.add(l);
-        }
         std::fflush(stdout);
     }
     for (const std::string& name : bests.order)

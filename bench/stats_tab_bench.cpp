@@ -46,7 +46,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QEventLoop>
 #include <QTableView>
@@ -298,18 +297,13 @@ int main(int argc, char** argv) {
                     StatsRun(&db, f, settings.stats_snapshot(), false, {}).run();
                 }
                 db.wal_checkpointer().wait_idle();
-                for (const char* suffix : {"", "-wal", "-shm"}) bench::drop_from_page_cache(file + QLatin1String(suffix));
-                QProcess child;
-                child.start(QCoreApplication::applicationFilePath(),
-                            {QStringLiteral("--fresh-child"), file, QString::fromStdString(name), QString::number(c.size)});
-                if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-                    std::printf("fresh child failed: %s\n", child.readAllStandardError().constData());
+                const QStringList arguments = {QStringLiteral("--fresh-child"), file, QString::fromStdString(name),
+                                               QString::number(c.size)};
+                if (!bench::run_fresh_child(file, arguments, [&](const bench::ValueLine& l) {
+                        line(l.name + "_run" + std::to_string(i), l.value, "ms");
+                        bests.add(l);
+                    }))
                     return 1;
-                }
-                for (const bench::ValueLine& l : bench::value_lines(child.readAllStandardOutput())) {
-                    line(l.name + "_run" + std::to_string(i), l.value, "ms");
-                    bests.add(l);
-                }
             }
             for (const std::string& n : bests.order) line(n + "_best", bests.best[n], "ms");
         }

@@ -30,7 +30,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -225,19 +224,13 @@ int main(int argc, char** argv) {
         bench::BestValues bests;
         for (int i = 1; i <= 3; ++i) {
             db.wal_checkpointer().wait_idle();
-            for (const char* suffix : {"", "-wal", "-shm"}) bench::drop_from_page_cache(path + QLatin1String(suffix));
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--fresh-child"), path, QString::fromLatin1(f.name),
-                         QString::fromStdString(f.session), QString::number(f.size)});
-            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-                std::printf("fresh child failed: %s\n", child.readAllStandardError().constData());
+            const QStringList arguments = {QStringLiteral("--fresh-child"), path, QString::fromLatin1(f.name),
+                                           QString::fromStdString(f.session), QString::number(f.size)};
+            if (!bench::run_fresh_child(path, arguments, [&](const bench::ValueLine& l) {
+                    line(l.name + "_run" + std::to_string(i), l.value, "ms");
+                    bests.add(l);
+                }))
                 return 1;
-            }
-            for (const bench::ValueLine& l : bench::value_lines(child.readAllStandardOutput())) {
-                line(l.name + "_run" + std::to_string(i), l.value, "ms");
-                bests.add(l);
-            }
         }
         for (const std::string& name : bests.order) line(name + "_best", bests.best[name], "ms");
     }
