@@ -154,6 +154,7 @@ TEST_F(VisualizerTabTree, a_log_item_answers_the_model_and_takes_edits_as_any_it
     log->setText(0, QStringLiteral("Edited"));
     log->setText(0, QStringLiteral("Edited"));
     EXPECT_EQ(tree->model()->data(shown, Qt::DisplayRole).toString(), QStringLiteral("Edited"));
+    EXPECT_EQ(log->data(0, Qt::EditRole).toString(), QStringLiteral("Edited"));
     EXPECT_EQ(changed_columns, std::vector<int>{0});
     // Roles and columns the log item does not hold itself are kept as well.
     log->setData(0, Qt::ToolTipRole, QStringLiteral("tip"));
