@@ -532,28 +532,33 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
                 last_group = it->second;
             }
             key.group = last_group;
+            // Each value is asked for once: every call into SQLite costs a row
+            // more than the little done with its answer.
             const int date_type = q.type(2);
+            double date = 0.0;
             if (date_type == SQLITE_INTEGER || date_type == SQLITE_FLOAT) {
                 key.rank = 1;
-                key.number = q.real(2);
+                key.number = date = q.real(2);
             } else if (date_type == SQLITE_TEXT || date_type == SQLITE_BLOB) {
                 key.rank = date_type == SQLITE_TEXT ? 2 : 3;
                 date_bytes[key.row].assign(q.text(2));
+                date = q.real(2);
             }
             const std::string time_text = log_seconds_text(q.int64(3));
-            row.cube_size = q.is_null(4) ? 3 : q.integer(4);
-            const bool named =
-                names && ((!q.is_null(5) && !q.text(5).empty()) || (!q.is_null(6) && !q.text(6).empty()));
-            if (named) {
+            row.cube_size = q.type(4) == SQLITE_NULL ? 3 : q.integer(4);
+            // A NULL part reads as empty, which names nothing either.
+            const std::string_view cuber = names ? q.text(5) : std::string_view();
+            const std::string_view competition = names ? q.text(6) : std::string_view();
+            if (!cuber.empty() || !competition.empty()) {
                 // As log_display_name writes it, each part cleaned straight into the
                 // label, sized for the parts as stored so that it is allocated once.
-                row.label.reserve(q.text(5).size() + q.text(6).size() + 6 + time_text.size());
-                for (const int c : {5, 6})
-                    if (!q.is_null(c) && append_clean_log_name_part(row.label, q.text(c))) row.label += " - ";
+                row.label.reserve(cuber.size() + competition.size() + 6 + time_text.size());
+                for (const std::string_view part : {cuber, competition})
+                    if (append_clean_log_name_part(row.label, part)) row.label += " - ";
                 row.label += time_text;
             } else {
                 // "[date] time", as log_display_name writes it, in one allocation.
-                const std::string date_text = minutes.text(date_type == SQLITE_NULL ? 0.0 : q.real(2));
+                const std::string date_text = minutes.text(date);
                 row.label.reserve(date_text.size() + time_text.size() + 3);
                 row.label += '[';
                 row.label += date_text;
