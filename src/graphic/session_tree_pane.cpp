@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +117,10 @@ public:
     LogTreeItem(std::string label, std::int64_t id, CubeSizeCode size_code)
         : _label(std::move(label)), _id(id), _size_code(size_code) {}
 
+    // From a pool of their own (see SlotPool).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* item, std::size_t size) noexcept;
+
     QVariant data(int column, int role) const override {
         const unsigned own = column == 0 ? role_bit(role) & ~_set_roles : 0;
         switch (own) {
@@ -158,6 +163,61 @@ private:
     CubeSizeCode _size_code;
     unsigned _set_roles = 0;  // the own roles the general item keeps since they were set
 };
+
+// Fixed-size places for objects made and destroyed in large numbers on the GUI
+// thread. A rebuild destroys every log item and makes as many again: through
+// malloc each one cost a free that merged it with its neighbours and a malloc
+// that split it off again, a fifth of a large rebuild. Freed places are kept for
+// the next ones (the memory of the largest tree stays with the program).
+class SlotPool {
+public:
+    explicit SlotPool(std::size_t slot_size) : _slot_size(std::max(slot_size, sizeof(FreeSlot))) {}
+
+    void* take() {
+        if (_free == nullptr) _grow();
+        FreeSlot* slot = _free;
+        _free = slot->next;
+        return slot;
+    }
+    void give(void* place) noexcept {
+        auto* slot = static_cast<FreeSlot*>(place);
+        slot->next = _free;
+        _free = slot;
+    }
+
+private:
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    static constexpr std::size_t SLOTS_PER_BLOCK = 256;
+
+    void _grow() {
+        // operator new gives memory aligned for any ordinary type, and the slot
+        // size is a multiple of the item's alignment, so every slot is aligned too.
+        auto& block = _blocks.emplace_back(std::make_unique<unsigned char[]>(_slot_size * SLOTS_PER_BLOCK));
+        for (std::size_t i = SLOTS_PER_BLOCK; i-- > 0;) give(block.get() + i * _slot_size);
+    }
+
+    std::size_t _slot_size;
+    FreeSlot* _free = nullptr;
+    std::vector<std::unique_ptr<unsigned char[]>> _blocks;
+};
+
+SlotPool& log_item_pool() {
+    // Never destroyed: a tree that outlives main's locals may still give its items back.
+    static SlotPool* pool = new SlotPool(sizeof(LogTreeItem));
+    return *pool;
+}
+
+void* LogTreeItem::operator new(std::size_t size) {
+    if (size != sizeof(LogTreeItem)) return ::operator new(size);
+    return log_item_pool().take();
+}
+
+void LogTreeItem::operator delete(void* item, std::size_t size) noexcept {
+    if (size != sizeof(LogTreeItem)) return ::operator delete(item);
+    log_item_pool().give(item);
+}
 
 // The node's item and those of its children; a log's label moves into its item.
 QTreeWidgetItem* make_tree_item(SessionTreeNode& node, const TreeItemTexts& texts) {
