@@ -259,18 +259,25 @@ void expand_as_stored(QTreeWidgetItem* item, const SessionTreeNode& node, const 
     }
 }
 
+// A log: the one kind of item without children that carries a size.
+bool is_log_item(const QTreeWidgetItem* item) {
+    return item->childCount() == 0 && item->data(0, SessionTreeWidget::SIZE_ROLE).isValid();
+}
+
 void collect_expanded(QTreeWidgetItem* item, std::vector<std::int64_t>& sessions, std::vector<std::string>& groups) {
-    // A log (the one kind of item without children that carries a size) is never
-    // expanded: the many of them are passed by.
-    if (item->childCount() == 0 && item->data(0, SessionTreeWidget::SIZE_ROLE).isValid()) return;
+    const QString kind = item->data(0, SessionTreeWidget::KIND_ROLE).toString();
     if (item->isExpanded()) {
-        const QString kind = item->data(0, SessionTreeWidget::KIND_ROLE).toString();
         const std::int64_t id = item->data(0, Qt::UserRole).toLongLong();
         if (kind == QLatin1String("session")) sessions.push_back(id);
         if (kind == QLatin1String("size_group"))
             groups.push_back(size_group_key(id, item->data(0, SessionTreeWidget::SIZE_ROLE).toInt()));
     }
-    for (int i = 0; i < item->childCount(); ++i) collect_expanded(item->child(i), sessions, groups);
+    // Logs are never expanded, and the many of them are not visited: a size group
+    // holds logs only, and a session's logs come after its sub-sessions and size
+    // groups, as the tree is built.
+    if (kind == QLatin1String("size_group")) return;
+    for (int i = 0; i < item->childCount() && !is_log_item(item->child(i)); ++i)
+        collect_expanded(item->child(i), sessions, groups);
 }
 
 }  // namespace
