@@ -106,12 +106,11 @@ struct TreeItemTexts {
 };
 
 // A log's item. Tens of thousands of them are made at every rebuild, so one keeps
-// what its roles show in plain members, its label as the store wrote it, and makes
-// the value of a role when asked (the view asks for the rows it shows): building
-// one costs the item itself, where the general item keeps a growing list of
-// values per column, allocating as each role is set, and a text made for each
-// label. A role set later is kept by the general item from then on; other roles
-// and columns always are.
+// its roles in plain members, its label as the store wrote it, and makes a role's
+// value when asked (the view asks for the rows it shows). The general item keeps
+// a growing list of values per column, allocating as each role is set, and the
+// label would be turned into a QString for every log. A role set later is kept by
+// the general item from then on; other roles and columns always are.
 class LogTreeItem final : public QTreeWidgetItem {
 public:
     LogTreeItem(std::string label, std::int64_t id, CubeSizeCode size_code)
@@ -167,8 +166,8 @@ private:
 // Fixed-size places for objects made and destroyed in large numbers on the GUI
 // thread. A rebuild destroys every log item and makes as many again: through
 // malloc each one cost a free that merged it with its neighbours and a malloc
-// that split it off again, a fifth of a large rebuild. Freed places are kept for
-// the next ones (the memory of the largest tree stays with the program).
+// that split it off again. Freed places are kept for the next items (the memory
+// of the largest tree stays with the program).
 class SlotPool {
 public:
     explicit SlotPool(std::size_t slot_size) : _slot_size(std::max(slot_size, sizeof(FreeSlot))) {}
