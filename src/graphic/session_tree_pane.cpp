@@ -17,6 +17,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -101,53 +105,123 @@ struct TreeItemTexts {
     QIcon folder_open = QIcon::fromTheme(QStringLiteral("folder-open"));
 };
 
-// A log's item: the roles it carries live in members, so building one costs the
-// item and its label's text, where the general item keeps a growing list of values
-// per column and allocates as each role is set. Tens of thousands of logs make that
-// most of a rebuild. Other roles and columns are kept by the general item.
+// A log's item. Tens of thousands of them are made at every rebuild, so one keeps
+// its roles in plain members, its label as the store wrote it, and makes a role's
+// value when asked (the view asks for the rows it shows). The general item keeps
+// a growing list of values per column, allocating as each role is set, and the
+// label would be turned into a QString for every log. A role set later is kept by
+// the general item from then on; other roles and columns always are.
 class LogTreeItem final : public QTreeWidgetItem {
 public:
-    LogTreeItem(const QString& label, std::int64_t id, CubeSizeCode size_code, const QVariant& kind)
-        : _label(label), _id(QVariant::fromValue<qlonglong>(id)), _kind(kind), _size_code(size_code) {}
+    LogTreeItem(std::string label, std::int64_t id, CubeSizeCode size_code)
+        : _label(std::move(label)), _id(id), _size_code(size_code) {}
+
+    // From a pool of their own (see SlotPool).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* item, std::size_t size) noexcept;
 
     QVariant data(int column, int role) const override {
-        if (const QVariant* own = const_cast<LogTreeItem*>(this)->_own(column, role)) return *own;
-        return QTreeWidgetItem::data(column, role);
+        const unsigned own = column == 0 ? role_bit(role) & ~_set_roles : 0;
+        switch (own) {
+        case LABEL: return QString::fromStdString(_label);
+        case ID: return QVariant::fromValue<qlonglong>(_id);
+        case KIND: return kind();
+        case SIZE: return _size_code;
+        default: return QTreeWidgetItem::data(column, role);
+        }
     }
 
     void setData(int column, int role, const QVariant& value) override {
-        QVariant* own = _own(column, role);
-        if (own == nullptr) {
-            QTreeWidgetItem::setData(column, role, value);
-            return;
+        const unsigned bit = column == 0 ? role_bit(role) : 0;
+        if (bit != 0 && (_set_roles & bit) == 0) {
+            if (data(column, role) == value) return;
+            _set_roles |= bit;
         }
-        if (*own == value) return;
-        *own = value;
-        emitDataChanged();
+        QTreeWidgetItem::setData(column, role, value);
     }
 
 private:
-    QVariant* _own(int column, int role) {
-        if (column != 0) return nullptr;
+    enum : unsigned { LABEL = 1, ID = 2, KIND = 4, SIZE = 8 };
+    static unsigned role_bit(int role) {
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole: return &_label;
-        case Qt::UserRole: return &_id;
-        case SessionTreeWidget::KIND_ROLE: return &_kind;
-        case SessionTreeWidget::SIZE_ROLE: return &_size_code;
-        default: return nullptr;
+        case Qt::EditRole: return LABEL;
+        case Qt::UserRole: return ID;
+        case SessionTreeWidget::KIND_ROLE: return KIND;
+        case SessionTreeWidget::SIZE_ROLE: return SIZE;
+        default: return 0;
         }
     }
+    static const QVariant& kind() {
+        static const QVariant word = QString::fromLatin1(session_tree_kind_word(SessionTreeKind::LOG));
+        return word;
+    }
 
-    QVariant _label;
-    QVariant _id;
-    QVariant _kind;
-    QVariant _size_code;
+    std::string _label;
+    std::int64_t _id;
+    CubeSizeCode _size_code;
+    unsigned _set_roles = 0;  // the own roles the general item keeps since they were set
 };
 
-QTreeWidgetItem* make_tree_item(const SessionTreeNode& node, const TreeItemTexts& texts) {
+// Fixed-size places for objects made and destroyed in large numbers on the GUI
+// thread. A rebuild destroys every log item and makes as many again: through
+// malloc each one cost a free that merged it with its neighbours and a malloc
+// that split it off again. Freed places are kept for the next items (the memory
+// of the largest tree stays with the program).
+class SlotPool {
+public:
+    explicit SlotPool(std::size_t slot_size) : _slot_size(std::max(slot_size, sizeof(FreeSlot))) {}
+
+    void* take() {
+        if (_free == nullptr) _grow();
+        FreeSlot* slot = _free;
+        _free = slot->next;
+        return slot;
+    }
+    void give(void* place) noexcept {
+        auto* slot = static_cast<FreeSlot*>(place);
+        slot->next = _free;
+        _free = slot;
+    }
+
+private:
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    static constexpr std::size_t SLOTS_PER_BLOCK = 256;
+
+    void _grow() {
+        // operator new gives memory aligned for any ordinary type, and the slot
+        // size is a multiple of the item's alignment, so every slot is aligned too.
+        auto& block = _blocks.emplace_back(std::make_unique<unsigned char[]>(_slot_size * SLOTS_PER_BLOCK));
+        for (std::size_t i = SLOTS_PER_BLOCK; i-- > 0;) give(block.get() + i * _slot_size);
+    }
+
+    std::size_t _slot_size;
+    FreeSlot* _free = nullptr;
+    std::vector<std::unique_ptr<unsigned char[]>> _blocks;
+};
+
+SlotPool& log_item_pool() {
+    // Never destroyed: a tree that outlives main's locals may still give its items back.
+    static SlotPool* pool = new SlotPool(sizeof(LogTreeItem));
+    return *pool;
+}
+
+void* LogTreeItem::operator new(std::size_t size) {
+    if (size != sizeof(LogTreeItem)) return ::operator new(size);
+    return log_item_pool().take();
+}
+
+void LogTreeItem::operator delete(void* item, std::size_t size) noexcept {
+    if (size != sizeof(LogTreeItem)) return ::operator delete(item);
+    log_item_pool().give(item);
+}
+
+// The node's item and those of its children; a log's label moves into its item.
+QTreeWidgetItem* make_tree_item(SessionTreeNode& node, const TreeItemTexts& texts) {
     if (node.kind == SessionTreeKind::LOG && node.size_code && node.children.empty())
-        return new LogTreeItem(QString::fromStdString(node.label), node.id, *node.size_code, texts.log);
+        return new LogTreeItem(std::move(node.label), node.id, *node.size_code);
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(node.label));
     item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(node.id));
@@ -169,7 +243,7 @@ QTreeWidgetItem* make_tree_item(const SessionTreeNode& node, const TreeItemTexts
         // Handed over in one call: adding them one by one tells the item about each.
         QList<QTreeWidgetItem*> children;
         children.reserve(static_cast<qsizetype>(node.children.size()));
-        for (const SessionTreeNode& child : node.children) children.push_back(make_tree_item(child, texts));
+        for (SessionTreeNode& child : node.children) children.push_back(make_tree_item(child, texts));
         item->addChildren(children);
     }
     return item;
@@ -177,22 +251,32 @@ QTreeWidgetItem* make_tree_item(const SessionTreeNode& node, const TreeItemTexts
 
 void expand_as_stored(QTreeWidgetItem* item, const SessionTreeNode& node, const TreeExpansion& expansion) {
     if (expansion.expands(node)) item->setExpanded(true);
-    for (int i = 0; i < item->childCount(); ++i)
-        expand_as_stored(item->child(i), node.children[static_cast<std::size_t>(i)], expansion);
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        // Logs are never expanded and have nothing below: their many items are not visited.
+        if (node.children[i].kind == SessionTreeKind::LOG) continue;
+        expand_as_stored(item->child(static_cast<int>(i)), node.children[i], expansion);
+    }
+}
+
+// A log: the one kind of item without children that carries a size.
+bool is_log_item(const QTreeWidgetItem* item) {
+    return item->childCount() == 0 && item->data(0, SessionTreeWidget::SIZE_ROLE).isValid();
 }
 
 void collect_expanded(QTreeWidgetItem* item, std::vector<std::int64_t>& sessions, std::vector<std::string>& groups) {
-    // A log (the one kind of item without children that carries a size) is never
-    // expanded: the many of them are passed by.
-    if (item->childCount() == 0 && item->data(0, SessionTreeWidget::SIZE_ROLE).isValid()) return;
+    const QString kind = item->data(0, SessionTreeWidget::KIND_ROLE).toString();
     if (item->isExpanded()) {
-        const QString kind = item->data(0, SessionTreeWidget::KIND_ROLE).toString();
         const std::int64_t id = item->data(0, Qt::UserRole).toLongLong();
         if (kind == QLatin1String("session")) sessions.push_back(id);
         if (kind == QLatin1String("size_group"))
             groups.push_back(size_group_key(id, item->data(0, SessionTreeWidget::SIZE_ROLE).toInt()));
     }
-    for (int i = 0; i < item->childCount(); ++i) collect_expanded(item->child(i), sessions, groups);
+    // Logs are never expanded, and the many of them are not visited: a size group
+    // holds logs only, and a session's logs come after its sub-sessions and size
+    // groups, as the tree is built.
+    if (kind == QLatin1String("size_group")) return;
+    for (int i = 0; i < item->childCount() && !is_log_item(item->child(i)); ++i)
+        collect_expanded(item->child(i), sessions, groups);
 }
 
 }  // namespace
@@ -219,18 +303,20 @@ void SessionTreePane::load_sessions() {
         console_line(std::string("[Visualizer] Error loading sessions: ") + e.what());
         return;
     }
-    const std::vector<SessionTreeNode> nodes = build_session_tree_from_labels(sessions, std::move(logs));
+    std::vector<SessionTreeNode> nodes = build_session_tree_from_labels(sessions, std::move(logs));
     const TreeExpansion expansion = read_tree_expansion(SettingsManager::instance().visualizer_tree_expanded_ids);
     {
         // Restoring the stored state must not store it again once per item.
         const QSignalBlocker quiet(_tree);
         _tree->clear();
         const TreeItemTexts texts;
-        for (const SessionTreeNode& node : nodes) {
-            QTreeWidgetItem* item = make_tree_item(node, texts);
-            _tree->addTopLevelItem(item);
-            expand_as_stored(item, node, expansion);
-        }
+        // Built off the tree and handed over in one call: the model then announces
+        // one insertion, and walks the new items once to tie them to the view.
+        QList<QTreeWidgetItem*> items;
+        items.reserve(static_cast<qsizetype>(nodes.size()));
+        for (SessionTreeNode& node : nodes) items.push_back(make_tree_item(node, texts));
+        _tree->addTopLevelItems(items);
+        for (std::size_t i = 0; i < nodes.size(); ++i) expand_as_stored(items[static_cast<qsizetype>(i)], nodes[i], expansion);
     }
     emit tree_rebuilt();
 }

@@ -29,19 +29,27 @@ bool append_clean_log_name_part(std::string& out, std::string_view text) {
     const std::size_t start = out.size();
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text.compare(i, MARK.size(), MARK) == 0) {
-            std::size_t j = i + MARK.size();
-            while (j < text.size() && is_blank(text[j])) ++j;
-            if (j < text.size() && text[j] == '#') {
-                std::size_t digits = 0;
-                while (digits < 6 && j + 1 + digits < text.size() && is_hex(text[j + 1 + digits])) ++digits;
-                if (digits >= 3) {
-                    i = j + 1 + digits;
-                    continue;
-                }
+        // The text up to the next mark is kept in one piece: the session tree
+        // cleans every log's name at each rebuild, and few names hold a mark.
+        const std::size_t mark = text.find(MARK, i);
+        if (mark == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, mark - i));
+        std::size_t j = mark + MARK.size();
+        while (j < text.size() && is_blank(text[j])) ++j;
+        if (j < text.size() && text[j] == '#') {
+            std::size_t digits = 0;
+            while (digits < 6 && j + 1 + digits < text.size() && is_hex(text[j + 1 + digits])) ++digits;
+            if (digits >= 3) {
+                i = j + 1 + digits;
+                continue;
             }
         }
-        out += text[i++];
+        // Not a colour mark: its first letter is kept, and the search goes on after it.
+        out += text[mark];
+        i = mark + 1;
     }
     std::string_view s = trimmed(std::string_view(out).substr(start));
     if (!s.empty() && s.back() == '-') {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <ctime>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace korvane {
@@ -485,19 +486,22 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
         // One pass over the table in its own order reads each page once; walking
         // the session index instead fetches the table row of each log apart.
         // The order of the per-session reads (date descending as SQLite compares
-        // values, then id descending) is restored by a sort here.
+        // values, then id descending) is restored here.
         // The sort key of each row, kept apart from the labels so that the sort
         // moves small records only: a text or blob date keeps its bytes aside.
         struct Key {
-            std::int64_t session_id = 0;
             std::int64_t id = 0;
             double number = 0.0;
             std::uint32_t row = 0;
-            int rank = 0;  // NULL 0, number 1, text 2, blob 3: as SQLite orders them
+            std::uint32_t group = 0;  // the row's session, by first appearance
+            int rank = 0;             // NULL 0, number 1, text 2, blob 3: as SQLite orders them
         };
         std::vector<TimeAttackLogLabel> rows;
         std::vector<Key> keys;
         std::map<std::uint32_t, std::string> date_bytes;
+        std::vector<std::int64_t> group_sessions;
+        std::unordered_map<std::int64_t, std::uint32_t> group_of;
+        std::uint32_t last_group = 0;
         {
             SQLite::Statement count(db, "SELECT COUNT(*) FROM ta_logs");
             if (count.executeStep()) {
@@ -518,30 +522,43 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
             TimeAttackLogLabel& row = rows.emplace_back();
             row.id = q.int64(0);
             row.session_id = q.int64(1);
-            key.session_id = row.session_id;
             key.id = row.id;
+            // A session's logs often stand together in the table: the previous
+            // row's session answers most rows without a look-up.
+            if (group_sessions.empty() || group_sessions[last_group] != row.session_id) {
+                const auto [it, added] =
+                    group_of.try_emplace(row.session_id, static_cast<std::uint32_t>(group_sessions.size()));
+                if (added) group_sessions.push_back(row.session_id);
+                last_group = it->second;
+            }
+            key.group = last_group;
+            // Each value is asked for once: every call into SQLite costs a row
+            // more than the little done with its answer.
             const int date_type = q.type(2);
+            double date = 0.0;
             if (date_type == SQLITE_INTEGER || date_type == SQLITE_FLOAT) {
                 key.rank = 1;
-                key.number = q.real(2);
+                key.number = date = q.real(2);
             } else if (date_type == SQLITE_TEXT || date_type == SQLITE_BLOB) {
                 key.rank = date_type == SQLITE_TEXT ? 2 : 3;
                 date_bytes[key.row].assign(q.text(2));
+                date = q.real(2);
             }
             const std::string time_text = log_seconds_text(q.int64(3));
-            row.cube_size = q.is_null(4) ? 3 : q.integer(4);
-            const bool named =
-                names && ((!q.is_null(5) && !q.text(5).empty()) || (!q.is_null(6) && !q.text(6).empty()));
-            if (named) {
+            row.cube_size = q.type(4) == SQLITE_NULL ? 3 : q.integer(4);
+            // A NULL part reads as empty, which names nothing either.
+            const std::string_view cuber = names ? q.text(5) : std::string_view();
+            const std::string_view competition = names ? q.text(6) : std::string_view();
+            if (!cuber.empty() || !competition.empty()) {
                 // As log_display_name writes it, each part cleaned straight into the
                 // label, sized for the parts as stored so that it is allocated once.
-                row.label.reserve(q.text(5).size() + q.text(6).size() + 6 + time_text.size());
-                for (const int c : {5, 6})
-                    if (!q.is_null(c) && append_clean_log_name_part(row.label, q.text(c))) row.label += " - ";
+                row.label.reserve(cuber.size() + competition.size() + 6 + time_text.size());
+                for (const std::string_view part : {cuber, competition})
+                    if (append_clean_log_name_part(row.label, part)) row.label += " - ";
                 row.label += time_text;
             } else {
                 // "[date] time", as log_display_name writes it, in one allocation.
-                const std::string date_text = minutes.text(date_type == SQLITE_NULL ? 0.0 : q.real(2));
+                const std::string date_text = minutes.text(date);
                 row.label.reserve(date_text.size() + time_text.size() + 3);
                 row.label += '[';
                 row.label += date_text;
@@ -549,8 +566,7 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
                 row.label += time_text;
             }
         }
-        std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-            if (a.session_id != b.session_id) return a.session_id < b.session_id;
+        const auto newer_first = [&](const Key& a, const Key& b) {
             if (a.rank != b.rank) return a.rank > b.rank;
             if (a.rank == 1 && a.number != b.number) return a.number > b.number;
             if (a.rank >= 2) {
@@ -559,7 +575,30 @@ std::vector<TimeAttackLogLabel> TimeAttackStore::get_ta_log_labels() {
                 if (ta != tb) return ta > tb;
             }
             return a.id > b.id;
-        });
+        };
+        // The sessions in id order, each one's rows in the order the scan gave
+        // them (a counting pass, no comparisons). Logs are mostly stored as they
+        // are solved, so a session's rows reversed are often newest first
+        // already; only a session whose rows are not gets sorted.
+        std::vector<std::uint32_t> by_id(group_sessions.size());
+        for (std::uint32_t g = 0; g < by_id.size(); ++g) by_id[g] = g;
+        std::sort(by_id.begin(), by_id.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return group_sessions[a] < group_sessions[b]; });
+        std::vector<std::size_t> group_end(group_sessions.size(), 0);
+        for (const Key& key : keys) ++group_end[key.group];
+        std::size_t placed = 0;
+        for (const std::uint32_t g : by_id) placed = group_end[g] += placed;
+        // Filled from the back, which reverses each session's rows as they come in.
+        std::vector<Key> grouped(keys.size());
+        for (const Key& key : keys) grouped[--group_end[key.group]] = key;
+        keys = std::move(grouped);
+        for (std::size_t g = 0; g < by_id.size(); ++g) {
+            const std::size_t begin = group_end[by_id[g]];
+            const std::size_t end = g + 1 < by_id.size() ? group_end[by_id[g + 1]] : keys.size();
+            const auto first = keys.begin() + static_cast<std::ptrdiff_t>(begin);
+            const auto last = keys.begin() + static_cast<std::ptrdiff_t>(end);
+            if (!std::is_sorted(first, last, newer_first)) std::sort(first, last, newer_first);
+        }
         // The rows take their sorted places by following the cycles of the
         // permutation, in place: a second list of every label cost a rebuild of
         // a large tree its size in fresh memory, a page fault per page.

@@ -94,6 +94,20 @@ TEST_F(VisualizerTabTree, the_default_expands_everything_and_the_first_change_st
     EXPECT_EQ(settings.visualizer_tree_expanded_ids, json::parse(R"([1, 2, "sg:1:-1", "sg:1:3"])"));
 }
 
+TEST_F(VisualizerTabTree, the_stored_state_covers_sub_sessions_that_stand_before_a_sessions_logs) {
+    // Drills (3x3x3 logs only) gets a sub-session with a log of its own: under Drills
+    // it comes first, its logs after it.
+    db.create_ta_session("Deep", 2);
+    db.save_time_attack(3, 1714597920.0, 6100, "F", 0, {}, {}, 3);
+    auto tab = make_tab();
+    const QTreeWidgetItem* main = test::part<SessionTreeWidget>(*tab, "tree")->topLevelItem(0);
+    ASSERT_EQ(main->child(0)->child(0)->text(0), QStringLiteral("Deep"));
+    main->child(1)->setExpanded(false);  // Skewb
+    EXPECT_EQ(settings.visualizer_tree_expanded_ids, json::parse(R"([1, 2, 3, "sg:1:-1", "sg:1:3"])"));
+    main->child(0)->child(0)->setExpanded(false);  // Deep
+    EXPECT_EQ(settings.visualizer_tree_expanded_ids, json::parse(R"([1, 2, "sg:1:-1", "sg:1:3"])"));
+}
+
 TEST_F(VisualizerTabTree, the_toggle_collapses_and_expands_everything_and_stores_it_once) {
     auto tab = make_tab();
     test::part<QPushButton>(*tab, "btn_tree_toggle")->click();
@@ -154,6 +168,7 @@ TEST_F(VisualizerTabTree, a_log_item_answers_the_model_and_takes_edits_as_any_it
     log->setText(0, QStringLiteral("Edited"));
     log->setText(0, QStringLiteral("Edited"));
     EXPECT_EQ(tree->model()->data(shown, Qt::DisplayRole).toString(), QStringLiteral("Edited"));
+    EXPECT_EQ(log->data(0, Qt::EditRole).toString(), QStringLiteral("Edited"));
     EXPECT_EQ(changed_columns, std::vector<int>{0});
     // Roles and columns the log item does not hold itself are kept as well.
     log->setData(0, Qt::ToolTipRole, QStringLiteral("tip"));

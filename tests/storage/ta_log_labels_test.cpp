@@ -90,5 +90,30 @@ TEST(TaLogLabels, one_read_lists_what_the_session_reads_give_in_every_zone) {
     tzset();
 }
 
+// Logs stored as they are solved (each session's rows newest last in the table)
+// and logs whose dates were changed afterwards, with sessions met in the table in
+// another order than their ids: the sessions still come in id order, each one's
+// logs newest first.
+TEST(TaLogLabels, one_read_orders_sessions_by_id_whether_their_logs_came_in_date_order_or_not) {
+    test::TempDataDir dir;
+    DatabaseManager db{dir.file("replay.db"), "replay"};
+    for (const char* name : {"A", "B", "C", "D"}) db.create_ta_session(name);
+    const std::vector<TimeAttackSessionRow> s = db.get_ta_sessions_all();
+    // D first, then C and A taking turns, B last; ids rise with the dates.
+    const std::int64_t order[] = {s[3].id, s[2].id, s[0].id, s[2].id, s[0].id, s[2].id, s[0].id, s[1].id, s[1].id};
+    std::vector<std::int64_t> ids;
+    double date = 1700000000.0;
+    for (const std::int64_t session : order) ids.push_back(db.save_time_attack(session, date += 60, 4000, "R", 0, {}, {}, 3));
+    // C's middle log becomes its newest, A's newest its oldest.
+    db.time_attack().swap_ta_log_dates(ids[3], ids[5]);
+    db.time_attack().swap_ta_log_dates(ids[6], ids[2]);
+    const std::vector<TimeAttackLogLabel> labels = db.time_attack().get_ta_log_labels();
+    EXPECT_EQ(labels, per_session(db));
+    std::vector<std::int64_t> listed;
+    for (const TimeAttackLogLabel& l : labels) listed.push_back(l.id);
+    const std::vector<std::int64_t> expected = {ids[2], ids[4], ids[6], ids[8], ids[7], ids[3], ids[5], ids[1], ids[0]};
+    EXPECT_EQ(listed, expected);
+}
+
 }  // namespace
 }  // namespace korvane
