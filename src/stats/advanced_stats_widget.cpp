@@ -368,11 +368,19 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
                 }
             }
             try {
-                model = std::make_unique<VirtualizedSolveTableModel>(
-                    _db, std::nullopt, f.session.empty() ? std::nullopt : std::optional<std::string>(f.session),
-                    f.cube_size == 0 ? std::nullopt : std::optional<CubeSizeCode>(f.cube_size),
-                    f.start_ts == 0.0 ? std::nullopt : std::optional<double>(f.start_ts),
-                    std::isinf(f.end_ts) ? std::nullopt : std::optional<double>(f.end_ts), this);
+                const auto session = f.session.empty() ? std::nullopt : std::optional<std::string>(f.session);
+                const auto size = f.cube_size == 0 ? std::nullopt : std::optional<CubeSizeCode>(f.cube_size);
+                const auto start = f.start_ts == 0.0 ? std::nullopt : std::optional<double>(f.start_ts);
+                const auto end = std::isinf(f.end_ts) ? std::nullopt : std::optional<double>(f.end_ts);
+                // The run has read every solve of the filter: the log is indexed
+                // from their ids instead of walking them all again.
+                if (figures.filter_ids && figures.total &&
+                    static_cast<std::int64_t>(figures.filter_ids->size()) == *figures.total)
+                    model = std::make_unique<VirtualizedSolveTableModel>(_db, session, size, start, end,
+                                                                         *figures.filter_ids, this);
+                else
+                    model = std::make_unique<VirtualizedSolveTableModel>(_db, std::nullopt, session, size, start, end,
+                                                                         this);
             } catch (...) {
                 log_failure = std::current_exception();
             }

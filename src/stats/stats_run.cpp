@@ -126,6 +126,10 @@ StatsRunResult StatsRun::_run() {
         sample->reserve(read.rows.size() / rate);
         for (std::size_t i = rate - 1; i < read.rows.size(); i += rate) sample->push_back(read.rows[i]);
         _graph_sample = std::move(sample);
+        auto ids = std::make_shared<std::vector<std::int64_t>>();
+        ids->reserve(read.rows.size());
+        for (const SolveGraphRow& r : read.rows) ids->push_back(r.id);
+        _filter_ids = std::move(ids);
         _set = _search_set(std::move(read.rows), false);
         return _best_windows(count, fetched);
     }
@@ -186,7 +190,7 @@ StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* 
     const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};
     return {StatsRunResult::Outcome::COMPLETED,
             StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights,
-            static_cast<std::int64_t>(count), _mean_ms, _graph_sample};
+            static_cast<std::int64_t>(count), _mean_ms, _graph_sample, _filter_ids};
 }
 
 StatsRunResult StatsRun::_no_data() const {

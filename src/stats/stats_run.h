@@ -56,6 +56,9 @@ struct StatsRunResult {
     // them (as get_solves_for_graph_filtered gives it at the rate
     // StatsRun::graph_sample_rate(total)), so that nobody reads them again; else null.
     std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample = nullptr;
+    // The same run's ids of every solve under its filter, ascending, for the
+    // log's index (so that the log does not read them again); else null.
+    std::shared_ptr<const std::vector<std::int64_t>> filter_ids = nullptr;
 };
 
 class StatsRun {
@@ -143,6 +146,7 @@ private:
     std::map<std::string, std::string> _calculated;
     StatHighlights _highlights;
     std::shared_ptr<const std::vector<SolveGraphRow>> _graph_sample;
+    std::shared_ptr<const std::vector<std::int64_t>> _filter_ids;
 };
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include "stats/stats_db_fixture.h"
 #include "stats/stats_test_values.h"
 #include "storage/solve_aggregates.h"
+#include "storage/solve_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST(StatsRunCache, a_period_holding_every_solve_gives_what_the_filter_without_i
     }
 }
 
-TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_of_its_solves) {
+TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
     // 5,000 solves of Main and 300 of Other, a second apart from 1,000,000 s.
     test::StatsDb store;
     std::vector<S> main_solves;
@@ -244,6 +245,12 @@ TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_of_its_solves) {
         EXPECT_EQ(*r.graph_sample, store.db.get_solves_for_graph_filtered(c.session, 3, c.start, c.end,
                                                                           StatsRun::graph_sample_rate(*r.total)));
         EXPECT_FALSE(r.graph_sample->empty());
+        // And the ids of all its solves, for the log.
+        ASSERT_TRUE(r.filter_ids);
+        std::vector<std::int64_t> ids;
+        for (const SolveGraphRow& row : store.db.solves().get_solve_times(c.session, 3, c.start, c.end))
+            ids.push_back(row.id);
+        EXPECT_EQ(*r.filter_ids, ids);
     }
     // Without a period the graph reads its own sample.
     EXPECT_FALSE(run(&store.db).graph_sample);
