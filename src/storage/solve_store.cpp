@@ -22,6 +22,12 @@
 #include <optional>
 #include <array>
 #include <set>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -242,6 +248,82 @@ std::vector<SolveGraphRow> read_time_rows(RawStatement& q, const ReadAbortCheck&
     }
     if (reverse) std::reverse(out.begin(), out.end());
     return out;
+}
+
+// ---- Reads in parts, each on a thread with a connection of its own.
+
+// Runs part(0, ...) here and part(1, ...) .. part(parts - 1, ...) on threads
+// of their own, and returns once every one has ended; a failure is thrown then
+// (an abort as ReadAborted). Each part polls the check it is given: here it
+// asks `abort`, which only this thread calls (it may not be safe to call from
+// others), and tells the other parts through a flag that their checks read.
+// A part whose thread cannot be had runs here after the first.
+template <typename Part>
+void run_in_parts(std::size_t parts, const ReadAbortCheck& abort, Part&& part) {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t running = 0;
+    std::vector<std::exception_ptr> failures(parts);
+    const ReadAbortCheck told = [&] { return stop.load(); };
+    const ReadAbortCheck asked = [&] {
+        if (abort && abort()) stop = true;
+        return stop.load();
+    };
+    auto run = [&](std::size_t i, const ReadAbortCheck& check) {
+        try {
+            part(i, check);
+        } catch (const ReadAborted&) {
+            stop = true;  // the abort, or another part's failure: the caller sees which
+        } catch (...) {
+            failures[i] = std::current_exception();
+            stop = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    // Every thread has ended when this returns, however it returns.
+    struct Joined {
+        std::vector<std::thread>& threads;
+        std::atomic<bool>& stop;
+        ~Joined() {
+            stop = true;
+            for (std::thread& t : threads) t.join();
+        }
+    } joined{threads, stop};
+    std::vector<std::size_t> left_here;
+    for (std::size_t i = 1; i < parts; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++running;
+        }
+        try {
+            threads.emplace_back([&, i] {
+                run(i, told);
+                std::lock_guard<std::mutex> lock(mutex);
+                --running;
+                ended.notify_all();
+            });
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            --running;
+            left_here.push_back(i);
+        }
+    }
+    run(0, asked);
+    for (const std::size_t i : left_here) run(i, asked);
+    // The others are waited for with the abort check polled, as a read of one part polls it.
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(2), [&] { return running == 0; })) {
+            lock.unlock();
+            asked();
+            lock.lock();
+        }
+    }
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
+    if (stop) throw ReadAborted();
 }
 
 std::vector<SolveData> read_solves(SQLite::Statement& q, bool reverse) {
@@ -912,11 +994,148 @@ std::vector<SolveData> SolveStore::get_solves_by_ids(const std::vector<std::int6
     });
 }
 
+namespace {
+
+// The filter of a period's solves with ids in [low, high], as period_filter
+// makes it once it has the period's id bounds.
+SolveFilter period_rows_filter(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                               double end_time, bool table_scan, std::int64_t low, std::int64_t high) {
+    SolveFilter filter = table_scan ? SolveFilter("", 0) : SolveFilter(session_name, cube_size);
+    if (table_scan) {
+        if (!session_name.empty()) filter.add("+session_name = ?", session_name);
+        if (cube_size != 0) filter.add("+cube_size = ?", static_cast<std::int64_t>(cube_size));
+    }
+    filter.add("id >= ?", low);
+    filter.add("id <= ?", high);
+    if (start_time > 0) filter.add("+timestamp >= ?", start_time);
+    if (std::isfinite(end_time)) filter.add("+timestamp <= ?", end_time);
+    return filter;
+}
+
+// The (low, high) share `part` of `parts` of a span of ids.
+std::pair<std::int64_t, std::int64_t> id_part(std::int64_t low, std::int64_t high, std::size_t part,
+                                              std::size_t parts) {
+    const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+    const std::uint64_t each = span / parts + (span % parts != 0);
+    const std::uint64_t from = std::min<std::uint64_t>(span, each * part);
+    const std::uint64_t to = std::min<std::uint64_t>(span, from + each);
+    return {static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + from),
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + to) - 1};
+}
+
+}  // namespace
+
+std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_bounds(
+    const std::string& session_name, CubeSizeCode cube_size, double start_time, double end_time,
+    const ReadAbortCheck& abort) {
+    SQLite::Database& db = _connections.get();
+    const SolveFilter whole(session_name, cube_size);
+    const bool has_start = start_time > 0;
+    const bool has_end = std::isfinite(end_time);
+    // The period's ends in time, from the filter's timestamp index where it is open.
+    double first = start_time;
+    double last = end_time;
+    if (!has_start || !has_end) {
+        SQLite::Statement q(db, "SELECT (SELECT MIN(timestamp) FROM solves" + whole.where() +
+                                    "), (SELECT MAX(timestamp) FROM solves" + whole.where() + ")");
+        whole.bind(q, whole.bind(q));
+        if (!q.executeStep() || q.getColumn(0).isNull()) return std::nullopt;
+        if (!has_start) first = q.getColumn(0).getDouble();
+        if (!has_end) last = q.getColumn(1).getDouble();
+    }
+    if (!(first <= last)) return std::nullopt;
+    // The ids of the period's first and last solves in time tell how many ids
+    // it spans, near enough to choose one read or several.
+    std::size_t parts = std::max<std::size_t>(1, _parted.parts);
+    {
+        SolveFilter from = whole;
+        from.add("timestamp >= ?", first);
+        SolveFilter to = whole;
+        to.add("timestamp <= ?", last);
+        SQLite::Statement q(db, "SELECT (SELECT id FROM solves" + from.where() +
+                                    " ORDER BY timestamp LIMIT 1), (SELECT id FROM solves" + to.where() +
+                                    " ORDER BY timestamp DESC LIMIT 1)");
+        to.bind(q, from.bind(q));
+        if (!q.executeStep() || q.getColumn(0).isNull() || q.getColumn(1).isNull()) return std::nullopt;
+        const std::int64_t a = q.getColumn(0).getInt64();
+        const std::int64_t b = q.getColumn(1).getInt64();
+        if ((a > b ? a - b : b - a) < _parted.min_span) parts = 1;
+    }
+    // MIN and MAX of the ids in one select walk every index entry of the
+    // period: the walk is cut into stretches of time, one for each part.
+    std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> found(parts);
+    run_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck&) {
+        SQLite::Database& own = _connections.get();
+        SolveFilter filter = whole;
+        const double span = last - first;
+        const double from = part == 0 ? first : first + span * static_cast<double>(part) / static_cast<double>(parts);
+        filter.add("timestamp >= ?", from);
+        if (part + 1 == parts)
+            filter.add("timestamp <= ?", last);
+        else
+            filter.add("timestamp < ?", first + span * static_cast<double>(part + 1) / static_cast<double>(parts));
+        SQLite::Statement q(own, "SELECT MIN(id), MAX(id) FROM solves" + filter.where());
+        filter.bind(q);
+        if (q.executeStep() && !q.getColumn(0).isNull())
+            found[part] = std::pair{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
+    });
+    std::optional<std::pair<std::int64_t, std::int64_t>> bounds;
+    for (const auto& f : found) {
+        if (!f) continue;
+        if (!bounds)
+            bounds = f;
+        else
+            bounds = std::pair{std::min(bounds->first, f->first), std::max(bounds->second, f->second)};
+    }
+    return bounds;
+}
+
+std::vector<SolveGraphRow> SolveStore::_period_solve_times(const std::string& session_name, CubeSizeCode cube_size,
+                                                           double start_time, double end_time,
+                                                           const ReadAbortCheck& abort) {
+    SQLite::Database& db = _connections.get();
+    // As full_read_filter chooses: the id range of a long period under a size
+    // that holds most of the file is read as the table holds it.
+    const bool scan = cube_size != 0 && estimated_share(db, SolveFilter(session_name, cube_size)) > STORE_TABLE_SCAN_SHARE;
+    const auto bounds = _period_id_bounds(session_name, cube_size, start_time, end_time, abort);
+    if (!bounds) return {};
+    const auto [low, high] = *bounds;
+    const std::size_t parts =
+        static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) < static_cast<std::uint64_t>(_parted.min_span)
+            ? 1
+            : std::max<std::size_t>(1, _parted.parts);
+    std::vector<std::vector<SolveGraphRow>> read(parts);
+    run_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
+        SQLite::Database& own = _connections.get();
+        const auto [from, to] = id_part(low, high, part, parts);
+        const SolveFilter filter = period_rows_filter(session_name, cube_size, start_time, end_time, scan, from, to);
+        RawStatement q(own, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+        filter.bind(q);
+        const auto span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1;
+        read[part] = read_time_rows(q, check, false,
+                                    static_cast<std::size_t>(std::min<std::uint64_t>(
+                                        span, static_cast<std::uint64_t>(STORE_MAX_RESERVED_ROWS))));
+    });
+    if (parts == 1) return std::move(read[0]);
+    std::size_t total = 0;
+    for (const auto& r : read) total += r.size();
+    std::vector<SolveGraphRow> out;
+    out.reserve(total);
+    for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
 std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
                                                        double start_time, double end_time,
                                                        const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
+        // A period (not of a session without a size, which has no index of
+        // its time) is read in parts on threads of their own; inside this
+        // thread's transaction only this connection sees its rows.
+        if ((start_time > 0 || std::isfinite(end_time)) && (session_name.empty() || cube_size != 0) &&
+            sqlite3_get_autocommit(db.getHandle()) != 0)
+            return _period_solve_times(session_name, cube_size, start_time, end_time, abort);
         const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
         filter.bind(q);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <functional>
 #include <vector>
 
@@ -46,6 +47,17 @@ public:
     // Every solve of one session takes the other name, and the cache rows of
     // both names go, in one transaction.
     void rename_session_solves(const std::string& from, const std::string& to);
+
+    // How a long period's read is cut into parts read at once, each on a thread
+    // with a connection of its own: its id bounds, then its rows. Four cores
+    // read the half million rows of half a year in about a third of the time
+    // one does; below `min_span` ids one read on the calling thread is as quick
+    // as starting the others. Tests take small periods through the parts.
+    struct PartedReads {
+        std::size_t parts = 4;
+        std::int64_t min_span = 65536;
+    };
+    void set_parted_reads(PartedReads parted) { _parted = parted; }
 
     std::vector<SolveData> get_all_solves();
     // Every solve in id order, one at a time, without holding them all or
@@ -136,7 +148,17 @@ public:
     void invalidate_cache(const std::optional<std::string>& session_name, std::optional<CubeSizeCode> cube_size);
 
 private:
+    // A period's rows for get_solve_times, read in parts where it is long.
+    std::vector<SolveGraphRow> _period_solve_times(const std::string& session_name, CubeSizeCode cube_size,
+                                                   double start_time, double end_time, const ReadAbortCheck& abort);
+    // The smallest and largest id of the period's solves, absent without one.
+    std::optional<std::pair<std::int64_t, std::int64_t>> _period_id_bounds(const std::string& session_name,
+                                                                           CubeSizeCode cube_size, double start_time,
+                                                                           double end_time,
+                                                                           const ReadAbortCheck& abort);
+
     ConnectionPool& _connections;
+    PartedReads _parted;
     WalCheckpointer& _checkpointer;
     const Clock& _clock;
     const SchemaFacts& _facts;

@@ -256,6 +256,50 @@ TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_and_the_ids_of_its_solv
     EXPECT_FALSE(run(&store.db).graph_sample);
 }
 
+// A period's run whose solves are read in parts at once, each on a thread of
+// its own, shows what a run of one read shows: the same text, highlights,
+// sample and ids, over periods in and across the sessions.
+TEST(StatsRunPeriod, a_read_in_parts_gives_the_same_run_as_one_read) {
+    test::StatsDb store;
+    std::vector<S> main_solves;
+    for (int i = 0; i < 4000; ++i) main_solves.push_back(i % 37 == 0 ? DNF : S{9000 + (i * 7919) % 6000});
+    store.add(main_solves);
+    std::vector<S> other;
+    for (int i = 0; i < 1500; ++i) other.push_back(S{8000 + (i * 104729) % 5000});
+    store.add(other, "Other", 3, 1'001'000.0);
+    struct Case {
+        const char* name;
+        std::string session;
+        double start;
+        double end;
+    };
+    const Case cases[] = {
+        {"one_session", "Main", 1'000'200.0, 1'003'700.0},
+        {"every_session", "", 1'000'900.0, 1'002'600.0},
+        {"open_end", "", 1'000'050.0, INF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatsFilter f;
+        f.session = c.session;
+        f.cube_size = 3;
+        f.start_ts = c.start;
+        f.end_ts = c.end;
+        store.db.solves().set_parted_reads({1, std::numeric_limits<std::int64_t>::max()});
+        const StatsRunResult one = run(&store.db, f);
+        store.db.solves().set_parted_reads({4, 1});
+        const StatsRunResult parts = run(&store.db, f);
+        ASSERT_EQ(one.outcome, Outcome::COMPLETED);
+        EXPECT_EQ(parts.outcome, one.outcome);
+        EXPECT_EQ(parts.html, one.html);
+        EXPECT_EQ(parts.highlights, one.highlights);
+        EXPECT_EQ(parts.total, one.total);
+        ASSERT_TRUE(parts.graph_sample && one.graph_sample && parts.filter_ids && one.filter_ids);
+        EXPECT_EQ(*parts.graph_sample, *one.graph_sample);
+        EXPECT_EQ(*parts.filter_ids, *one.filter_ids);
+    }
+}
+
 // 1,200 solves of 10.000 to 14.999 s in a scattered order, no DNFs.
 std::vector<S> history(std::size_t count, std::int64_t base = 10000) {
     std::vector<S> out;
