@@ -5,7 +5,11 @@
 #include "storage/database_manager.h"
 #include "storage/solve_store.h"
 
+#include "core/parts_runner.h"
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <exception>
 #include <optional>
@@ -167,6 +171,7 @@ StatsRunResult StatsRun::_run() {
 StatsRunResult StatsRun::_best_windows(long long count, const std::vector<SolveData>& fetched) {
     const StatsRunResult aborted{StatsRunResult::Outcome::ABORTED, {}, {}};
     if (_set.rows.empty()) return _finish(count, &fetched);
+    if (_filter.has_period()) return _period_best_windows(count, fetched);
 
     for (std::size_t i = 0; i < std::size(BEST_WINDOWS); ++i) {
         const BestWindowDef& def = BEST_WINDOWS[i];
@@ -180,6 +185,45 @@ StatsRunResult StatsRun::_best_windows(long long count, const std::vector<SolveD
         _calculated[def.label] = w.text;
         _highlights[def.label] = std::move(w.highlight);
         if (i < AO1000_INDEX && _is_aborted()) return aborted;
+    }
+    return _finish(count, &fetched);
+}
+
+StatsRunResult StatsRun::_period_best_windows(long long count, const std::vector<SolveData>& fetched) {
+    // No cache row is read or written for a period, and every search reads the
+    // same rows: they run at once, each thread taking the longest search left
+    // (Ao1000 first), and their results are filled in as one after the other
+    // would. Only this thread polls the run's check; the searches on the others
+    // poll the flag it sets.
+    constexpr std::size_t SEARCHES = std::size(BEST_WINDOWS);
+    constexpr std::size_t THREADS = 3;
+    std::array<Window, SEARCHES> found;
+    std::array<bool, SEARCHES> skipped{};
+    std::atomic<std::size_t> taken{0};
+    const bool done = run_in_parts(THREADS, _abort, [&](std::size_t, const PartStopCheck& stop) {
+        for (std::size_t k = taken++; k < SEARCHES; k = taken++) {
+            const std::size_t i = SEARCHES - 1 - k;
+            const BestWindowDef& def = BEST_WINDOWS[i];
+            if (i == AO1000_INDEX && _set.rows.size() < def.n) {
+                skipped[i] = true;
+                continue;
+            }
+            found[i] = _find_best_full_scan(_set, def.n, def.mean ? Kind::MEAN : Kind::AVERAGE, &stop);
+            if (found[i].aborted) return;
+        }
+    });
+    const StatsRunResult aborted{StatsRunResult::Outcome::ABORTED, {}, {}};
+    if (!done) return aborted;
+    for (std::size_t i = 0; i < SEARCHES; ++i) {
+        const BestWindowDef& def = BEST_WINDOWS[i];
+        if (found[i].aborted) return aborted;
+        if (skipped[i]) {
+            _calculated[def.label] = NO_VALUE;
+            _highlights[def.label] = std::nullopt;
+            continue;
+        }
+        _calculated[def.label] = found[i].text;
+        _highlights[def.label] = std::move(found[i].highlight);
     }
     return _finish(count, &fetched);
 }
@@ -289,9 +333,11 @@ bool StatsRun::_needs_full_scan() {
     return false;
 }
 
-window_search::Result StatsRun::_scan(const SearchSet& set, std::size_t n, Kind kind) const {
-    if (kind == Kind::MEAN) return window_search::best_mean(set.series, n, false, _abort);
-    return window_search::best_trimmed_average(set.series, n, StatsCalculator::trim(n), _abort);
+window_search::Result StatsRun::_scan(const SearchSet& set, std::size_t n, Kind kind,
+                                      const window_search::AbortCheck* abort) const {
+    const window_search::AbortCheck& check = abort ? *abort : _abort;
+    if (kind == Kind::MEAN) return window_search::best_mean(set.series, n, false, check);
+    return window_search::best_trimmed_average(set.series, n, StatsCalculator::trim(n), check);
 }
 
 StatsRun::Window StatsRun::_window_at(const SearchSet& set, const window_search::Result& found,
@@ -306,9 +352,10 @@ StatsRun::Window StatsRun::_window_at(const SearchSet& set, const window_search:
     return w;
 }
 
-StatsRun::Window StatsRun::_find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind) const {
+StatsRun::Window StatsRun::_find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind,
+                                                const window_search::AbortCheck* abort) const {
     if (set.rows.size() < n) return {};
-    const window_search::Result found = _scan(set, n, kind);
+    const window_search::Result found = _scan(set, n, kind, abort);
     if (found.aborted) return {std::nullopt, "-", true};
     if (!found.found) return {};
     return _window_at(set, found, n);

@@ -120,8 +120,13 @@ private:
     SearchSet _search_set(std::vector<SolveGraphRow> rows, bool whole_filter) const;
     bool _needs_full_scan();
     Window find_best_with_cache(const std::string& key, std::size_t n, Kind kind);
-    Window _find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind) const;
-    window_search::Result _scan(const SearchSet& set, std::size_t n, Kind kind) const;
+    // A period's best windows: searches of the same rows, run at once.
+    StatsRunResult _period_best_windows(long long count, const std::vector<SolveData>& fetched);
+    // Both poll `abort`, the run's own check unless given another.
+    Window _find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind,
+                                const window_search::AbortCheck* abort = nullptr) const;
+    window_search::Result _scan(const SearchSet& set, std::size_t n, Kind kind,
+                                const window_search::AbortCheck* abort = nullptr) const;
     Window _window_at(const SearchSet& set, const window_search::Result& found, std::size_t n) const;
     std::optional<std::vector<SolveData>> _solves_from(std::optional<std::int64_t> start_id, std::size_t n) const;
     void _save(const std::string& key, std::optional<std::int64_t> value, std::optional<std::int64_t> start_id);

@@ -1,6 +1,7 @@
 #include "storage/solve_store.h"
 
 #include "core/clock.h"
+#include "core/parts_runner.h"
 #include "storage/connection_pool.h"
 #include "storage/id_bitmap.h"
 #include "storage/raw_statement.h"
@@ -22,12 +23,6 @@
 #include <optional>
 #include <array>
 #include <set>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <system_error>
 #include <thread>
 #include <variant>
 
@@ -252,78 +247,10 @@ std::vector<SolveGraphRow> read_time_rows(RawStatement& q, const ReadAbortCheck&
 
 // ---- Reads in parts, each on a thread with a connection of its own.
 
-// Runs part(0, ...) here and part(1, ...) .. part(parts - 1, ...) on threads
-// of their own, and returns once every one has ended; a failure is thrown then
-// (an abort as ReadAborted). Each part polls the check it is given: here it
-// asks `abort`, which only this thread calls (it may not be safe to call from
-// others), and tells the other parts through a flag that their checks read.
-// A part whose thread cannot be had runs here after the first.
-template <typename Part>
-void run_in_parts(std::size_t parts, const ReadAbortCheck& abort, Part&& part) {
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::size_t running = 0;
-    std::vector<std::exception_ptr> failures(parts);
-    const ReadAbortCheck told = [&] { return stop.load(); };
-    const ReadAbortCheck asked = [&] {
-        if (abort && abort()) stop = true;
-        return stop.load();
-    };
-    auto run = [&](std::size_t i, const ReadAbortCheck& check) {
-        try {
-            part(i, check);
-        } catch (const ReadAborted&) {
-            stop = true;  // the abort, or another part's failure: the caller sees which
-        } catch (...) {
-            failures[i] = std::current_exception();
-            stop = true;
-        }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(parts);
-    // Every thread has ended when this returns, however it returns.
-    struct Joined {
-        std::vector<std::thread>& threads;
-        std::atomic<bool>& stop;
-        ~Joined() {
-            stop = true;
-            for (std::thread& t : threads) t.join();
-        }
-    } joined{threads, stop};
-    std::vector<std::size_t> left_here;
-    for (std::size_t i = 1; i < parts; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++running;
-        }
-        try {
-            threads.emplace_back([&, i] {
-                run(i, told);
-                std::lock_guard<std::mutex> lock(mutex);
-                --running;
-                ended.notify_all();
-            });
-        } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> lock(mutex);
-            --running;
-            left_here.push_back(i);
-        }
-    }
-    run(0, asked);
-    for (const std::size_t i : left_here) run(i, asked);
-    // The others are waited for with the abort check polled, as a read of one part polls it.
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!ended.wait_for(lock, std::chrono::milliseconds(2), [&] { return running == 0; })) {
-            lock.unlock();
-            asked();
-            lock.lock();
-        }
-    }
-    for (const std::exception_ptr& f : failures)
-        if (f) std::rethrow_exception(f);
-    if (stop) throw ReadAborted();
+// run_in_parts for reads: an abort ends them with ReadAborted.
+void read_in_parts(std::size_t parts, const ReadAbortCheck& abort,
+                   const std::function<void(std::size_t part, const ReadAbortCheck& stop)>& part) {
+    if (!run_in_parts(parts, abort, part)) throw ReadAborted();
 }
 
 std::vector<SolveData> read_solves(SQLite::Statement& q, bool reverse) {
@@ -1064,7 +991,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_boun
     // MIN and MAX of the ids in one select walk every index entry of the
     // period: the walk is cut into stretches of time, one for each part.
     std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> found(parts);
-    run_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck&) {
+    read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck&) {
         SQLite::Database& own = _connections.get();
         SolveFilter filter = whole;
         const double span = last - first;
@@ -1105,7 +1032,7 @@ std::vector<SolveGraphRow> SolveStore::_period_solve_times(const std::string& se
             ? 1
             : std::max<std::size_t>(1, _parted.parts);
     std::vector<std::vector<SolveGraphRow>> read(parts);
-    run_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
+    read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
         SQLite::Database& own = _connections.get();
         const auto [from, to] = id_part(low, high, part, parts);
         const SolveFilter filter = period_rows_filter(session_name, cube_size, start_time, end_time, scan, from, to);

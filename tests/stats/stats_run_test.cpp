@@ -300,6 +300,67 @@ TEST(StatsRunPeriod, a_read_in_parts_gives_the_same_run_as_one_read) {
     }
 }
 
+// A period's six best windows are searched at once: each is the best window
+// of the period's solves alone, with its solves as the highlight, whichever
+// thread searched it; a period shorter than 1,000 solves has no Ao1000.
+TEST(StatsRunPeriod, best_windows_searched_at_once_are_those_of_the_period_alone) {
+    test::StatsDb store;
+    std::vector<S> all;
+    for (int i = 0; i < 2000; ++i)
+        all.push_back(i % 29 == 0 ? DNF : (i % 31 == 0 ? S{9000 + i % 700, Penalty::PLUS_2} : S{8000 + (i * 7919) % 7000}));
+    store.add(all);  // ids 1 to 2,000 at seconds 1,000,000 to 1,001,999
+    struct Case {
+        const char* name;
+        std::size_t first;  // index of the period's first solve
+        std::size_t count;
+    };
+    const Case cases[] = {{"with_ao1000", 300, 1400}, {"without_ao1000", 700, 600}};
+    struct Label {
+        const char* label;
+        std::size_t n;
+        bool mean;
+    };
+    const Label labels[] = {{"Best Mo3", 3, true},    {"Best Ao5", 5, false},   {"Best Ao12", 12, false},
+                            {"Best Ao50", 50, false}, {"Best Ao100", 100, false}, {"Best Ao1000", 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatsFilter f = test::main_3x3();
+        f.start_ts = 1'000'000.0 + static_cast<double>(c.first);
+        f.end_ts = f.start_ts + static_cast<double>(c.count - 1);
+        const StatsRunResult r = run(&store.db, f);
+        ASSERT_EQ(r.outcome, Outcome::COMPLETED);
+        const std::vector<S> period(all.begin() + static_cast<std::ptrdiff_t>(c.first),
+                                    all.begin() + static_cast<std::ptrdiff_t>(c.first + c.count));
+        for (const Label& l : labels) {
+            SCOPED_TRACE(l.label);
+            const auto best = brute_best(period, l.n, l.mean);
+            if (!best) {
+                EXPECT_FALSE(r.highlights.at(l.label));
+                continue;
+            }
+            // Best Ao1000 is not a row of the default panel.
+            if (l.n != 1000) {
+                EXPECT_EQ(html_value(r.html, l.label), StatsCalculator::format_time(best->first));
+            }
+            std::vector<std::int64_t> ids;
+            for (std::size_t k = 0; k < l.n; ++k) ids.push_back(static_cast<std::int64_t>(c.first + best->second + k + 1));
+            EXPECT_EQ(ids_of(r.highlights.at(l.label)), ids);
+        }
+    }
+    // An abort while the windows are searched ends the run as aborted: the run
+    // polls three times before them (at its start, after the whole-set values
+    // and after the current averages), then the searches on this thread poll.
+    StatsFilter f = test::main_3x3();
+    f.start_ts = 1'000'100.0;
+    f.end_ts = 1'001'900.0;
+    for (const int polls_before_abort : {3, 4, 5}) {
+        SCOPED_TRACE(polls_before_abort);
+        int polls = 0;
+        EXPECT_EQ(run(&store.db, f, stats_settings(), false, [&] { return polls++ >= polls_before_abort; }).outcome,
+                  Outcome::ABORTED);
+    }
+}
+
 // 1,200 solves of 10.000 to 14.999 s in a scattered order, no DNFs.
 std::vector<S> history(std::size_t count, std::int64_t base = 10000) {
     std::vector<S> out;
