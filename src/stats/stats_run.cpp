@@ -228,7 +228,30 @@ StatsRunResult StatsRun::_period_best_windows(long long count, const std::vector
     return _finish(count, &fetched);
 }
 
-StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* solves) const {
+void StatsRun::_keep_filter_ids(long long count) {
+    // Read here, on the run's thread and in parts at once, rather than after the
+    // run on the GUI thread, which walked every solve of the filter twice (once
+    // for the log's index, once for the graph's sample) while the window waited.
+    const std::size_t rate = static_cast<std::size_t>(graph_sample_rate(count));
+    auto ids = std::make_shared<std::vector<std::int64_t>>();
+    if (_set.whole_filter) {
+        const std::vector<SolveGraphRow>& rows = _set.rows;
+        ids->reserve(rows.size());
+        for (const SolveGraphRow& r : rows) ids->push_back(r.id);
+        auto sample = std::make_shared<std::vector<SolveGraphRow>>();
+        sample->reserve(rows.size() / rate);
+        for (std::size_t i = rate - 1; i < rows.size(); i += rate) sample->push_back(rows[i]);
+        _graph_sample = std::move(sample);
+    } else {
+        *ids = _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort);
+        _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
+            _db->solves().get_graph_sample_of_ids(*ids, static_cast<int>(rate)));
+    }
+    _filter_ids = std::move(ids);
+}
+
+StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* solves) {
+    if (!_filter_ids) _keep_filter_ids(count);
     std::optional<StatsCalculator::Solves> list;
     if (solves) list = StatsCalculator::Solves(*solves);
     const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};

@@ -52,11 +52,11 @@ struct StatsRunResult {
     // non-DNF solve). Both absent when the run did not get that far.
     std::optional<std::int64_t> total = std::nullopt;
     std::optional<double> mean_ms = std::nullopt;
-    // A run that read every solve of its period keeps the graph's sample of
-    // them (as get_solves_for_graph_filtered gives it at the rate
+    // A completed run keeps the graph's sample of its filter's solves (as
+    // get_solves_for_graph_filtered gives it at the rate
     // StatsRun::graph_sample_rate(total)), so that nobody reads them again; else null.
     std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample = nullptr;
-    // The same run's ids of every solve under its filter, ascending, for the
+    // A completed run's ids of every solve under its filter, ascending, for the
     // log's index (so that the log does not read them again); else null.
     std::shared_ptr<const std::vector<std::int64_t>> filter_ids = nullptr;
 };
@@ -107,7 +107,10 @@ private:
     // The best windows over _set, then the result.
     StatsRunResult _best_windows(long long count, const std::vector<SolveData>& fetched);
     bool _is_aborted() const { return _abort && _abort(); }
-    StatsRunResult _finish(long long count, const std::vector<SolveData>* solves) const;
+    StatsRunResult _finish(long long count, const std::vector<SolveData>* solves);
+    // The ids of every solve of the filter and the graph's sample of them, where
+    // the run has not read them already.
+    void _keep_filter_ids(long long count);
     StatsRunResult _no_data() const;
 
     void _fill_whole_set(const BasicStats& basic);

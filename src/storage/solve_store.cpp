@@ -1104,6 +1104,82 @@ std::vector<SolveGraphRow> SolveStore::get_recent_solve_times_after(int limit, s
     });
 }
 
+namespace {
+
+// (id, raw time, penalty) of the stored solves among ascending ids, in id order.
+std::vector<SolveGraphRow> times_of_ids(SQLite::Database& db, const std::vector<std::int64_t>& ids) {
+    std::vector<SolveGraphRow> out;
+    out.reserve(ids.size());
+    for_each_id_chunk(db, ids, 0, [&](const std::string& in, std::size_t first, std::size_t n) {
+        RawStatement rows(db, "SELECT id, time_ms, penalty FROM solves" + in + " ORDER BY id");
+        for (std::size_t i = 0; i < n; ++i) rows.bind(static_cast<int>(i + 1), ids[first + i]);
+        while (rows.step()) out.push_back({rows.int64(0), rows.int64(1), rows.integer(2)});
+    });
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> SolveStore::get_filter_ids(const std::string& session_name, CubeSizeCode cube_size,
+                                                     const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter(session_name, cube_size);
+        SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves" + filter.where() +
+                                       "), (SELECT MAX(id) FROM solves" + filter.where() + ")");
+        filter.bind(ends, filter.bind(ends));
+        if (!ends.executeStep() || ends.getColumn(0).isNull()) return std::vector<std::int64_t>{};
+        const std::int64_t low = ends.getColumn(0).getInt64();
+        const std::int64_t high = ends.getColumn(1).getInt64();
+        // Inside this thread's transaction only this connection sees its rows.
+        const bool own_only = sqlite3_get_autocommit(db.getHandle()) == 0;
+        const std::size_t parts =
+            own_only || static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) <
+                            static_cast<std::uint64_t>(_parted.min_span)
+                ? 1
+                : std::max<std::size_t>(1, _parted.parts);
+        // Each part walks its stretch of ids in the filter's index (the table's
+        // own b-tree without a filter), which holds them in id order.
+        std::vector<std::vector<std::int64_t>> read(parts);
+        read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
+            SQLite::Database& own = _connections.get();
+            const auto [from, to] = id_part(low, high, part, parts);
+            SolveFilter stretch = filter;
+            stretch.add("id >= ?", from);
+            stretch.add("id <= ?", to);
+            RawStatement q(own, "SELECT id FROM solves" + stretch.where() + " ORDER BY id");
+            stretch.bind(q);
+            std::vector<std::int64_t>& out = read[part];
+            out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1,
+                static_cast<std::uint64_t>(STORE_MAX_RESERVED_ROWS))));
+            std::int64_t rows = 0;
+            while (q.step()) {
+                poll_abort(check, ++rows);
+                out.push_back(q.int64(0));
+            }
+        });
+        if (parts == 1) return std::move(read[0]);
+        std::size_t total = 0;
+        for (const auto& r : read) total += r.size();
+        std::vector<std::int64_t> out;
+        out.reserve(total);
+        for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
+        return out;
+    });
+}
+
+std::vector<SolveGraphRow> SolveStore::get_graph_sample_of_ids(const std::vector<std::int64_t>& ids,
+                                                               int sample_rate) {
+    return rethrow_as_db_error([&] {
+        const auto rate = static_cast<std::size_t>(std::max(sample_rate, 1));
+        std::vector<std::int64_t> sampled;
+        sampled.reserve(ids.size() / rate);
+        for (std::size_t i = rate - 1; i < ids.size(); i += rate) sampled.push_back(ids[i]);
+        return times_of_ids(_connections.get(), sampled);
+    });
+}
+
 std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::string& session_name,
                                                                      CubeSizeCode cube_size, double start_time,
                                                                      double end_time, int sample_rate) {
@@ -1156,14 +1232,7 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
                 for (std::int64_t position = 1; ids.step(); ++position)
                     if (position % rate == 0) sampled.push_back(ids.int64(0));
             }
-            std::vector<SolveGraphRow> out;
-            out.reserve(sampled.size());
-            for_each_id_chunk(db, sampled, 0, [&](const std::string& in, std::size_t first, std::size_t n) {
-                RawStatement rows(db, "SELECT id, time_ms, penalty FROM solves" + in + " ORDER BY id");
-                for (std::size_t i = 0; i < n; ++i) rows.bind(static_cast<int>(i + 1), sampled[first + i]);
-                while (rows.step()) out.push_back({rows.int64(0), rows.int64(1), rows.integer(2)});
-            });
-            return out;
+            return times_of_ids(db, sampled);
         }
         const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");

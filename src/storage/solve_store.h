@@ -98,6 +98,15 @@ public:
     std::vector<SolveGraphRow> get_recent_solve_times_after(int limit, std::int64_t after_id, int older,
                                                             const std::string& session_name, CubeSizeCode cube_size,
                                                             const ReadAbortCheck& abort = {});
+    // The ids of every solve of a session and size filter, ascending; a long
+    // read comes in parts at once (PartedReads), each with a connection of its
+    // own, outside a transaction of the calling thread.
+    std::vector<std::int64_t> get_filter_ids(const std::string& session_name, CubeSizeCode cube_size,
+                                             const ReadAbortCheck& abort = {});
+    // The graph's sample of a filter whose ids (ascending, every one) the
+    // caller holds: every sample_rate-th of them by position, as
+    // get_solves_for_graph_filtered keeps them, read by id.
+    std::vector<SolveGraphRow> get_graph_sample_of_ids(const std::vector<std::int64_t>& ids, int sample_rate);
     std::vector<SolveGraphRow> get_solves_for_graph_filtered(const std::string& session_name, CubeSizeCode cube_size,
                                                              double start_time, double end_time, int sample_rate);
     // The aggregates of a filter. A whole filter's (no period, outside an open

@@ -212,7 +212,7 @@ TEST(StatsRunCache, a_period_holding_every_solve_gives_what_the_filter_without_i
     }
 }
 
-TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
+TEST(StatsRunCache, a_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
     // 5,000 solves of Main and 300 of Other, a second apart from 1,000,000 s.
     test::StatsDb store;
     std::vector<S> main_solves;
@@ -252,8 +252,31 @@ TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_and_the_ids_of_its_solv
             ids.push_back(row.id);
         EXPECT_EQ(*r.filter_ids, ids);
     }
-    // Without a period the graph reads its own sample.
-    EXPECT_FALSE(run(&store.db).graph_sample);
+    // Without a period, whether the run reads every solve (the first, with no
+    // cache rows; a forced one), the newest (manual mode after a new solve) or
+    // none (every row current), it keeps the filter's sample and ids too.
+    const std::vector<S> one_more = {S{11111}};
+    struct WholeCase {
+        const char* name;
+        bool force;
+        bool add_a_solve_first;
+    };
+    const WholeCase whole_cases[] = {{"no_rows_yet", false, false},
+                                     {"every_row_current", false, false},
+                                     {"newest_after_a_new_solve", false, true},
+                                     {"forced", true, false}};
+    for (const WholeCase& c : whole_cases) {
+        SCOPED_TRACE(c.name);
+        if (c.add_a_solve_first) store.add(one_more, "Main", 3, 2'000'000.0);
+        const StatsRunResult r = run(&store.db, test::main_3x3(), stats_settings(), c.force);
+        ASSERT_EQ(r.outcome, Outcome::COMPLETED);
+        ASSERT_TRUE(r.graph_sample && r.filter_ids && r.total);
+        EXPECT_EQ(*r.graph_sample, store.db.get_solves_for_graph_filtered("Main", 3, 0, INF,
+                                                                          StatsRun::graph_sample_rate(*r.total)));
+        std::vector<std::int64_t> ids;
+        for (const SolveGraphRow& row : store.db.solves().get_solve_times("Main", 3)) ids.push_back(row.id);
+        EXPECT_EQ(*r.filter_ids, ids);
+    }
 }
 
 // A period's run whose solves are read in parts at once, each on a thread of

@@ -593,6 +593,40 @@ TEST_F(SolveStore, a_period_read_in_parts_gives_the_rows_of_one_read) {
     }
 }
 
+// The ids of a whole filter, read in one part or several, are those of one
+// ordered read; the graph's sample of them is the one the graph reads itself.
+TEST_F(SolveStore, a_filter_s_ids_in_parts_are_those_of_one_read_and_give_the_graph_s_sample) {
+    std::vector<BulkSolveRow> rows(9000);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {1000.0 + static_cast<double>(i), 5000 + static_cast<std::int64_t>((i * 7919) % 3001),
+                   static_cast<int>(i % 17 == 0 ? 2 : i % 5 == 0), "R", i % 4 == 0 ? "B" : "A", i % 10 == 0 ? 4 : 3};
+    ASSERT_EQ(db.bulk_insert_solves(rows), 9000);
+    test::gui_connection(db)->exec("DELETE FROM solves WHERE id BETWEEN 3000 AND 3500");
+    struct Case {
+        const char* name;
+        std::string session;
+        CubeSizeCode size;
+    };
+    const Case cases[] = {{"every_solve", "", 0}, {"size", "", 3},         {"few_of_a_size", "", 4},
+                          {"session", "B", 0},    {"session_and_size", "A", 3}, {"nothing", "C", 3}};
+    const ::korvane::SolveStore::PartedReads tunings[] = {{1, std::numeric_limits<std::int64_t>::max()}, {4, 1}, {3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> expected;
+        for (const SolveGraphRow& r : db.solves().get_solve_times(c.session, c.size)) expected.push_back(r.id);
+        for (const auto& t : tunings) {
+            SCOPED_TRACE(t.parts);
+            db.solves().set_parted_reads(t);
+            EXPECT_EQ(db.solves().get_filter_ids(c.session, c.size), expected);
+        }
+        for (const int rate : {1, 7, 1000}) {
+            SCOPED_TRACE(rate);
+            EXPECT_EQ(db.solves().get_graph_sample_of_ids(expected, rate),
+                      db.get_solves_for_graph_filtered(c.session, c.size, 0, NO_END_TIME, rate));
+        }
+    }
+}
+
 // An abort asked of the reading thread stops every part, and the read after it
 // finds the store as before.
 TEST_F(SolveStore, an_aborted_read_in_parts_stops_every_part) {
@@ -608,6 +642,12 @@ TEST_F(SolveStore, an_aborted_read_in_parts_stops_every_part) {
                      ReadAborted);
     }
     EXPECT_EQ(db.solves().get_solve_times("", 3, 1000.0, 50000.0).size(), 40000u);
+    for (const int polls_before_abort : {0, 1}) {
+        SCOPED_TRACE(polls_before_abort);
+        int polls = 0;
+        EXPECT_THROW(db.solves().get_filter_ids("", 3, [&] { return polls++ >= polls_before_abort; }), ReadAborted);
+    }
+    EXPECT_EQ(db.solves().get_filter_ids("", 3).size(), 40000u);
 }
 
 TEST_F(SolveStore, newest_times_after_an_id_end_with_the_older_solves_asked_for) {
