@@ -75,6 +75,9 @@ public:
         std::shared_ptr<const std::vector<std::int64_t>> filter_ids;
     };
     const Figures& last_figures() const { return _last_figures; }
+    // Hands over the ids of the last figures, which are not kept after that
+    // (a million solves' ids are 8 MB); GUI thread.
+    std::shared_ptr<const std::vector<std::int64_t>> take_filter_ids() { return std::move(_last_figures.filter_ids); }
 
 signals:
     // At most once per run, never for a run that saw the abort flag or was

@@ -79,7 +79,10 @@ public:
     // `db` may be null (the "No Database" outcome). `is_aborted` is polled after
     // the start, after the whole-set values, after the current averages, after
     // each of the first five best windows, every 100 windows inside a window
-    // search, and every few thousand rows of a long read.
+    // search, and every few thousand rows of a long read. It is only ever
+    // called on the run's thread: the work that runs on other threads (reads in
+    // parts, a period's window searches) polls a flag that the run's thread
+    // sets, and that thread polls `is_aborted` while it waits.
     StatsRun(DatabaseManager* db, StatsFilter filter, StatsSettingsSnapshot settings, bool force_full_scan,
              AbortCheck is_aborted);
 
