@@ -213,7 +213,8 @@ StatsRunResult StatsRun::_period_best_windows(long long count, const std::vector
         }
     });
     const StatsRunResult aborted{StatsRunResult::Outcome::ABORTED, {}, {}};
-    if (!done) return aborted;
+    // Polled once more here: the other threads may have taken every search.
+    if (!done || _is_aborted()) return aborted;
     for (std::size_t i = 0; i < SEARCHES; ++i) {
         const BestWindowDef& def = BEST_WINDOWS[i];
         if (found[i].aborted) return aborted;

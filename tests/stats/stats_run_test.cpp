@@ -372,16 +372,14 @@ TEST(StatsRunPeriod, best_windows_searched_at_once_are_those_of_the_period_alone
     }
     // An abort while the windows are searched ends the run as aborted: the run
     // polls three times before them (at its start, after the whole-set values
-    // and after the current averages), then the searches on this thread poll.
+    // and after the current averages), then at least once more while or after
+    // they are searched, however the threads took the searches.
     StatsFilter f = test::main_3x3();
     f.start_ts = 1'000'100.0;
     f.end_ts = 1'001'900.0;
-    for (const int polls_before_abort : {3, 4, 5}) {
-        SCOPED_TRACE(polls_before_abort);
-        int polls = 0;
-        EXPECT_EQ(run(&store.db, f, stats_settings(), false, [&] { return polls++ >= polls_before_abort; }).outcome,
-                  Outcome::ABORTED);
-    }
+    int polls = 0;
+    EXPECT_EQ(run(&store.db, f, stats_settings(), false, [&] { return polls++ >= 3; }).outcome, Outcome::ABORTED);
+    EXPECT_GT(polls, 3);
 }
 
 // 1,200 solves of 10.000 to 14.999 s in a scattered order, no DNFs.
