@@ -630,7 +630,7 @@ TEST_F(SolveStore, a_filter_s_ids_in_parts_are_those_of_one_read_and_give_the_gr
 // An abort asked of the reading thread stops every part, and the read after it
 // finds the store as before.
 TEST_F(SolveStore, an_aborted_read_in_parts_stops_every_part) {
-    // 10,000 rows a part: the reading thread's own part polls twice.
+    // 10,000 rows a part: the reading thread's own part polls more than once.
     std::vector<BulkSolveRow> rows(40000);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = {1000.0 + static_cast<double>(i), 9000, 0, "R", "A", 3};
     ASSERT_EQ(db.bulk_insert_solves(rows), 40000);
