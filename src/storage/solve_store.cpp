@@ -1176,7 +1176,30 @@ std::vector<SolveGraphRow> SolveStore::get_graph_sample_of_ids(const std::vector
         std::vector<std::int64_t> sampled;
         sampled.reserve(ids.size() / rate);
         for (std::size_t i = rate - 1; i < ids.size(); i += rate) sampled.push_back(ids[i]);
-        return times_of_ids(_connections.get(), sampled);
+        SQLite::Database& db = _connections.get();
+        // The sampled solves lie a table page or more apart: from a file not in
+        // the page cache each is a read of the disk, and two thousand of them one
+        // after the other took a quarter of a second. They are read in parts at
+        // once, each part a stretch of the sampled ids (so the parts follow each
+        // other in id order); inside this thread's transaction only this
+        // connection sees its rows.
+        const std::size_t parts = sqlite3_get_autocommit(db.getHandle()) == 0 ||
+                                          sampled.size() < static_cast<std::size_t>(_parted.min_sample)
+                                      ? 1
+                                      : std::max<std::size_t>(1, _parted.parts);
+        if (parts == 1) return times_of_ids(db, sampled);
+        std::vector<std::vector<SolveGraphRow>> read(parts);
+        const std::size_t each = (sampled.size() + parts - 1) / parts;
+        read_in_parts(parts, {}, [&](std::size_t part, const ReadAbortCheck&) {
+            const std::size_t from = std::min(sampled.size(), part * each);
+            const std::size_t to = std::min(sampled.size(), from + each);
+            read[part] = times_of_ids(_connections.get(), std::vector<std::int64_t>(sampled.begin() + static_cast<std::ptrdiff_t>(from),
+                                                                                    sampled.begin() + static_cast<std::ptrdiff_t>(to)));
+        });
+        std::vector<SolveGraphRow> out;
+        out.reserve(sampled.size());
+        for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
+        return out;
     });
 }
 

@@ -53,9 +53,11 @@ public:
     // read the half million rows of half a year in about a third of the time
     // one does; below `min_span` ids one read on the calling thread is as quick
     // as starting the others. Tests take small periods through the parts.
+    // A graph's sample of at least `min_sample` solves is read in parts too.
     struct PartedReads {
         std::size_t parts = 4;
         std::int64_t min_span = 65536;
+        std::int64_t min_sample = 256;
     };
     void set_parted_reads(PartedReads parted) { _parted = parted; }
 

@@ -609,7 +609,8 @@ TEST_F(SolveStore, a_filter_s_ids_in_parts_are_those_of_one_read_and_give_the_gr
     };
     const Case cases[] = {{"every_solve", "", 0}, {"size", "", 3},         {"few_of_a_size", "", 4},
                           {"session", "B", 0},    {"session_and_size", "A", 3}, {"nothing", "C", 3}};
-    const ::korvane::SolveStore::PartedReads tunings[] = {{1, std::numeric_limits<std::int64_t>::max()}, {4, 1}, {3, 1}};
+    constexpr auto NEVER = std::numeric_limits<std::int64_t>::max();
+    const ::korvane::SolveStore::PartedReads tunings[] = {{1, NEVER, NEVER}, {4, 1, 1}, {3, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::int64_t> expected;
@@ -618,11 +619,11 @@ TEST_F(SolveStore, a_filter_s_ids_in_parts_are_those_of_one_read_and_give_the_gr
             SCOPED_TRACE(t.parts);
             db.solves().set_parted_reads(t);
             EXPECT_EQ(db.solves().get_filter_ids(c.session, c.size), expected);
-        }
-        for (const int rate : {1, 7, 1000}) {
-            SCOPED_TRACE(rate);
-            EXPECT_EQ(db.solves().get_graph_sample_of_ids(expected, rate),
-                      db.get_solves_for_graph_filtered(c.session, c.size, 0, NO_END_TIME, rate));
+            for (const int rate : {1, 7, 1000}) {
+                SCOPED_TRACE(rate);
+                EXPECT_EQ(db.solves().get_graph_sample_of_ids(expected, rate),
+                          db.get_solves_for_graph_filtered(c.session, c.size, 0, NO_END_TIME, rate));
+            }
         }
     }
 }
