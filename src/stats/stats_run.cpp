@@ -244,9 +244,18 @@ void StatsRun::_keep_filter_ids(long long count) {
         for (std::size_t i = rate - 1; i < rows.size(); i += rate) sample->push_back(rows[i]);
         _graph_sample = std::move(sample);
     } else {
-        *ids = _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort);
-        _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
-            _db->solves().get_graph_sample_of_ids(*ids, static_cast<int>(rate)));
+        try {
+            *ids = _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort);
+            _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
+                _db->solves().get_graph_sample_of_ids(*ids, static_cast<int>(rate)));
+        } catch (const ReadAborted&) {
+            throw;
+        } catch (const DbError&) {
+            // The statistics stand without them: the page reads the log and the
+            // graph itself, and reports a failure of its own there.
+            _graph_sample.reset();
+            return;
+        }
     }
     _filter_ids = std::move(ids);
 }
