@@ -84,7 +84,10 @@ void StatCalcThread::restart(double start_ts, double end_ts, CubeSizeCode cube_s
 StatsRunResult StatCalcThread::compute_run(DatabaseManager* db, const StatsFilter& filter,
                                            const StatsSettingsSnapshot& settings, bool force_full_scan,
                                            const StatsRun::AbortCheck& is_aborted) {
-    return StatsRun(db, filter, settings, force_full_scan, is_aborted).run();
+    StatsRun run(db, filter, settings, force_full_scan, is_aborted);
+    // The page indexes its log and draws its graph from them.
+    run.set_keeps_page_data(true);
+    return run.run();
 }
 
 void StatCalcThread::run() {

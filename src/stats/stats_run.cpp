@@ -261,7 +261,7 @@ void StatsRun::_keep_filter_ids(long long count) {
 }
 
 StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* solves) {
-    if (!_filter_ids) _keep_filter_ids(count);
+    if (!_filter_ids && _keeps_page_data) _keep_filter_ids(count);
     std::optional<StatsCalculator::Solves> list;
     if (solves) list = StatsCalculator::Solves(*solves);
     const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};

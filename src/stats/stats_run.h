@@ -52,11 +52,12 @@ struct StatsRunResult {
     // non-DNF solve). Both absent when the run did not get that far.
     std::optional<std::int64_t> total = std::nullopt;
     std::optional<double> mean_ms = std::nullopt;
-    // A completed run keeps the graph's sample of its filter's solves (as
-    // get_solves_for_graph_filtered gives it at the rate
-    // StatsRun::graph_sample_rate(total)), so that nobody reads them again; else null.
+    // A completed run over a period, or one that keeps page data, keeps the
+    // graph's sample of its filter's solves (as get_solves_for_graph_filtered
+    // gives it at the rate StatsRun::graph_sample_rate(total)), so that nobody
+    // reads them again; else null.
     std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample = nullptr;
-    // A completed run's ids of every solve under its filter, ascending, for the
+    // The same run's ids of every solve under its filter, ascending, for the
     // log's index (so that the log does not read them again); else null.
     std::shared_ptr<const std::vector<std::int64_t>> filter_ids = nullptr;
 };
@@ -85,6 +86,11 @@ public:
     // sets, and that thread polls `is_aborted` while it waits.
     StatsRun(DatabaseManager* db, StatsFilter filter, StatsSettingsSnapshot settings, bool force_full_scan,
              AbortCheck is_aborted);
+
+    // With it, a completed run over a whole filter also reads the filter's ids
+    // and the graph's sample (filter_ids, graph_sample), which the Stats tab's
+    // page would otherwise read on the GUI thread; a period's run has them anyway.
+    void set_keeps_page_data(bool keep) { _keeps_page_data = keep; }
 
     // Never throws: a failure becomes the ERROR outcome, with its message.
     StatsRunResult run();
@@ -147,6 +153,7 @@ private:
     StatsSettingsSnapshot _settings;
     bool _force_full_scan;
     bool _manual;
+    bool _keeps_page_data = false;
     AbortCheck _abort;
     ReadAbortCheck _read_abort;
 

@@ -252,9 +252,10 @@ TEST(StatsRunCache, a_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
             ids.push_back(row.id);
         EXPECT_EQ(*r.filter_ids, ids);
     }
-    // Without a period, whether the run reads every solve (the first, with no
-    // cache rows; a forced one), the newest (manual mode after a new solve) or
-    // none (every row current), it keeps the filter's sample and ids too.
+    // Without a period, a run that keeps page data (the Stats tab's), whether
+    // it reads every solve (the first, with no cache rows; a forced one), the
+    // newest (manual mode after a new solve) or none (every row current), keeps
+    // the filter's sample and ids too; another run reads neither.
     const std::vector<S> one_more = {S{11111}};
     struct WholeCase {
         const char* name;
@@ -268,7 +269,9 @@ TEST(StatsRunCache, a_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
     for (const WholeCase& c : whole_cases) {
         SCOPED_TRACE(c.name);
         if (c.add_a_solve_first) store.add(one_more, "Main", 3, 2'000'000.0);
-        const StatsRunResult r = run(&store.db, test::main_3x3(), stats_settings(), c.force);
+        StatsRun keeping(&store.db, test::main_3x3(), stats_settings(), c.force, {});
+        keeping.set_keeps_page_data(true);
+        const StatsRunResult r = keeping.run();
         ASSERT_EQ(r.outcome, Outcome::COMPLETED);
         ASSERT_TRUE(r.graph_sample && r.filter_ids && r.total);
         EXPECT_EQ(*r.graph_sample, store.db.get_solves_for_graph_filtered("Main", 3, 0, INF,
@@ -277,6 +280,9 @@ TEST(StatsRunCache, a_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
         for (const SolveGraphRow& row : store.db.solves().get_solve_times("Main", 3)) ids.push_back(row.id);
         EXPECT_EQ(*r.filter_ids, ids);
     }
+    const StatsRunResult other = run(&store.db);
+    EXPECT_FALSE(other.filter_ids);
+    EXPECT_FALSE(other.graph_sample);
 }
 
 // A period's run whose solves are read in parts at once, each on a thread of
