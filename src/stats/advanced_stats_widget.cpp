@@ -326,6 +326,7 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
     _stat_highlights = highlights;
     const StatsFilter& f = _run_filter;
     const StatCalcThread::Figures& figures = _stat_calc_thread->last_figures();
+    const std::shared_ptr<const std::vector<std::int64_t>> filter_ids = _stat_calc_thread->take_filter_ids();
     try {
         // The run has counted the filter and taken its mean; only a run that
         // failed before that leaves them to be read here.
@@ -339,9 +340,10 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
             mean_ms = _db.get_basic_stats_sql(f.session, f.cube_size, f.start_ts, f.end_ts).mean;
         }
         const int rate = StatsRun::graph_sample_rate(total);
-        // The graph's sample is read on a thread of its own (with its own
-        // connection) while the log counts its rows here: each read walks the
-        // whole filter, and the first frame waited for one after the other.
+        // A completed run hands over the graph's sample and the filter's ids,
+        // so nothing here walks the filter's solves. Without them the graph's
+        // sample is read on a thread of its own (with its own connection) while
+        // the log counts its rows here: each read walks the whole filter.
         // Joined before anything else happens, and shown in the same order as
         // before: the graph, then the log; a failed graph read shows neither.
         std::vector<SolveGraphRow> rows;
@@ -357,7 +359,6 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
                 }
             };
             std::optional<std::thread> graph_reader;
-            // A run over a period has read its solves and kept the sample.
             if (figures.graph_sample && figures.total) {
                 rows = *figures.graph_sample;
             } else if (total > 0) {
@@ -368,11 +369,18 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
                 }
             }
             try {
-                model = std::make_unique<VirtualizedSolveTableModel>(
-                    _db, std::nullopt, f.session.empty() ? std::nullopt : std::optional<std::string>(f.session),
-                    f.cube_size == 0 ? std::nullopt : std::optional<CubeSizeCode>(f.cube_size),
-                    f.start_ts == 0.0 ? std::nullopt : std::optional<double>(f.start_ts),
-                    std::isinf(f.end_ts) ? std::nullopt : std::optional<double>(f.end_ts), this);
+                const auto session = f.session.empty() ? std::nullopt : std::optional<std::string>(f.session);
+                const auto size = f.cube_size == 0 ? std::nullopt : std::optional<CubeSizeCode>(f.cube_size);
+                const auto start = f.start_ts == 0.0 ? std::nullopt : std::optional<double>(f.start_ts);
+                const auto end = std::isinf(f.end_ts) ? std::nullopt : std::optional<double>(f.end_ts);
+                // The run has read every solve of the filter: the log is indexed
+                // from their ids instead of walking them all again.
+                if (filter_ids && figures.total && static_cast<std::int64_t>(filter_ids->size()) == *figures.total)
+                    model = std::make_unique<VirtualizedSolveTableModel>(_db, session, size, start, end, *filter_ids,
+                                                                         this);
+                else
+                    model = std::make_unique<VirtualizedSolveTableModel>(_db, std::nullopt, session, size, start, end,
+                                                                         this);
             } catch (...) {
                 log_failure = std::current_exception();
             }

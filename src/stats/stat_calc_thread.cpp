@@ -18,6 +18,7 @@ StatCalcThread::StatCalcThread(DatabaseManager* db, QObject* parent)
     qRegisterMetaType<korvane::StatHighlights>();
     qRegisterMetaType<std::vector<korvane::SolveData>>();
     qRegisterMetaType<korvane::GraphSamplePtr>();
+    qRegisterMetaType<korvane::FilterIdsPtr>();
     // This object lives on the GUI thread, so the relay runs there.
     connect(this, &StatCalcThread::_run_result, this, &StatCalcThread::_on_run_result, Qt::QueuedConnection);
 }
@@ -83,7 +84,10 @@ void StatCalcThread::restart(double start_ts, double end_ts, CubeSizeCode cube_s
 StatsRunResult StatCalcThread::compute_run(DatabaseManager* db, const StatsFilter& filter,
                                            const StatsSettingsSnapshot& settings, bool force_full_scan,
                                            const StatsRun::AbortCheck& is_aborted) {
-    return StatsRun(db, filter, settings, force_full_scan, is_aborted).run();
+    StatsRun run(db, filter, settings, force_full_scan, is_aborted);
+    // The page indexes its log and draws its graph from them.
+    run.set_keeps_page_data(true);
+    return run.run();
 }
 
 void StatCalcThread::run() {
@@ -122,7 +126,8 @@ void StatCalcThread::run() {
         }
         if (result.outcome != StatsRunResult::Outcome::ABORTED && !_is_aborted(generation))
             emit _run_result(generation, result.html, result.highlights, result.total.value_or(-1),
-                             result.mean_ms.value_or(std::numeric_limits<double>::quiet_NaN()), result.graph_sample);
+                             result.mean_ms.value_or(std::numeric_limits<double>::quiet_NaN()), result.graph_sample,
+                             result.filter_ids);
         // A run that took the whole filter's aggregates from the file (the first of a
         // new process) leaves the handle without them, and the next run, after a new
         // solve, would read every solve for the median. They are read now, while the
@@ -139,12 +144,14 @@ void StatCalcThread::run() {
 }
 
 void StatCalcThread::_on_run_result(quint64 generation, const QString& html, const StatHighlights& highlights,
-                                    qint64 total, double mean_ms, const GraphSamplePtr& graph_sample) {
+                                    qint64 total, double mean_ms, const GraphSamplePtr& graph_sample,
+                                    const FilterIdsPtr& filter_ids) {
     // A result that was queued before a newer request (or an abort) is dropped.
     if (generation != _generation.load()) return;
     _last_figures.total = total >= 0 ? std::optional<std::int64_t>(total) : std::nullopt;
     _last_figures.mean_ms = std::isnan(mean_ms) ? std::nullopt : std::optional<double>(mean_ms);
     _last_figures.graph_sample = graph_sample;
+    _last_figures.filter_ids = filter_ids;
     emit calculation_finished(html, highlights, {});
 }
 

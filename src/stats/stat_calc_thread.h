@@ -23,6 +23,7 @@ namespace korvane {
 class DatabaseManager;
 
 using GraphSamplePtr = std::shared_ptr<const std::vector<SolveGraphRow>>;
+using FilterIdsPtr = std::shared_ptr<const std::vector<std::int64_t>>;
 
 // Restart protocol, on the GUI thread: abort(), wait up to 300 ms, set_filters(...),
 // start(); restart() does all four. Each set_filters (and each abort) begins a
@@ -70,8 +71,13 @@ public:
         std::optional<double> mean_ms;
         // The run's sample of its solves for the graph, where it made one.
         std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample;
+        // The run's ids of every solve under its filter, where it read them.
+        std::shared_ptr<const std::vector<std::int64_t>> filter_ids;
     };
     const Figures& last_figures() const { return _last_figures; }
+    // Hands over the ids of the last figures, which are not kept after that
+    // (a million solves' ids are 8 MB); GUI thread.
+    std::shared_ptr<const std::vector<std::int64_t>> take_filter_ids() { return std::move(_last_figures.filter_ids); }
 
 signals:
     // At most once per run, never for a run that saw the abort flag or was
@@ -81,7 +87,8 @@ signals:
     // Worker side of calculation_finished, filtered by generation on the GUI thread.
     // total < 0: not counted; a NaN mean: none.
     void _run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
-                     qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample);
+                     qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample,
+                     const korvane::FilterIdsPtr& filter_ids);
 
 protected:
     void run() override;
@@ -92,7 +99,8 @@ protected:
 
 private slots:
     void _on_run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
-                        qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample);
+                        qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample,
+                     const korvane::FilterIdsPtr& filter_ids);
 
 private:
     DatabaseManager* _db;
@@ -116,3 +124,4 @@ private:
 Q_DECLARE_METATYPE(korvane::StatHighlights)
 Q_DECLARE_METATYPE(std::vector<korvane::SolveData>)
 Q_DECLARE_METATYPE(korvane::GraphSamplePtr)
+Q_DECLARE_METATYPE(korvane::FilterIdsPtr)

@@ -5,7 +5,11 @@
 #include "storage/database_manager.h"
 #include "storage/solve_store.h"
 
+#include "core/parts_runner.h"
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
 #include <exception>
 #include <optional>
@@ -126,6 +130,10 @@ StatsRunResult StatsRun::_run() {
         sample->reserve(read.rows.size() / rate);
         for (std::size_t i = rate - 1; i < read.rows.size(); i += rate) sample->push_back(read.rows[i]);
         _graph_sample = std::move(sample);
+        auto ids = std::make_shared<std::vector<std::int64_t>>();
+        ids->reserve(read.rows.size());
+        for (const SolveGraphRow& r : read.rows) ids->push_back(r.id);
+        _filter_ids = std::move(ids);
         _set = _search_set(std::move(read.rows), false);
         return _best_windows(count, fetched);
     }
@@ -163,6 +171,7 @@ StatsRunResult StatsRun::_run() {
 StatsRunResult StatsRun::_best_windows(long long count, const std::vector<SolveData>& fetched) {
     const StatsRunResult aborted{StatsRunResult::Outcome::ABORTED, {}, {}};
     if (_set.rows.empty()) return _finish(count, &fetched);
+    if (_filter.has_period()) return _period_best_windows(count, fetched);
 
     for (std::size_t i = 0; i < std::size(BEST_WINDOWS); ++i) {
         const BestWindowDef& def = BEST_WINDOWS[i];
@@ -180,13 +189,85 @@ StatsRunResult StatsRun::_best_windows(long long count, const std::vector<SolveD
     return _finish(count, &fetched);
 }
 
-StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* solves) const {
+StatsRunResult StatsRun::_period_best_windows(long long count, const std::vector<SolveData>& fetched) {
+    // No cache row is read or written for a period, and every search reads the
+    // same rows: they run at once, each thread taking the longest search left
+    // (Ao1000 first), and their results are filled in as one after the other
+    // would. Only this thread polls the run's check; the searches on the others
+    // poll the flag it sets.
+    constexpr std::size_t SEARCHES = std::size(BEST_WINDOWS);
+    constexpr std::size_t THREADS = 3;
+    std::array<Window, SEARCHES> found;
+    std::array<bool, SEARCHES> skipped{};
+    std::atomic<std::size_t> taken{0};
+    const bool done = run_in_parts(THREADS, _abort, [&](std::size_t, const PartStopCheck& stop) {
+        for (std::size_t k = taken++; k < SEARCHES; k = taken++) {
+            const std::size_t i = SEARCHES - 1 - k;
+            const BestWindowDef& def = BEST_WINDOWS[i];
+            if (i == AO1000_INDEX && _set.rows.size() < def.n) {
+                skipped[i] = true;
+                continue;
+            }
+            found[i] = _find_best_full_scan(_set, def.n, def.mean ? Kind::MEAN : Kind::AVERAGE, &stop);
+            if (found[i].aborted) return;
+        }
+    });
+    const StatsRunResult aborted{StatsRunResult::Outcome::ABORTED, {}, {}};
+    // Polled once more here: the other threads may have taken every search.
+    if (!done || _is_aborted()) return aborted;
+    for (std::size_t i = 0; i < SEARCHES; ++i) {
+        const BestWindowDef& def = BEST_WINDOWS[i];
+        if (found[i].aborted) return aborted;
+        if (skipped[i]) {
+            _calculated[def.label] = NO_VALUE;
+            _highlights[def.label] = std::nullopt;
+            continue;
+        }
+        _calculated[def.label] = found[i].text;
+        _highlights[def.label] = std::move(found[i].highlight);
+    }
+    return _finish(count, &fetched);
+}
+
+void StatsRun::_keep_filter_ids(long long count) {
+    // Read here, on the run's thread and in parts at once, rather than after the
+    // run on the GUI thread, which walked every solve of the filter twice (once
+    // for the log's index, once for the graph's sample) while the window waited.
+    const std::size_t rate = static_cast<std::size_t>(graph_sample_rate(count));
+    auto ids = std::make_shared<std::vector<std::int64_t>>();
+    if (_set.whole_filter) {
+        const std::vector<SolveGraphRow>& rows = _set.rows;
+        ids->reserve(rows.size());
+        for (const SolveGraphRow& r : rows) ids->push_back(r.id);
+        auto sample = std::make_shared<std::vector<SolveGraphRow>>();
+        sample->reserve(rows.size() / rate);
+        for (std::size_t i = rate - 1; i < rows.size(); i += rate) sample->push_back(rows[i]);
+        _graph_sample = std::move(sample);
+    } else {
+        try {
+            *ids = _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort);
+            _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
+                _db->solves().get_graph_sample_of_ids(*ids, static_cast<int>(rate)));
+        } catch (const ReadAborted&) {
+            throw;
+        } catch (const DbError&) {
+            // The statistics stand without them: the page reads the log and the
+            // graph itself, and reports a failure of its own there.
+            _graph_sample.reset();
+            return;
+        }
+    }
+    _filter_ids = std::move(ids);
+}
+
+StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* solves) {
+    if (!_filter_ids && _keeps_page_data) _keep_filter_ids(count);
     std::optional<StatsCalculator::Solves> list;
     if (solves) list = StatsCalculator::Solves(*solves);
     const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};
     return {StatsRunResult::Outcome::COMPLETED,
             StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights,
-            static_cast<std::int64_t>(count), _mean_ms, _graph_sample};
+            static_cast<std::int64_t>(count), _mean_ms, _graph_sample, _filter_ids};
 }
 
 StatsRunResult StatsRun::_no_data() const {
@@ -285,9 +366,11 @@ bool StatsRun::_needs_full_scan() {
     return false;
 }
 
-window_search::Result StatsRun::_scan(const SearchSet& set, std::size_t n, Kind kind) const {
-    if (kind == Kind::MEAN) return window_search::best_mean(set.series, n, false, _abort);
-    return window_search::best_trimmed_average(set.series, n, StatsCalculator::trim(n), _abort);
+window_search::Result StatsRun::_scan(const SearchSet& set, std::size_t n, Kind kind,
+                                      const window_search::AbortCheck* abort) const {
+    const window_search::AbortCheck& check = abort ? *abort : _abort;
+    if (kind == Kind::MEAN) return window_search::best_mean(set.series, n, false, check);
+    return window_search::best_trimmed_average(set.series, n, StatsCalculator::trim(n), check);
 }
 
 StatsRun::Window StatsRun::_window_at(const SearchSet& set, const window_search::Result& found,
@@ -302,9 +385,10 @@ StatsRun::Window StatsRun::_window_at(const SearchSet& set, const window_search:
     return w;
 }
 
-StatsRun::Window StatsRun::_find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind) const {
+StatsRun::Window StatsRun::_find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind,
+                                                const window_search::AbortCheck* abort) const {
     if (set.rows.size() < n) return {};
-    const window_search::Result found = _scan(set, n, kind);
+    const window_search::Result found = _scan(set, n, kind, abort);
     if (found.aborted) return {std::nullopt, "-", true};
     if (!found.found) return {};
     return _window_at(set, found, n);

@@ -52,10 +52,14 @@ struct StatsRunResult {
     // non-DNF solve). Both absent when the run did not get that far.
     std::optional<std::int64_t> total = std::nullopt;
     std::optional<double> mean_ms = std::nullopt;
-    // A run that read every solve of its period keeps the graph's sample of
-    // them (as get_solves_for_graph_filtered gives it at the rate
-    // StatsRun::graph_sample_rate(total)), so that nobody reads them again; else null.
+    // A completed run over a period, or one that keeps page data, keeps the
+    // graph's sample of its filter's solves (as get_solves_for_graph_filtered
+    // gives it at the rate StatsRun::graph_sample_rate(total)), so that nobody
+    // reads them again; else null.
     std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample = nullptr;
+    // The same run's ids of every solve under its filter, ascending, for the
+    // log's index (so that the log does not read them again); else null.
+    std::shared_ptr<const std::vector<std::int64_t>> filter_ids = nullptr;
 };
 
 class StatsRun {
@@ -76,9 +80,17 @@ public:
     // `db` may be null (the "No Database" outcome). `is_aborted` is polled after
     // the start, after the whole-set values, after the current averages, after
     // each of the first five best windows, every 100 windows inside a window
-    // search, and every few thousand rows of a long read.
+    // search, and every few thousand rows of a long read. It is only ever
+    // called on the run's thread: the work that runs on other threads (reads in
+    // parts, a period's window searches) polls a flag that the run's thread
+    // sets, and that thread polls `is_aborted` while it waits.
     StatsRun(DatabaseManager* db, StatsFilter filter, StatsSettingsSnapshot settings, bool force_full_scan,
              AbortCheck is_aborted);
+
+    // With it, a completed run over a whole filter also reads the filter's ids
+    // and the graph's sample (filter_ids, graph_sample), which the Stats tab's
+    // page would otherwise read on the GUI thread; a period's run has them anyway.
+    void set_keeps_page_data(bool keep) { _keeps_page_data = keep; }
 
     // Never throws: a failure becomes the ERROR outcome, with its message.
     StatsRunResult run();
@@ -104,7 +116,10 @@ private:
     // The best windows over _set, then the result.
     StatsRunResult _best_windows(long long count, const std::vector<SolveData>& fetched);
     bool _is_aborted() const { return _abort && _abort(); }
-    StatsRunResult _finish(long long count, const std::vector<SolveData>* solves) const;
+    StatsRunResult _finish(long long count, const std::vector<SolveData>* solves);
+    // The ids of every solve of the filter and the graph's sample of them, where
+    // the run has not read them already.
+    void _keep_filter_ids(long long count);
     StatsRunResult _no_data() const;
 
     void _fill_whole_set(const BasicStats& basic);
@@ -117,8 +132,13 @@ private:
     SearchSet _search_set(std::vector<SolveGraphRow> rows, bool whole_filter) const;
     bool _needs_full_scan();
     Window find_best_with_cache(const std::string& key, std::size_t n, Kind kind);
-    Window _find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind) const;
-    window_search::Result _scan(const SearchSet& set, std::size_t n, Kind kind) const;
+    // A period's best windows: searches of the same rows, run at once.
+    StatsRunResult _period_best_windows(long long count, const std::vector<SolveData>& fetched);
+    // Both poll `abort`, the run's own check unless given another.
+    Window _find_best_full_scan(const SearchSet& set, std::size_t n, Kind kind,
+                                const window_search::AbortCheck* abort = nullptr) const;
+    window_search::Result _scan(const SearchSet& set, std::size_t n, Kind kind,
+                                const window_search::AbortCheck* abort = nullptr) const;
     Window _window_at(const SearchSet& set, const window_search::Result& found, std::size_t n) const;
     std::optional<std::vector<SolveData>> _solves_from(std::optional<std::int64_t> start_id, std::size_t n) const;
     void _save(const std::string& key, std::optional<std::int64_t> value, std::optional<std::int64_t> start_id);
@@ -133,6 +153,7 @@ private:
     StatsSettingsSnapshot _settings;
     bool _force_full_scan;
     bool _manual;
+    bool _keeps_page_data = false;
     AbortCheck _abort;
     ReadAbortCheck _read_abort;
 
@@ -143,6 +164,7 @@ private:
     std::map<std::string, std::string> _calculated;
     StatHighlights _highlights;
     std::shared_ptr<const std::vector<SolveGraphRow>> _graph_sample;
+    std::shared_ptr<const std::vector<std::int64_t>> _filter_ids;
 };
 
 }  // namespace korvane

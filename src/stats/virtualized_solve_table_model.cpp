@@ -33,6 +33,24 @@ VirtualizedSolveTableModel::VirtualizedSolveTableModel(DatabaseManager& db, std:
                                                        std::optional<double> start_ts, std::optional<double> end_ts,
                                                        QObject* parent)
     : QAbstractTableModel(parent), _db(db) {
+    _init(std::move(visible_columns));
+    _filter = SolveLogFilter{std::move(session_filter), cube_size_filter, start_ts, end_ts};
+    _index = _index_of(SolveLogOrder{SolveColumn::NUMBER, true});
+    _total_count = clamp_count(_index.count);
+}
+
+VirtualizedSolveTableModel::VirtualizedSolveTableModel(DatabaseManager& db, std::optional<std::string> session_filter,
+                                                       std::optional<CubeSizeCode> cube_size_filter,
+                                                       std::optional<double> start_ts, std::optional<double> end_ts,
+                                                       std::span<const std::int64_t> ids, QObject* parent)
+    : QAbstractTableModel(parent), _db(db) {
+    _init(std::nullopt);
+    _filter = SolveLogFilter{std::move(session_filter), cube_size_filter, start_ts, end_ts};
+    _index = _db.solve_log().index_of_ids(_listed_filter(), SolveLogOrder{SolveColumn::NUMBER, true}, ids);
+    _total_count = clamp_count(_index.count);
+}
+
+void VirtualizedSolveTableModel::_init(std::optional<QStringList> visible_columns) {
     const QStringList& all = ALL_HEADERS();
     // Kept in ALL_HEADERS order whatever order the caller names them in.
     for (int i = 0; i < all.size(); ++i) {
@@ -43,13 +61,13 @@ VirtualizedSolveTableModel::VirtualizedSolveTableModel(DatabaseManager& db, std:
     const SettingsManager& settings = SettingsManager::instance();
     _dnf_color = table_color_setting(settings.dnf_color, "#FF5555");
     _plus2_color = table_color_setting(settings.plus2_color, "#FFAA00");
-
-    _filter = SolveLogFilter{std::move(session_filter), cube_size_filter, start_ts, end_ts};
-    _index = _index_of(SolveLogOrder{SolveColumn::NUMBER, true});
-    _total_count = clamp_count(_index.count);
 }
 
 SolveLogIndex VirtualizedSolveTableModel::_index_of(const SolveLogOrder& order) const {
+    return _db.solve_log().index(_listed_filter(), order);
+}
+
+SolveLogFilter VirtualizedSolveTableModel::_listed_filter() const {
     SolveLogFilter read = _filter;
     if ((read.start_ts || read.end_ts) &&
         _db.solves().period_holds_every_solve(read.session_name.value_or(std::string()), read.cube_size.value_or(0),
@@ -57,7 +75,7 @@ SolveLogIndex VirtualizedSolveTableModel::_index_of(const SolveLogOrder& order) 
         read.start_ts.reset();
         read.end_ts.reset();
     }
-    return _db.solve_log().index(read, order);
+    return read;
 }
 
 int VirtualizedSolveTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : _total_count; }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,14 @@ public:
                                         std::optional<CubeSizeCode> cube_size_filter = std::nullopt,
                                         std::optional<double> start_ts = std::nullopt,
                                         std::optional<double> end_ts = std::nullopt, QObject* parent = nullptr);
+
+    // The same with every column, over solves the caller has just read: `ids`
+    // are every solve under the filter, ascending, and the first order is
+    // indexed from them instead of from a read of the file.
+    VirtualizedSolveTableModel(DatabaseManager& db, std::optional<std::string> session_filter,
+                               std::optional<CubeSizeCode> cube_size_filter, std::optional<double> start_ts,
+                               std::optional<double> end_ts, std::span<const std::int64_t> ids,
+                               QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -92,8 +101,11 @@ private:
     void _fetch(int start, int count) const;
     void _trim_cache(int kept_start, int kept_end) const;
     QVariant _display(const SolveData& solve, int row, SolveColumn column) const;
-    // The log's index of the filter in `order`: a period that holds every solve of the
-    // filter is listed as the filter without it, the faster way to the same rows.
+    void _init(std::optional<QStringList> visible_columns);
+    // The filter the log reads: a period that holds every solve of the filter is
+    // listed as the filter without it, the faster way to the same rows.
+    SolveLogFilter _listed_filter() const;
+    // The log's index of the filter in `order`.
     SolveLogIndex _index_of(const SolveLogOrder& order) const;
 
     DatabaseManager& _db;

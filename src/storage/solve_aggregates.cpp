@@ -7,6 +7,49 @@
 
 namespace korvane {
 
+namespace {
+
+// Below this many times a comparison sort is as quick.
+constexpr std::ptrdiff_t RADIX_SORT_TIMES = 4096;
+
+// Sorts times ascending by a radix sort of each one's offset from the smallest,
+// one pass per 11 bits of their span (two for a few minutes' spread): a
+// comparison sort of the half million times of a long period took a fifth of
+// the period's run. Equal times are indistinguishable, so the order is the one
+// std::sort gives.
+void sort_times(std::vector<std::int64_t>::iterator first, std::vector<std::int64_t>::iterator last) {
+    const std::ptrdiff_t n = last - first;
+    if (n < RADIX_SORT_TIMES) {
+        std::sort(first, last);
+        return;
+    }
+    const auto [low, high] = std::minmax_element(first, last);
+    const auto base = static_cast<std::uint64_t>(*low);
+    const std::uint64_t span = static_cast<std::uint64_t>(*high) - base;
+    if (span == 0) return;
+    constexpr int DIGIT_BITS = 11;
+    constexpr std::uint64_t DIGITS = std::uint64_t{1} << DIGIT_BITS;
+    std::vector<std::uint64_t> keys(static_cast<std::size_t>(n));
+    for (std::ptrdiff_t i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(first[i]) - base;
+    std::vector<std::uint64_t> other(keys.size());
+    std::array<std::size_t, DIGITS> start{};
+    for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += DIGIT_BITS) {
+        start.fill(0);
+        for (const std::uint64_t k : keys) ++start[(k >> shift) & (DIGITS - 1)];
+        std::size_t at = 0;
+        for (std::size_t& s : start) {
+            const std::size_t count = s;
+            s = at;
+            at += count;
+        }
+        for (const std::uint64_t k : keys) other[start[(k >> shift) & (DIGITS - 1)]++] = k;
+        keys.swap(other);
+    }
+    for (std::ptrdiff_t i = 0; i < n; ++i) first[i] = static_cast<std::int64_t>(keys[static_cast<std::size_t>(i)] + base);
+}
+
+}  // namespace
+
 void FilterAggregates::add(std::int64_t id, std::int64_t time_ms, int penalty) {
     _stats.reset();
     ++_total;
@@ -34,7 +77,7 @@ BasicStats FilterAggregates::stats() {
     // The times added since the last call join the sorted ones by a merge.
     if (_sorted < _finals.size()) {
         const auto middle = _finals.begin() + static_cast<std::ptrdiff_t>(_sorted);
-        std::sort(middle, _finals.end());
+        sort_times(middle, _finals.end());
         std::inplace_merge(_finals.begin(), middle, _finals.end());
         _sorted = _finals.size();
     }

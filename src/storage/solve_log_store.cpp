@@ -939,6 +939,24 @@ bool lists_whole(const SolveLogFilter& filter, const SolveLogOrder& order) {
     return !is_id_key(order) && (has_any_filter(filter) || !sort_key(order.column).indexed);
 }
 
+// The anchors of an id-key index over `count` ids, which `walk` hands over in
+// the order's direction: the stride that the doubling of the ordered read
+// (SolveLogStore::index) ends with, and the same anchors.
+template <typename Walk>
+void place_id_anchors(SolveLogIndex& index, std::int64_t count, std::size_t max_anchors, Walk&& walk) {
+    index.count = count;
+    const auto anchors_at = [&](std::int64_t stride) { return (count + stride - 1) / stride; };
+    while (anchors_at(index.stride) > static_cast<std::int64_t>(max_anchors)) index.stride *= 2;
+    index.anchors.reserve(static_cast<std::size_t>(anchors_at(index.stride)));
+    std::int64_t position = 0;
+    std::int64_t last_id = 0;
+    walk([&](std::int64_t id) {
+        if (position++ % index.stride == 0) index.anchors.push_back({SolveLogValue(id), id});
+        last_id = id;
+    });
+    if (count > 0) index.last = {SolveLogValue(last_id), last_id};
+}
+
 }  // namespace
 
 SolveLogStore::SolveLogStore(ConnectionPool& connections, Tuning tuning) : _connections(connections), _tuning(tuning) {
@@ -970,18 +988,8 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
             const auto bounds = id_bounds(db);
             if (!bounds) return index;
             if (const std::optional<IdBitmap> ids = filter_bitmap(db, filter, *bounds)) {
-                index.count = ids->count();
-                // The stride that the doubling below would end with.
-                const auto anchors_at = [&](std::int64_t stride) { return (index.count + stride - 1) / stride; };
-                while (anchors_at(index.stride) > static_cast<std::int64_t>(_tuning.max_anchors)) index.stride *= 2;
-                index.anchors.reserve(static_cast<std::size_t>(anchors_at(index.stride)));
-                std::int64_t position = 0;
-                std::int64_t last_id = 0;
-                ids->for_each(order.descending, [&](std::int64_t id) {
-                    if (position++ % index.stride == 0) index.anchors.push_back({SolveLogValue(id), id});
-                    last_id = id;
-                });
-                if (index.count > 0) index.last = {SolveLogValue(last_id), last_id};
+                place_id_anchors(index, ids->count(), _tuning.max_anchors,
+                                 [&](auto&& visit) { ids->for_each(order.descending, visit); });
                 return index;
             }
         }
@@ -1060,6 +1068,23 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
         index.plan = SolveLogPlan::KEY_RANGE;
         return index;
     });
+}
+
+SolveLogIndex SolveLogStore::index_of_ids(const SolveLogFilter& filter, const SolveLogOrder& order,
+                                          std::span<const std::int64_t> ids) {
+    if (!is_id_key(order)) return index(filter, order);
+    SolveLogIndex index;
+    index.filter = filter;
+    index.order = order;
+    index.stride = _tuning.stride;
+    index.plan = SolveLogPlan::KEY_RANGE;
+    place_id_anchors(index, static_cast<std::int64_t>(ids.size()), _tuning.max_anchors, [&](auto&& visit) {
+        if (order.descending)
+            for (auto it = ids.rbegin(); it != ids.rend(); ++it) visit(*it);
+        else
+            for (const std::int64_t id : ids) visit(id);
+    });
+    return index;
 }
 
 std::vector<SolveData> SolveLogStore::page(const SolveLogIndex& index, std::int64_t first_row, std::int64_t count) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace korvane {
@@ -37,6 +38,12 @@ public:
     // Counts the rows of the filter and records the anchors of the order, in
     // one ordered read.
     SolveLogIndex index(const SolveLogFilter& filter, const SolveLogOrder& order);
+    // The "#" index of the filter, made from its solves' ids as the caller has
+    // just read them (every one, ascending) instead of from a read of the file:
+    // the same index that index() makes for that order. Any other order is
+    // made by index().
+    SolveLogIndex index_of_ids(const SolveLogFilter& filter, const SolveLogOrder& order,
+                               std::span<const std::int64_t> ids);
     // Rows [first_row, first_row + count) of the index's order; fewer at the end.
     std::vector<SolveData> page(const SolveLogIndex& index, std::int64_t first_row, std::int64_t count);
     // The ids at the given row numbers, in row order, from one query over the

@@ -1,6 +1,7 @@
 #include "storage/solve_store.h"
 
 #include "core/clock.h"
+#include "core/parts_runner.h"
 #include "storage/connection_pool.h"
 #include "storage/id_bitmap.h"
 #include "storage/raw_statement.h"
@@ -242,6 +243,14 @@ std::vector<SolveGraphRow> read_time_rows(RawStatement& q, const ReadAbortCheck&
     }
     if (reverse) std::reverse(out.begin(), out.end());
     return out;
+}
+
+// ---- Reads in parts, each on a thread with a connection of its own.
+
+// run_in_parts for reads: an abort ends them with ReadAborted.
+void read_in_parts(std::size_t parts, const ReadAbortCheck& abort,
+                   const std::function<void(std::size_t part, const ReadAbortCheck& stop)>& part) {
+    if (!run_in_parts(parts, abort, part)) throw ReadAborted();
 }
 
 std::vector<SolveData> read_solves(SQLite::Statement& q, bool reverse) {
@@ -912,11 +921,148 @@ std::vector<SolveData> SolveStore::get_solves_by_ids(const std::vector<std::int6
     });
 }
 
+namespace {
+
+// The filter of a period's solves with ids in [low, high], as period_filter
+// makes it once it has the period's id bounds.
+SolveFilter period_rows_filter(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                               double end_time, bool table_scan, std::int64_t low, std::int64_t high) {
+    SolveFilter filter = table_scan ? SolveFilter("", 0) : SolveFilter(session_name, cube_size);
+    if (table_scan) {
+        if (!session_name.empty()) filter.add("+session_name = ?", session_name);
+        if (cube_size != 0) filter.add("+cube_size = ?", static_cast<std::int64_t>(cube_size));
+    }
+    filter.add("id >= ?", low);
+    filter.add("id <= ?", high);
+    if (start_time > 0) filter.add("+timestamp >= ?", start_time);
+    if (std::isfinite(end_time)) filter.add("+timestamp <= ?", end_time);
+    return filter;
+}
+
+// The (low, high) share `part` of `parts` of a span of ids.
+std::pair<std::int64_t, std::int64_t> id_part(std::int64_t low, std::int64_t high, std::size_t part,
+                                              std::size_t parts) {
+    const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+    const std::uint64_t each = span / parts + (span % parts != 0);
+    const std::uint64_t from = std::min<std::uint64_t>(span, each * part);
+    const std::uint64_t to = std::min<std::uint64_t>(span, from + each);
+    return {static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + from),
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + to) - 1};
+}
+
+}  // namespace
+
+std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_bounds(
+    const std::string& session_name, CubeSizeCode cube_size, double start_time, double end_time,
+    const ReadAbortCheck& abort) {
+    SQLite::Database& db = _connections.get();
+    const SolveFilter whole(session_name, cube_size);
+    const bool has_start = start_time > 0;
+    const bool has_end = std::isfinite(end_time);
+    // The period's ends in time, from the filter's timestamp index where it is open.
+    double first = start_time;
+    double last = end_time;
+    if (!has_start || !has_end) {
+        SQLite::Statement q(db, "SELECT (SELECT MIN(timestamp) FROM solves" + whole.where() +
+                                    "), (SELECT MAX(timestamp) FROM solves" + whole.where() + ")");
+        whole.bind(q, whole.bind(q));
+        if (!q.executeStep() || q.getColumn(0).isNull()) return std::nullopt;
+        if (!has_start) first = q.getColumn(0).getDouble();
+        if (!has_end) last = q.getColumn(1).getDouble();
+    }
+    if (!(first <= last)) return std::nullopt;
+    // The ids of the period's first and last solves in time tell how many ids
+    // it spans, near enough to choose one read or several.
+    std::size_t parts = std::max<std::size_t>(1, _parted.parts);
+    {
+        SolveFilter from = whole;
+        from.add("timestamp >= ?", first);
+        SolveFilter to = whole;
+        to.add("timestamp <= ?", last);
+        SQLite::Statement q(db, "SELECT (SELECT id FROM solves" + from.where() +
+                                    " ORDER BY timestamp LIMIT 1), (SELECT id FROM solves" + to.where() +
+                                    " ORDER BY timestamp DESC LIMIT 1)");
+        to.bind(q, from.bind(q));
+        if (!q.executeStep() || q.getColumn(0).isNull() || q.getColumn(1).isNull()) return std::nullopt;
+        const std::int64_t a = q.getColumn(0).getInt64();
+        const std::int64_t b = q.getColumn(1).getInt64();
+        if ((a > b ? a - b : b - a) < _parted.min_span) parts = 1;
+    }
+    // MIN and MAX of the ids in one select walk every index entry of the
+    // period: the walk is cut into stretches of time, one for each part.
+    std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> found(parts);
+    read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck&) {
+        SQLite::Database& own = _connections.get();
+        SolveFilter filter = whole;
+        const double span = last - first;
+        const double from = part == 0 ? first : first + span * static_cast<double>(part) / static_cast<double>(parts);
+        filter.add("timestamp >= ?", from);
+        if (part + 1 == parts)
+            filter.add("timestamp <= ?", last);
+        else
+            filter.add("timestamp < ?", first + span * static_cast<double>(part + 1) / static_cast<double>(parts));
+        SQLite::Statement q(own, "SELECT MIN(id), MAX(id) FROM solves" + filter.where());
+        filter.bind(q);
+        if (q.executeStep() && !q.getColumn(0).isNull())
+            found[part] = std::pair{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
+    });
+    std::optional<std::pair<std::int64_t, std::int64_t>> bounds;
+    for (const auto& f : found) {
+        if (!f) continue;
+        if (!bounds)
+            bounds = f;
+        else
+            bounds = std::pair{std::min(bounds->first, f->first), std::max(bounds->second, f->second)};
+    }
+    return bounds;
+}
+
+std::vector<SolveGraphRow> SolveStore::_period_solve_times(const std::string& session_name, CubeSizeCode cube_size,
+                                                           double start_time, double end_time,
+                                                           const ReadAbortCheck& abort) {
+    SQLite::Database& db = _connections.get();
+    // As full_read_filter chooses: the id range of a long period under a size
+    // that holds most of the file is read as the table holds it.
+    const bool scan = cube_size != 0 && estimated_share(db, SolveFilter(session_name, cube_size)) > STORE_TABLE_SCAN_SHARE;
+    const auto bounds = _period_id_bounds(session_name, cube_size, start_time, end_time, abort);
+    if (!bounds) return {};
+    const auto [low, high] = *bounds;
+    const std::size_t parts =
+        static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) < static_cast<std::uint64_t>(_parted.min_span)
+            ? 1
+            : std::max<std::size_t>(1, _parted.parts);
+    std::vector<std::vector<SolveGraphRow>> read(parts);
+    read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
+        SQLite::Database& own = _connections.get();
+        const auto [from, to] = id_part(low, high, part, parts);
+        const SolveFilter filter = period_rows_filter(session_name, cube_size, start_time, end_time, scan, from, to);
+        RawStatement q(own, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+        filter.bind(q);
+        const auto span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1;
+        read[part] = read_time_rows(q, check, false,
+                                    static_cast<std::size_t>(std::min<std::uint64_t>(
+                                        span, static_cast<std::uint64_t>(STORE_MAX_RESERVED_ROWS))));
+    });
+    if (parts == 1) return std::move(read[0]);
+    std::size_t total = 0;
+    for (const auto& r : read) total += r.size();
+    std::vector<SolveGraphRow> out;
+    out.reserve(total);
+    for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
 std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
                                                        double start_time, double end_time,
                                                        const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
+        // A period (not of a session without a size, which has no index of
+        // its time) is read in parts on threads of their own; inside this
+        // thread's transaction only this connection sees its rows.
+        if ((start_time > 0 || std::isfinite(end_time)) && (session_name.empty() || cube_size != 0) &&
+            sqlite3_get_autocommit(db.getHandle()) != 0)
+            return _period_solve_times(session_name, cube_size, start_time, end_time, abort);
         const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
         filter.bind(q);
@@ -955,6 +1101,105 @@ std::vector<SolveGraphRow> SolveStore::get_recent_solve_times_after(int limit, s
         int older_read = 0;
         return read_time_rows(q, abort, true, expected_rows(db, session_name, cube_size, limit),
                               [&](const SolveGraphRow& r) { return r.id <= after_id && ++older_read >= older; });
+    });
+}
+
+namespace {
+
+// (id, raw time, penalty) of the stored solves among ascending ids, in id order.
+std::vector<SolveGraphRow> times_of_ids(SQLite::Database& db, const std::vector<std::int64_t>& ids) {
+    std::vector<SolveGraphRow> out;
+    out.reserve(ids.size());
+    for_each_id_chunk(db, ids, 0, [&](const std::string& in, std::size_t first, std::size_t n) {
+        RawStatement rows(db, "SELECT id, time_ms, penalty FROM solves" + in + " ORDER BY id");
+        for (std::size_t i = 0; i < n; ++i) rows.bind(static_cast<int>(i + 1), ids[first + i]);
+        while (rows.step()) out.push_back({rows.int64(0), rows.int64(1), rows.integer(2)});
+    });
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> SolveStore::get_filter_ids(const std::string& session_name, CubeSizeCode cube_size,
+                                                     const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        const SolveFilter filter(session_name, cube_size);
+        SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves" + filter.where() +
+                                       "), (SELECT MAX(id) FROM solves" + filter.where() + ")");
+        filter.bind(ends, filter.bind(ends));
+        if (!ends.executeStep() || ends.getColumn(0).isNull()) return std::vector<std::int64_t>{};
+        const std::int64_t low = ends.getColumn(0).getInt64();
+        const std::int64_t high = ends.getColumn(1).getInt64();
+        // Inside this thread's transaction only this connection sees its rows.
+        const bool own_only = sqlite3_get_autocommit(db.getHandle()) == 0;
+        const std::size_t parts =
+            own_only || static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) <
+                            static_cast<std::uint64_t>(_parted.min_span)
+                ? 1
+                : std::max<std::size_t>(1, _parted.parts);
+        // Each part walks its stretch of ids in the filter's index (the table's
+        // own b-tree without a filter), which holds them in id order.
+        std::vector<std::vector<std::int64_t>> read(parts);
+        read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
+            SQLite::Database& own = _connections.get();
+            const auto [from, to] = id_part(low, high, part, parts);
+            SolveFilter stretch = filter;
+            stretch.add("id >= ?", from);
+            stretch.add("id <= ?", to);
+            RawStatement q(own, "SELECT id FROM solves" + stretch.where() + " ORDER BY id");
+            stretch.bind(q);
+            std::vector<std::int64_t>& out = read[part];
+            out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1,
+                static_cast<std::uint64_t>(STORE_MAX_RESERVED_ROWS))));
+            std::int64_t rows = 0;
+            while (q.step()) {
+                poll_abort(check, ++rows);
+                out.push_back(q.int64(0));
+            }
+        });
+        if (parts == 1) return std::move(read[0]);
+        std::size_t total = 0;
+        for (const auto& r : read) total += r.size();
+        std::vector<std::int64_t> out;
+        out.reserve(total);
+        for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
+        return out;
+    });
+}
+
+std::vector<SolveGraphRow> SolveStore::get_graph_sample_of_ids(const std::vector<std::int64_t>& ids,
+                                                               int sample_rate) {
+    return rethrow_as_db_error([&] {
+        const auto rate = static_cast<std::size_t>(std::max(sample_rate, 1));
+        std::vector<std::int64_t> sampled;
+        sampled.reserve(ids.size() / rate);
+        for (std::size_t i = rate - 1; i < ids.size(); i += rate) sampled.push_back(ids[i]);
+        SQLite::Database& db = _connections.get();
+        // The sampled solves lie a table page or more apart: from a file not in
+        // the page cache each is a read of the disk, and two thousand of them one
+        // after the other took a quarter of a second. They are read in parts at
+        // once, each part a stretch of the sampled ids (so the parts follow each
+        // other in id order); inside this thread's transaction only this
+        // connection sees its rows.
+        const std::size_t parts = sqlite3_get_autocommit(db.getHandle()) == 0 ||
+                                          sampled.size() < static_cast<std::size_t>(_parted.min_sample)
+                                      ? 1
+                                      : std::max<std::size_t>(1, _parted.parts);
+        if (parts == 1) return times_of_ids(db, sampled);
+        std::vector<std::vector<SolveGraphRow>> read(parts);
+        const std::size_t each = (sampled.size() + parts - 1) / parts;
+        read_in_parts(parts, {}, [&](std::size_t part, const ReadAbortCheck&) {
+            const std::size_t from = std::min(sampled.size(), part * each);
+            const std::size_t to = std::min(sampled.size(), from + each);
+            read[part] = times_of_ids(_connections.get(), std::vector<std::int64_t>(sampled.begin() + static_cast<std::ptrdiff_t>(from),
+                                                                                    sampled.begin() + static_cast<std::ptrdiff_t>(to)));
+        });
+        std::vector<SolveGraphRow> out;
+        out.reserve(sampled.size());
+        for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
+        return out;
     });
 }
 
@@ -1010,14 +1255,7 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
                 for (std::int64_t position = 1; ids.step(); ++position)
                     if (position % rate == 0) sampled.push_back(ids.int64(0));
             }
-            std::vector<SolveGraphRow> out;
-            out.reserve(sampled.size());
-            for_each_id_chunk(db, sampled, 0, [&](const std::string& in, std::size_t first, std::size_t n) {
-                RawStatement rows(db, "SELECT id, time_ms, penalty FROM solves" + in + " ORDER BY id");
-                for (std::size_t i = 0; i < n; ++i) rows.bind(static_cast<int>(i + 1), sampled[first + i]);
-                while (rows.step()) out.push_back({rows.int64(0), rows.int64(1), rows.integer(2)});
-            });
-            return out;
+            return times_of_ids(db, sampled);
         }
         const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");

@@ -53,6 +53,13 @@ TEST(StatCalcThread, a_run_hands_its_result_to_the_gui_thread) {
     EXPECT_TRUE(spy.at(0).at(2).value<std::vector<SolveData>>().empty());
     EXPECT_EQ(thread.last_figures().total, 7);
     EXPECT_EQ(thread.last_figures().mean_ms, 11500.0);
+    // The page's data: the filter's ids, handed over once, and the graph's sample.
+    ASSERT_TRUE(thread.last_figures().graph_sample);
+    EXPECT_EQ(thread.last_figures().graph_sample->size(), 7u);
+    const auto ids = thread.take_filter_ids();
+    ASSERT_TRUE(ids);
+    EXPECT_THAT(*ids, ElementsAre(1, 2, 3, 4, 5, 6, 7));
+    EXPECT_FALSE(thread.take_filter_ids());
     // The run wrote its rows through the worker's own connection.
     EXPECT_EQ(store.cache_rows().size(), 2u);
 }

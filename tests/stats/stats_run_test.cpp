@@ -3,6 +3,7 @@
 #include "stats/stats_db_fixture.h"
 #include "stats/stats_test_values.h"
 #include "storage/solve_aggregates.h"
+#include "storage/solve_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST(StatsRunCache, a_period_holding_every_solve_gives_what_the_filter_without_i
     }
 }
 
-TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_of_its_solves) {
+TEST(StatsRunCache, a_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
     // 5,000 solves of Main and 300 of Other, a second apart from 1,000,000 s.
     test::StatsDb store;
     std::vector<S> main_solves;
@@ -244,9 +245,147 @@ TEST(StatsRunCache, a_period_run_keeps_the_graphs_sample_of_its_solves) {
         EXPECT_EQ(*r.graph_sample, store.db.get_solves_for_graph_filtered(c.session, 3, c.start, c.end,
                                                                           StatsRun::graph_sample_rate(*r.total)));
         EXPECT_FALSE(r.graph_sample->empty());
+        // And the ids of all its solves, for the log.
+        ASSERT_TRUE(r.filter_ids);
+        std::vector<std::int64_t> ids;
+        for (const SolveGraphRow& row : store.db.solves().get_solve_times(c.session, 3, c.start, c.end))
+            ids.push_back(row.id);
+        EXPECT_EQ(*r.filter_ids, ids);
     }
-    // Without a period the graph reads its own sample.
-    EXPECT_FALSE(run(&store.db).graph_sample);
+    // Without a period, a run that keeps page data (the Stats tab's), whether
+    // it reads every solve (the first, with no cache rows; a forced one), the
+    // newest (manual mode after a new solve) or none (every row current), keeps
+    // the filter's sample and ids too; another run reads neither.
+    const std::vector<S> one_more = {S{11111}};
+    struct WholeCase {
+        const char* name;
+        bool force;
+        bool add_a_solve_first;
+    };
+    const WholeCase whole_cases[] = {{"no_rows_yet", false, false},
+                                     {"every_row_current", false, false},
+                                     {"newest_after_a_new_solve", false, true},
+                                     {"forced", true, false}};
+    for (const WholeCase& c : whole_cases) {
+        SCOPED_TRACE(c.name);
+        if (c.add_a_solve_first) store.add(one_more, "Main", 3, 2'000'000.0);
+        StatsRun keeping(&store.db, test::main_3x3(), stats_settings(), c.force, {});
+        keeping.set_keeps_page_data(true);
+        const StatsRunResult r = keeping.run();
+        ASSERT_EQ(r.outcome, Outcome::COMPLETED);
+        ASSERT_TRUE(r.graph_sample && r.filter_ids && r.total);
+        EXPECT_EQ(*r.graph_sample, store.db.get_solves_for_graph_filtered("Main", 3, 0, INF,
+                                                                          StatsRun::graph_sample_rate(*r.total)));
+        std::vector<std::int64_t> ids;
+        for (const SolveGraphRow& row : store.db.solves().get_solve_times("Main", 3)) ids.push_back(row.id);
+        EXPECT_EQ(*r.filter_ids, ids);
+    }
+    const StatsRunResult other = run(&store.db);
+    EXPECT_FALSE(other.filter_ids);
+    EXPECT_FALSE(other.graph_sample);
+}
+
+// A period's run whose solves are read in parts at once, each on a thread of
+// its own, shows what a run of one read shows: the same text, highlights,
+// sample and ids, over periods in and across the sessions.
+TEST(StatsRunPeriod, a_read_in_parts_gives_the_same_run_as_one_read) {
+    test::StatsDb store;
+    std::vector<S> main_solves;
+    for (int i = 0; i < 4000; ++i) main_solves.push_back(i % 37 == 0 ? DNF : S{9000 + (i * 7919) % 6000});
+    store.add(main_solves);
+    std::vector<S> other;
+    for (int i = 0; i < 1500; ++i) other.push_back(S{8000 + (i * 104729) % 5000});
+    store.add(other, "Other", 3, 1'001'000.0);
+    struct Case {
+        const char* name;
+        std::string session;
+        double start;
+        double end;
+    };
+    const Case cases[] = {
+        {"one_session", "Main", 1'000'200.0, 1'003'700.0},
+        {"every_session", "", 1'000'900.0, 1'002'600.0},
+        {"open_end", "", 1'000'050.0, INF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatsFilter f;
+        f.session = c.session;
+        f.cube_size = 3;
+        f.start_ts = c.start;
+        f.end_ts = c.end;
+        store.db.solves().set_parted_reads({1, std::numeric_limits<std::int64_t>::max()});
+        const StatsRunResult one = run(&store.db, f);
+        store.db.solves().set_parted_reads({4, 1});
+        const StatsRunResult parts = run(&store.db, f);
+        ASSERT_EQ(one.outcome, Outcome::COMPLETED);
+        EXPECT_EQ(parts.outcome, one.outcome);
+        EXPECT_EQ(parts.html, one.html);
+        EXPECT_EQ(parts.highlights, one.highlights);
+        EXPECT_EQ(parts.total, one.total);
+        ASSERT_TRUE(parts.graph_sample && one.graph_sample && parts.filter_ids && one.filter_ids);
+        EXPECT_EQ(*parts.graph_sample, *one.graph_sample);
+        EXPECT_EQ(*parts.filter_ids, *one.filter_ids);
+    }
+}
+
+// A period's six best windows are searched at once: each is the best window
+// of the period's solves alone, with its solves as the highlight, whichever
+// thread searched it; a period shorter than 1,000 solves has no Ao1000.
+TEST(StatsRunPeriod, best_windows_searched_at_once_are_those_of_the_period_alone) {
+    test::StatsDb store;
+    std::vector<S> all;
+    for (int i = 0; i < 2000; ++i)
+        all.push_back(i % 29 == 0 ? DNF : (i % 31 == 0 ? S{9000 + i % 700, Penalty::PLUS_2} : S{8000 + (i * 7919) % 7000}));
+    store.add(all);  // ids 1 to 2,000 at seconds 1,000,000 to 1,001,999
+    struct Case {
+        const char* name;
+        std::size_t first;  // index of the period's first solve
+        std::size_t count;
+    };
+    const Case cases[] = {{"with_ao1000", 300, 1400}, {"without_ao1000", 700, 600}};
+    struct Label {
+        const char* label;
+        std::size_t n;
+        bool mean;
+    };
+    const Label labels[] = {{"Best Mo3", 3, true},    {"Best Ao5", 5, false},   {"Best Ao12", 12, false},
+                            {"Best Ao50", 50, false}, {"Best Ao100", 100, false}, {"Best Ao1000", 1000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatsFilter f = test::main_3x3();
+        f.start_ts = 1'000'000.0 + static_cast<double>(c.first);
+        f.end_ts = f.start_ts + static_cast<double>(c.count - 1);
+        const StatsRunResult r = run(&store.db, f);
+        ASSERT_EQ(r.outcome, Outcome::COMPLETED);
+        const std::vector<S> period(all.begin() + static_cast<std::ptrdiff_t>(c.first),
+                                    all.begin() + static_cast<std::ptrdiff_t>(c.first + c.count));
+        for (const Label& l : labels) {
+            SCOPED_TRACE(l.label);
+            const auto best = brute_best(period, l.n, l.mean);
+            if (!best) {
+                EXPECT_FALSE(r.highlights.at(l.label));
+                continue;
+            }
+            // Best Ao1000 is not a row of the default panel.
+            if (l.n != 1000) {
+                EXPECT_EQ(html_value(r.html, l.label), StatsCalculator::format_time(best->first));
+            }
+            std::vector<std::int64_t> ids;
+            for (std::size_t k = 0; k < l.n; ++k) ids.push_back(static_cast<std::int64_t>(c.first + best->second + k + 1));
+            EXPECT_EQ(ids_of(r.highlights.at(l.label)), ids);
+        }
+    }
+    // An abort while the windows are searched ends the run as aborted: the run
+    // polls three times before them (at its start, after the whole-set values
+    // and after the current averages), then at least once more while or after
+    // they are searched, however the threads took the searches.
+    StatsFilter f = test::main_3x3();
+    f.start_ts = 1'000'100.0;
+    f.end_ts = 1'001'900.0;
+    int polls = 0;
+    EXPECT_EQ(run(&store.db, f, stats_settings(), false, [&] { return polls++ >= 3; }).outcome, Outcome::ABORTED);
+    EXPECT_GT(polls, 3);
 }
 
 // 1,200 solves of 10.000 to 14.999 s in a scattered order, no DNFs.

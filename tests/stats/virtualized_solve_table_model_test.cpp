@@ -3,6 +3,7 @@
 #include "core/db_error.h"
 #include "core/settings_manager.h"
 #include "storage/database_manager.h"
+#include "storage/solve_store.h"
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
 
@@ -371,6 +372,38 @@ TEST_F(SolveLogModelTest, a_period_holding_every_solve_lists_them_and_keeps_its_
     EXPECT_TRUE(period.find_rows_by_ids({late}).empty());
     period.sort(2, Qt::DescendingOrder);
     EXPECT_EQ(period.rowCount(), before);
+}
+
+// A log over the ids a statistics run has just read lists, sorts and finds
+// what a log that reads them itself does: under a period that is part of the
+// size, one that holds all of it, and no period.
+TEST_F(SolveLogModelTest, a_log_over_ids_just_read_lists_what_a_read_lists) {
+    fill(600);  // timestamps 1,700,000,000 to 1,700,002,999
+    struct Case {
+        const char* name;
+        std::optional<double> start;
+        std::optional<double> end;
+    };
+    const Case cases[] = {{"part_of_the_size", 1'700'000'500.0, 1'700'001'700.0},
+                          {"holds_the_whole_size", 1'700'000'000.0, 1'700'003'000.0},
+                          {"no_period", std::nullopt, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> ids;
+        for (const SolveGraphRow& r :
+             db.solves().get_solve_times("", 3, c.start.value_or(0.0), c.end.value_or(NO_END_TIME)))
+            ids.push_back(r.id);
+        VirtualizedSolveTableModel read(db, std::nullopt, std::nullopt, 3, c.start, c.end);
+        VirtualizedSolveTableModel known(db, std::nullopt, 3, c.start, c.end, ids);
+        ASSERT_GT(known.rowCount(), 0);
+        EXPECT_EQ(known.rowCount(), read.rowCount());
+        EXPECT_EQ(listed(known), listed(read));
+        const std::vector<std::int64_t> sought = {ids.front(), ids[ids.size() / 2], ids.back()};
+        EXPECT_EQ(known.find_rows_by_ids(sought), read.find_rows_by_ids(sought));
+        known.sort(2, Qt::AscendingOrder);
+        read.sort(2, Qt::AscendingOrder);
+        EXPECT_EQ(listed(known), listed(read));
+    }
 }
 
 TEST_F(SolveLogModelTest, sort_resets_only_when_the_order_changes) {

@@ -536,6 +536,121 @@ TEST_F(SolveStore, a_period_read_gives_the_rows_and_aggregates_of_its_solves_onl
     }
 }
 
+// A long period is read in parts at once (its id bounds in stretches of time,
+// then its rows in stretches of ids), each on a thread of its own: the rows are
+// those of one read, in id order, however the parts fall. The timestamps wander
+// against the ids and the ids have a gap.
+TEST_F(SolveStore, a_period_read_in_parts_gives_the_rows_of_one_read) {
+    std::vector<BulkSolveRow> rows(3000);
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double ts = 1000.0 + static_cast<double>(i) + static_cast<double>(next() % 400) - 200.0;
+        rows[i] = {ts, 5000 + static_cast<std::int64_t>(next() % 3001), static_cast<int>(next() % 9 == 0 ? 2 : next() % 2),
+                   "R", next() % 4 == 0 ? "B" : "A", next() % 10 == 0 ? 4 : 3};
+    }
+    // The first and last few solves are dated in the middle: a period's
+    // smallest and largest ids lie in neither end of its time.
+    for (std::size_t i = 0; i < 5; ++i) {
+        rows[i] = {2400.0 + static_cast<double>(i), 7000, 0, "R", "A", 3};
+        rows[rows.size() - 1 - i] = {1800.0 + static_cast<double>(i), 7000, 0, "R", "A", 3};
+    }
+    ASSERT_EQ(db.bulk_insert_solves(rows), 3000);
+    test::gui_connection(db)->exec("DELETE FROM solves WHERE id BETWEEN 1200 AND 1500");
+    struct Case {
+        const char* name;
+        std::string session;
+        CubeSizeCode size;
+        double start;
+        double end;
+    };
+    const Case cases[] = {
+        {"size_most", "", 3, 1500.0, 3300.0},          {"size_few", "", 4, 1200.0, 3900.0},
+        {"session_and_size", "A", 3, 1100.5, 2600.0},  {"every_size", "", 0, 1300.0, 3100.0},
+        {"open_end", "", 3, 2000.0, NO_END_TIME},      {"open_start", "B", 3, 0.0, 2500.0},
+        {"across_the_gap_only", "", 3, 2260.0, 2270.0}, {"empty", "", 3, 9000.0, 9100.0},
+    };
+    const ::korvane::SolveStore::PartedReads tunings[] = {{4, 1}, {3, 1}, {7, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SolveGraphRow> expected;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const BulkSolveRow& r = rows[i];
+            const auto id = static_cast<std::int64_t>(i + 1);
+            if (id >= 1200 && id <= 1500) continue;
+            if ((!c.session.empty() && r.session_name != c.session) || (c.size != 0 && r.cube_size != c.size)) continue;
+            if ((c.start > 0 && r.timestamp < c.start) || r.timestamp > c.end) continue;
+            expected.push_back({id, r.time_ms, r.penalty});
+        }
+        db.solves().set_parted_reads({1, std::numeric_limits<std::int64_t>::max()});
+        const std::vector<SolveGraphRow> one_read = db.solves().get_solve_times(c.session, c.size, c.start, c.end);
+        EXPECT_EQ(one_read, expected);
+        for (const auto& t : tunings) {
+            SCOPED_TRACE(t.parts);
+            db.solves().set_parted_reads(t);
+            EXPECT_EQ(db.solves().get_solve_times(c.session, c.size, c.start, c.end), expected);
+        }
+    }
+}
+
+// The ids of a whole filter, read in one part or several, are those of one
+// ordered read; the graph's sample of them is the one the graph reads itself.
+TEST_F(SolveStore, a_filter_s_ids_in_parts_are_those_of_one_read_and_give_the_graph_s_sample) {
+    std::vector<BulkSolveRow> rows(9000);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {1000.0 + static_cast<double>(i), 5000 + static_cast<std::int64_t>((i * 7919) % 3001),
+                   static_cast<int>(i % 17 == 0 ? 2 : i % 5 == 0), "R", i % 4 == 0 ? "B" : "A", i % 10 == 0 ? 4 : 3};
+    ASSERT_EQ(db.bulk_insert_solves(rows), 9000);
+    test::gui_connection(db)->exec("DELETE FROM solves WHERE id BETWEEN 3000 AND 3500");
+    struct Case {
+        const char* name;
+        std::string session;
+        CubeSizeCode size;
+    };
+    const Case cases[] = {{"every_solve", "", 0}, {"size", "", 3},         {"few_of_a_size", "", 4},
+                          {"session", "B", 0},    {"session_and_size", "A", 3}, {"nothing", "C", 3}};
+    constexpr auto NEVER = std::numeric_limits<std::int64_t>::max();
+    const ::korvane::SolveStore::PartedReads tunings[] = {{1, NEVER, NEVER}, {4, 1, 1}, {3, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> expected;
+        for (const SolveGraphRow& r : db.solves().get_solve_times(c.session, c.size)) expected.push_back(r.id);
+        for (const auto& t : tunings) {
+            SCOPED_TRACE(t.parts);
+            db.solves().set_parted_reads(t);
+            EXPECT_EQ(db.solves().get_filter_ids(c.session, c.size), expected);
+            for (const int rate : {1, 7, 1000}) {
+                SCOPED_TRACE(rate);
+                EXPECT_EQ(db.solves().get_graph_sample_of_ids(expected, rate),
+                          db.get_solves_for_graph_filtered(c.session, c.size, 0, NO_END_TIME, rate));
+            }
+        }
+    }
+}
+
+// An abort asked of the reading thread stops every part, and the read after it
+// finds the store as before.
+TEST_F(SolveStore, an_aborted_read_in_parts_stops_every_part) {
+    // 10,000 rows a part: the reading thread's own part polls more than once.
+    std::vector<BulkSolveRow> rows(40000);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = {1000.0 + static_cast<double>(i), 9000, 0, "R", "A", 3};
+    ASSERT_EQ(db.bulk_insert_solves(rows), 40000);
+    db.solves().set_parted_reads({4, 1});
+    for (const int polls_before_abort : {0, 1}) {
+        SCOPED_TRACE(polls_before_abort);
+        int polls = 0;
+        EXPECT_THROW(db.solves().get_solve_times("", 3, 1000.0, 50000.0, [&] { return polls++ >= polls_before_abort; }),
+                     ReadAborted);
+    }
+    EXPECT_EQ(db.solves().get_solve_times("", 3, 1000.0, 50000.0).size(), 40000u);
+    for (const int polls_before_abort : {0, 1}) {
+        SCOPED_TRACE(polls_before_abort);
+        int polls = 0;
+        EXPECT_THROW(db.solves().get_filter_ids("", 3, [&] { return polls++ >= polls_before_abort; }), ReadAborted);
+    }
+    EXPECT_EQ(db.solves().get_filter_ids("", 3).size(), 40000u);
+}
+
 TEST_F(SolveStore, newest_times_after_an_id_end_with_the_older_solves_asked_for) {
     // Ids 1-20; the odd ones are session A's.
     for (int i = 1; i <= 20; ++i) add(1000 + i, Penalty::NONE, i % 2 == 1 ? "A" : "B");

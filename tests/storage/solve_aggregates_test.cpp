@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -178,6 +179,73 @@ TEST_F(SolveAggregatesTest, rows_of_a_transaction_later_rolled_back_are_never_ke
 }
 
 // ---- The aggregates kept in the file, for a handle (a new process) without a set
+
+// The median and deviation of many times, against a plain sort of them: the
+// times are sorted by their digits past a few thousand, over narrow and wide
+// spreads, negative ones, and a second batch merged into the first.
+TEST(FilterAggregatesOfManyTimes, median_and_deviation_are_those_of_a_plain_sort) {
+    struct Case {
+        const char* name;
+        std::int64_t low;
+        std::uint64_t spread;
+        std::size_t first_batch;
+        std::size_t second_batch;
+    };
+    const Case cases[] = {
+        {"one_digit_of_spread", 9000, 1500, 6000, 0},
+        {"minutes_of_spread", 5000, 600000, 20000, 0},
+        {"wide_and_negative", -4'000'000'000'000LL, 8'000'000'000'000ULL, 9000, 0},
+        {"all_equal", 12345, 1, 5000, 0},
+        {"second_batch_merged", 7000, 90000, 5000, 7000},
+        {"small_second_batch", 7000, 90000, 8000, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t state = 88172645463325252ULL;
+        auto next = [&] {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        };
+        FilterAggregates set;
+        std::vector<std::int64_t> finals;
+        std::int64_t id = 0;
+        auto add_batch = [&](std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int64_t time = c.low + static_cast<std::int64_t>(next() % c.spread);
+                const int penalty = next() % 50 == 0 ? 2 : (next() % 20 == 0 ? 1 : 0);
+                set.add(++id, time, penalty);
+                if (penalty != 2) finals.push_back(time + (penalty == 1 ? 2000 : 0));
+            }
+        };
+        add_batch(c.first_batch);
+        if (c.second_batch) {
+            set.stats();
+            add_batch(c.second_batch);
+        }
+        const BasicStats got = set.stats();
+        std::sort(finals.begin(), finals.end());
+        ASSERT_EQ(got.total, id);
+        ASSERT_TRUE(got.median);
+        EXPECT_EQ(*got.median, finals[static_cast<std::size_t>(id / 2)]);
+        EXPECT_EQ(got.best, finals.front());
+        EXPECT_EQ(got.worst, finals.back());
+        // The deviation sums in the sorted order, so it is the same to the bit.
+        long double sum = 0;
+        for (const std::int64_t f : finals) sum += f;
+        const long double mean = sum / static_cast<long double>(finals.size());
+        long double squares = 0;
+        for (const std::int64_t f : finals) squares += (f - mean) * (f - mean);
+        const long double variance = squares / static_cast<long double>(finals.size());
+        if (variance > 0) {
+            ASSERT_TRUE(got.stddev);
+            EXPECT_EQ(*got.stddev, static_cast<double>(std::sqrt(variance)));
+        } else {
+            EXPECT_FALSE(got.stddev);
+        }
+    }
+}
 
 TEST(StoredAggregates, the_stored_form_gives_back_every_field_bit_for_bit) {
     auto bits = [](std::optional<double> d) -> std::optional<std::uint64_t> {

@@ -206,6 +206,43 @@ TEST_P(SolveLogOrders, pages_ids_and_rows_agree_with_a_plain_sort) {
     EXPECT_EQ(plans, (std::set<SolveLogPlan>{SolveLogPlan::KEY_RANGE, SolveLogPlan::ID_LIST}));
 }
 
+// A "#" index made from the ids a caller has read is the index the store
+// makes by its own read: the same count, stride, anchors and last row, so every
+// page, row and id lookup answers the same. Other orders are made by a read.
+TEST_P(SolveLogOrders, index_of_known_ids_is_the_index_of_a_read) {
+    SolveLogStore store(db->connection_pool(), GetParam().tuning);
+    for (const FilterCase& f : filter_cases()) {
+        std::vector<std::int64_t> ascending = expected_ids(f.where, {SolveColumn::NUMBER, false});
+        for (const SolveLogOrder order : {SolveLogOrder{SolveColumn::NUMBER, true}, SolveLogOrder{SolveColumn::NUMBER, false},
+                                          SolveLogOrder{SolveColumn::TIME, true}}) {
+            SCOPED_TRACE(std::string(f.name) + " column " + std::to_string(static_cast<int>(order.column)) +
+                         (order.descending ? " desc" : " asc"));
+            const SolveLogIndex read = store.index(f.filter, order);
+            const SolveLogIndex known = store.index_of_ids(f.filter, order, ascending);
+            EXPECT_EQ(known.filter, read.filter);
+            EXPECT_EQ(known.order, read.order);
+            EXPECT_EQ(known.plan, read.plan);
+            EXPECT_EQ(known.count, read.count);
+            EXPECT_EQ(known.stride, read.stride);
+            ASSERT_EQ(known.anchors.size(), read.anchors.size());
+            for (std::size_t i = 0; i < read.anchors.size(); ++i) {
+                EXPECT_EQ(known.anchors[i].id, read.anchors[i].id) << i;
+                EXPECT_EQ(known.anchors[i].key, read.anchors[i].key) << i;
+            }
+            EXPECT_EQ(known.last.id, read.last.id);
+            EXPECT_EQ(known.last.key, read.last.key);
+            EXPECT_EQ(known.ids, read.ids);
+            const std::vector<std::int64_t> expected = expected_ids(f.where, order);
+            std::vector<std::int64_t> listed;
+            for (std::int64_t first = 0; first < known.count; first += 100) {
+                const auto page = ids_of(store.page(known, first, 100));
+                listed.insert(listed.end(), page.begin(), page.end());
+            }
+            EXPECT_EQ(listed, expected);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, SolveLogOrders,
                          testing::Values(TuningCase{"every_row_an_anchor", {1, 100000}},
                                          TuningCase{"stride_8", {8, 100000}},
