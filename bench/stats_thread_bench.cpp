@@ -15,7 +15,13 @@
 //                     same process's next run; fresh_manual_one_new_at_once_*: manual mode after
 //                     a solve made as soon as that run ended; fresh_manual_one_new_*: after one
 //                     more, made once the thread had finished its work. Three processes each;
-//                     the _best line is the lowest of them.
+//                     the _best line is the lowest of them. The thread's runs also read what
+//                     the Stats tab shows beside the statistics (the filter's ids for its log,
+//                     the graph's sample), so that the tab reads nothing on the GUI thread.
+//   fresh_statistics_* the statistics alone (StatsRun, without the tab's data) in a new
+//                     process on the file dropped from the page cache: its first run, and
+//                     manual mode after one new solve (made once the aggregates that the
+//                     thread keeps after a first run were read). Three processes each.
 // An optional argument gives another number of solves (10000, 100000) and
 // leaves out the abort figures, to compare the runs' growth with the file's.
 #include "mixed_solve_rows.h"
@@ -138,11 +144,33 @@ int fresh_child(const QString& path, const std::string& name, const StatsFilter&
     return 0;
 }
 
+// The child process of the fresh_statistics_* figures: the runs without the thread.
+int fresh_statistics_child(const QString& path, const std::string& name, const StatsFilter& f,
+                           const std::string& session, CubeSizeCode size) {
+    DatabaseManager db(path, "timer");
+    bool ok = true;
+    line("fresh_statistics_fast_path_" + name, ms_of([&] { ok = run_ok(db, f, "manual"); }), "ms");
+    // What the thread reads after its first run, before the user's next solve.
+    db.solves().keep_aggregates_of(f.session, f.cube_size, {});
+    add_one(db, session, size);
+    line("fresh_statistics_manual_one_new_" + name, ms_of([&] { ok = ok && run_ok(db, f, "manual"); }), "ms");
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 6 && args[1] == QStringLiteral("--fresh-statistics-child")) {
+        QTemporaryDir base;
+        set_base_dir(base.path());
+        StatsFilter f;
+        f.session = args[4].toStdString();
+        f.cube_size = args[5].toInt();
+        return fresh_statistics_child(args[2], args[3].toStdString(), f, f.session.empty() ? "Session 0" : f.session,
+                                      f.cube_size == 0 ? 3 : f.cube_size);
+    }
     if (args.size() == 6 && args[1] == QStringLiteral("--fresh-child")) {
         QTemporaryDir base;
         set_base_dir(base.path());
@@ -223,14 +251,16 @@ int main(int argc, char** argv) {
         if (!run_ok(db, f.filter, "manual")) return 1;
         bench::BestValues bests;
         for (int i = 1; i <= 3; ++i) {
-            db.wal_checkpointer().wait_idle();
-            const QStringList arguments = {QStringLiteral("--fresh-child"), path, QString::fromLatin1(f.name),
-                                           QString::fromStdString(f.session), QString::number(f.size)};
-            if (!bench::run_fresh_child(path, arguments, [&](const bench::ValueLine& l) {
-                    line(l.name + "_run" + std::to_string(i), l.value, "ms");
-                    bests.add(l);
-                }))
-                return 1;
+            for (const char* child : {"--fresh-child", "--fresh-statistics-child"}) {
+                db.wal_checkpointer().wait_idle();
+                const QStringList arguments = {QString::fromLatin1(child), path, QString::fromLatin1(f.name),
+                                               QString::fromStdString(f.session), QString::number(f.size)};
+                if (!bench::run_fresh_child(path, arguments, [&](const bench::ValueLine& l) {
+                        line(l.name + "_run" + std::to_string(i), l.value, "ms");
+                        bests.add(l);
+                    }))
+                    return 1;
+            }
         }
         for (const std::string& name : bests.order) line(name + "_best", bests.best[name], "ms");
     }
