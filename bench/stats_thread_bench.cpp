@@ -162,23 +162,19 @@ int fresh_statistics_child(const QString& path, const std::string& name, const S
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 6 && args[1] == QStringLiteral("--fresh-statistics-child")) {
+    // A measuring child: MODE PATH NAME SESSION SIZE.
+    if (args.size() == 6 && (args[1] == QStringLiteral("--fresh-child") ||
+                             args[1] == QStringLiteral("--fresh-statistics-child"))) {
         QTemporaryDir base;
         set_base_dir(base.path());
         StatsFilter f;
         f.session = args[4].toStdString();
         f.cube_size = args[5].toInt();
-        return fresh_statistics_child(args[2], args[3].toStdString(), f, f.session.empty() ? "Session 0" : f.session,
-                                      f.cube_size == 0 ? 3 : f.cube_size);
-    }
-    if (args.size() == 6 && args[1] == QStringLiteral("--fresh-child")) {
-        QTemporaryDir base;
-        set_base_dir(base.path());
-        StatsFilter f;
-        f.session = args[4].toStdString();
-        f.cube_size = args[5].toInt();
-        return fresh_child(args[2], args[3].toStdString(), f, f.session.empty() ? "Session 0" : f.session,
-                           f.cube_size == 0 ? 3 : f.cube_size);
+        // The solves the child adds go to a session and size of the filter.
+        const std::string session = f.session.empty() ? "Session 0" : f.session;
+        const CubeSizeCode size = f.cube_size == 0 ? 3 : f.cube_size;
+        const auto child = args[1] == QStringLiteral("--fresh-child") ? fresh_child : fresh_statistics_child;
+        return child(args[2], args[3].toStdString(), f, session, size);
     }
     QTemporaryDir dir;
     set_base_dir(dir.path());
