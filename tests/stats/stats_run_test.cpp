@@ -48,6 +48,24 @@ std::vector<S> secs(std::initializer_list<double> list) {
 // (11, 13, 14) = 12.667. Fewer than 12 solves: no Ao12 or longer.
 const std::vector<S> SEVEN = secs({12, 10, 11, 13, D, 9, 14});
 
+// A period of one session (or of every session, "") for the tables below.
+struct PeriodCase {
+    const char* name;
+    std::string session;
+    double start;
+    double end;
+};
+
+// A 3x3x3 filter of one session (or every session, "") over a period.
+StatsFilter period_3x3(const std::string& session, double start, double end) {
+    StatsFilter f;
+    f.session = session;
+    f.cube_size = 3;
+    f.start_ts = start;
+    f.end_ts = end;
+    return f;
+}
+
 TEST(StatsRunCache, rows_written_for_small_filters) {
     struct Case {
         const char* name;
@@ -219,25 +237,15 @@ TEST(StatsRunCache, a_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
     for (int i = 0; i < 5000; ++i) main_solves.push_back(i % 40 == 0 ? DNF : S{10000 + (i * 7919) % 5000});
     store.add(main_solves);
     store.add(secs({9, 8, 7}), "Other", 3, 1'001'000.0);
-    struct Case {
-        const char* name;
-        std::string session;
-        double start;
-        double end;
-    };
-    const Case cases[] = {
+    const PeriodCase cases[] = {
         {"under_the_target", "Main", 1'000'100.0, 1'001'099.0},  // 1,000 solves: every one
         {"over_the_target", "Main", 1'000'001.0, 1'004'998.0},   // 4,998: every second
         {"two_sessions", "", 1'000'500.0, 1'004'999.0},          // 4,503
         {"open_end", "", 1'000'003.0, INF},
     };
-    for (const Case& c : cases) {
+    for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.name);
-        StatsFilter f;
-        f.session = c.session;
-        f.cube_size = 3;
-        f.start_ts = c.start;
-        f.end_ts = c.end;
+        const StatsFilter f = period_3x3(c.session, c.start, c.end);
         const StatsRunResult r = run(&store.db, f);
         ASSERT_EQ(r.outcome, Outcome::COMPLETED);
         ASSERT_TRUE(r.graph_sample);
@@ -296,24 +304,14 @@ TEST(StatsRunPeriod, a_read_in_parts_gives_the_same_run_as_one_read) {
     std::vector<S> other;
     for (int i = 0; i < 1500; ++i) other.push_back(S{8000 + (i * 104729) % 5000});
     store.add(other, "Other", 3, 1'001'000.0);
-    struct Case {
-        const char* name;
-        std::string session;
-        double start;
-        double end;
-    };
-    const Case cases[] = {
+    const PeriodCase cases[] = {
         {"one_session", "Main", 1'000'200.0, 1'003'700.0},
         {"every_session", "", 1'000'900.0, 1'002'600.0},
         {"open_end", "", 1'000'050.0, INF},
     };
-    for (const Case& c : cases) {
+    for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.name);
-        StatsFilter f;
-        f.session = c.session;
-        f.cube_size = 3;
-        f.start_ts = c.start;
-        f.end_ts = c.end;
+        const StatsFilter f = period_3x3(c.session, c.start, c.end);
         store.db.solves().set_parted_reads({1, std::numeric_limits<std::int64_t>::max()});
         const StatsRunResult one = run(&store.db, f);
         store.db.solves().set_parted_reads({4, 1});

@@ -56,6 +56,15 @@ protected:
     DatabaseManager db{QString(), "timer"};
 };
 
+// A period of a filter, for the tables of period reads below.
+struct PeriodCase {
+    const char* name;
+    std::string session;
+    CubeSizeCode size;
+    double start;
+    double end;
+};
+
 TEST_F(SolveStore, stored_solve_reads_back_with_every_field) {
     SolveData s;
     s.timestamp = 1700000000.25;
@@ -507,19 +516,12 @@ TEST_F(SolveStore, a_period_read_gives_the_rows_and_aggregates_of_its_solves_onl
                    i % 10 == 9 ? 4 : 3};
     }
     ASSERT_EQ(db.bulk_insert_solves(rows), 200);
-    struct Case {
-        const char* name;
-        std::string session;
-        CubeSizeCode size;
-        double start;
-        double end;
-    };
-    const Case cases[] = {
+    const PeriodCase cases[] = {
         {"size_most", "", 3, 150.0, 230.0},     {"size_few", "", 4, 150.0, 230.0},
         {"session_and_size", "A", 3, 120.0, 210.0}, {"session", "B", 0, 150.0, 230.0},
         {"open_end", "", 3, 260.0, NO_END_TIME},    {"empty", "", 3, 1000.0, 2000.0},
     };
-    for (const Case& c : cases) {
+    for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<SolveGraphRow> expected;
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -557,21 +559,14 @@ TEST_F(SolveStore, a_period_read_in_parts_gives_the_rows_of_one_read) {
     }
     ASSERT_EQ(db.bulk_insert_solves(rows), 3000);
     test::gui_connection(db)->exec("DELETE FROM solves WHERE id BETWEEN 1200 AND 1500");
-    struct Case {
-        const char* name;
-        std::string session;
-        CubeSizeCode size;
-        double start;
-        double end;
-    };
-    const Case cases[] = {
+    const PeriodCase cases[] = {
         {"size_most", "", 3, 1500.0, 3300.0},          {"size_few", "", 4, 1200.0, 3900.0},
         {"session_and_size", "A", 3, 1100.5, 2600.0},  {"every_size", "", 0, 1300.0, 3100.0},
         {"open_end", "", 3, 2000.0, NO_END_TIME},      {"open_start", "B", 3, 0.0, 2500.0},
         {"across_the_gap_only", "", 3, 2260.0, 2270.0}, {"empty", "", 3, 9000.0, 9100.0},
     };
     const ::korvane::SolveStore::PartedReads tunings[] = {{4, 1}, {3, 1}, {7, 1}};
-    for (const Case& c : cases) {
+    for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<SolveGraphRow> expected;
         for (std::size_t i = 0; i < rows.size(); ++i) {
