@@ -1382,8 +1382,11 @@ void SolveStore::keep_aggregates_of(const std::string& session_name, CubeSizeCod
         if (sqlite3_get_autocommit(db.getHandle()) == 0) return;
         const std::uint64_t generation = _cache_guard->generation();
         if (_aggregates->holds(session_name, cube_size, generation)) return;
-        _aggregates->store(session_name, cube_size, generation,
-                           read_aggregates(db, session_name, cube_size, 0, NO_END_TIME, abort));
+        FilterAggregates set = read_aggregates(db, session_name, cube_size, 0, NO_END_TIME, abort);
+        // Its times are sorted now, while the user has yet to make the next solve,
+        // rather than by the first read after it (a million times: tens of ms).
+        set.stats();
+        _aggregates->store(session_name, cube_size, generation, std::move(set));
     });
 }
 
