@@ -17,6 +17,9 @@
 
 #include <sqlite3.h>
 
+#include <tuple>
+#include <type_traits>
+
 #include <algorithm>
 #include <limits>
 #include <cmath>
@@ -126,6 +129,28 @@ SolveFilter period_filter(SQLite::Database& db, const std::string& session_name,
     return filter;
 }
 
+// The least and greatest value of `column` (id or timestamp) among the filter's
+// solves; absent without any. One subquery per end: SQLite reads a lone MIN or
+// MAX from the end of an index (or of the table's b-tree), and answers the pair
+// in one select by a walk of a whole index.
+template <class Value>
+std::optional<std::pair<Value, Value>> column_ends(SQLite::Database& db, const SolveFilter& filter,
+                                                   const char* column) {
+    SQLite::Statement q(db, std::string("SELECT (SELECT MIN(") + column + ") FROM solves" + filter.where() +
+                                "), (SELECT MAX(" + column + ") FROM solves" + filter.where() + ")");
+    filter.bind(q, filter.bind(q));
+    if (!q.executeStep() || q.getColumn(0).isNull()) return std::nullopt;
+    if constexpr (std::is_same_v<Value, double>)
+        return std::pair{q.getColumn(0).getDouble(), q.getColumn(1).getDouble()};
+    else
+        return std::pair{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> id_ends(SQLite::Database& db,
+                                                             const SolveFilter& filter = SolveFilter("", 0)) {
+    return column_ends<std::int64_t>(db, filter, "id");
+}
+
 // Above this share of the file, a session or size filter is read by a plain
 // scan of the table rather than through its index. Through the index each row
 // costs an index step plus a lookup of the row in the table; the scan reads
@@ -139,10 +164,9 @@ constexpr int STORE_SHARE_SAMPLES = 64;
 // The share of the file's solves that a session and size filter holds,
 // estimated from solves at evenly spaced ids (the first one at or after each).
 double estimated_share(SQLite::Database& db, const SolveFilter& filter) {
-    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
-    if (!ends.executeStep() || ends.getColumn(0).isNull()) return 0.0;
-    const std::int64_t low = ends.getColumn(0).getInt64();
-    const std::int64_t high = ends.getColumn(1).getInt64();
+    const auto ends = id_ends(db);
+    if (!ends) return 0.0;
+    const auto [low, high] = *ends;
     // LIMIT keeps SQLite from moving the filter into the inner select: the
     // filter is tested on the one solve found.
     RawStatement q(db, "SELECT EXISTS (SELECT 1 FROM (SELECT * FROM solves WHERE id >= ? ORDER BY id LIMIT 1)" +
@@ -214,14 +238,9 @@ constexpr std::int64_t STORE_MAX_RESERVED_ROWS = std::int64_t{1} << 22;
 // span of its ids), from the ends of an index.
 std::size_t expected_rows(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
                           std::int64_t limit = STORE_MAX_RESERVED_ROWS) {
-    const SolveFilter filter(session_name, cube_size);
-    // Two subqueries: SQLite reads a lone MIN or MAX from an index end, but
-    // scans every row for the pair in one select.
-    SQLite::Statement q(db, "SELECT (SELECT MIN(id) FROM solves" + filter.where() + "), (SELECT MAX(id) FROM solves" +
-                                filter.where() + ")");
-    filter.bind(q, filter.bind(q));
-    if (!q.executeStep() || q.getColumn(0).isNull()) return 0;
-    const std::int64_t span = q.getColumn(1).getInt64() - q.getColumn(0).getInt64() + 1;
+    const auto ends = id_ends(db, SolveFilter(session_name, cube_size));
+    if (!ends) return 0;
+    const std::int64_t span = ends->second - ends->first + 1;
     return static_cast<std::size_t>(std::clamp<std::int64_t>(span, 0, std::min(limit, STORE_MAX_RESERVED_ROWS)));
 }
 
@@ -753,13 +772,9 @@ void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& 
     std::int64_t last_id = 0;
     bool any = false;
     rethrow_as_db_error([&] {
-        // Two subqueries: each end comes from the table's b-tree, where the pair in
-        // one select is answered by a walk of a whole index.
-        SQLite::Statement q(own, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
-        if (q.executeStep() && !q.getColumn(0).isNull()) {
+        if (const auto ends = id_ends(own)) {
             any = true;
-            first_id = q.getColumn(0).getInt64();
-            last_id = q.getColumn(1).getInt64();
+            std::tie(first_id, last_id) = *ends;
         }
     });
     if (!any) return;
@@ -950,6 +965,27 @@ std::pair<std::int64_t, std::int64_t> id_part(std::int64_t low, std::int64_t hig
             static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + to) - 1};
 }
 
+// The parts' rows one after the other.
+template <class Row>
+std::vector<Row> joined_parts(std::vector<std::vector<Row>>& parts) {
+    if (parts.size() == 1) return std::move(parts[0]);
+    std::size_t total = 0;
+    for (const auto& p : parts) total += p.size();
+    std::vector<Row> out;
+    out.reserve(total);
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// How many parts a read over the ids between `a` and `b` takes: one for a short
+// span, or inside this thread's transaction, whose rows only its connection sees.
+std::size_t parts_over(const SolveStore::PartedReads& parted, SQLite::Database& db, std::int64_t a, std::int64_t b) {
+    if (sqlite3_get_autocommit(db.getHandle()) == 0) return 1;
+    const std::uint64_t span = a <= b ? static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a)
+                                      : static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
+    return span < static_cast<std::uint64_t>(parted.min_span) ? 1 : std::max<std::size_t>(1, parted.parts);
+}
+
 }  // namespace
 
 std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_bounds(
@@ -963,17 +999,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_boun
     double first = start_time;
     double last = end_time;
     if (!has_start || !has_end) {
-        SQLite::Statement q(db, "SELECT (SELECT MIN(timestamp) FROM solves" + whole.where() +
-                                    "), (SELECT MAX(timestamp) FROM solves" + whole.where() + ")");
-        whole.bind(q, whole.bind(q));
-        if (!q.executeStep() || q.getColumn(0).isNull()) return std::nullopt;
-        if (!has_start) first = q.getColumn(0).getDouble();
-        if (!has_end) last = q.getColumn(1).getDouble();
+        const auto ends = column_ends<double>(db, whole, "timestamp");
+        if (!ends) return std::nullopt;
+        if (!has_start) first = ends->first;
+        if (!has_end) last = ends->second;
     }
     if (!(first <= last)) return std::nullopt;
     // The ids of the period's first and last solves in time tell how many ids
     // it spans, near enough to choose one read or several.
-    std::size_t parts = std::max<std::size_t>(1, _parted.parts);
+    std::size_t parts = 1;
     {
         SolveFilter from = whole;
         from.add("timestamp >= ?", first);
@@ -984,9 +1018,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_boun
                                     " ORDER BY timestamp DESC LIMIT 1)");
         to.bind(q, from.bind(q));
         if (!q.executeStep() || q.getColumn(0).isNull() || q.getColumn(1).isNull()) return std::nullopt;
-        const std::int64_t a = q.getColumn(0).getInt64();
-        const std::int64_t b = q.getColumn(1).getInt64();
-        if ((a > b ? a - b : b - a) < _parted.min_span) parts = 1;
+        parts = parts_over(_parted, db, q.getColumn(0).getInt64(), q.getColumn(1).getInt64());
     }
     // MIN and MAX of the ids in one select walk every index entry of the
     // period: the walk is cut into stretches of time, one for each part.
@@ -1027,10 +1059,7 @@ std::vector<SolveGraphRow> SolveStore::_period_solve_times(const std::string& se
     const auto bounds = _period_id_bounds(session_name, cube_size, start_time, end_time, abort);
     if (!bounds) return {};
     const auto [low, high] = *bounds;
-    const std::size_t parts =
-        static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) < static_cast<std::uint64_t>(_parted.min_span)
-            ? 1
-            : std::max<std::size_t>(1, _parted.parts);
+    const std::size_t parts = parts_over(_parted, db, low, high);
     std::vector<std::vector<SolveGraphRow>> read(parts);
     read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
         SQLite::Database& own = _connections.get();
@@ -1043,13 +1072,7 @@ std::vector<SolveGraphRow> SolveStore::_period_solve_times(const std::string& se
                                     static_cast<std::size_t>(std::min<std::uint64_t>(
                                         span, static_cast<std::uint64_t>(STORE_MAX_RESERVED_ROWS))));
     });
-    if (parts == 1) return std::move(read[0]);
-    std::size_t total = 0;
-    for (const auto& r : read) total += r.size();
-    std::vector<SolveGraphRow> out;
-    out.reserve(total);
-    for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
-    return out;
+    return joined_parts(read);
 }
 
 std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& session_name, CubeSizeCode cube_size,
@@ -1125,19 +1148,10 @@ std::vector<std::int64_t> SolveStore::get_filter_ids(const std::string& session_
     return rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
         const SolveFilter filter(session_name, cube_size);
-        SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves" + filter.where() +
-                                       "), (SELECT MAX(id) FROM solves" + filter.where() + ")");
-        filter.bind(ends, filter.bind(ends));
-        if (!ends.executeStep() || ends.getColumn(0).isNull()) return std::vector<std::int64_t>{};
-        const std::int64_t low = ends.getColumn(0).getInt64();
-        const std::int64_t high = ends.getColumn(1).getInt64();
-        // Inside this thread's transaction only this connection sees its rows.
-        const bool own_only = sqlite3_get_autocommit(db.getHandle()) == 0;
-        const std::size_t parts =
-            own_only || static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) <
-                            static_cast<std::uint64_t>(_parted.min_span)
-                ? 1
-                : std::max<std::size_t>(1, _parted.parts);
+        const auto ends = id_ends(db, filter);
+        if (!ends) return std::vector<std::int64_t>{};
+        const auto [low, high] = *ends;
+        const std::size_t parts = parts_over(_parted, db, low, high);
         // Each part walks its stretch of ids in the filter's index (the table's
         // own b-tree without a filter), which holds them in id order.
         std::vector<std::vector<std::int64_t>> read(parts);
@@ -1159,13 +1173,7 @@ std::vector<std::int64_t> SolveStore::get_filter_ids(const std::string& session_
                 out.push_back(q.int64(0));
             }
         });
-        if (parts == 1) return std::move(read[0]);
-        std::size_t total = 0;
-        for (const auto& r : read) total += r.size();
-        std::vector<std::int64_t> out;
-        out.reserve(total);
-        for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
-        return out;
+        return joined_parts(read);
     });
 }
 
@@ -1196,10 +1204,7 @@ std::vector<SolveGraphRow> SolveStore::get_graph_sample_of_ids(const std::vector
             read[part] = times_of_ids(_connections.get(), std::vector<std::int64_t>(sampled.begin() + static_cast<std::ptrdiff_t>(from),
                                                                                     sampled.begin() + static_cast<std::ptrdiff_t>(to)));
         });
-        std::vector<SolveGraphRow> out;
-        out.reserve(sampled.size());
-        for (const auto& r : read) out.insert(out.end(), r.begin(), r.end());
-        return out;
+        return joined_parts(read);
     });
 }
 
@@ -1229,10 +1234,9 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
             sampled.reserve(expected_rows(db, session_name, cube_size) / static_cast<std::size_t>(rate) + 1);
             std::optional<IdBitmap> every_id;
             if (session_name.empty() && cube_size == 0) {
-                SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
-                if (ends.executeStep() && !ends.getColumn(0).isNull()) {
-                    const std::int64_t low = ends.getColumn(0).getInt64();
-                    const std::int64_t span = ends.getColumn(1).getInt64() - low + 1;
+                if (const auto ends = id_ends(db)) {
+                    const std::int64_t low = ends->first;
+                    const std::int64_t span = ends->second - low + 1;
                     if (span <= IdBitmap::MAX_SPAN) {
                         every_id.emplace(low, span);
                         // No ORDER BY: SQLite reads the ids from an index rather than the table.
@@ -1407,14 +1411,9 @@ bool SolveStore::period_holds_every_solve(const std::string& session_name, CubeS
     return rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
         const SolveFilter filter(session_name, cube_size);
-        // Two subqueries: SQLite answers a lone MIN or MAX from the end of an
-        // index, and the pair in one select by a scan.
-        SQLite::Statement q(db, "SELECT (SELECT MIN(timestamp) FROM solves" + filter.where() +
-                                    "), (SELECT MAX(timestamp) FROM solves" + filter.where() + ")");
-        filter.bind(q, filter.bind(q));
-        if (!q.executeStep() || q.getColumn(0).isNull()) return false;
-        const double first = q.getColumn(0).getDouble();
-        const double last = q.getColumn(1).getDouble();
+        const auto ends = column_ends<double>(db, filter, "timestamp");
+        if (!ends) return false;
+        const auto [first, last] = *ends;
         return (start_time <= 0 || first >= start_time) && (!std::isfinite(end_time) || last <= end_time);
     });
 }
