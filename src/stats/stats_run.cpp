@@ -13,8 +13,6 @@
 #include <climits>
 #include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <span>
 
 namespace korvane {
@@ -489,24 +487,12 @@ void StatsRun::_current_and_cached_best(long long count) {
     // their own (with a connection of its own) while this one reads the newest.
     std::map<std::string, std::string> best_values;
     StatHighlights best_highlights;
-    std::exception_ptr best_failure;
-    const auto read_best = [&] {
-        try {
+    run_in_parts(2, _abort, [&](std::size_t part, const PartStopCheck&) {
+        if (part == 0)
+            _calc_current_averages_optimized(count);
+        else
             _load_best_averages_from_cache(best_values, best_highlights);
-        } catch (...) {
-            best_failure = std::current_exception();
-        }
-    };
-    {
-        std::optional<std::jthread> reader;
-        try {
-            reader.emplace(read_best);
-        } catch (const std::system_error&) {
-            read_best();  // no thread to be had: one read after the other
-        }
-        _calc_current_averages_optimized(count);
-    }
-    if (best_failure) std::rethrow_exception(best_failure);
+    });
     // The windows' labels are their own: neither read writes the other's.
     for (auto& [label, value] : best_values) _calculated[label] = std::move(value);
     for (auto& [label, solves] : best_highlights) _highlights[label] = std::move(solves);
