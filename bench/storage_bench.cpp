@@ -89,6 +89,11 @@ int main(int argc, char** argv) {
     line("import_csv_100k_rows", seconds_of([&] { imported = db.import_from_csv(import_path, "CSV"); }) * 1000, "ms");
     if (imported != 100000) return 1;
 
+    // The import too leaves its log to the checkpoint thread; a delete timed while that
+    // copies would time the copy as well.
+    line("wal_checkpoint_after_import_in_background",
+         seconds_of([&] { db.wal_checkpointer().wait_idle(); }) * 1000, "ms");
+
     std::vector<std::int64_t> victims;
     std::mt19937_64 rng(99);
     std::uniform_int_distribution<std::int64_t> id(1, ROWS);
