@@ -191,7 +191,7 @@ void AdvancedStatsWidget::_initial_load() {
         _update_session_combo();
         _restore_saved_session();
         const StatsFilter filter = _read_filter();
-        _last_solve_count = _db.get_solve_count();
+        _note_solve_count(filter, std::nullopt);
         _initial_load_done = true;
         _needs_update = false;
         _start_run(filter, PLAIN_LOADING);
@@ -208,12 +208,16 @@ void AdvancedStatsWidget::reload_data() {
     }
     LoadingScope loading(_is_loading);
     try {
-        const std::int64_t count = _db.get_solve_count();
-        if (!_needs_update && _initial_load_done && count == _last_solve_count) return;
+        // A load nobody asked for runs only when the file's count has moved.
+        std::optional<std::int64_t> count;
+        if (!_needs_update && _initial_load_done) {
+            count = _db.get_solve_count();
+            if (*count == _last_solve_count) return;
+        }
         _update_session_combo();
         if (!_initial_load_done) _restore_saved_session();
         const StatsFilter filter = _read_filter();
-        _last_solve_count = count;
+        _note_solve_count(filter, count);
         _needs_update = false;
         // This run is the first load: the deferred one after the show has nothing left to do.
         _initial_load_done = true;
@@ -221,6 +225,15 @@ void AdvancedStatsWidget::reload_data() {
     } catch (const std::exception& e) {
         _txt_stats->setHtml(StatsRun::error_html(e.what()));
     }
+}
+
+void AdvancedStatsWidget::_note_solve_count(const StatsFilter& filter, std::optional<std::int64_t> known) {
+    // A run of every solve counts them all. A count here walks a whole index on
+    // the GUI thread while the file holds no current aggregates of every solve
+    // (after an import or a delete): on a million solves not yet read from the
+    // disk, a fifth of a second before the run could start.
+    _count_from_run = !known && filter.session.empty() && filter.cube_size == 0 && !filter.has_period();
+    if (!_count_from_run) _last_solve_count = known ? *known : _db.get_solve_count();
 }
 
 void AdvancedStatsWidget::_update_session_combo() {
@@ -327,6 +340,10 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
     const StatsFilter& f = _run_filter;
     const StatCalcThread::Figures& figures = _stat_calc_thread->last_figures();
     const std::shared_ptr<const std::vector<std::int64_t>> filter_ids = _stat_calc_thread->take_filter_ids();
+    if (_count_from_run && figures.total && f.session.empty() && f.cube_size == 0 && !f.has_period()) {
+        _last_solve_count = *figures.total;
+        _count_from_run = false;
+    }
     try {
         // The run has counted the filter and taken its mean; only a run that
         // failed before that leaves them to be read here.

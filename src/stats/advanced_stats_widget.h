@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -101,6 +102,9 @@ private:
     void _period_from_selection();
     void _on_choice_changed(int box);
     void _start_run(const StatsFilter& filter, const QString& loading_html);
+    // Notes the file's count for a load under `filter`: `known`, or read now, or
+    // taken from the run of every solve that the load starts.
+    void _note_solve_count(const StatsFilter& filter, std::optional<std::int64_t> known);
     QString _loading_heading() const;
 
     void _on_stats_calculated(const QString& html, const korvane::StatHighlights& highlights,
@@ -123,6 +127,8 @@ private:
     bool _is_loading = false;
     bool _is_visible = false;
     std::int64_t _last_solve_count = 0;
+    // The count above comes with the result of the run under way (a run of every solve).
+    bool _count_from_run = false;
 
     PeriodFilterBar* _filter = nullptr;
     int _size_box = 0;

@@ -136,7 +136,17 @@ StatsRunResult StatsRun::_run() {
         return _best_windows(count, fetched);
     }
 
-    const BasicStats basic = _db->get_basic_stats_sql(session, size, _filter.start_ts, _filter.end_ts, _read_abort);
+    // A search of every solve reads them all: their aggregates come from the
+    // same read, which on a file not yet in the page cache is most of the run.
+    std::optional<std::vector<SolveGraphRow>> every_solve;
+    BasicStats basic;
+    if (_needs_full_scan()) {
+        SolveTimesWithStats read = _db->solves().get_solve_times_with_stats(session, size, 0, NO_END_TIME, _read_abort);
+        basic = read.stats;
+        every_solve = std::move(read.rows);
+    } else {
+        basic = _db->get_basic_stats_sql(session, size, 0, NO_END_TIME, _read_abort);
+    }
     const long long count = basic.total;
     _current_id = basic.max_id;
     if (count == 0) return no_data;
@@ -146,8 +156,8 @@ StatsRunResult StatsRun::_run() {
     const std::vector<SolveData> fetched = _calc_current_averages_optimized(count);
     if (_is_aborted()) return aborted;
 
-    if (_needs_full_scan()) {
-        _set = _search_set(_db->solves().get_solve_times(session, size, 0, NO_END_TIME, _read_abort), true);
+    if (every_solve) {
+        _set = _search_set(std::move(*every_solve), true);
     } else {
         // A manual-mode row is brought up to date by the windows that hold a
         // solve after its last one; every other window of the newest solves

@@ -1058,7 +1058,15 @@ std::vector<SolveGraphRow> SolveStore::_period_solve_times(const std::string& se
     const bool scan = cube_size != 0 && estimated_share(db, SolveFilter(session_name, cube_size)) > STORE_TABLE_SCAN_SHARE;
     const auto bounds = _period_id_bounds(session_name, cube_size, start_time, end_time, abort);
     if (!bounds) return {};
-    const auto [low, high] = *bounds;
+    return _solve_times_over_ids(session_name, cube_size, start_time, end_time, scan, bounds->first, bounds->second,
+                                 abort);
+}
+
+std::vector<SolveGraphRow> SolveStore::_solve_times_over_ids(const std::string& session_name, CubeSizeCode cube_size,
+                                                             double start_time, double end_time, bool scan,
+                                                             std::int64_t low, std::int64_t high,
+                                                             const ReadAbortCheck& abort) {
+    SQLite::Database& db = _connections.get();
     const std::size_t parts = parts_over(_parted, db, low, high);
     std::vector<std::vector<SolveGraphRow>> read(parts);
     read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
@@ -1083,9 +1091,21 @@ std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& sessio
         // A period (not of a session without a size, which has no index of
         // its time) is read in parts on threads of their own; inside this
         // thread's transaction only this connection sees its rows.
-        if ((start_time > 0 || std::isfinite(end_time)) && (session_name.empty() || cube_size != 0) &&
-            sqlite3_get_autocommit(db.getHandle()) != 0)
+        const bool has_period = start_time > 0 || std::isfinite(end_time);
+        const bool own_transaction = sqlite3_get_autocommit(db.getHandle()) == 0;
+        if (has_period && (session_name.empty() || cube_size != 0) && !own_transaction)
             return _period_solve_times(session_name, cube_size, start_time, end_time, abort);
+        if (!has_period && !own_transaction) {
+            // So is a whole filter, over the ends of its ids, by the plan
+            // full_read_filter would choose for it.
+            const SolveFilter indexed(session_name, cube_size);
+            const auto ends = id_ends(db, indexed);
+            if (!ends) return std::vector<SolveGraphRow>{};
+            const bool scan = (!session_name.empty() || cube_size != 0) &&
+                              estimated_share(db, indexed) > STORE_TABLE_SCAN_SHARE;
+            return _solve_times_over_ids(session_name, cube_size, 0, NO_END_TIME, scan, ends->first, ends->second,
+                                         abort);
+        }
         const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
         filter.bind(q);
@@ -1097,11 +1117,11 @@ SolveTimesWithStats SolveStore::get_solve_times_with_stats(const std::string& se
                                                            double start_time, double end_time,
                                                            const ReadAbortCheck& abort) {
     SolveTimesWithStats out;
+    // Before the rows: an edit after it makes a set of them stale.
+    const std::uint64_t generation = _cache_guard->generation();
     out.rows = get_solve_times(session_name, cube_size, start_time, end_time, abort);
-    FilterAggregates set;
-    set.reserve(out.rows.size());
-    for (const SolveGraphRow& r : out.rows) set.add(r.id, r.time_ms, r.penalty);
-    out.stats = set.stats();
+    out.stats = rethrow_as_db_error(
+        [&] { return _basic_stats(session_name, cube_size, start_time, end_time, abort, generation, &out.rows); });
     return out;
 }
 
@@ -1285,6 +1305,13 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
 
 namespace {
 
+FilterAggregates aggregates_of(const std::vector<SolveGraphRow>& rows) {
+    FilterAggregates set;
+    set.reserve(rows.size());
+    for (const SolveGraphRow& r : rows) set.add(r.id, r.time_ms, r.penalty);
+    return set;
+}
+
 // Every solve of the filter, read into a set of aggregates.
 FilterAggregates read_aggregates(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
                                  double start_time, double end_time, const ReadAbortCheck& abort) {
@@ -1306,6 +1333,16 @@ FilterAggregates read_aggregates(SQLite::Database& db, const std::string& sessio
 BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                            double end_time, const ReadAbortCheck& abort) {
     return rethrow_as_db_error([&] {
+        // Before the first read: an edit after it makes the set stale.
+        const std::uint64_t generation = _cache_guard->generation();
+        return _basic_stats(session_name, cube_size, start_time, end_time, abort, generation, nullptr);
+    });
+}
+
+BasicStats SolveStore::_basic_stats(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                                    double end_time, const ReadAbortCheck& abort, std::uint64_t generation,
+                                    const std::vector<SolveGraphRow>* rows_read) {
+    {
         // One pass over (id, time, penalty) gives everything; the median needs the
         // final times anyway, so the sums are taken on the same read.
         SQLite::Database& db = _connections.get();
@@ -1314,8 +1351,6 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
         // them: such a read neither uses nor keeps a set.
         const bool whole_filter =
             start_time <= 0 && !std::isfinite(end_time) && sqlite3_get_autocommit(db.getHandle()) != 0;
-        // Before the first read: an edit after it makes the set stale.
-        const std::uint64_t generation = _cache_guard->generation();
         // The row in the file is only a shortcut: a file where it cannot be
         // read or written (an old table, a refused write) gives the same
         // aggregates from the solves, so its failures end nothing.
@@ -1361,14 +1396,15 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
             // are read whole, as without a row.
             if (const std::optional<BasicStats> row = stored()) return *row;
         }
-        FilterAggregates set = read_aggregates(db, session_name, cube_size, start_time, end_time, abort);
+        FilterAggregates set =
+            rows_read ? aggregates_of(*rows_read) : read_aggregates(db, session_name, cube_size, start_time, end_time, abort);
         const BasicStats stats = set.stats();
         if (whole_filter) {
             _aggregates->store(session_name, cube_size, generation, std::move(set));
             keep_in_file(stats);
         }
         return stats;
-    });
+    }
 }
 
 bool SolveStore::holds_more_solves_than(std::int64_t n) {

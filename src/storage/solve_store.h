@@ -88,7 +88,8 @@ public:
                                                double start_time = 0, double end_time = NO_END_TIME,
                                                const ReadAbortCheck& abort = {});
     // The same with the aggregates of those rows (what get_basic_stats_sql
-    // gives for the filter), from one read: a period's run needs both.
+    // gives for the filter, and keeps as it does for a whole filter), from one
+    // read: a period's run needs both, as does a run that searches every solve.
     SolveTimesWithStats get_solve_times_with_stats(const std::string& session_name, CubeSizeCode cube_size,
                                                    double start_time, double end_time,
                                                    const ReadAbortCheck& abort = {});
@@ -162,6 +163,16 @@ private:
     // A period's rows for get_solve_times, read in parts where it is long.
     std::vector<SolveGraphRow> _period_solve_times(const std::string& session_name, CubeSizeCode cube_size,
                                                    double start_time, double end_time, const ReadAbortCheck& abort);
+    // The rows of the filter (and period) with ids in [low, high], read in parts
+    // where the span is long; `scan` reads them by the table rather than an index.
+    std::vector<SolveGraphRow> _solve_times_over_ids(const std::string& session_name, CubeSizeCode cube_size,
+                                                     double start_time, double end_time, bool scan, std::int64_t low,
+                                                     std::int64_t high, const ReadAbortCheck& abort);
+    // get_basic_stats_sql with the cache generation read before the first read, and
+    // with the filter's rows where the caller has read them (else they are read here).
+    BasicStats _basic_stats(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                            double end_time, const ReadAbortCheck& abort, std::uint64_t generation,
+                            const std::vector<SolveGraphRow>* rows_read);
     // The smallest and largest id of the period's solves, absent without one.
     std::optional<std::pair<std::int64_t, std::int64_t>> _period_id_bounds(const std::string& session_name,
                                                                            CubeSizeCode cube_size, double start_time,

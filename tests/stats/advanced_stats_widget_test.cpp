@@ -191,6 +191,32 @@ TEST_F(StatsTabTest, lazy_loading_matrix) {
     EXPECT_EQ(tab->solve_count_at_last_load(), 21);
 }
 
+// The file's count at a load decides whether a later unasked reload runs. A page of
+// every solve takes it from its run's result rather than counting the file first; either
+// way an unchanged file starts no run, and a solve stored behind the page's back does.
+TEST_F(StatsTabTest, an_unasked_reload_runs_only_after_the_file_s_count_moved) {
+    for (const CubeSizeCode size : {CubeSizeCode{0}, CubeSizeCode{3}}) {
+        SCOPED_TRACE(size);
+        store.db.delete_all_solves();
+        store.add(times_ms(12));
+        store.add(times_ms(5), "Other", 4);
+        settings().stats_tab_cube_size = size;
+        loaded_tab();
+        EXPECT_EQ(tab->solve_count_at_last_load(), 17);
+        std::uint64_t before = generation();
+        tab->reload_data();
+        EXPECT_EQ(generation(), before);
+        store.add_ms({9000}, "Other", 4);
+        tab->reload_data();
+        EXPECT_NE(generation(), before);
+        finish_run();
+        EXPECT_EQ(tab->solve_count_at_last_load(), 18);
+        before = generation();
+        tab->reload_data();
+        EXPECT_EQ(generation(), before);
+    }
+}
+
 // A reload asked for while one is being set up (here from inside the warning about an
 // unreadable period) is refused: no second run, the page stays flagged meanwhile.
 TEST_F(StatsTabTest, a_reload_while_loading_is_refused) {

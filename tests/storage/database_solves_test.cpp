@@ -588,9 +588,10 @@ TEST_F(SolveStore, a_period_read_in_parts_gives_the_rows_of_one_read) {
     }
 }
 
-// The ids of a whole filter, read in one part or several, are those of one
-// ordered read; the graph's sample of them is the one the graph reads itself.
-TEST_F(SolveStore, a_filter_s_ids_in_parts_are_those_of_one_read_and_give_the_graph_s_sample) {
+// The ids and the rows of a whole filter, read in one part or several, are
+// those of one ordered read, and the rows' aggregates those of a read of their
+// own; the graph's sample of the ids is the one the graph reads itself.
+TEST_F(SolveStore, a_filter_s_ids_and_rows_in_parts_are_those_of_one_read_and_give_the_graph_s_sample) {
     std::vector<BulkSolveRow> rows(9000);
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i] = {1000.0 + static_cast<double>(i), 5000 + static_cast<std::int64_t>((i * 7919) % 3001),
@@ -608,11 +609,19 @@ TEST_F(SolveStore, a_filter_s_ids_in_parts_are_those_of_one_read_and_give_the_gr
     const ::korvane::SolveStore::PartedReads tunings[] = {{1, NEVER, NEVER}, {4, 1, 1}, {3, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        db.solves().set_parted_reads(tunings[0]);
+        const std::vector<SolveGraphRow> expected_rows = db.solves().get_solve_times(c.session, c.size);
         std::vector<std::int64_t> expected;
-        for (const SolveGraphRow& r : db.solves().get_solve_times(c.session, c.size)) expected.push_back(r.id);
+        for (const SolveGraphRow& r : expected_rows) expected.push_back(r.id);
+        // A period around every solve: its aggregates are never kept, so these are read afresh.
+        const BasicStats expected_stats = db.get_basic_stats_sql(c.session, c.size, 1.0, NO_END_TIME);
         for (const auto& t : tunings) {
             SCOPED_TRACE(t.parts);
             db.solves().set_parted_reads(t);
+            EXPECT_EQ(db.solves().get_solve_times(c.session, c.size), expected_rows);
+            const SolveTimesWithStats both = db.solves().get_solve_times_with_stats(c.session, c.size, 0, NO_END_TIME);
+            EXPECT_EQ(both.rows, expected_rows);
+            EXPECT_EQ(both.stats, expected_stats);
             EXPECT_EQ(db.solves().get_filter_ids(c.session, c.size), expected);
             for (const int rate : {1, 7, 1000}) {
                 SCOPED_TRACE(rate);
@@ -620,6 +629,37 @@ TEST_F(SolveStore, a_filter_s_ids_in_parts_are_those_of_one_read_and_give_the_gr
                           db.get_solves_for_graph_filtered(c.session, c.size, 0, NO_END_TIME, rate));
             }
         }
+    }
+}
+
+// A whole filter's aggregates from the read of its rows are kept as those of
+// get_basic_stats_sql are: edits after that read are seen by the next one.
+TEST_F(SolveStore, aggregates_kept_from_a_read_of_the_rows_follow_later_edits) {
+    std::vector<BulkSolveRow> rows(300);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {1000.0 + static_cast<double>(i), 4000 + static_cast<std::int64_t>((i * 7919) % 5001),
+                   static_cast<int>(i % 23 == 0 ? 2 : i % 7 == 0), "R", i % 3 == 0 ? "B" : "A", 3};
+    ASSERT_EQ(db.bulk_insert_solves(rows), 300);
+    db.solves().set_parted_reads({3, 1});
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } edits[] = {
+        {"a_new_slowest_solve", [&] { db.bulk_insert_solves({{5000.0, 99000, 0, "R", "A", 3}}); }},
+        {"the_fastest_deleted",
+         [&] {
+             const BasicStats now = db.get_basic_stats_sql("A", 3, 1.0, NO_END_TIME);
+             ASSERT_TRUE(now.best_id);
+             db.bulk_delete_solves({*now.best_id});
+         }},
+        {"a_penalty_changed", [&] { db.update_penalty(2, Penalty::DNF); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        const SolveTimesWithStats read = db.solves().get_solve_times_with_stats("A", 3, 0, NO_END_TIME);
+        EXPECT_EQ(read.stats, db.get_basic_stats_sql("A", 3, 1.0, NO_END_TIME));
+        e.edit();
+        EXPECT_EQ(db.get_basic_stats_sql("A", 3, 0, NO_END_TIME), db.get_basic_stats_sql("A", 3, 1.0, NO_END_TIME));
     }
 }
 
