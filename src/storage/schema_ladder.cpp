@@ -87,14 +87,15 @@ void create_timer_tables(SQLite::Database& db) {
     // here, once.
     db.exec("CREATE INDEX IF NOT EXISTS idx_cube_timestamp ON solves(cube_size, timestamp)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_session_cube_timestamp ON solves(session_name, cube_size, timestamp)");
-    // The Stats tab's log pages by the sort key's index (solve_log_store.cpp):
-    // without one, every page of a Time or Status sort reads the whole table.
-    // The Cube and Session sorts use idx_cube_size and idx_session; a Scramble
-    // sort stays unindexed, since that index would hold every scramble's text
-    // again for the rarest sort.
-    db.exec(std::string("CREATE INDEX IF NOT EXISTS idx_solves_final_time ON solves((") + SOLVE_FINAL_TIME_SQL +
-            "))");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_solves_penalty ON solves(penalty)");
+    // The Stats tab's log walks the Date, Cube and Session sorts along
+    // idx_timestamp, idx_cube_size and idx_session (solve_log_store.cpp). Its
+    // Time and Status sorts are listed in memory, as the Scramble sort is:
+    // files of the versions before held an index of each, which cost every
+    // insert, import and delete of solves two more index updates per row (a
+    // delete of 10,000 scattered solves a fifth of its time) for sorts that
+    // the listing answers as fast.
+    db.exec("DROP INDEX IF EXISTS idx_solves_final_time");
+    db.exec("DROP INDEX IF EXISTS idx_solves_penalty");
 
     db.exec(
         "CREATE TABLE IF NOT EXISTS stats_cache ("

@@ -25,12 +25,6 @@ struct SchemaFacts {
 // SQLite::Exception; the migration steps report on the console and go on.
 SchemaFacts run_schema_ladder(SQLite::Database& db, const std::string& db_type, const QString& db_filename);
 
-// A solve's final time as the solve log sorts by it: +2 adds two seconds and
-// a DNF sorts after every time. An index on an expression serves only queries
-// that write the same expression, so the index and the log share this text.
-inline constexpr const char* SOLVE_FINAL_TIME_SQL =
-    "CASE WHEN penalty = 2 THEN 999999999 WHEN penalty = 1 THEN time_ms + 2000 ELSE time_ms END";
-
 // Extra indexes of the replay tables (CREATE INDEX IF NOT EXISTS), for the
 // session tree's reads.
 void ensure_replay_indexes(SQLite::Database& db);

@@ -1,5 +1,6 @@
 #include "storage/solve_log_store.h"
 
+#include "core/parts_runner.h"
 #include "storage/connection_pool.h"
 #include "storage/id_bitmap.h"
 #include "storage/raw_statement.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -33,11 +35,25 @@ struct SortKey {
     bool indexed;   // an index on exactly this expression exists (see schema_ladder.cpp)
 };
 
+// A solve's final time as the log sorts by it: +2 adds two seconds and a DNF
+// sorts after every time. final_sort_ms is the same for the integer times and
+// penalties that the program stores.
+constexpr std::int64_t DNF_SORT_MS = 999999999;
+constexpr const char* FINAL_TIME_SQL =
+    "CASE WHEN penalty = 2 THEN 999999999 WHEN penalty = 1 THEN time_ms + 2000 ELSE time_ms END";
+
+constexpr std::int64_t final_sort_ms(std::int64_t time_ms, std::int64_t penalty) {
+    return penalty == 2 ? DNF_SORT_MS : (penalty == 1 ? time_ms + 2000 : time_ms);
+}
+
+// The final time and the status have no index of their own: every insert,
+// import and delete paid for both, and a million rows' final times are listed
+// (sorted_ids) in about the time their index took to walk.
 constexpr SortKey SORT_KEYS[SOLVE_COLUMN_COUNT] = {
     {"id", false, true},
     {"timestamp", false, true},
-    {SOLVE_FINAL_TIME_SQL, false, true},
-    {"penalty", true, true},
+    {FINAL_TIME_SQL, false, false},
+    {"penalty", true, false},
     {"cube_size", true, true},
     {"scramble", true, false},
     {"session_name", true, true},
@@ -652,9 +668,106 @@ void settle_long_ties(SQLite::Database& db, Listing<ListedRow>& rows, const Solv
                   });
 }
 
+// The ids of integer keys in id order, NULLs apart (first ascending, last
+// descending, newest first among them), appended to `ids`.
+void place_integer_keys(KeyIdPairs& by_integer, Listing<std::int64_t>& nulls, bool descending, SolveLogIds& ids) {
+    std::sort(nulls.begin(), nulls.end(), std::greater<>());
+    if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
+    if (!place_by_buckets(by_integer, descending, ids)) {
+        if (static_cast<std::ptrdiff_t>(by_integer.size()) >= SPLIT_SORT_ROWS) {
+            place_by_radix(by_integer, descending, ids);
+        } else {
+            sort_pairs(by_integer, descending);
+            for (const auto& p : by_integer) ids.push_back(p.second);
+        }
+    }
+    if (descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
+}
+
+// A row whose time or penalty is not an integer (a file written by other
+// means): the final times are then listed by SQLite's own expression.
+struct NotAnIntegerTime {};
+
+// The (final time, id) pairs of the filter's rows in id order, read in parts
+// at once over stretches of the file's ids, each with a connection of its
+// own: the read is most of a listing's time. One part inside this thread's
+// transaction (the others would not see its rows), for a short file, and for
+// a period, whose rows an index of their time finds. Absent when a row's time
+// or penalty is not an integer.
+std::optional<KeyIdPairs> final_times_in_parts(ConnectionPool& connections, SQLite::Database& db,
+                                               const SolveLogFilter& filter, const SolveLogStore::Tuning& tuning) {
+    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
+    if (!ends.executeStep() || ends.getColumn(0).isNull()) return KeyIdPairs{};
+    const std::int64_t low = ends.getColumn(0).getInt64();
+    const std::int64_t high = ends.getColumn(1).getInt64();
+    const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+    const bool period = (filter.start_ts && *filter.start_ts > 0) || (filter.end_ts && std::isfinite(*filter.end_ts));
+    const std::size_t parts = sqlite3_get_autocommit(db.getHandle()) == 0 || period ||
+                                      span < static_cast<std::uint64_t>(std::max<std::int64_t>(tuning.min_parted_span, 1))
+                                  ? 1
+                                  : std::max<std::size_t>(1, tuning.parts);
+    const bool scan = holds_most_of_the_file(db, filter);
+    const std::uint64_t each = span / parts + (span % parts != 0);
+    std::vector<KeyIdPairs> read(parts);
+    try {
+        run_in_parts(parts, [] { return false; }, [&](std::size_t part, const PartStopCheck& stop) {
+            SQLite::Database& own = part == 0 ? db : connections.get();
+            Sql sql;
+            sql << "SELECT id, time_ms, penalty FROM solves";
+            bool open = false;
+            append_filter(sql, filter, scan, false, open);
+            if (parts > 1) {
+                const std::uint64_t from = std::min(span, each * part);
+                const std::uint64_t to = std::min(span, from + each);
+                append_and(sql, open);
+                sql << "id >= ";
+                sql.value(static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + from));
+                sql << " AND id < ";
+                sql.value(static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + to));
+            }
+            sql << " ORDER BY id";
+            RawStatement q(own, sql.text());
+            sql.bind(q);
+            KeyIdPairs& out = read[part];
+            out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(each, MAX_RESERVED_ROWS)));
+            std::int64_t rows = 0;
+            while (q.step()) {
+                if (++rows % 4096 == 0 && stop()) return;
+                const int penalty_type = q.type(2);
+                if (q.type(1) != SQLITE_INTEGER || (penalty_type != SQLITE_INTEGER && penalty_type != SQLITE_NULL))
+                    throw NotAnIntegerTime{};
+                const std::int64_t time_ms = q.int64(1);
+                const std::int64_t penalty = penalty_type == SQLITE_NULL ? 0 : q.int64(2);
+                // SQLite's sum would leave the integers there: a real, listed as SQLite lists it.
+                if (penalty == 1 && time_ms > std::numeric_limits<std::int64_t>::max() - 2000) throw NotAnIntegerTime{};
+                out.emplace_back(final_sort_ms(time_ms, penalty), q.int64(0));
+            }
+        });
+    } catch (const NotAnIntegerTime&) {
+        return std::nullopt;
+    }
+    if (parts == 1) return std::move(read[0]);
+    std::size_t total = 0;
+    for (const KeyIdPairs& r : read) total += r.size();
+    KeyIdPairs pairs;
+    pairs.reserve(total);
+    for (const KeyIdPairs& r : read) pairs.insert(pairs.end(), r.begin(), r.end());
+    return pairs;
+}
+
 // The ids of the filter's rows in the order's list: the key in its direction,
 // then newest first.
-SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const SolveLogOrder& order) {
+SolveLogIds sorted_ids(ConnectionPool& connections, SQLite::Database& db, const SolveLogFilter& filter,
+                       const SolveLogOrder& order, const SolveLogStore::Tuning& tuning) {
+    if (order.column == SolveColumn::TIME) {
+        if (std::optional<KeyIdPairs> pairs = final_times_in_parts(connections, db, filter, tuning)) {
+            SolveLogIds ids;
+            ids.reserve(pairs->size());
+            Listing<std::int64_t> no_nulls;
+            place_integer_keys(*pairs, no_nulls, order.descending, ids);
+            return ids;
+        }
+    }
     Sql sql;
     sql << "SELECT (" << sort_key(order.column).sql << "), id FROM solves";
     bool open = false;
@@ -764,20 +877,8 @@ SolveLogIds sorted_ids(SQLite::Database& db, const SolveLogFilter& filter, const
     }
     const bool descending = order.descending;
     SolveLogIds ids;
-    // Integer keys in id order, NULLs apart (first ascending, last
-    // descending, newest first among them).
     auto place_integers = [&](KeyIdPairs& by_integer, Listing<std::int64_t>& nulls) {
-        std::sort(nulls.begin(), nulls.end(), std::greater<>());
-        if (!descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
-        if (!place_by_buckets(by_integer, descending, ids)) {
-            if (static_cast<std::ptrdiff_t>(by_integer.size()) >= SPLIT_SORT_ROWS) {
-                place_by_radix(by_integer, descending, ids);
-            } else {
-                sort_pairs(by_integer, descending);
-                for (const auto& p : by_integer) ids.push_back(p.second);
-            }
-        }
-        if (descending) ids.insert(ids.end(), nulls.begin(), nulls.end());
+        place_integer_keys(by_integer, nulls, descending, ids);
     };
     if (direct) {
         ids.reserve(direct_keys.size() + direct_nulls.size());
@@ -976,7 +1077,7 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
             index.plan = SolveLogPlan::ID_LIST;
             std::optional<SolveLogIds> walked;
             if (sort_key(order.column).indexed) walked = ids_along_key_index(db, filter, order);
-            index.ids = walked ? std::move(*walked) : sorted_ids(db, filter, order);
+            index.ids = walked ? std::move(*walked) : sorted_ids(_connections, db, filter, order, _tuning);
             index.count = static_cast<std::int64_t>(index.ids.size());
             return index;
         }

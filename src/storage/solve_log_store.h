@@ -30,6 +30,11 @@ public:
         std::int64_t stride = 32;
         // Past this many anchors every other one is dropped and the stride doubles.
         std::size_t max_anchors = 65536;
+        // A Time listing of a filter without a period reads its rows in this
+        // many parts at once (stretches of ids, each on a thread with a
+        // connection of its own) where the file spans at least `min_parted_span` ids.
+        std::size_t parts = 4;
+        std::int64_t min_parted_span = 65536;
     };
 
     explicit SolveLogStore(ConnectionPool& connections) : SolveLogStore(connections, Tuning()) {}

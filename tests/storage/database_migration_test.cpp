@@ -33,6 +33,10 @@ TEST(DatabaseMigration, old_timer_file_gets_its_added_columns) {
                "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name) VALUES (10, 9876, 1, 'R U', 'A')",
                "INSERT INTO solves (timestamp, time_ms) VALUES (11, 5000)",
                "CREATE INDEX idx_id_desc ON solves(id DESC)",
+               // The sort indexes of the versions before; the log lists those sorts in memory now.
+               "CREATE INDEX idx_solves_final_time ON solves((CASE WHEN penalty = 2 THEN 999999999 WHEN penalty = 1 "
+               "THEN time_ms + 2000 ELSE time_ms END))",
+               "CREATE INDEX idx_solves_penalty ON solves(penalty)",
                "CREATE TABLE stats_cache (id INTEGER PRIMARY KEY AUTOINCREMENT, session_name TEXT NOT NULL, "
                "cube_size INTEGER NOT NULL, stat_key TEXT NOT NULL, stat_value INTEGER, last_solve_id INTEGER NOT NULL, "
                "updated_at REAL NOT NULL, UNIQUE(session_name, cube_size, stat_key))",
@@ -49,15 +53,14 @@ TEST(DatabaseMigration, old_timer_file_gets_its_added_columns) {
     EXPECT_THAT(rows(db, "SELECT id, time_ms, penalty, session_name, cube_size FROM solves ORDER BY id"),
                 ElementsAre("1|9876|1|A|3", "2|5000|0|Main|3"));
     EXPECT_THAT(rows(db, "SELECT stat_value, best_start_id FROM stats_cache"), ElementsAre("1234|NULL"));
-    // The four of the schema, the two the solve log sorts by and the two of a
-    // period under a size (or a session and a size); the old index on the id
-    // alone is gone.
+    // The four of the schema and the two of a period under a size (or a
+    // session and a size); the old index on the id alone and the old sort
+    // indexes are gone.
     EXPECT_THAT(test::describe_indexes(db, "solves"),
                 testing::UnorderedElementsAre(
                     "idx_cube_size(cube_size)", "idx_cube_timestamp(cube_size, timestamp)",
                     "idx_session(session_name)", "idx_session_cube(session_name, cube_size)",
-                    "idx_session_cube_timestamp(session_name, cube_size, timestamp)",
-                    "idx_solves_final_time(<expression>)", "idx_solves_penalty(penalty)", "idx_timestamp(timestamp)"));
+                    "idx_session_cube_timestamp(session_name, cube_size, timestamp)", "idx_timestamp(timestamp)"));
 }
 
 TEST(DatabaseMigration, old_replay_file_gets_the_log_name_columns_when_it_opens) {

@@ -53,8 +53,7 @@ TEST_F(SolveBulkRunTest, the_table_starts_with_its_secondary_indexes) {
     std::vector<std::string> names;
     for (const std::string& d : indexes_at_start) names.push_back(d.substr(0, d.find(':')));
     EXPECT_EQ(names, (std::vector<std::string>{"idx_cube_size", "idx_cube_timestamp", "idx_session",
-                                               "idx_session_cube", "idx_session_cube_timestamp",
-                                               "idx_solves_final_time", "idx_solves_penalty", "idx_timestamp"}));
+                                               "idx_session_cube", "idx_session_cube_timestamp", "idx_timestamp"}));
 }
 
 TEST_F(SolveBulkRunTest, batches_of_any_length_are_written_exactly_in_list_order) {

@@ -247,6 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Storage, SolveLogOrders,
                          testing::Values(TuningCase{"every_row_an_anchor", {1, 100000}},
                                          TuningCase{"stride_8", {8, 100000}},
                                          TuningCase{"stride_doubling_past_16_anchors", {3, 16}},
+                                         TuningCase{"time_read_in_three_parts", {8, 100000, 3, 1}},
                                          TuningCase{"default", {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -270,8 +271,12 @@ TEST_F(SolveLogFixture, plan_walks_a_key_index_only_where_it_lists_the_whole_ord
         SolveLogPlan plan;
     };
     const Case cases[] = {
-        {{}, {SolveColumn::TIME, false}, SolveLogPlan::KEY_RANGE},
-        {{}, {SolveColumn::SCRAMBLE, false}, SolveLogPlan::ID_LIST},  // no index on the scramble
+        {{}, {SolveColumn::DATE, false}, SolveLogPlan::KEY_RANGE},
+        {{}, {SolveColumn::CUBE, true}, SolveLogPlan::KEY_RANGE},
+        // No index on the scramble, the final time or the status.
+        {{}, {SolveColumn::SCRAMBLE, false}, SolveLogPlan::ID_LIST},
+        {{}, {SolveColumn::TIME, false}, SolveLogPlan::ID_LIST},
+        {{}, {SolveColumn::STATUS, true}, SolveLogPlan::ID_LIST},
         {{std::string("A"), std::nullopt, std::nullopt, std::nullopt}, {SolveColumn::NUMBER, true},
          SolveLogPlan::KEY_RANGE},  // the filter's index ends in the id
         {{std::nullopt, 3, std::nullopt, std::nullopt}, {SolveColumn::NUMBER, false}, SolveLogPlan::KEY_RANGE},
@@ -396,13 +401,18 @@ TEST(SolveLogStore, many_distinct_final_times_list_as_a_plain_sort_does) {
                                      EXPECTED_KEYS[static_cast<int>(SolveColumn::TIME)] +
                                      (descending ? " DESC" : " ASC") + ", id DESC"))
                 expected.push_back(std::stoll(r));
-            const SolveLogIndex index = db.solve_log().index(c.filter, {SolveColumn::TIME, descending});
-            std::vector<std::int64_t> listed;
-            for (std::int64_t first = 0; first < index.count; first += 500) {
-                const auto page = ids_of(db.solve_log().page(index, first, 500));
-                listed.insert(listed.end(), page.begin(), page.end());
+            // Read in one part and in three at once (the file spans 7,000 ids).
+            for (const SolveLogStore::Tuning tuning : {SolveLogStore::Tuning{}, SolveLogStore::Tuning{32, 65536, 3, 1}}) {
+                SCOPED_TRACE(tuning.parts);
+                SolveLogStore store(db.connection_pool(), tuning);
+                const SolveLogIndex index = store.index(c.filter, {SolveColumn::TIME, descending});
+                std::vector<std::int64_t> listed;
+                for (std::int64_t first = 0; first < index.count; first += 500) {
+                    const auto page = ids_of(store.page(index, first, 500));
+                    listed.insert(listed.end(), page.begin(), page.end());
+                }
+                EXPECT_EQ(listed, expected);
             }
-            EXPECT_EQ(listed, expected);
         }
 }
 
@@ -476,7 +486,9 @@ TEST(SolveLogStore, more_ids_than_one_statement_binds) {
     SQLite::Database& sql = *test::gui_connection(db);
     const int old_limit = sqlite3_limit(sql.getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, 200);
     SolveLogStore store(db.connection_pool(), {4, 100000});
-    const SolveLogIndex index = store.index({}, {SolveColumn::TIME, false});
+    // Anchored along the timestamps' index: finding a row reads the keys of its ids.
+    const SolveLogIndex index = store.index({}, {SolveColumn::DATE, false});
+    ASSERT_EQ(index.plan, SolveLogPlan::KEY_RANGE);
     std::vector<std::int64_t> every_third;
     for (std::int64_t id = 1; id <= 3000; id += 3) every_third.push_back(id);
     const std::vector<SolveLogRow> found = store.find_rows(index, every_third);
