@@ -751,7 +751,10 @@ std::optional<KeyIdPairs> final_times_in_parts(ConnectionPool& connections, SQLi
     for (const KeyIdPairs& r : read) total += r.size();
     KeyIdPairs pairs;
     pairs.reserve(total);
-    for (const KeyIdPairs& r : read) pairs.insert(pairs.end(), r.begin(), r.end());
+    for (KeyIdPairs& r : read) {
+        pairs.insert(pairs.end(), r.begin(), r.end());
+        KeyIdPairs().swap(r);  // let go at once: a million pairs are 16 MB
+    }
     return pairs;
 }
 

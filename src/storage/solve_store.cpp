@@ -1,5 +1,6 @@
 #include "storage/solve_store.h"
 
+#include "core/big_block.h"
 #include "core/clock.h"
 #include "core/parts_runner.h"
 #include "storage/connection_pool.h"
@@ -249,10 +250,10 @@ struct ReadToTheEnd {
 };
 
 // The rows of q; with `stop`, up to and with the first row it is true of.
-template <class Stop = ReadToTheEnd>
-std::vector<SolveGraphRow> read_time_rows(RawStatement& q, const ReadAbortCheck& abort, bool reverse,
-                                          std::size_t expected, Stop stop = {}) {
-    std::vector<SolveGraphRow> out;
+template <class Rows = std::vector<SolveGraphRow>, class Stop = ReadToTheEnd>
+Rows read_time_rows(RawStatement& q, const ReadAbortCheck& abort, bool reverse, std::size_t expected,
+                    Stop stop = {}) {
+    Rows out;
     out.reserve(expected);
     std::int64_t rows = 0;
     while (q.step()) {
@@ -965,15 +966,21 @@ std::pair<std::int64_t, std::int64_t> id_part(std::int64_t low, std::int64_t hig
             static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + to) - 1};
 }
 
-// The parts' rows one after the other.
-template <class Row>
-std::vector<Row> joined_parts(std::vector<std::vector<Row>>& parts) {
-    if (parts.size() == 1) return std::move(parts[0]);
+// The parts' rows one after the other. Each part is let go once it is copied:
+// a million rows are 24 MB, held twice over by a join that kept every part to
+// the end.
+template <class Part, class Row = typename Part::value_type>
+std::vector<Row> joined_parts(std::vector<Part>& parts) {
+    if constexpr (std::is_same_v<Part, std::vector<Row>>)
+        if (parts.size() == 1) return std::move(parts[0]);
     std::size_t total = 0;
     for (const auto& p : parts) total += p.size();
     std::vector<Row> out;
     out.reserve(total);
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+        Part().swap(p);
+    }
     return out;
 }
 
@@ -1068,7 +1075,9 @@ std::vector<SolveGraphRow> SolveStore::_solve_times_over_ids(const std::string& 
                                                              const ReadAbortCheck& abort) {
     SQLite::Database& db = _connections.get();
     const std::size_t parts = parts_over(_parted, db, low, high);
-    std::vector<std::vector<SolveGraphRow>> read(parts);
+    // The parts' rows in blocks of their own, unmapped once joined: on the
+    // parts' threads the heap would keep the room of each for the process's life.
+    std::vector<BigVector<SolveGraphRow>> read(parts);
     read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
         SQLite::Database& own = _connections.get();
         const auto [from, to] = id_part(low, high, part, parts);
@@ -1076,9 +1085,9 @@ std::vector<SolveGraphRow> SolveStore::_solve_times_over_ids(const std::string& 
         RawStatement q(own, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
         filter.bind(q);
         const auto span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1;
-        read[part] = read_time_rows(q, check, false,
-                                    static_cast<std::size_t>(std::min<std::uint64_t>(
-                                        span, static_cast<std::uint64_t>(STORE_MAX_RESERVED_ROWS))));
+        read[part] = read_time_rows<BigVector<SolveGraphRow>>(
+            q, check, false,
+            static_cast<std::size_t>(std::min<std::uint64_t>(span, static_cast<std::uint64_t>(STORE_MAX_RESERVED_ROWS))));
     });
     return joined_parts(read);
 }
@@ -1173,8 +1182,9 @@ std::vector<std::int64_t> SolveStore::get_filter_ids(const std::string& session_
         const auto [low, high] = *ends;
         const std::size_t parts = parts_over(_parted, db, low, high);
         // Each part walks its stretch of ids in the filter's index (the table's
-        // own b-tree without a filter), which holds them in id order.
-        std::vector<std::vector<std::int64_t>> read(parts);
+        // own b-tree without a filter), which holds them in id order, into a
+        // block of its own (see _solve_times_over_ids).
+        std::vector<BigVector<std::int64_t>> read(parts);
         read_in_parts(parts, abort, [&](std::size_t part, const ReadAbortCheck& check) {
             SQLite::Database& own = _connections.get();
             const auto [from, to] = id_part(low, high, part, parts);
@@ -1183,7 +1193,7 @@ std::vector<std::int64_t> SolveStore::get_filter_ids(const std::string& session_
             stretch.add("id <= ?", to);
             RawStatement q(own, "SELECT id FROM solves" + stretch.where() + " ORDER BY id");
             stretch.bind(q);
-            std::vector<std::int64_t>& out = read[part];
+            BigVector<std::int64_t>& out = read[part];
             out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
                 static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1,
                 static_cast<std::uint64_t>(STORE_MAX_RESERVED_ROWS))));
