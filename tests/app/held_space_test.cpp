@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -135,10 +136,13 @@ protected:
             GTEST_SKIP() << "Xvfb, xdotool or xset is not installed (scripts/setup installs them)";
 
         // -displayfd: the server picks a free display and writes its number once it is up.
+        // -noreset: by default the server starts over whenever its last client leaves, which
+        // drops the repeat rate that xset has just set and refuses a client that connects
+        // in the middle of it.
         _xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-        _xvfb.start(_xvfb_exe, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp")});
+        _xvfb.start(_xvfb_exe, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(_xvfb.waitForStarted(10000));
         QElapsedTimer waited;
         waited.start();
@@ -220,6 +224,10 @@ TEST_F(HeldSpaceUnderX, holding_space_through_the_ready_delay_stores_the_held_ti
     ASSERT_EQ(run_tool(_xset, {QStringLiteral("r"), QStringLiteral("rate"), QStringLiteral("250"), QStringLiteral("30")},
                        _env),
               0);
+    QString settings;
+    ASSERT_EQ(run_tool(_xset, {QStringLiteral("q")}, _env, &settings), 0);
+    ASSERT_TRUE(settings.contains(QRegularExpression(QStringLiteral("auto repeat delay:\\s+250\\s"))))
+        << settings.toStdString();
     const QString window = start_program();
     ASSERT_FALSE(window.isEmpty()) << _out.toStdString();
 
