@@ -100,7 +100,7 @@ protected:
 private slots:
     void _on_run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
                         qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample,
-                     const korvane::FilterIdsPtr& filter_ids);
+                        const korvane::FilterIdsPtr& filter_ids);
 
 private:
     DatabaseManager* _db;

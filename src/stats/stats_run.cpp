@@ -123,15 +123,7 @@ StatsRunResult StatsRun::_run() {
         if (_is_aborted()) return aborted;
         const std::vector<SolveData> fetched = _calc_current_averages_for_period(read.rows, count);
         if (_is_aborted()) return aborted;
-        const std::size_t rate = static_cast<std::size_t>(graph_sample_rate(count));
-        auto sample = std::make_shared<std::vector<SolveGraphRow>>();
-        sample->reserve(read.rows.size() / rate);
-        for (std::size_t i = rate - 1; i < read.rows.size(); i += rate) sample->push_back(read.rows[i]);
-        _graph_sample = std::move(sample);
-        auto ids = std::make_shared<std::vector<std::int64_t>>();
-        ids->reserve(read.rows.size());
-        for (const SolveGraphRow& r : read.rows) ids->push_back(r.id);
-        _filter_ids = std::move(ids);
+        _keep_page_data_of(read.rows, count);
         _set = _search_set(std::move(read.rows), false);
         return _best_windows(count, fetched);
     }
@@ -241,30 +233,35 @@ void StatsRun::_keep_filter_ids(long long count) {
     // Read here, on the run's thread and in parts at once, rather than after the
     // run on the GUI thread, which walked every solve of the filter twice (once
     // for the log's index, once for the graph's sample) while the window waited.
-    const std::size_t rate = static_cast<std::size_t>(graph_sample_rate(count));
-    auto ids = std::make_shared<std::vector<std::int64_t>>();
     if (_set.whole_filter) {
-        const std::vector<SolveGraphRow>& rows = _set.rows;
-        ids->reserve(rows.size());
-        for (const SolveGraphRow& r : rows) ids->push_back(r.id);
-        auto sample = std::make_shared<std::vector<SolveGraphRow>>();
-        sample->reserve(rows.size() / rate);
-        for (std::size_t i = rate - 1; i < rows.size(); i += rate) sample->push_back(rows[i]);
-        _graph_sample = std::move(sample);
-    } else {
-        try {
-            *ids = _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort);
-            _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
-                _db->solves().get_graph_sample_of_ids(*ids, static_cast<int>(rate)));
-        } catch (const ReadAborted&) {
-            throw;
-        } catch (const DbError&) {
-            // The statistics stand without them: the page reads the log and the
-            // graph itself, and reports a failure of its own there.
-            _graph_sample.reset();
-            return;
-        }
+        _keep_page_data_of(_set.rows, count);
+        return;
     }
+    auto ids = std::make_shared<std::vector<std::int64_t>>();
+    try {
+        *ids = _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort);
+        _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
+            _db->solves().get_graph_sample_of_ids(*ids, graph_sample_rate(count)));
+    } catch (const ReadAborted&) {
+        throw;
+    } catch (const DbError&) {
+        // The statistics stand without them: the page reads the log and the
+        // graph itself, and reports a failure of its own there.
+        _graph_sample.reset();
+        return;
+    }
+    _filter_ids = std::move(ids);
+}
+
+void StatsRun::_keep_page_data_of(const std::vector<SolveGraphRow>& rows, long long count) {
+    const auto rate = static_cast<std::size_t>(graph_sample_rate(count));
+    auto sample = std::make_shared<std::vector<SolveGraphRow>>();
+    sample->reserve(rows.size() / rate);
+    for (std::size_t i = rate - 1; i < rows.size(); i += rate) sample->push_back(rows[i]);
+    _graph_sample = std::move(sample);
+    auto ids = std::make_shared<std::vector<std::int64_t>>();
+    ids->reserve(rows.size());
+    for (const SolveGraphRow& r : rows) ids->push_back(r.id);
     _filter_ids = std::move(ids);
 }
 

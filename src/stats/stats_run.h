@@ -120,6 +120,8 @@ private:
     // The ids of every solve of the filter and the graph's sample of them, where
     // the run has not read them already.
     void _keep_filter_ids(long long count);
+    // Both of every solve of the filter, from its rows in id order.
+    void _keep_page_data_of(const std::vector<SolveGraphRow>& rows, long long count);
     StatsRunResult _no_data() const;
 
     void _fill_whole_set(const BasicStats& basic);

@@ -3,6 +3,7 @@
 #include "core/parts_runner.h"
 #include "storage/connection_pool.h"
 #include "storage/id_bitmap.h"
+#include "storage/parted_reads.h"
 #include "storage/raw_statement.h"
 #include "storage/schema_ladder.h"
 #include "storage/sql_error.h"
@@ -696,18 +697,12 @@ struct NotAnIntegerTime {};
 // or penalty is not an integer.
 std::optional<KeyIdPairs> final_times_in_parts(ConnectionPool& connections, SQLite::Database& db,
                                                const SolveLogFilter& filter, const SolveLogStore::Tuning& tuning) {
-    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
-    if (!ends.executeStep() || ends.getColumn(0).isNull()) return KeyIdPairs{};
-    const std::int64_t low = ends.getColumn(0).getInt64();
-    const std::int64_t high = ends.getColumn(1).getInt64();
-    const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
+    const auto bounds = solve_id_bounds(db);
+    if (!bounds) return KeyIdPairs{};
+    const auto [low, high] = *bounds;
     const bool period = (filter.start_ts && *filter.start_ts > 0) || (filter.end_ts && std::isfinite(*filter.end_ts));
-    const std::size_t parts = sqlite3_get_autocommit(db.getHandle()) == 0 || period ||
-                                      span < static_cast<std::uint64_t>(std::max<std::int64_t>(tuning.min_parted_span, 1))
-                                  ? 1
-                                  : std::max<std::size_t>(1, tuning.parts);
+    const std::size_t parts = period ? 1 : parts_for_span(db, low, high, tuning.parts, tuning.min_parted_span);
     const bool scan = holds_most_of_the_file(db, filter);
-    const std::uint64_t each = span / parts + (span % parts != 0);
     std::vector<KeyIdPairs> read(parts);
     try {
         run_in_parts(parts, [] { return false; }, [&](std::size_t part, const PartStopCheck& stop) {
@@ -716,20 +711,20 @@ std::optional<KeyIdPairs> final_times_in_parts(ConnectionPool& connections, SQLi
             sql << "SELECT id, time_ms, penalty FROM solves";
             bool open = false;
             append_filter(sql, filter, scan, false, open);
+            const auto [from, to] = id_part(low, high, part, parts);
             if (parts > 1) {
-                const std::uint64_t from = std::min(span, each * part);
-                const std::uint64_t to = std::min(span, from + each);
                 append_and(sql, open);
                 sql << "id >= ";
-                sql.value(static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + from));
-                sql << " AND id < ";
-                sql.value(static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + to));
+                sql.value(from);
+                sql << " AND id <= ";
+                sql.value(to);
             }
             sql << " ORDER BY id";
             RawStatement q(own, sql.text());
             sql.bind(q);
             KeyIdPairs& out = read[part];
-            out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(each, MAX_RESERVED_ROWS)));
+            out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from) + 1, MAX_RESERVED_ROWS)));
             std::int64_t rows = 0;
             while (q.step()) {
                 if (++rows % 4096 == 0 && stop()) return;
@@ -746,16 +741,7 @@ std::optional<KeyIdPairs> final_times_in_parts(ConnectionPool& connections, SQLi
     } catch (const NotAnIntegerTime&) {
         return std::nullopt;
     }
-    if (parts == 1) return std::move(read[0]);
-    std::size_t total = 0;
-    for (const KeyIdPairs& r : read) total += r.size();
-    KeyIdPairs pairs;
-    pairs.reserve(total);
-    for (KeyIdPairs& r : read) {
-        pairs.insert(pairs.end(), r.begin(), r.end());
-        KeyIdPairs().swap(r);  // let go at once: a million pairs are 16 MB
-    }
-    return pairs;
+    return joined_parts<KeyIdPairs, KeyIdPairs>(read);
 }
 
 // The ids of the filter's rows in the order's list: the key in its direction,
@@ -962,13 +948,6 @@ SolveLogIds sorted_ids(ConnectionPool& connections, SQLite::Database& db, const 
 // index walk would visit in vain, and the filter's rows are read and sorted.
 constexpr double KEY_WALK_SHARE = 0.1;
 
-// The smallest and the largest id of the file, or nothing when it holds no solve.
-std::optional<std::pair<std::int64_t, std::int64_t>> id_bounds(SQLite::Database& db) {
-    SQLite::Statement ends(db, "SELECT (SELECT MIN(id) FROM solves), (SELECT MAX(id) FROM solves)");
-    if (!ends.executeStep() || ends.getColumn(0).isNull()) return std::nullopt;
-    return std::pair{ends.getColumn(0).getInt64(), ends.getColumn(1).getInt64()};
-}
-
 // The ids of the filter (every id without one) as bits, read without an
 // ORDER BY, so that SQLite reads them from the smallest index that holds them
 // rather than walking the table for their order; nothing when the file's ids
@@ -992,7 +971,7 @@ std::optional<IdBitmap> filter_bitmap(SQLite::Database& db, const SolveLogFilter
 // too small a part of the file (or its ids spread too wide) for the walk.
 std::optional<SolveLogIds> ids_along_key_index(SQLite::Database& db, const SolveLogFilter& filter,
                                                const SolveLogOrder& order) {
-    const auto bounds = id_bounds(db);
+    const auto bounds = solve_id_bounds(db);
     if (!bounds) return SolveLogIds{};
     // 1. The filter's ids, from the filter's index alone.
     const std::optional<IdBitmap> in_filter = filter_bitmap(db, filter, *bounds);
@@ -1089,7 +1068,7 @@ SolveLogIndex SolveLogStore::index(const SolveLogFilter& filter, const SolveLogO
         if (is_id_key(order) && !has_any_filter(filter)) {
             // Every id, in id order: the bits of an index of the file rather
             // than a walk of the table, whose pages hold whole rows.
-            const auto bounds = id_bounds(db);
+            const auto bounds = solve_id_bounds(db);
             if (!bounds) return index;
             if (const std::optional<IdBitmap> ids = filter_bitmap(db, filter, *bounds)) {
                 place_id_anchors(index, ids->count(), _tuning.max_anchors,

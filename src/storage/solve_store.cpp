@@ -5,6 +5,7 @@
 #include "core/parts_runner.h"
 #include "storage/connection_pool.h"
 #include "storage/id_bitmap.h"
+#include "storage/parted_reads.h"
 #include "storage/raw_statement.h"
 #include "storage/schema_ladder.h"
 #include "storage/solve_aggregates.h"
@@ -105,6 +106,27 @@ private:
 // index of the period under the same filter alone (idx_timestamp,
 // idx_cube_timestamp, idx_session_cube_timestamp). A session without a size
 // has no such index and keeps the plain filter.
+// The session and size tested on each row (behind a unary plus, which keeps
+// SQLite from their index): for a read by the table rather than the index.
+SolveFilter row_tested_filter(const std::string& session_name, CubeSizeCode cube_size) {
+    SolveFilter filter("", 0);
+    if (!session_name.empty()) filter.add("+session_name = ?", session_name);
+    if (cube_size != 0) filter.add("+cube_size = ?", static_cast<std::int64_t>(cube_size));
+    return filter;
+}
+
+// The filter of a period's solves with ids in [low, high], tested without a
+// timestamp index (see period_filter).
+SolveFilter period_rows_filter(const std::string& session_name, CubeSizeCode cube_size, double start_time,
+                               double end_time, bool table_scan, std::int64_t low, std::int64_t high) {
+    SolveFilter filter = table_scan ? row_tested_filter(session_name, cube_size) : SolveFilter(session_name, cube_size);
+    filter.add("id >= ?", low);
+    filter.add("id <= ?", high);
+    if (start_time > 0) filter.add("+timestamp >= ?", start_time);
+    if (std::isfinite(end_time)) filter.add("+timestamp <= ?", end_time);
+    return filter;
+}
+
 // With `table_scan`, the session and size are tested on each row of the id
 // range (behind a unary plus) instead of being looked up in their index.
 SolveFilter period_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
@@ -117,17 +139,12 @@ SolveFilter period_filter(SQLite::Database& db, const std::string& session_name,
     SQLite::Statement bounds(db, "SELECT MIN(id), MAX(id) FROM solves" + period.where());
     period.bind(bounds);
     bounds.executeStep();
-    SolveFilter filter = table_scan ? SolveFilter("", 0) : SolveFilter(session_name, cube_size);
-    if (table_scan) {
-        if (!session_name.empty()) filter.add("+session_name = ?", session_name);
-        if (cube_size != 0) filter.add("+cube_size = ?", static_cast<std::int64_t>(cube_size));
+    if (bounds.getColumn(0).isNull()) {
+        SolveFilter none = table_scan ? row_tested_filter(session_name, cube_size) : SolveFilter(session_name, cube_size);
+        return none.add("0");
     }
-    if (bounds.getColumn(0).isNull()) return filter.add("0");
-    filter.add("id >= ?", bounds.getColumn(0).getInt64());
-    filter.add("id <= ?", bounds.getColumn(1).getInt64());
-    if (has_start) filter.add("+timestamp >= ?", start_time);
-    if (has_end) filter.add("+timestamp <= ?", end_time);
-    return filter;
+    return period_rows_filter(session_name, cube_size, start_time, end_time, table_scan,
+                              bounds.getColumn(0).getInt64(), bounds.getColumn(1).getInt64());
 }
 
 // The least and greatest value of `column` (id or timestamp) among the filter's
@@ -147,8 +164,7 @@ std::optional<std::pair<Value, Value>> column_ends(SQLite::Database& db, const S
         return std::pair{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> id_ends(SQLite::Database& db,
-                                                             const SolveFilter& filter = SolveFilter("", 0)) {
+std::optional<std::pair<std::int64_t, std::int64_t>> id_ends(SQLite::Database& db, const SolveFilter& filter) {
     return column_ends<std::int64_t>(db, filter, "id");
 }
 
@@ -165,7 +181,7 @@ constexpr int STORE_SHARE_SAMPLES = 64;
 // The share of the file's solves that a session and size filter holds,
 // estimated from solves at evenly spaced ids (the first one at or after each).
 double estimated_share(SQLite::Database& db, const SolveFilter& filter) {
-    const auto ends = id_ends(db);
+    const auto ends = solve_id_bounds(db);
     if (!ends) return 0.0;
     const auto [low, high] = *ends;
     // LIMIT keeps SQLite from moving the filter into the inner select: the
@@ -189,22 +205,22 @@ double estimated_share(SQLite::Database& db, const SolveFilter& filter) {
 // table (its columns behind a unary plus, which keeps SQLite off their
 // indexes). Both plans give the same rows in id order. A filter with a period
 // is read over the id range of the period (period_filter), by the same choice.
+// Whether that read goes by the table. The id range of a long period under a
+// size that holds most of the file (3x3x3, say) is read as the table holds it,
+// as the whole size is; a session's period without a size keeps its own filter.
+bool reads_by_table(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
+                    bool has_period) {
+    if (has_period ? cube_size == 0 : session_name.empty() && cube_size == 0) return false;
+    return estimated_share(db, SolveFilter(session_name, cube_size)) > STORE_TABLE_SCAN_SHARE;
+}
+
 SolveFilter full_read_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
                              double start_time, double end_time) {
     const bool has_period = start_time > 0 || std::isfinite(end_time);
     if (session_name.empty() && cube_size == 0) return period_filter(db, session_name, cube_size, start_time, end_time);
-    SolveFilter indexed(session_name, cube_size);
-    if (has_period) {
-        // The id range of a long period under a size that holds most of the
-        // file (3x3x3, say) is read as the table holds it, as the whole size is.
-        const bool scan = cube_size != 0 && estimated_share(db, indexed) > STORE_TABLE_SCAN_SHARE;
-        return period_filter(db, session_name, cube_size, start_time, end_time, scan);
-    }
-    if (estimated_share(db, indexed) <= STORE_TABLE_SCAN_SHARE) return indexed;
-    SolveFilter scan("", 0);
-    if (!session_name.empty()) scan.add("+session_name = ?", session_name);
-    if (cube_size != 0) scan.add("+cube_size = ?", static_cast<std::int64_t>(cube_size));
-    return scan;
+    const bool scan = reads_by_table(db, session_name, cube_size, has_period);
+    if (has_period) return period_filter(db, session_name, cube_size, start_time, end_time, scan);
+    return scan ? row_tested_filter(session_name, cube_size) : SolveFilter(session_name, cube_size);
 }
 
 SolveData store_solve_from_row(SQLite::Statement& q) {
@@ -773,7 +789,7 @@ void SolveStore::for_each_solve(const std::function<void(const SolveRowView&)>& 
     std::int64_t last_id = 0;
     bool any = false;
     rethrow_as_db_error([&] {
-        if (const auto ends = id_ends(own)) {
+        if (const auto ends = solve_id_bounds(own)) {
             any = true;
             std::tie(first_id, last_id) = *ends;
         }
@@ -937,64 +953,6 @@ std::vector<SolveData> SolveStore::get_solves_by_ids(const std::vector<std::int6
     });
 }
 
-namespace {
-
-// The filter of a period's solves with ids in [low, high], as period_filter
-// makes it once it has the period's id bounds.
-SolveFilter period_rows_filter(const std::string& session_name, CubeSizeCode cube_size, double start_time,
-                               double end_time, bool table_scan, std::int64_t low, std::int64_t high) {
-    SolveFilter filter = table_scan ? SolveFilter("", 0) : SolveFilter(session_name, cube_size);
-    if (table_scan) {
-        if (!session_name.empty()) filter.add("+session_name = ?", session_name);
-        if (cube_size != 0) filter.add("+cube_size = ?", static_cast<std::int64_t>(cube_size));
-    }
-    filter.add("id >= ?", low);
-    filter.add("id <= ?", high);
-    if (start_time > 0) filter.add("+timestamp >= ?", start_time);
-    if (std::isfinite(end_time)) filter.add("+timestamp <= ?", end_time);
-    return filter;
-}
-
-// The (low, high) share `part` of `parts` of a span of ids.
-std::pair<std::int64_t, std::int64_t> id_part(std::int64_t low, std::int64_t high, std::size_t part,
-                                              std::size_t parts) {
-    const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
-    const std::uint64_t each = span / parts + (span % parts != 0);
-    const std::uint64_t from = std::min<std::uint64_t>(span, each * part);
-    const std::uint64_t to = std::min<std::uint64_t>(span, from + each);
-    return {static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + from),
-            static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + to) - 1};
-}
-
-// The parts' rows one after the other. Each part is let go once it is copied:
-// a million rows are 24 MB, held twice over by a join that kept every part to
-// the end.
-template <class Part, class Row = typename Part::value_type>
-std::vector<Row> joined_parts(std::vector<Part>& parts) {
-    if constexpr (std::is_same_v<Part, std::vector<Row>>)
-        if (parts.size() == 1) return std::move(parts[0]);
-    std::size_t total = 0;
-    for (const auto& p : parts) total += p.size();
-    std::vector<Row> out;
-    out.reserve(total);
-    for (auto& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-        Part().swap(p);
-    }
-    return out;
-}
-
-// How many parts a read over the ids between `a` and `b` takes: one for a short
-// span, or inside this thread's transaction, whose rows only its connection sees.
-std::size_t parts_over(const SolveStore::PartedReads& parted, SQLite::Database& db, std::int64_t a, std::int64_t b) {
-    if (sqlite3_get_autocommit(db.getHandle()) == 0) return 1;
-    const std::uint64_t span = a <= b ? static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a)
-                                      : static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b);
-    return span < static_cast<std::uint64_t>(parted.min_span) ? 1 : std::max<std::size_t>(1, parted.parts);
-}
-
-}  // namespace
-
 std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_bounds(
     const std::string& session_name, CubeSizeCode cube_size, double start_time, double end_time,
     const ReadAbortCheck& abort) {
@@ -1025,7 +983,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_boun
                                     " ORDER BY timestamp DESC LIMIT 1)");
         to.bind(q, from.bind(q));
         if (!q.executeStep() || q.getColumn(0).isNull() || q.getColumn(1).isNull()) return std::nullopt;
-        parts = parts_over(_parted, db, q.getColumn(0).getInt64(), q.getColumn(1).getInt64());
+        parts = parts_for_span(db, q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), _parted.parts,
+                               _parted.min_span);
     }
     // MIN and MAX of the ids in one select walk every index entry of the
     // period: the walk is cut into stretches of time, one for each part.
@@ -1034,7 +993,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> SolveStore::_period_id_boun
         SQLite::Database& own = _connections.get();
         SolveFilter filter = whole;
         const double span = last - first;
-        const double from = part == 0 ? first : first + span * static_cast<double>(part) / static_cast<double>(parts);
+        const double from = first + span * static_cast<double>(part) / static_cast<double>(parts);
         filter.add("timestamp >= ?", from);
         if (part + 1 == parts)
             filter.add("timestamp <= ?", last);
@@ -1062,7 +1021,7 @@ std::vector<SolveGraphRow> SolveStore::_period_solve_times(const std::string& se
     SQLite::Database& db = _connections.get();
     // As full_read_filter chooses: the id range of a long period under a size
     // that holds most of the file is read as the table holds it.
-    const bool scan = cube_size != 0 && estimated_share(db, SolveFilter(session_name, cube_size)) > STORE_TABLE_SCAN_SHARE;
+    const bool scan = reads_by_table(db, session_name, cube_size, true);
     const auto bounds = _period_id_bounds(session_name, cube_size, start_time, end_time, abort);
     if (!bounds) return {};
     return _solve_times_over_ids(session_name, cube_size, start_time, end_time, scan, bounds->first, bounds->second,
@@ -1074,7 +1033,7 @@ std::vector<SolveGraphRow> SolveStore::_solve_times_over_ids(const std::string& 
                                                              std::int64_t low, std::int64_t high,
                                                              const ReadAbortCheck& abort) {
     SQLite::Database& db = _connections.get();
-    const std::size_t parts = parts_over(_parted, db, low, high);
+    const std::size_t parts = parts_for_span(db, low, high, _parted.parts, _parted.min_span);
     // The parts' rows in blocks of their own, unmapped once joined: on the
     // parts' threads the heap would keep the room of each for the process's life.
     std::vector<BigVector<SolveGraphRow>> read(parts);
@@ -1110,8 +1069,7 @@ std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& sessio
             const SolveFilter indexed(session_name, cube_size);
             const auto ends = id_ends(db, indexed);
             if (!ends) return std::vector<SolveGraphRow>{};
-            const bool scan = (!session_name.empty() || cube_size != 0) &&
-                              estimated_share(db, indexed) > STORE_TABLE_SCAN_SHARE;
+            const bool scan = reads_by_table(db, session_name, cube_size, false);
             return _solve_times_over_ids(session_name, cube_size, 0, NO_END_TIME, scan, ends->first, ends->second,
                                          abort);
         }
@@ -1180,7 +1138,7 @@ std::vector<std::int64_t> SolveStore::get_filter_ids(const std::string& session_
         const auto ends = id_ends(db, filter);
         if (!ends) return std::vector<std::int64_t>{};
         const auto [low, high] = *ends;
-        const std::size_t parts = parts_over(_parted, db, low, high);
+        const std::size_t parts = parts_for_span(db, low, high, _parted.parts, _parted.min_span);
         // Each part walks its stretch of ids in the filter's index (the table's
         // own b-tree without a filter), which holds them in id order, into a
         // block of its own (see _solve_times_over_ids).
@@ -1231,8 +1189,9 @@ std::vector<SolveGraphRow> SolveStore::get_graph_sample_of_ids(const std::vector
         read_in_parts(parts, {}, [&](std::size_t part, const ReadAbortCheck&) {
             const std::size_t from = std::min(sampled.size(), part * each);
             const std::size_t to = std::min(sampled.size(), from + each);
-            read[part] = times_of_ids(_connections.get(), std::vector<std::int64_t>(sampled.begin() + static_cast<std::ptrdiff_t>(from),
-                                                                                    sampled.begin() + static_cast<std::ptrdiff_t>(to)));
+            const std::vector<std::int64_t> stretch(sampled.begin() + static_cast<std::ptrdiff_t>(from),
+                                                    sampled.begin() + static_cast<std::ptrdiff_t>(to));
+            read[part] = times_of_ids(_connections.get(), stretch);
         });
         return joined_parts(read);
     });
@@ -1264,7 +1223,7 @@ std::vector<SolveGraphRow> SolveStore::get_solves_for_graph_filtered(const std::
             sampled.reserve(expected_rows(db, session_name, cube_size) / static_cast<std::size_t>(rate) + 1);
             std::optional<IdBitmap> every_id;
             if (session_name.empty() && cube_size == 0) {
-                if (const auto ends = id_ends(db)) {
+                if (const auto ends = solve_id_bounds(db)) {
                     const std::int64_t low = ends->first;
                     const std::int64_t span = ends->second - low + 1;
                     if (span <= IdBitmap::MAX_SPAN) {
@@ -1352,69 +1311,67 @@ BasicStats SolveStore::get_basic_stats_sql(const std::string& session_name, Cube
 BasicStats SolveStore::_basic_stats(const std::string& session_name, CubeSizeCode cube_size, double start_time,
                                     double end_time, const ReadAbortCheck& abort, std::uint64_t generation,
                                     const std::vector<SolveGraphRow>* rows_read) {
-    {
-        // One pass over (id, time, penalty) gives everything; the median needs the
-        // final times anyway, so the sums are taken on the same read.
-        SQLite::Database& db = _connections.get();
-        // Inside an open transaction of this connection (a bulk run's) the read
-        // sees rows that a rollback may still take back, and their ids with
-        // them: such a read neither uses nor keeps a set.
-        const bool whole_filter =
-            start_time <= 0 && !std::isfinite(end_time) && sqlite3_get_autocommit(db.getHandle()) != 0;
-        // The row in the file is only a shortcut: a file where it cannot be
-        // read or written (an old table, a refused write) gives the same
-        // aggregates from the solves, so its failures end nothing.
-        auto stored = [&]() -> std::optional<BasicStats> {
-            try {
-                return current_stored_stats(db, session_name, cube_size);
-            } catch (const SQLite::Exception&) {
-                return std::nullopt;
-            }
-        };
-        // Written only while no edit has begun or ended since `generation`
-        // was read: the aggregates may hold solves that it changed.
-        auto keep_in_file = [&](const BasicStats& stats) {
-            if (stats.max_id <= 0) return;
-            try {
-                if (stored_stats_id(db, session_name, cube_size) == stats.max_id) return;
-                _cache_guard->write_if_unchanged(
-                    generation, [&] { store_stats(db, session_name, cube_size, stats, _clock.wall_seconds()); });
-            } catch (const SQLite::Exception&) {
-                // The next read that makes or updates the set tries again.
-            }
-        };
-        if (whole_filter) {
-            // A set kept from an earlier read needs only the solves stored since.
-            const std::optional<BasicStats> kept =
-                _aggregates->updated(session_name, cube_size, generation, [&](FilterAggregates& set) {
-                    SolveFilter filter(session_name, cube_size);
-                    filter.add("id > ?", set.max_id());
-                    RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
-                    filter.bind(q);
-                    std::int64_t rows = 0;
-                    while (q.step()) {
-                        poll_abort(abort, ++rows);
-                        set.add(q.int64(0), q.int64(1), q.integer(2));
-                    }
-                });
-            if (kept) {
-                keep_in_file(*kept);
-                return *kept;
-            }
-            // Without a set (a new process, say), the file's row of an unchanged filter.
-            // Solves added since cannot join its median without every time: they
-            // are read whole, as without a row.
-            if (const std::optional<BasicStats> row = stored()) return *row;
+    // One pass over (id, time, penalty) gives everything; the median needs the
+    // final times anyway, so the sums are taken on the same read.
+    SQLite::Database& db = _connections.get();
+    // Inside an open transaction of this connection (a bulk run's) the read
+    // sees rows that a rollback may still take back, and their ids with
+    // them: such a read neither uses nor keeps a set.
+    const bool whole_filter =
+        start_time <= 0 && !std::isfinite(end_time) && sqlite3_get_autocommit(db.getHandle()) != 0;
+    // The row in the file is only a shortcut: a file where it cannot be
+    // read or written (an old table, a refused write) gives the same
+    // aggregates from the solves, so its failures end nothing.
+    auto stored = [&]() -> std::optional<BasicStats> {
+        try {
+            return current_stored_stats(db, session_name, cube_size);
+        } catch (const SQLite::Exception&) {
+            return std::nullopt;
         }
-        FilterAggregates set =
-            rows_read ? aggregates_of(*rows_read) : read_aggregates(db, session_name, cube_size, start_time, end_time, abort);
-        const BasicStats stats = set.stats();
-        if (whole_filter) {
-            _aggregates->store(session_name, cube_size, generation, std::move(set));
-            keep_in_file(stats);
+    };
+    // Written only while no edit has begun or ended since `generation`
+    // was read: the aggregates may hold solves that it changed.
+    auto keep_in_file = [&](const BasicStats& stats) {
+        if (stats.max_id <= 0) return;
+        try {
+            if (stored_stats_id(db, session_name, cube_size) == stats.max_id) return;
+            _cache_guard->write_if_unchanged(
+                generation, [&] { store_stats(db, session_name, cube_size, stats, _clock.wall_seconds()); });
+        } catch (const SQLite::Exception&) {
+            // The next read that makes or updates the set tries again.
         }
-        return stats;
+    };
+    if (whole_filter) {
+        // A set kept from an earlier read needs only the solves stored since.
+        const std::optional<BasicStats> kept =
+            _aggregates->updated(session_name, cube_size, generation, [&](FilterAggregates& set) {
+                SolveFilter filter(session_name, cube_size);
+                filter.add("id > ?", set.max_id());
+                RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
+                filter.bind(q);
+                std::int64_t rows = 0;
+                while (q.step()) {
+                    poll_abort(abort, ++rows);
+                    set.add(q.int64(0), q.int64(1), q.integer(2));
+                }
+            });
+        if (kept) {
+            keep_in_file(*kept);
+            return *kept;
+        }
+        // Without a set (a new process, say), the file's row of an unchanged filter.
+        // Solves added since cannot join its median without every time: they
+        // are read whole, as without a row.
+        if (const std::optional<BasicStats> row = stored()) return *row;
     }
+    FilterAggregates set = rows_read ? aggregates_of(*rows_read)
+                                     : read_aggregates(db, session_name, cube_size, start_time, end_time, abort);
+    const BasicStats stats = set.stats();
+    if (whole_filter) {
+        _aggregates->store(session_name, cube_size, generation, std::move(set));
+        keep_in_file(stats);
+    }
+    return stats;
 }
 
 bool SolveStore::holds_more_solves_than(std::int64_t n) {

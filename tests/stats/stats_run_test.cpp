@@ -28,6 +28,17 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using Outcome = StatsRunResult::Outcome;
 
+// The best windows, by the key of their cache rows (the order the rows are read in).
+struct WindowOfTest {
+    const char* key;
+    const char* label;
+    std::size_t n;
+    bool mean;
+};
+constexpr WindowOfTest WINDOWS[] = {
+    {"best_ao100", "Best Ao100", 100, false}, {"best_ao1000", "Best Ao1000", 1000, false},
+    {"best_ao12", "Best Ao12", 12, false},    {"best_ao5", "Best Ao5", 5, false},
+    {"best_ao50", "Best Ao50", 50, false},    {"best_mo3", "Best Mo3", 3, true}};
 
 StatsRunResult run(DatabaseManager* db, StatsFilter filter = test::main_3x3(),
                    StatsSettingsSnapshot settings = stats_settings(), bool force = false,
@@ -342,13 +353,6 @@ TEST(StatsRunPeriod, best_windows_searched_at_once_are_those_of_the_period_alone
         std::size_t count;
     };
     const Case cases[] = {{"with_ao1000", 300, 1400}, {"without_ao1000", 700, 600}};
-    struct Label {
-        const char* label;
-        std::size_t n;
-        bool mean;
-    };
-    const Label labels[] = {{"Best Mo3", 3, true},    {"Best Ao5", 5, false},   {"Best Ao12", 12, false},
-                            {"Best Ao50", 50, false}, {"Best Ao100", 100, false}, {"Best Ao1000", 1000, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StatsFilter f = test::main_3x3();
@@ -358,7 +362,7 @@ TEST(StatsRunPeriod, best_windows_searched_at_once_are_those_of_the_period_alone
         ASSERT_EQ(r.outcome, Outcome::COMPLETED);
         const std::vector<S> period(all.begin() + static_cast<std::ptrdiff_t>(c.first),
                                     all.begin() + static_cast<std::ptrdiff_t>(c.first + c.count));
-        for (const Label& l : labels) {
+        for (const WindowOfTest& l : WINDOWS) {
             SCOPED_TRACE(l.label);
             const auto best = brute_best(period, l.n, l.mean);
             if (!best) {
@@ -422,15 +426,8 @@ TEST(StatsRunCache, a_new_handle_on_an_unchanged_file_takes_the_whole_set_values
 }
 
 std::vector<std::string> oracle_rows(const std::vector<S>& all, std::int64_t last_id) {
-    struct K {
-        const char* key;
-        std::size_t n;
-        bool mean;
-    };
-    const K keys[] = {{"best_ao100", 100, false}, {"best_ao1000", 1000, false}, {"best_ao12", 12, false},
-                      {"best_ao5", 5, false},     {"best_ao50", 50, false},     {"best_mo3", 3, true}};
     std::vector<std::string> out;
-    for (const K& k : keys) {
+    for (const WindowOfTest& k : WINDOWS) {
         const auto best = brute_best(all, k.n, k.mean);
         out.push_back("Main|3|" + std::string(k.key) + "|" + std::to_string(best->first) + "|" +
                       std::to_string(last_id) + "|" + std::to_string(best->second + 1));
