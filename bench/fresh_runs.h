@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <map>
@@ -48,14 +49,21 @@ struct ValueLine {
     std::string unit;
 };
 
-// The lines of `output` in their order; any other line is skipped.
+// The lines of `output` in their order; any other line (the program's own console lines
+// among them) is skipped.
 inline std::vector<ValueLine> value_lines(const QByteArray& output) {
     std::vector<ValueLine> lines;
     for (const QByteArray& raw : output.split('\n')) {
         const QList<QByteArray> parts = raw.split(':');
-        if (parts.size() != 2) continue;
+        if (parts.size() != 2 || parts[0].isEmpty()) continue;
+        const bool is_name = std::all_of(parts[0].begin(), parts[0].end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
         const QList<QByteArray> value_unit = parts[1].trimmed().split(' ');
-        lines.push_back({parts[0].toStdString(), value_unit.value(0).toDouble(), value_unit.value(1).toStdString()});
+        bool is_number = false;
+        const double value = value_unit.value(0).toDouble(&is_number);
+        if (!is_name || !is_number || value_unit.size() > 2) continue;
+        lines.push_back({parts[0].toStdString(), value, value_unit.value(1).toStdString()});
     }
     return lines;
 }
