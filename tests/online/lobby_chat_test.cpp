@@ -402,6 +402,41 @@ TEST_F(LobbyChatTest, the_dm_button_lit_by_an_unread_message_opens_the_senders_c
     EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "target"), "Ghost");
 }
 
+TEST_F(LobbyChatTest, the_friend_list_shows_each_list_the_server_sends_and_keeps_nothing_of_the_last) {
+    log_in();
+    struct Step {
+        const char* name;
+        std::optional<std::vector<FriendEntry>> list;  // absent: a payload without "friends"
+        QStringList texts;
+    };
+    const Step steps[] = {
+        {"two friends",
+         std::vector<FriendEntry>{{"cleo01", "Cleo", true, "lobby", ""}, {"dai01", "Dai", false, "offline", ""}},
+         {QString::fromUtf8("🟢 Cleo - Lobby"), QString::fromUtf8("⚫ Dai - Offline")}},
+        {"Cleo renamed",
+         std::vector<FriendEntry>{{"cleo01", "Cleo B.", true, "lobby", ""}, {"dai01", "Dai", false, "offline", ""}},
+         {QString::fromUtf8("🟢 Cleo B. - Lobby"), QString::fromUtf8("⚫ Dai - Offline")}},
+        {"Cleo's account deleted", std::vector<FriendEntry>{{"dai01", "Dai", false, "offline", ""}},
+         {QString::fromUtf8("⚫ Dai - Offline")}},
+        {"no friends key at all", std::nullopt, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        push(OnlineMsgType::FRIEND_LIST, step.list ? FriendList{*step.list}.to_payload() : nlohmann::ordered_json::object());
+        ASSERT_TRUE(wait_until([&] {
+            QStringList texts;
+            for (int i = 0; i < friends().count(); ++i) texts << friends().item(i)->text();
+            return texts == step.texts;
+        }));
+        if (std::string_view(step.name) == "Cleo renamed") {
+            // A direct message goes to the new name.
+            emit friends().itemDoubleClicked(friends().item(0));
+            EXPECT_EQ(dm_targets().currentData().toString(), "Cleo B.");
+            channel("Global").click();
+        }
+    }
+}
+
 TEST_F(LobbyChatTest, hostile_names_and_messages_show_as_text_in_the_chat_lists_and_tooltips) {
     log_in();
     const char* evil_name = "<b>x</b>";
