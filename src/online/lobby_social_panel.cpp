@@ -8,6 +8,7 @@
 #include "online/chat_line.h"
 #include "online/online_widget_helpers.h"
 #include "protocol/online_codes.h"
+#include "widgets/fitted_text.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/prompts.h"
 
@@ -185,10 +186,18 @@ QWidget* LobbySocialPanel::_build_user_panel() {
     auto* friends = new QGroupBox(korvane::tr("online_friends"), panel);
     friends->setObjectName(QStringLiteral("friends_group"));
     auto* friends_layout = new QVBoxLayout(friends);
-    auto* add_row = new QHBoxLayout();
+    // The field over its button: side by side in the narrow user column, the field was
+    // too short for its own placeholder.
+    auto* add_row = new QVBoxLayout();
     _txt_friend_user_id = new QLineEdit(friends);
     _txt_friend_user_id->setObjectName(QStringLiteral("txt_friend_user_id"));
     _txt_friend_user_id->setPlaceholderText(korvane::tr("online_friend_user_id_input"));
+    // Wide enough for its placeholder, which is the field's only label: the user column
+    // takes this as its narrowest.
+    _txt_friend_user_id->resize(200, _txt_friend_user_id->sizeHint().height());
+    const int frame = 200 - line_edit_text_width(*_txt_friend_user_id);
+    _txt_friend_user_id->setMinimumWidth(
+        frame + 1 + _txt_friend_user_id->fontMetrics().horizontalAdvance(_txt_friend_user_id->placeholderText()));
     _btn_friend_add = new QPushButton(korvane::tr("online_friend_add"), friends);
     _btn_friend_add->setObjectName(QStringLiteral("btn_friend_add"));
     add_row->addWidget(_txt_friend_user_id, 1);

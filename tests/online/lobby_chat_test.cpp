@@ -5,6 +5,7 @@
 
 #include "online/admin_login_dialog.h"
 #include "online/chat_line.h"
+#include "widgets/fitted_text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -435,6 +436,23 @@ TEST_F(LobbyChatTest, the_friend_list_shows_each_list_the_server_sends_and_keeps
             channel("Global").click();
         }
     }
+}
+
+TEST_F(LobbyChatTest, the_friend_id_field_shows_its_whole_placeholder_in_a_1200_by_800_window) {
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        TranslationManager::set_language(language);
+        make_lobby();
+        lobby->resize(LOBBY_WIDTH, LOBBY_HEIGHT);
+        lobby->show();
+        QTest::qWait(20);
+        const QLineEdit& id = field("txt_friend_user_id");
+        EXPECT_EQ(id.placeholderText(), korvane::tr("online_friend_user_id_input"));
+        EXPECT_GE(line_edit_text_width(id), id.fontMetrics().horizontalAdvance(id.placeholderText()));
+        EXPECT_TRUE(button("btn_friend_add").isVisible());
+        lobby->hide();
+    }
+    TranslationManager::set_language("en");
 }
 
 TEST_F(LobbyChatTest, hostile_names_and_messages_show_as_text_in_the_chat_lists_and_tooltips) {

@@ -326,11 +326,6 @@ TEST_F(LobbyRoomsTest, a_match_request_ends_by_the_servers_word_or_a_disconnect)
                                          << need.height() << ", has " << room.width() << "x" << room.height();
 }
 
-// The lobby's share of a 1200 x 800 main window, less the frames of the main tab and
-// the Online tab's sub-tabs.
-constexpr int LOBBY_WIDTH = 1160;
-constexpr int LOBBY_HEIGHT = 740;
-
 TEST_F(LobbyRoomsTest, the_match_status_line_shows_whole_in_the_lobby_of_a_1200_by_800_window) {
     struct Case {
         const char* name;
@@ -389,56 +384,64 @@ TEST_F(LobbyRoomsTest, the_match_status_line_shows_whole_in_the_lobby_of_a_1200_
 TEST_F(LobbyRoomsTest, screenshots) {
     const char* folder = std::getenv("KORVANE_LOBBY_SHOT_DIR");
     if (!folder) GTEST_SKIP() << "KORVANE_LOBBY_SHOT_DIR not set";
-    DatabaseManager db(QString(), "replay");
-    db.add_graphic_solve(18420, "", 3);
-    db.add_graphic_solve(21380, "", 3);
-    OnlineTab tab(&db);
-    tab.lobby()->set_clock(&clock);
-    tab.resize(1200, 800);
-    tab.show();
-    auto* login = tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_login"));
-    login->click();
-    ASSERT_TRUE(wait_until([&] { return tab.network()->is_connected() && !login->text().contains("Login"); }));
-    push(OnlineMsgType::ROOM_LIST,
-         RoomList{{RoomListEntry::from_payload({{"room_id", "r1"}, {"room_name", "Sub-20 practice"}, {"player_count", 1},
-                                                 {"comment", "friendly"}}),
-                   RoomListEntry::from_payload({{"room_id", "r2"}, {"room_name", "Alice <&> \"Q\"'s Room"},
-                                                 {"has_password", true}, {"cube_size", 4}, {"player_count", 2},
-                                                 {"max_players", 2}, {"state", 3}})}}
-             .to_payload());
-    auto* table = tab.lobby()->findChild<QTableWidget*>(QStringLiteral("room_table"));
-    ASSERT_TRUE(wait_until([&] { return table->rowCount() == 2; }));
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        TranslationManager::set_language(language);
+        const QString suffix = QString::fromLatin1(language);
+        DatabaseManager db(QString(), "replay");
+        db.add_graphic_solve(18420, "", 3);
+        db.add_graphic_solve(21380, "", 3);
+        OnlineTab tab(&db);
+        tab.lobby()->set_clock(&clock);
+        tab.resize(1200, 800);
+        tab.show();
+        auto* login = tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_login"));
+        login->click();
+        ASSERT_TRUE(wait_until([&] {
+            return tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_create_room"))->isEnabled();
+        }));
+        push(OnlineMsgType::ROOM_LIST,
+             RoomList{{RoomListEntry::from_payload({{"room_id", "r1"}, {"room_name", "Sub-20 practice"}, {"player_count", 1},
+                                                     {"comment", "friendly"}}),
+                       RoomListEntry::from_payload({{"room_id", "r2"}, {"room_name", "Alice <&> \"Q\"'s Room"},
+                                                     {"has_password", true}, {"cube_size", 4}, {"player_count", 2},
+                                                     {"max_players", 2}, {"state", 3}})}}
+                 .to_payload());
+        auto* table = tab.lobby()->findChild<QTableWidget*>(QStringLiteral("room_table"));
+        ASSERT_TRUE(wait_until([&] { return table->rowCount() == 2; }));
 
-    tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_random_match"))->click();
-    auto* match = tab.lobby()->findChild<RandomMatchDialog*>(QStringLiteral("random_match_dialog"));
-    ASSERT_NE(match, nullptr);
-    finish(*match, true);
-    push(OnlineMsgType::MATCHMAKING_STATUS, MatchmakingStatus{"queued", 3}.to_payload());
-    clock.advance(1000);
-    auto* status = tab.lobby()->findChild<QLabel*>(QStringLiteral("lbl_match_status"));
-    ASSERT_TRUE(wait_until([&] { return status->text().contains(QStringLiteral("(3)")); }, 3000));
-    QTest::qWait(100);
-    const QString dir = QString::fromLocal8Bit(folder);
-    EXPECT_TRUE(tab.grab().save(dir + QStringLiteral("/lobby_matchmaking_1200x800.png")));
-    EXPECT_TRUE(shows_whole(*status));
-    tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_cancel_match"))->click();
+        tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_random_match"))->click();
+        auto* match = tab.lobby()->findChild<RandomMatchDialog*>(QStringLiteral("random_match_dialog"));
+        ASSERT_NE(match, nullptr);
+        finish(*match, true);
+        push(OnlineMsgType::MATCHMAKING_STATUS, MatchmakingStatus{"queued", 3}.to_payload());
+        clock.advance(1000);
+        auto* status = tab.lobby()->findChild<QLabel*>(QStringLiteral("lbl_match_status"));
+        ASSERT_TRUE(wait_until([&] { return status->text().contains(QStringLiteral("(3)")); }, 3000));
+        QTest::qWait(100);
+        const QString dir = QString::fromLocal8Bit(folder);
+        EXPECT_TRUE(tab.grab().save(dir + QStringLiteral("/lobby_matchmaking_%1_1200x800.png").arg(suffix)));
+        EXPECT_TRUE(shows_whole(*status));
+        tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_cancel_match"))->click();
 
-    tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_create_room"))->click();
-    auto* create = tab.lobby()->findChild<CreateRoomDialog*>(QStringLiteral("create_room_dialog"));
-    ASSERT_NE(create, nullptr);
-    create->findChild<QLineEdit*>(QStringLiteral("txt_room_name"))
-        ->setText(QStringLiteral("Sunday evening relay for the whole club, 3x3 only"));
-    create->adjustSize();
-    QTest::qWait(100);
-    // The dialog over the tab, where the window manager would put it.
-    QImage picture = tab.grab().toImage();
-    {
-        QPainter painter(&picture);
-        const QPixmap dialog = create->grab();
-        painter.drawPixmap((picture.width() - dialog.width()) / 2, (picture.height() - dialog.height()) / 2, dialog);
+        tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_create_room"))->click();
+        auto* create = tab.lobby()->findChild<CreateRoomDialog*>(QStringLiteral("create_room_dialog"));
+        ASSERT_NE(create, nullptr);
+        create->findChild<QLineEdit*>(QStringLiteral("txt_room_name"))
+            ->setText(QStringLiteral("Sunday evening relay for the whole club, 3x3 only"));
+        create->adjustSize();
+        QTest::qWait(100);
+        // The dialog over the tab, where the window manager would put it.
+        QImage picture = tab.grab().toImage();
+        {
+            QPainter painter(&picture);
+            const QPixmap dialog = create->grab();
+            painter.drawPixmap((picture.width() - dialog.width()) / 2, (picture.height() - dialog.height()) / 2, dialog);
+        }
+        EXPECT_TRUE(picture.save(dir + QStringLiteral("/create_room_refusal_%1_1200x800.png").arg(suffix)));
+        finish(*create, false);
     }
-    EXPECT_TRUE(picture.save(dir + QStringLiteral("/create_room_refusal_1200x800.png")));
-    finish(*create, false);
+    TranslationManager::set_language("en");
 }
 
 }  // namespace
