@@ -314,10 +314,12 @@ void LobbySocialPanel::_switch_channel(const QString& channel) {
 void LobbySocialPanel::_on_dm_button_clicked() {
     // The button lit by an unread message opens that message's conversation: the newest
     // sender still unread becomes the target, as a double-click on the sender would make
-    // them. Without unread messages the current target stays.
+    // them. Without unread messages, or on the DM channel already, the current target
+    // stays: the list of targets and the marked users choose there.
     QString sender;
-    for (auto it = _dm_unread_order.crbegin(); it != _dm_unread_order.crend() && sender.isEmpty(); ++it)
-        if (_dm_unread.count(*it)) sender = *it;
+    if (_current_channel != DM_CHANNEL)
+        for (auto it = _dm_unread_order.crbegin(); it != _dm_unread_order.crend() && sender.isEmpty(); ++it)
+            if (_dm_unread.count(*it)) sender = *it;
     if (!sender.isEmpty()) _select_dm_target(sender);
     _switch_channel(DM_CHANNEL);
     if (!sender.isEmpty()) _txt_chat_input->setFocus();

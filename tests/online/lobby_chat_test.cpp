@@ -384,11 +384,18 @@ TEST_F(LobbyChatTest, the_dm_button_lit_by_an_unread_message_opens_the_senders_c
     EXPECT_EQ(dm_targets().currentData().toString(), "Bob");
     EXPECT_EQ(shown_lines(), QStringList{QString::fromUtf8("[] [DM ← Bob] Bob: first from Bob")});
     EXPECT_EQ(user_item(QStringLiteral("Bob"))->text(), QStringLiteral("Bob"));
+    // On the DM channel already, a click keeps the open conversation: Cleo's new message
+    // marks her in the list.
+    push_chat("DM", "Cleo", "still there?");
+    ASSERT_TRUE(wait_until([&] { return user_item(QStringLiteral("Cleo"))->text() == QString::fromUtf8("✉ Cleo"); }));
+    channel("DM").click();
+    EXPECT_EQ(dm_targets().currentData().toString(), "Bob");
+    dm_targets().setCurrentIndex(dm_targets().findData(QStringLiteral("Cleo")));
     // Nothing unread: the button keeps the conversation last chosen.
     channel("Global").click();
     EXPECT_FALSE(channel("DM").styleSheet().contains(QStringLiteral("#CC66FF")));
     channel("DM").click();
-    EXPECT_EQ(dm_targets().currentData().toString(), "Bob");
+    EXPECT_EQ(dm_targets().currentData().toString(), "Cleo");
 
     // A sender missing from the users online (logged in hidden) gets an entry of their own,
     // and the reply goes to them.
