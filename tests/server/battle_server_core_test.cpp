@@ -587,7 +587,7 @@ TEST_F(BattleTest, inspection_that_runs_out_is_a_dnf_even_for_a_silent_client) {
     send(b, OnlinePacket::build("DNF", std::nullopt, room));  // bob gives up
     for (ConnectionId id : {a, b}) out.take(id);
     // alice never moves: past 17 s and the grace the server declares her DNF.
-    advance(17000 + fast_limits().inspection_grace_ms + 200);
+    advance(17000 + fast_limits().network_slack_ms + 200);
     const auto results = results_of(a);
     ASSERT_EQ(results.size(), 2u);
     for (const BattleResult& r : results) {
