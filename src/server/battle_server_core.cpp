@@ -928,12 +928,7 @@ void BattleServerCore::_start_inspection(Room& r) {
     inspection.scramble = r.scramble;
     inspection.scramble_source = "Simple Random Move";
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_INSPECTION, inspection.to_payload(), r.id));
-    if (r.cube_size >= 2 && r.cube_size <= 7) {
-        for (Competitor& k : r.competitors) {
-            k.cube = std::make_unique<NxNCubeModel>(r.cube_size);
-            k.cube->apply_scramble(r.scramble);
-        }
-    }
+    for (Competitor& k : r.competitors) k.puzzle = std::make_unique<BattlePuzzle>(r.cube_size, r.scramble);
     _rooms_dirty = true;
 }
 
@@ -948,13 +943,7 @@ void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
     std::int64_t t = whole(p, "timestamp").value_or(_battle_now(r));
     if (std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
     ++k->moves;
-    if (k->cube && !k->finished) {
-        try {
-            k->cube->apply_move(action);
-        } catch (const std::exception&) {
-            // A token the model refuses turns nothing, on the player's screen as here.
-        }
-    }
+    if (k->puzzle && !k->finished) k->puzzle->apply_move(action);
     if (!k->started && !is_whole_puzzle_turn(action) && !_start_solve(r, *k, whole(p, "solve_start_timestamp"), t)) return;
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, r.id), c.id);
 }
@@ -988,7 +977,7 @@ void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
     Competitor* k = _competitor(r, c.id);
     if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING) || k->done()) return;
     if (!k->started) return _error(c.id, "A finish without a solve start was ignored.");
-    if (k->cube && !k->cube->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
+    if (!k->puzzle || !k->puzzle->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
     // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
     const std::int64_t time_ms =
         credited_solve_time(whole(p, "time_ms"), _now() - k->start_seen_ms, k->penalty_ms, _limits.network_slack_ms,

@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_packet.h"
-#include "puzzle/nxn_cube_model.h"
 #include "storage/account_store.h"
+#include "server/battle_puzzle.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
 #include "server/server_config.h"
@@ -118,9 +118,9 @@ private:
         bool dnf = false;
         std::int64_t time_ms = 0;
         int moves = 0;
-        // The competitor's cube as its moves turned it (NxNxN rooms), so that a finish
+        // The competitor's puzzle as its moves turned it, so that a finish
         // whose moves do not solve the scramble is not believed.
-        std::unique_ptr<NxNCubeModel> cube;
+        std::unique_ptr<BattlePuzzle> puzzle;
         bool done() const { return finished || dnf; }
     };
     struct Room {
