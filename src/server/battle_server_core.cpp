@@ -3,7 +3,6 @@
 #include "core/console.h"
 #include "core/translation_manager.h"
 #include "protocol/online_payloads.h"
-#include "puzzle/random_moves.h"
 #include "server/battle_ranking.h"
 #include "server/password_hasher.h"
 #include "server/solve_timing.h"
@@ -28,6 +27,9 @@ constexpr std::size_t MAX_MOVE_CHARS = 16;
 // beyond a day either way is nonsense and is replaced by the server's own reading.
 constexpr std::int64_t MAX_BATTLE_OFFSET_MS = 86'400'000;
 constexpr std::int64_t SWEEP_INTERVAL_MS = 1000;
+// How long after the countdown a battle waits for its scramble before it takes random
+// moves: an engine still building its tables right after the start may take this long.
+constexpr std::int64_t SCRAMBLE_WAIT_MS = 5000;
 constexpr std::size_t MAX_LISTED_USERS = 1000;
 constexpr std::size_t MAX_STAGES = 20;
 
@@ -110,8 +112,10 @@ std::string BattleServerCore::text(std::string_view key) {
 }
 
 BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts,
-                                   PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed)
-    : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed) {
+                                   PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed,
+                                   BattleScrambler* scrambler)
+    : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed),
+      _scrambler(scrambler) {
     _last_flush_ms = _now();
     _last_sweep_ms = _now();
 }
@@ -885,15 +889,25 @@ void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
 
 std::int64_t BattleServerCore::_battle_now(const Room& r) const { return _wall_ms() - r.t0_wall_ms; }
 
-std::string BattleServerCore::_make_scramble(int cube_size) {
-    switch (cube_size) {
-        case -1: return random_square1_moves(_rng, 12);
-        case -2: return random_skewb_moves(_rng, 11);
-        case -3: return random_pyraminx_moves(_rng, 11);
-        default: break;
+void BattleServerCore::_request_scramble(Room& r) {
+    r.battle = ++_battle_serial;
+    r.next_scramble.reset();
+    if (!_scrambler) {
+        r.next_scramble = random_move_battle_scramble(r.cube_size, _rng);
+        return;
     }
-    static constexpr int LENGTHS[] = {11, 21, 40, 60, 80, 100};
-    return random_cube_moves(_rng, LENGTHS[std::clamp(cube_size, 2, 7) - 2], cube_size);
+    const std::uint64_t key = r.key;
+    const std::uint64_t battle = r.battle;
+    _scrambler->request(r.cube_size, [this, key, battle](BattleScramble s) { _scramble_arrived(key, battle, std::move(s)); });
+}
+
+void BattleServerCore::_scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble) {
+    const auto it = _rooms.find(key);
+    // A battle that ended, or a room that closed, while its scramble was being made.
+    if (it == _rooms.end() || it->second.battle != battle || it->second.state != RoomState::COUNTDOWN) return;
+    Room& r = it->second;
+    r.next_scramble = std::move(scramble);
+    if (_now() - r.countdown_ms >= ONLINE_COUNTDOWN_MS) _start_inspection(r);
 }
 
 void BattleServerCore::_start_countdown(Room& r) {
@@ -903,6 +917,7 @@ void BattleServerCore::_start_countdown(Room& r) {
     r.t0_wall_ms = _wall_ms();
     r.scramble.clear();
     r.competitors.clear();
+    _request_scramble(r);
     std::vector<const Member*> seated;
     for (const Member& m : r.members)
         if (m.seated) seated.push_back(&m);
@@ -923,10 +938,12 @@ void BattleServerCore::_start_countdown(Room& r) {
 void BattleServerCore::_start_inspection(Room& r) {
     r.state = RoomState::INSPECTION;
     r.inspection_ms = _now();
-    r.scramble = _make_scramble(r.cube_size);
+    BattleScramble scramble = r.next_scramble ? std::move(*r.next_scramble) : random_move_battle_scramble(r.cube_size, _rng);
+    r.next_scramble.reset();
+    r.scramble = std::move(scramble.text);
     BattleInspection inspection;
     inspection.scramble = r.scramble;
-    inspection.scramble_source = "Simple Random Move";
+    inspection.scramble_source = scramble.source;
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_INSPECTION, inspection.to_payload(), r.id));
     for (Competitor& k : r.competitors) k.puzzle = std::make_unique<BattlePuzzle>(r.cube_size, r.scramble);
     _rooms_dirty = true;
@@ -1087,7 +1104,15 @@ void BattleServerCore::tick() {
             r.auto_start_at = 0;
             if (_seated(r) >= 2) _start_countdown(r);
         }
-        if (r.state == RoomState::COUNTDOWN && now - r.countdown_ms >= ONLINE_COUNTDOWN_MS) _start_inspection(r);
+        if (r.state == RoomState::COUNTDOWN && now - r.countdown_ms >= ONLINE_COUNTDOWN_MS) {
+            // The inspection waits for its scramble a while, then takes random moves.
+            if (r.next_scramble) {
+                _start_inspection(r);
+            } else if (now - r.countdown_ms >= ONLINE_COUNTDOWN_MS + SCRAMBLE_WAIT_MS) {
+                console_line("[Server] Room " + r.id + ": the scramble was late; random moves instead");
+                _start_inspection(r);
+            }
+        }
         if (r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING) {
             for (Competitor& k : r.competitors) {
                 if (k.done()) continue;

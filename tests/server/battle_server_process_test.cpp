@@ -180,6 +180,8 @@ TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
     ASSERT_TRUE(wait_until([&] { return alice.inspection && bob.inspection; }, WAIT_MS));
     EXPECT_EQ(alice.inspection->scramble, bob.inspection->scramble);
     EXPECT_FALSE(alice.inspection->scramble.empty());
+    // The server's own random-state engine made it, and says so.
+    EXPECT_EQ(alice.inspection->scramble_source, "Korvane Scrambler (random state)");
     // Inspection starts the countdown's length after t0.
     EXPECT_GE(alice.battle_time(), ONLINE_COUNTDOWN_MS);
 
