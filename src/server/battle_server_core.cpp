@@ -426,6 +426,7 @@ void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
     _by_name[fold_case(c.name)] = c.id;
     if (!c.stealth) _lobby_dirty = true;
     _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
+    _send_friend_lists(_accounts.followers_of(c.user_id), c.id);
 }
 
 void BattleServerCore::_handle_stealth(Conn& c, const Payload& p) {
@@ -433,6 +434,8 @@ void BattleServerCore::_handle_stealth(Conn& c, const Payload& p) {
     if (stealth != c.stealth) {
         c.stealth = stealth;
         _lobby_dirty = true;
+        // Hidden is offline to the friends too.
+        _send_friend_lists(_accounts.followers_of(c.user_id), c.id);
     }
     _send(c.id, OnlineMsgType::STEALTH_STATUS, Json{{"stealth", c.stealth}});
 }
@@ -483,11 +486,15 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
     const bool queued = _work.verify(*secret, account->password_record, [this, id](bool ok) {
         _continue(id, [&](Conn& conn) {
             if (!ok) return _error(conn.id, text("online_wrong_password"));
+            // Taken first: the removal takes the friend entries naming the account with it.
+            const std::vector<std::string> followers = _accounts.followers_of(conn.user_id);
             _accounts.remove(conn.user_id);
             console_line("[Server] Deleted account " + conn.user_id);
             _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
             // The session belonged to the account: it ends with it.
+            const ConnectionId gone = conn.id;
             _drop(conn);
+            _send_friend_lists(followers, gone);
         });
     });
     if (!queued) {
@@ -539,6 +546,15 @@ void BattleServerCore::_notify_followers(const Conn& c, bool login) {
             _send(f->id, OnlineMsgType::FRIEND_NOTIFICATION, Json{{"event", "login"}, {"display_name", c.name}});
         else
             _send(f->id, OnlineMsgType::FRIEND_LIST, _friend_list(f->user_id));
+    }
+}
+
+void BattleServerCore::_send_friend_lists(const std::vector<std::string>& user_ids, ConnectionId except) {
+    for (const std::string& id : user_ids) {
+        const auto it = _by_user.find(fold_case(id));
+        if (it == _by_user.end() || it->second == except) continue;
+        const Conn* f = _conn(it->second);
+        if (f && f->logged_in) _send(f->id, OnlineMsgType::FRIEND_LIST, _friend_list(f->user_id));
     }
 }
 

@@ -221,6 +221,9 @@ private:
 
     Json _friend_list(const std::string& user_id);
     void _notify_followers(const Conn& c, bool login);
+    // A fresh FRIEND_LIST to each of these accounts that is logged in: their friend's
+    // name, visibility or account changed.
+    void _send_friend_lists(const std::vector<std::string>& user_ids, ConnectionId except);
     void _match_found(const MatchmakingQueue::Entry& a, const MatchmakingQueue::Entry& b);
     void _queue_status(int cube_size);
 
