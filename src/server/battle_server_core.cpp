@@ -977,7 +977,9 @@ void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
     if (std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
     ++k->moves;
     if (k->puzzle && !k->finished) k->puzzle->apply_move(action);
-    if (!k->started && !is_whole_puzzle_turn(action) && !_start_solve(r, *k, whole(p, "solve_start_timestamp"), t)) return;
+    const bool rotation = is_whole_puzzle_turn(action);
+    if (!k->started && !rotation && !_start_solve(r, *k, whole(p, "solve_start_timestamp"), t)) return;
+    if (!rotation && !k->finished) ++k->solve_turns;
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, r.id), c.id);
 }
 
@@ -1012,9 +1014,11 @@ void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
     if (!k->started) return _error(c.id, "A finish without a solve start was ignored.");
     if (!k->puzzle || !k->puzzle->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
     // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
-    const std::int64_t time_ms =
+    // Nor a solve faster than its turns can be typed, however they arrived.
+    const std::int64_t time_ms = std::max(
         credited_solve_time(whole(p, "time_ms"), _now() - k->start_seen_ms, k->penalty_ms, _limits.network_slack_ms,
-                            static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS);
+                            static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS),
+        fastest_solve_ms(k->solve_turns) + k->penalty_ms);
     std::int64_t t = whole(p, "local_timestamp").value_or(_battle_now(r));
     if (t <= 0 || std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
     k->finished = true;

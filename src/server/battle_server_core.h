@@ -117,6 +117,7 @@ private:
         bool started = false;
         std::int64_t start_seen_ms = 0;  // when the server saw the solve's first turn
         std::int64_t penalty_ms = 0;     // the +2 of a late start, as the server judged it
+        int solve_turns = 0;             // turns that are no rotation, from the first one on
         bool finished = false;
         bool dnf = false;
         std::int64_t time_ms = 0;

@@ -2,6 +2,7 @@
 // believes.
 #include "server/battle_ranking.h"
 #include "server/battle_server_core.h"
+#include "server/solve_timing.h"
 #include "server_core_fixture.h"
 #include "puzzle_solutions.h"
 #include "puzzle/skewb_model.h"
@@ -86,16 +87,19 @@ TEST_P(PuzzleBattleTest, the_server_times_the_solve_from_its_first_turn_after_in
         std::optional<std::int64_t> claimed_ms;
         std::int64_t credited_ms;  // -1: a DNF
     };
+    // -2: the fastest the solve's turns can be typed.
+    const std::int64_t FASTEST = -2;
     const Case cases[] = {
-        {"turned during inspection, started on the last move, 1 ms claimed", 1000, true, 4000, 1, 4000},
-        {"an honest claim a little under the server's", 2000, false, 6000, 6000 - SLACK, 6000 - SLACK},
-        {"a claim beyond the slack", 2000, false, 6000, 6000 - SLACK - 1, 6000},
-        {"no claim at all", 2000, false, 6000, std::nullopt, 6000},
-        {"a claim longer than the server's is the player's own", 2000, false, 6000, 6500, 6500},
-        {"started within the slack after 15 s: no +2", 15000 + SLACK, false, 3000, 3000, 3000},
-        {"started after 15 s, the client's own +2 kept", 15500, false, 3000, 5000, 5000},
-        {"started late, +2 left out of the claim", 15000 + SLACK + 100, false, 3000, 3000, 5000},
-        {"started after 17 s", 17000 + SLACK + 50, false, 3000, 3000, -1},
+        {"turned during inspection, started on the last move, 1 ms claimed", 1000, true, 10000, 1, 10000},
+        {"an honest claim a little under the server's", 2000, false, 10000, 10000 - SLACK, 10000 - SLACK},
+        {"a claim beyond the slack", 2000, false, 10000, 10000 - SLACK - 1, 10000},
+        {"no claim at all", 2000, false, 10000, std::nullopt, 10000},
+        {"a claim longer than the server's is the player's own", 2000, false, 10000, 10500, 10500},
+        {"turned offline and sent in one burst, 1 ms claimed", 2000, false, 0, 1, FASTEST},
+        {"started within the slack after 15 s: no +2", 15000 + SLACK, false, 10000, 10000, 10000},
+        {"started after 15 s, the client's own +2 kept", 15500, false, 10000, 12000, 12000},
+        {"started late, +2 left out of the claim", 15000 + SLACK + 100, false, 10000, 10000, 12000},
+        {"started after 17 s", 17000 + SLACK + 50, false, 10000, 10000, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +114,7 @@ TEST_P(PuzzleBattleTest, the_server_times_the_solve_from_its_first_turn_after_in
         advance((c.first_turn_ms - 200) / 100 * 100);
         clock.advance((c.first_turn_ms - 200) % 100);
         turn(alice, solution[0], c.claims_start_on_last_move ? 0 : t);
-        if (c.credited_ms < 0) {
+        if (c.credited_ms == -1) {
             const auto result = result_of("alice");
             ASSERT_TRUE(result);
             EXPECT_TRUE(result->dnf);
@@ -126,7 +130,7 @@ TEST_P(PuzzleBattleTest, the_server_times_the_solve_from_its_first_turn_after_in
         ASSERT_TRUE(result);
         EXPECT_FALSE(result->dnf);
         EXPECT_EQ(result->status, "WIN");
-        EXPECT_EQ(result->time_ms, c.credited_ms);
+        EXPECT_EQ(result->time_ms, c.credited_ms == FASTEST ? fastest_solve_ms(static_cast<int>(solution.size())) : c.credited_ms);
     }
 }
 
