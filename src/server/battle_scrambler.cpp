@@ -14,7 +14,7 @@ namespace korvane {
 
 namespace {
 
-std::string_view puzzle_type(int cube_size) {
+std::string_view generator_puzzle_type(int cube_size) {
     switch (cube_size) {
         case -1: return "square1";
         case -2: return "skewb";
@@ -35,7 +35,7 @@ std::string scramble_source_name(std::string_view type_key) {
 
 BattleScramble generate_battle_scramble(int cube_size, const std::atomic<bool>* abort) {
     const int size = cube_size > 0 ? cube_size : 3;
-    GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, size, puzzle_type(cube_size), {}, abort);
+    GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, size, generator_puzzle_type(cube_size), {}, abort);
     return {std::move(g.text), scramble_source_name(g.type_key)};
 }
 
