@@ -622,6 +622,7 @@ TEST_F(BattleTest, a_player_who_drops_is_a_dnf_and_the_battle_ends_for_the_other
     EXPECT_EQ(results[0].status, "WIN");
     EXPECT_EQ(results[1].player, "alice");
     EXPECT_TRUE(results[1].dnf);
+    EXPECT_EQ(results[1].rank, UNPLACED_RANK) << "second of two, yet no silver for a DNF";
 }
 
 TEST_F(BattleTest, inspection_that_runs_out_is_a_dnf_even_for_a_silent_client) {
