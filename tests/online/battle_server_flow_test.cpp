@@ -124,13 +124,14 @@ TEST_F(BattleServerFlowTest, two_programs_battle_and_each_stores_its_solve_and_r
     ASSERT_FALSE(scramble.empty());
     ASSERT_EQ(bob->battle().flow().current_scramble(), scramble);
 
-    // Bob types his solution at once; Alice takes her time over each move.
+    // Bob types his solution at once; Alice takes her time over each move, slower than the
+    // server's fastest credited pace, so that Bob's burst still wins at the server's floor.
     for (const std::string& move : scramble_solution(scramble)) ASSERT_TRUE(bob->type_move(move)) << move;
     QSignalSpy alice_saw_finish(&alice->net(), &OnlineNetworkManager::player_finished);
     ASSERT_TRUE(wait_until([&] { return alice_saw_finish.count() == 1; }, WAIT_MS));
     for (const std::string& move : scramble_solution(scramble)) {
         ASSERT_TRUE(alice->type_move(move)) << move;
-        QThread::msleep(20);
+        QThread::msleep(40);
         QCoreApplication::processEvents();
     }
 
