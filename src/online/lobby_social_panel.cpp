@@ -25,8 +25,6 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <cstring>
-
 namespace korvane {
 
 namespace {
@@ -442,7 +440,7 @@ void LobbySocialPanel::_on_send_chat() {
     if (is_admin_login_command(text)) {
         // The command carries a password: setText also drops the field's undo history.
         _txt_chat_input->setText(QString());
-        _open_admin_login(text.size() > int(std::strlen("/login")));
+        _open_admin_login(text.size() > QLatin1String("/login").size());
         return;
     }
     const QString own = _network->player_name();
