@@ -33,6 +33,12 @@ BattleReplayListPanel::BattleReplayListPanel(DatabaseManager* db_replay, const C
     _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _table->verticalHeader()->setVisible(false);
     _table->horizontalHeader()->setStretchLastSection(true);
+    // One click (or the arrow keys) on a battle loads it: the buttons below work on the
+    // selected row, and a selection that left the player on the last battle, or empty,
+    // showed another battle than the one they would act on. A double-click loads as well.
+    connect(_table, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (_selected_id()) _on_load_selected();
+    });
     connect(_table, &QTableWidget::cellDoubleClicked, this, [this](int, int) { _on_load_selected(); });
     layout->addWidget(_table);
 

@@ -18,7 +18,8 @@ class DatabaseManager;
 
 // The replay viewer's list of stored battles and what works on its selected row:
 // delete, JSON export and import, and the export of one competitor's run to the
-// 3D tab's logs. A double-click hands the stored battle to the player. The Clock
+// 3D tab's logs. Selecting a row (one click) or a double-click hands the stored
+// battle to the player. The Clock
 // is the views' clock and the date of an export of a battle without one.
 // GUI thread only.
 class BattleReplayListPanel : public QGroupBox {
@@ -36,7 +37,7 @@ public:
     void refresh();
 
 signals:
-    // The selected row was double-clicked and its battle read from the store.
+    // A row was selected or double-clicked and its battle read from the store.
     void replay_chosen(const BattleReplayData& record);
     // A competitor's run was stored as a time-attack log.
     void export_completed();

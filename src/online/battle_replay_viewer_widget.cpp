@@ -65,6 +65,13 @@ QWidget* BattleReplayViewerWidget::_build_play_panel() {
     _info_label->setAlignment(Qt::AlignCenter);
     _info_label->setStyleSheet(QStringLiteral("font-size: 12px; color: #888;"));
     layout->addWidget(_info_label);
+    // Says how a battle is loaded, then what a loaded one offers.
+    _hint_label = new QLabel(korvane::tr("online_replay_pick_hint"), panel);
+    _hint_label->setObjectName(QStringLiteral("replay_hint"));
+    _hint_label->setTextFormat(Qt::PlainText);
+    _hint_label->setAlignment(Qt::AlignCenter);
+    _hint_label->setStyleSheet(QStringLiteral("font-size: 11px; color: #888;"));
+    layout->addWidget(_hint_label);
 
     _views = new BattleReplayCompetitorViews(_clock, panel);
     layout->addWidget(_views, 1);
@@ -96,6 +103,7 @@ void BattleReplayViewerWidget::_load_replay(const BattleReplayData& record) {
     _playback->load(replay_max_time_ms(record.events));
     _views->show_battle(record);
     _info_label->setText(replay_info_text(record));
+    _hint_label->setText(korvane::tr("online_replay_loaded"));
 }
 
 void BattleReplayViewerWidget::_on_advanced(std::int64_t clock_ms) {

@@ -66,6 +66,7 @@ private:
     BattleReplayCompetitorViews* _views = nullptr;
     BattleReplayPlaybackBar* _playback = nullptr;
     QLabel* _info_label = nullptr;
+    QLabel* _hint_label = nullptr;
     QSplitter* _main_splitter = nullptr;
 };
 

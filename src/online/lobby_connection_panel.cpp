@@ -457,7 +457,10 @@ void LobbyConnectionPanel::_on_delete_account_clicked() {
     const QString confirm = korvane::tr("online_delete_account_confirm");
     const std::optional<QString> password = prompts().get_secret_text(this, title, confirm);
     if (!password || password->isEmpty()) return;
-    if (prompts().warning_question(this, title, confirm, Prompts::Buttons(QMessageBox::Yes | QMessageBox::No),
+    // The password is in hand: the last question asks only Yes or No, so it does not ask
+    // for a password it has no field for.
+    if (prompts().warning_question(this, title, korvane::tr("online_delete_account_final"),
+                                   Prompts::Buttons(QMessageBox::Yes | QMessageBox::No),
                                    QMessageBox::No) != QMessageBox::Yes)
         return;
     // The client neither disconnects nor forgets the stored account on its own.

@@ -51,10 +51,14 @@ LobbyRoomsPanel::LobbyRoomsPanel(OnlineNetworkManager* network, DatabaseManager*
     buttons->addWidget(_btn_create_room);
     buttons->addWidget(_btn_random_match);
     buttons->addWidget(_btn_cancel_match);
-    buttons->addWidget(_lbl_match_status);
     buttons->addStretch();
     buttons->addWidget(_btn_refresh_rooms);
     layout->addLayout(buttons);
+    // A line of its own under the buttons, the panel's whole width, wrapping where even
+    // that is too narrow: beside the buttons the range and the next stage were cut off.
+    _lbl_match_status->setWordWrap(true);
+    _lbl_match_status->hide();
+    layout->addWidget(_lbl_match_status);
 
     _room_table = new QTableWidget(0, 7, this);
     _room_table->setObjectName(QStringLiteral("room_table"));

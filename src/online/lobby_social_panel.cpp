@@ -8,6 +8,7 @@
 #include "online/chat_line.h"
 #include "online/online_widget_helpers.h"
 #include "protocol/online_codes.h"
+#include "widgets/fitted_text.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/prompts.h"
 
@@ -55,9 +56,6 @@ bool is_public_channel(const QString& channel) {
     return false;
 }
 
-// Menu texts take '&' as a mnemonic mark; a name shows with its ampersands.
-QString menu_text(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 // One context menu of the kind at a time, a child of the panel so tests can reach it.
 QMenu* fresh_menu(QWidget* owner, const QString& name) {
     for (QMenu* old : owner->findChildren<QMenu*>(name, Qt::FindDirectChildrenOnly)) delete old;
@@ -95,6 +93,7 @@ void LobbySocialPanel::set_logged_in(bool logged_in) {
     _dm_target.clear();
     _dm_buffers.clear();
     _dm_unread.clear();
+    _dm_unread_order.clear();
     _set_dm_highlight(false);
     _refresh_dm_target_combo();
     refresh_user_list();
@@ -120,7 +119,10 @@ QWidget* LobbySocialPanel::_build_chat_panel() {
         button->setCheckable(true);
         // Only a public channel can start out selected.
         button->setChecked(!dm && channel == _current_channel);
-        connect(button, &QPushButton::clicked, this, [this, channel] { _switch_channel(channel); });
+        if (dm)
+            connect(button, &QPushButton::clicked, this, &LobbySocialPanel::_on_dm_button_clicked);
+        else
+            connect(button, &QPushButton::clicked, this, [this, channel] { _switch_channel(channel); });
         _channel_buttons[channel] = button;
         channels->addWidget(button);
     }
@@ -182,10 +184,18 @@ QWidget* LobbySocialPanel::_build_user_panel() {
     auto* friends = new QGroupBox(korvane::tr("online_friends"), panel);
     friends->setObjectName(QStringLiteral("friends_group"));
     auto* friends_layout = new QVBoxLayout(friends);
-    auto* add_row = new QHBoxLayout();
+    // The field over its button: side by side in the narrow user column, the field was
+    // too short for its own placeholder.
+    auto* add_row = new QVBoxLayout();
     _txt_friend_user_id = new QLineEdit(friends);
     _txt_friend_user_id->setObjectName(QStringLiteral("txt_friend_user_id"));
     _txt_friend_user_id->setPlaceholderText(korvane::tr("online_friend_user_id_input"));
+    // Wide enough for its placeholder, which is the field's only label: the user column
+    // takes this as its narrowest.
+    _txt_friend_user_id->resize(200, _txt_friend_user_id->sizeHint().height());
+    const int frame = 200 - line_edit_text_width(*_txt_friend_user_id);
+    _txt_friend_user_id->setMinimumWidth(
+        frame + 1 + _txt_friend_user_id->fontMetrics().horizontalAdvance(_txt_friend_user_id->placeholderText()));
     _btn_friend_add = new QPushButton(korvane::tr("online_friend_add"), friends);
     _btn_friend_add->setObjectName(QStringLiteral("btn_friend_add"));
     add_row->addWidget(_txt_friend_user_id, 1);
@@ -299,6 +309,34 @@ void LobbySocialPanel::_switch_channel(const QString& channel) {
     }
 }
 
+void LobbySocialPanel::_on_dm_button_clicked() {
+    // The button lit by an unread message opens that message's conversation: the newest
+    // sender still unread becomes the target, as a double-click on the sender would make
+    // them. Without unread messages, or on the DM channel already, the current target
+    // stays: the list of targets and the marked users choose there.
+    QString sender;
+    if (_current_channel != DM_CHANNEL)
+        for (auto it = _dm_unread_order.crbegin(); it != _dm_unread_order.crend() && sender.isEmpty(); ++it)
+            if (_dm_unread.count(*it)) sender = *it;
+    if (!sender.isEmpty()) _select_dm_target(sender);
+    _switch_channel(DM_CHANNEL);
+    if (!sender.isEmpty()) _txt_chat_input->setFocus();
+}
+
+void LobbySocialPanel::_select_dm_target(const QString& name) {
+    _dm_target = name;
+    _dm_unread.erase(name);
+    refresh_user_list();
+    const QSignalBlocker block(_cmb_dm_target);
+    int index = _cmb_dm_target->findData(name);
+    if (index <= 0) {
+        // Gone again at the next rebuild of the list when the peer is not online.
+        _cmb_dm_target->addItem(QStringLiteral("DM: ") + name, name);
+        index = _cmb_dm_target->count() - 1;
+    }
+    _cmb_dm_target->setCurrentIndex(index);
+}
+
 void LobbySocialPanel::_set_dm_highlight(bool on) {
     _dm_highlighted = on;
     _style_dm_button();
@@ -374,6 +412,8 @@ void LobbySocialPanel::_on_chat_received(const OnlinePayload& payload) {
             return;
         }
         _dm_unread.insert(sender);
+        _dm_unread_order.removeAll(sender);
+        _dm_unread_order << sender;
         refresh_user_list();
         if (!_channel_buttons.at(DM)->isChecked()) _set_dm_highlight(true);
         return;
@@ -400,7 +440,7 @@ void LobbySocialPanel::_on_send_chat() {
     if (is_admin_login_command(text)) {
         // The command carries a password: setText also drops the field's undo history.
         _txt_chat_input->setText(QString());
-        _open_admin_login();
+        _open_admin_login(text.size() > QLatin1String("/login").size());
         return;
     }
     const QString own = _network->player_name();
@@ -428,7 +468,13 @@ void LobbySocialPanel::_on_send_chat() {
     _txt_chat_input->clear();
 }
 
-void LobbySocialPanel::_open_admin_login() {
+void LobbySocialPanel::_open_admin_login(bool text_followed) {
+    // One dialog at a time: a second command brings the open one forward.
+    if (auto* open = findChild<AdminLoginDialog*>(QString(), Qt::FindDirectChildrenOnly); open && open->isVisible()) {
+        open->raise();
+        if (!text_followed) open->activateWindow();
+        return;
+    }
     auto* dialog = new AdminLoginDialog(this);
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
@@ -439,7 +485,21 @@ void LobbySocialPanel::_open_admin_login() {
         show_unbuffered(chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), SOCIAL_NOTICE_GREY,
                                           _chat_font_size()));
     });
-    dialog->open();
+    if (!text_followed) {
+        // "/login" alone: the user is about to type the password, into the dialog.
+        dialog->open();
+        return;
+    }
+    // "/login <text>": the line was finished and the user may type on. The text is not
+    // sent, the dialog waits beside the chat without the keyboard, and the next line goes
+    // into the chat, not into the dialog as a password.
+    show_unbuffered(chat_notice_html(
+        QString::fromUtf8("🔐 The text after /login was not sent: enter the admin password in the Admin Login window."),
+        SOCIAL_NOTICE_GREY, _chat_font_size()));
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating);
+    dialog->show();
+    window()->activateWindow();
+    _txt_chat_input->setFocus();
 }
 
 // ---- users
@@ -463,9 +523,9 @@ void LobbySocialPanel::_on_user_list_context_menu(const QPoint& position) {
     if (!item) return;
     const QString name = item->data(Qt::UserRole).toString();
     QMenu* menu = fresh_menu(this, QStringLiteral("user_context_menu"));
-    menu->addAction(menu_text(QString::fromUtf8("💬 DM → ") + name), this,
+    menu->addAction(mnemonic_safe(QString::fromUtf8("💬 DM → ") + name), this,
                     [this, name] { _on_user_clicked_for_dm(name); });
-    menu->addAction(menu_text(QString::fromUtf8("➕ ") + korvane::tr("online_friend_add") + QStringLiteral(": ") + name),
+    menu->addAction(mnemonic_safe(QString::fromUtf8("➕ ") + korvane::tr("online_friend_add") + QStringLiteral(": ") + name),
                     this, [this, name] {
                         const auto it = _online_user_details.find(name);
                         if (it == _online_user_details.end() || it->second.isEmpty()) {
@@ -527,19 +587,7 @@ void LobbySocialPanel::_on_friend_context_menu(const QPoint& position) {
 
 void LobbySocialPanel::_on_friend_double_clicked(const QString&, const QString& display_name) {
     if (display_name.isEmpty()) return;
-    _dm_target = display_name;
-    _dm_unread.erase(display_name);
-    refresh_user_list();
-    {
-        const QSignalBlocker block(_cmb_dm_target);
-        int index = _cmb_dm_target->findData(display_name);
-        if (index <= 0) {
-            // Gone again at the next rebuild of the list when the friend is not online.
-            _cmb_dm_target->addItem(QStringLiteral("DM: ") + display_name, display_name);
-            index = _cmb_dm_target->count() - 1;
-        }
-        _cmb_dm_target->setCurrentIndex(index);
-    }
+    _select_dm_target(display_name);
     _switch_channel(DM);
     _txt_chat_input->setFocus();
 }

@@ -54,6 +54,10 @@ private:
     void _refresh_dm_target_combo();
     void _on_dm_target_changed(int index);
     void _switch_channel(const QString& channel);
+    void _on_dm_button_clicked();
+    // Makes `name` the DM target, read, and selected in the target list (an entry
+    // "DM: {name}" added when the list lacks it), without the list's change signal.
+    void _select_dm_target(const QString& name);
     void _set_dm_highlight(bool on);
     void _style_dm_button();
     void _show_lines(const QStringList& lines);
@@ -61,7 +65,9 @@ private:
     void _on_chat_received(const OnlinePayload& payload);
     void _on_error(const QString& message);
     void _on_send_chat();
-    void _open_admin_login();
+    // With text_followed ("/login" and more on the line) the dialog leaves the keyboard
+    // to the chat input.
+    void _open_admin_login(bool text_followed);
     void _on_user_clicked_for_dm(const QString& name);
     void _on_user_list_context_menu(const QPoint& position);
     void _on_friend_add();
@@ -92,6 +98,8 @@ private:
     std::map<QString, QStringList> _dm_buffers;
     QString _dm_target;
     std::set<QString> _dm_unread;
+    // Senders of unseen DMs, the newest last.
+    QStringList _dm_unread_order;
     bool _dm_highlighted = false;
     QStringList _online_users;
     std::map<QString, QString> _online_user_details;

@@ -40,6 +40,8 @@ void retire(QWidget* widget) {
     widget->deleteLater();
 }
 
+QString mnemonic_safe(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 QString battle_group_style(const QString& color, int border_px, int title_px) {
     QString style = QStringLiteral("QGroupBox { border: %1px solid %2; border-radius: 4px; margin-top: 12px; }"
                                    "QGroupBox::title { color: %2; subcontrol-origin: margin; left: 6px; }")

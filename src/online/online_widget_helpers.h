@@ -33,6 +33,11 @@ void set_keyboard_puzzle(VirtualKeyboardWidget* keyboard, int cube_size);
 // let be.
 void retire(QWidget* widget);
 
+// Text for a place where Qt reads '&' as a shortcut mark (group-box and tab titles,
+// buttons, menu entries, form labels): every '&' doubled, so a name shows as typed and
+// marks no character as a shortcut.
+QString mnemonic_safe(QString text);
+
 // The frame of a competitor's group box on the battle screen, in the competitor's colour;
 // with title_px the title in that pixel size.
 QString battle_group_style(const QString& color, int border_px, int title_px = 0);

@@ -2,6 +2,7 @@
 
 #include "core/translation_manager.h"
 #include "core/online_constants.h"
+#include "online/room_create_rules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -73,7 +75,44 @@ CreateRoomDialog::CreateRoomDialog(const QString& own_name, QWidget* parent)
     form->addRow(room_field_label("online_max_players"), _spin_max_players);
     form->addRow(_chk_spectators);
     layout->addLayout(form);
-    layout->addWidget(ok_cancel(this));
+
+    _lbl_error = new QLabel(this);
+    _lbl_error->setObjectName(QStringLiteral("lbl_room_error"));
+    _lbl_error->setTextFormat(Qt::PlainText);
+    _lbl_error->setWordWrap(true);
+    _lbl_error->setStyleSheet(QStringLiteral("color: #FF5555; font-weight: bold;"));
+    _lbl_error->hide();
+    layout->addWidget(_lbl_error);
+    QDialogButtonBox* buttons = ok_cancel(this);
+    _btn_ok = buttons->button(QDialogButtonBox::Ok);
+    layout->addWidget(buttons);
+
+    for (QLineEdit* field : {_txt_name, _txt_comment, _txt_password})
+        connect(field, &QLineEdit::textChanged, this, [this] { _check_values(); });
+}
+
+std::optional<RoomCreateError> CreateRoomDialog::_check_values() {
+    const std::optional<RoomCreateError> error = check_room_create(room_name(), comment(), password());
+    if (error) _lbl_error->setText(room_create_error_text(*error, room_name(), comment()));
+    _lbl_error->setVisible(error.has_value());
+    _btn_ok->setEnabled(!error);
+    return error;
+}
+
+void CreateRoomDialog::accept() {
+    const std::optional<RoomCreateError> error = _check_values();
+    if (!error) {
+        QDialog::accept();
+        return;
+    }
+    // The field to mend takes the focus.
+    switch (*error) {
+    case RoomCreateError::NAME_TOO_LONG:
+    case RoomCreateError::NAME_CONTROL_CHARACTER: _txt_name->setFocus(); break;
+    case RoomCreateError::COMMENT_TOO_LONG:
+    case RoomCreateError::COMMENT_CONTROL_CHARACTER: _txt_comment->setFocus(); break;
+    case RoomCreateError::PASSWORD_TOO_LONG: _txt_password->setFocus(); break;
+    }
 }
 
 QString CreateRoomDialog::room_name() const {

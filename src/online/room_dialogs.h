@@ -1,11 +1,17 @@
 #pragma once
 
+#include "online/room_create_rules.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace korvane {
@@ -15,11 +21,16 @@ namespace korvane {
 QComboBox* make_room_cube_size_combo(QWidget* parent);
 
 // The create-room dialog. The lobby opens it window-modal and reads the values once it
-// is accepted; the name shown as placeholder is what an empty name becomes.
+// is accepted; the name shown as placeholder is what an empty name becomes. Values the
+// server would refuse keep the dialog open: the reason shows under the fields and OK
+// stays disabled until they are mended.
 class CreateRoomDialog : public QDialog {
     Q_OBJECT
 public:
     CreateRoomDialog(const QString& own_name, QWidget* parent = nullptr);
+
+    // Closes only with values the server takes.
+    void accept() override;
 
     // The trimmed room name, or "{name}'s Room" when it is empty.
     QString room_name() const;
@@ -31,7 +42,13 @@ public:
     bool allow_spectators() const;
 
 private:
+    // Shows the reason of the first value the server would refuse and returns it, or
+    // hides the reason.
+    std::optional<RoomCreateError> _check_values();
+
     QString _default_name;
+    QLabel* _lbl_error = nullptr;
+    QPushButton* _btn_ok = nullptr;
     QLineEdit* _txt_name = nullptr;
     QLineEdit* _txt_password = nullptr;
     QLineEdit* _txt_comment = nullptr;

@@ -388,6 +388,73 @@ TEST_F(BattleReplayViewerTest, a_square1_view_turns_z_before_the_scramble_after_
     EXPECT_EQ(cube("Bob")->puzzle_canvas()->model().orientation_state(), expected({}));
 }
 
+TEST_F(BattleReplayViewerTest, one_click_on_a_stored_battle_loads_it_and_the_viewer_says_what_it_did) {
+    BattleReplayData evening = race();
+    evening.room_name = "Evening";
+    evening.cube_size = 4;
+    evening.battle_date -= 3600;
+    ASSERT_GT(store(race()), 0);
+    ASSERT_GT(store(evening), 0);
+    viewer->resize(1200, 800);
+    viewer->show();
+    refresh();
+    ASSERT_EQ(table()->rowCount(), 2);
+    EXPECT_EQ(info_label()->text(), "No replay data available.");
+    QLabel* hint = test::part<QLabel>(*viewer, "replay_hint");
+    EXPECT_EQ(hint->text(), "Click a battle in the list to load it.");
+    EXPECT_FALSE(viewer->replay_data().has_value());
+
+    const auto click_row = [&](int row) {
+        const QRect cell = table()->visualRect(table()->model()->index(row, 1));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    };
+    click_row(1);
+    ASSERT_TRUE(viewer->replay_data().has_value());
+    EXPECT_EQ(viewer->replay_data()->room_name, "Evening");
+    EXPECT_EQ(info_label()->text(), "Evening | 4x4 | Scramble: F2 D");
+    EXPECT_EQ(hint->text(), "Loaded: press ▶ Play to watch it, or drag the slider.");
+    EXPECT_TRUE(button("replay_play")->isEnabled());
+    EXPECT_EQ(views().cubes().size(), 2u);
+
+    // Another row, by a click or by the arrow keys, replaces it.
+    click_row(0);
+    EXPECT_EQ(viewer->replay_data()->room_name, "Room <b>1</b>");
+    QTest::keyClick(table(), Qt::Key_Down);
+    EXPECT_EQ(viewer->replay_data()->room_name, "Evening");
+    // A double-click still loads, and the list read again leaves the loaded battle in place.
+    play_pause();
+    ticks(10);
+    open_selected();
+    EXPECT_EQ(playback().current_time_ms(), 0);
+    refresh();
+    EXPECT_EQ(viewer->replay_data()->room_name, "Evening");
+}
+
+TEST_F(BattleReplayViewerTest, a_name_with_an_ampersand_titles_its_groups_as_written) {
+    BattleReplayData r = race();
+    const QString name = QString::fromUtf8("Alice <&> \"Q\"");
+    r.players.clear();
+    r.add_player("alice01", name.toStdString());
+    r.add_player("bob01", "R&D");
+    load(r);
+    QStringList titles;
+    for (const QGroupBox* group : views().findChildren<QGroupBox*>()) titles << group->title();
+    titles.sort();
+    // A group-box title takes "&" as a shortcut mark: "&&" shows one "&" and marks nothing.
+    EXPECT_EQ(titles, (QStringList{"Alice <&&> \"Q\"", "Alice <&&> \"Q\"", "R&&D", "R&&D"}));
+    EXPECT_EQ(views().time_labels().count(name), 1u);
+    // A label without a buddy shows "&" as it is: there the name stays undoubled.
+    int labels_with_names = 0;
+    for (const QLabel* label : views().findChildren<QLabel*>()) {
+        if (!label->text().contains(QLatin1Char('&'))) continue;
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_TRUE(label->text() == name || label->text() == "R&D");
+        EXPECT_EQ(label->buddy(), nullptr);
+        ++labels_with_names;
+    }
+    EXPECT_GE(labels_with_names, 2);  // at least the time row's
+}
+
 TEST_F(BattleReplayViewerTest, a_damaged_replay_leaves_the_player_as_it_was) {
     load(race());
     BattleReplayData other = race();

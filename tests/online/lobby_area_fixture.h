@@ -35,6 +35,10 @@ namespace korvane::test {
 class LobbyAreaTest : public testing::Test {
 protected:
     static constexpr const char* OWN_NAME = "Ayaka";
+    // The lobby's share of a 1200 x 800 main window, less the frames of the main tab and
+    // the Online tab's sub-tabs.
+    static constexpr int LOBBY_WIDTH = 1160;
+    static constexpr int LOBBY_HEIGHT = 740;
 
     void SetUp() override {
         TranslationManager::set_language("en");

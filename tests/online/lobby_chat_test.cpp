@@ -5,6 +5,7 @@
 
 #include "online/admin_login_dialog.h"
 #include "online/chat_line.h"
+#include "widgets/fitted_text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QApplication>
+#include <QTest>
 
 namespace korvane {
 namespace {
@@ -304,6 +307,159 @@ TEST_F(LobbyChatTest, the_admin_login_command_never_shows_or_keeps_its_password)
         EXPECT_FALSE(display().toHtml().contains(QString::fromLatin1(secret))) << secret;
         EXPECT_EQ(console.find(secret), std::string::npos) << console;
     }
+}
+
+TEST_F(LobbyChatTest, a_line_typed_after_login_with_text_goes_to_the_chat_and_not_into_the_admin_dialog) {
+    log_in();
+    lobby->show();
+    lobby->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lobby.get()));
+    QLineEdit& input = field("txt_chat_input");
+    input.setFocus();
+    const auto admin_dialog = [&] { return lobby->findChild<AdminLoginDialog*>(QStringLiteral("admin_login_dialog")); };
+    // What the user types goes where the keyboard is.
+    const auto type_line = [](const QString& text) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClicks(target, text);
+        QTest::keyClick(target, Qt::Key_Return);
+    };
+
+    // "/login <text>": the text is not sent, the dialog waits, the keyboard stays in the chat.
+    type_line(QStringLiteral("/login typed-secret"));
+    QTest::qWait(50);
+    ASSERT_NE(admin_dialog(), nullptr);
+    EXPECT_TRUE(admin_dialog()->isVisible());
+    EXPECT_TRUE(chat_text().contains(QString::fromUtf8("🔐 The text after /login was not sent")));
+    EXPECT_EQ(QApplication::focusWidget(), &input);
+    type_line(QStringLiteral("hello all"));
+    ASSERT_TRUE(wait_sent(OnlineMsgType::CHAT));
+    ASSERT_EQ(sent(OnlineMsgType::CHAT).size(), 1u);
+    EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "message"), "hello all");
+    auto* password = admin_dialog()->findChild<QLineEdit*>(QStringLiteral("txt_admin_password"));
+    EXPECT_TRUE(password->text().isEmpty());
+    // A second command brings the same dialog forward.
+    type_line(QStringLiteral("/login again"));
+    QTest::qWait(20);
+    EXPECT_EQ(lobby->findChildren<AdminLoginDialog*>().size(), 1);
+    // The dialog still takes the password when the user turns to it.
+    password->setText(QStringLiteral("dialog-secret"));
+    emit password->returnPressed();
+    ASSERT_TRUE(wait_sent(OnlineMsgType::CHAT, 2));
+    EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "message"), "/login dialog-secret");
+    QTest::qWait(20);
+
+    // "/login" alone: the user is about to type the password, and the dialog has the keyboard.
+    input.setFocus();
+    type_line(QStringLiteral("/login"));
+    QTest::qWait(50);
+    ASSERT_NE(admin_dialog(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), admin_dialog()->findChild<QLineEdit*>(QStringLiteral("txt_admin_password")));
+    type_line(QStringLiteral("typed-in-dialog"));
+    ASSERT_TRUE(wait_sent(OnlineMsgType::CHAT, 3));
+    EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "message"), "/login typed-in-dialog");
+    const QString html = display().toHtml();
+    for (const char* secret : {"typed-secret", "dialog-secret", "typed-in-dialog"})
+        EXPECT_FALSE(html.contains(QString::fromLatin1(secret))) << secret;
+}
+
+TEST_F(LobbyChatTest, the_dm_button_lit_by_an_unread_message_opens_the_senders_conversation) {
+    log_in();
+    push_users({{OWN_NAME, "ayaka01"}, {"Bob", "bob01"}, {"Cleo", "cleo01"}});
+    push_chat("DM", "Bob", "first from Bob");
+    push_chat("DM", "Cleo", "hi from Cleo");
+    ASSERT_TRUE(wait_until([&] { return user_item(QStringLiteral("Cleo"))->text() == QString::fromUtf8("✉ Cleo"); }));
+    EXPECT_TRUE(channel("DM").styleSheet().contains(QStringLiteral("#CC66FF")));
+
+    // The newest unread sender's conversation opens, as if picked in the list.
+    channel("DM").click();
+    EXPECT_EQ(dm_targets().currentData().toString(), "Cleo");
+    EXPECT_EQ(shown_lines(), QStringList{QString::fromUtf8("[] [DM ← Cleo] Cleo: hi from Cleo")});
+    EXPECT_EQ(user_item(QStringLiteral("Cleo"))->text(), QStringLiteral("Cleo"));
+    EXPECT_EQ(user_item(QStringLiteral("Bob"))->text(), QString::fromUtf8("✉ Bob"));
+    // Bob's message is still unread: the button stays lit on another channel and opens his.
+    channel("Global").click();
+    EXPECT_TRUE(channel("DM").styleSheet().contains(QStringLiteral("#CC66FF")));
+    channel("DM").click();
+    EXPECT_EQ(dm_targets().currentData().toString(), "Bob");
+    EXPECT_EQ(shown_lines(), QStringList{QString::fromUtf8("[] [DM ← Bob] Bob: first from Bob")});
+    EXPECT_EQ(user_item(QStringLiteral("Bob"))->text(), QStringLiteral("Bob"));
+    // On the DM channel already, a click keeps the open conversation: Cleo's new message
+    // marks her in the list.
+    push_chat("DM", "Cleo", "still there?");
+    ASSERT_TRUE(wait_until([&] { return user_item(QStringLiteral("Cleo"))->text() == QString::fromUtf8("✉ Cleo"); }));
+    channel("DM").click();
+    EXPECT_EQ(dm_targets().currentData().toString(), "Bob");
+    dm_targets().setCurrentIndex(dm_targets().findData(QStringLiteral("Cleo")));
+    // Nothing unread: the button keeps the conversation last chosen.
+    channel("Global").click();
+    EXPECT_FALSE(channel("DM").styleSheet().contains(QStringLiteral("#CC66FF")));
+    channel("DM").click();
+    EXPECT_EQ(dm_targets().currentData().toString(), "Cleo");
+
+    // A sender missing from the users online (logged in hidden) gets an entry of their own,
+    // and the reply goes to them.
+    channel("Global").click();
+    push_chat("DM", "Ghost", "boo");
+    ASSERT_TRUE(wait_until([&] { return channel("DM").styleSheet().contains(QStringLiteral("#CC66FF")); }));
+    channel("DM").click();
+    EXPECT_EQ(dm_targets().currentText(), "DM: Ghost");
+    EXPECT_EQ(shown_lines(), QStringList{QString::fromUtf8("[] [DM ← Ghost] Ghost: boo")});
+    type_and_send(QStringLiteral("who are you?"));
+    ASSERT_TRUE(wait_sent(OnlineMsgType::CHAT));
+    EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "target"), "Ghost");
+}
+
+TEST_F(LobbyChatTest, the_friend_list_shows_each_list_the_server_sends_and_keeps_nothing_of_the_last) {
+    log_in();
+    struct Step {
+        const char* name;
+        std::optional<std::vector<FriendEntry>> list;  // absent: a payload without "friends"
+        QStringList texts;
+    };
+    const Step steps[] = {
+        {"two friends",
+         std::vector<FriendEntry>{{"cleo01", "Cleo", true, "lobby", ""}, {"dai01", "Dai", false, "offline", ""}},
+         {QString::fromUtf8("🟢 Cleo - Lobby"), QString::fromUtf8("⚫ Dai - Offline")}},
+        {"Cleo renamed",
+         std::vector<FriendEntry>{{"cleo01", "Cleo B.", true, "lobby", ""}, {"dai01", "Dai", false, "offline", ""}},
+         {QString::fromUtf8("🟢 Cleo B. - Lobby"), QString::fromUtf8("⚫ Dai - Offline")}},
+        {"Cleo's account deleted", std::vector<FriendEntry>{{"dai01", "Dai", false, "offline", ""}},
+         {QString::fromUtf8("⚫ Dai - Offline")}},
+        {"no friends key at all", std::nullopt, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        push(OnlineMsgType::FRIEND_LIST, step.list ? FriendList{*step.list}.to_payload() : nlohmann::ordered_json::object());
+        ASSERT_TRUE(wait_until([&] {
+            QStringList texts;
+            for (int i = 0; i < friends().count(); ++i) texts << friends().item(i)->text();
+            return texts == step.texts;
+        }));
+        if (std::string_view(step.name) == "Cleo renamed") {
+            // A direct message goes to the new name.
+            emit friends().itemDoubleClicked(friends().item(0));
+            EXPECT_EQ(dm_targets().currentData().toString(), "Cleo B.");
+            channel("Global").click();
+        }
+    }
+}
+
+TEST_F(LobbyChatTest, the_friend_id_field_shows_its_whole_placeholder_in_a_1200_by_800_window) {
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        TranslationManager::set_language(language);
+        make_lobby();
+        lobby->resize(LOBBY_WIDTH, LOBBY_HEIGHT);
+        lobby->show();
+        QTest::qWait(20);
+        const QLineEdit& id = field("txt_friend_user_id");
+        EXPECT_EQ(id.placeholderText(), korvane::tr("online_friend_user_id_input"));
+        EXPECT_GE(line_edit_text_width(id), id.fontMetrics().horizontalAdvance(id.placeholderText()));
+        EXPECT_TRUE(button("btn_friend_add").isVisible());
+        lobby->hide();
+    }
+    TranslationManager::set_language("en");
 }
 
 TEST_F(LobbyChatTest, hostile_names_and_messages_show_as_text_in_the_chat_lists_and_tooltips) {

@@ -7,6 +7,7 @@
 #include "online/room_list_rows.h"
 #include "storage/database_manager.h"
 #include "support/test_clock.h"
+#include "online/online_tab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,12 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QPainter>
+#include <QTest>
 #include <QTimer>
+
+#include <climits>
+#include <cstdlib>
 
 namespace korvane {
 namespace {
@@ -305,6 +311,137 @@ TEST_F(LobbyRoomsTest, a_match_request_ends_by_the_servers_word_or_a_disconnect)
     EXPECT_FALSE(shown("btn_cancel_match"));
     EXPECT_FALSE(shown("lbl_match_status"));
     EXPECT_FALSE(lobby->findChild<QTimer*>(QStringLiteral("mm_timer"))->isActive());
+}
+
+// Whether a label shows all of its text: wrapped at its width where it wraps, the text
+// takes no more room than the label has.
+::testing::AssertionResult shows_whole(const QLabel& label) {
+    const QRect room = label.contentsRect();
+    // Measured as the label measures itself: horizontal alignment and wrapping only.
+    const int flags = int(label.alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter)) |
+                      (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect need = label.fontMetrics().boundingRect(QRect(0, 0, room.width(), INT_MAX / 2), flags, label.text());
+    if (need.width() <= room.width() && need.height() <= room.height()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "'" << label.text().toStdString() << "' needs " << need.width() << "x"
+                                         << need.height() << ", has " << room.width() << "x" << room.height();
+}
+
+TEST_F(LobbyRoomsTest, the_match_status_line_shows_whole_in_the_lobby_of_a_1200_by_800_window) {
+    struct Case {
+        const char* name;
+        const char* language;
+        bool custom_manual;
+        std::int64_t wait_ms;
+    };
+    // The default schedule's longest lines, a manual stage's, and the Japanese texts.
+    const Case cases[] = {
+        {"default, first stage", "en", false, 1000},
+        {"default, last stage", "en", false, 41000},
+        {"custom manual stage", "en", true, 2000},
+        {"japanese, first stage", "ja", false, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lobby.reset();
+        network.reset();
+        TranslationManager::set_language("en");
+        write_settings(c.custom_manual
+                           ? QJsonObject{{"matchmaking_mode", "custom"},
+                                         {"matchmaking_stages",
+                                          QJsonArray{QJsonObject{{"until_sec", 10}, {"tolerance_pct", 0},
+                                                                 {"manual_min", 10.5}, {"manual_max", 20.0}},
+                                                     QJsonObject{{"until_sec", 20}, {"tolerance_pct", 0},
+                                                                 {"manual_min", 12.0}, {"manual_max", 25.0}},
+                                                     QJsonObject{{"until_sec", -1}, {"tolerance_pct", -1}}}}}
+                           : QJsonObject{});
+        DatabaseManager db(QString(), "replay");
+        db.add_graphic_solve(123456, "", 3);  // a 3x3 average of 123.456 s: the widest figures
+        make_lobby(&db);
+        test::TestClock wait_clock;
+        lobby->set_clock(&wait_clock);
+        lobby->resize(LOBBY_WIDTH, LOBBY_HEIGHT);
+        lobby->show();
+        log_in();
+        // The status line is built anew at each tick, in the language of the moment.
+        TranslationManager::set_language(c.language);
+        request_match("3x3");
+        ASSERT_TRUE(wait_sent(OnlineMsgType::MATCHMAKING_JOIN));
+        push(OnlineMsgType::MATCHMAKING_STATUS, MatchmakingStatus{"queued", 12}.to_payload());
+        wait_clock.advance(c.wait_ms);
+        ASSERT_TRUE(wait_until([&] { return match_status().text().contains(QStringLiteral("(12)")); }, 3000));
+        QTest::qWait(50);  // the layout follows the new text
+        EXPECT_TRUE(match_status().text().contains(QLatin1Char(']')));  // the next stage is part of it
+        EXPECT_TRUE(match_status().isVisible());
+        EXPECT_TRUE(shows_whole(match_status()));
+        lobby->hide();
+    }
+    TranslationManager::set_language("en");
+}
+
+// Pictures of the lobby while a match is sought and of the Create Room dialog refusing a
+// name, in a 1200 x 800 Online tab, for a person to look at: written to the folder in
+// KORVANE_LOBBY_SHOT_DIR.
+TEST_F(LobbyRoomsTest, screenshots) {
+    const char* folder = std::getenv("KORVANE_LOBBY_SHOT_DIR");
+    if (!folder) GTEST_SKIP() << "KORVANE_LOBBY_SHOT_DIR not set";
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        TranslationManager::set_language(language);
+        const QString suffix = QString::fromLatin1(language);
+        DatabaseManager db(QString(), "replay");
+        db.add_graphic_solve(18420, "", 3);
+        db.add_graphic_solve(21380, "", 3);
+        OnlineTab tab(&db);
+        tab.lobby()->set_clock(&clock);
+        tab.resize(1200, 800);
+        tab.show();
+        auto* login = tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_login"));
+        login->click();
+        ASSERT_TRUE(wait_until([&] {
+            return tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_create_room"))->isEnabled();
+        }));
+        push(OnlineMsgType::ROOM_LIST,
+             RoomList{{RoomListEntry::from_payload({{"room_id", "r1"}, {"room_name", "Sub-20 practice"}, {"player_count", 1},
+                                                     {"comment", "friendly"}}),
+                       RoomListEntry::from_payload({{"room_id", "r2"}, {"room_name", "Alice <&> \"Q\"'s Room"},
+                                                     {"has_password", true}, {"cube_size", 4}, {"player_count", 2},
+                                                     {"max_players", 2}, {"state", 3}})}}
+                 .to_payload());
+        auto* table = tab.lobby()->findChild<QTableWidget*>(QStringLiteral("room_table"));
+        ASSERT_TRUE(wait_until([&] { return table->rowCount() == 2; }));
+
+        tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_random_match"))->click();
+        auto* match = tab.lobby()->findChild<RandomMatchDialog*>(QStringLiteral("random_match_dialog"));
+        ASSERT_NE(match, nullptr);
+        finish(*match, true);
+        push(OnlineMsgType::MATCHMAKING_STATUS, MatchmakingStatus{"queued", 3}.to_payload());
+        clock.advance(1000);
+        auto* status = tab.lobby()->findChild<QLabel*>(QStringLiteral("lbl_match_status"));
+        ASSERT_TRUE(wait_until([&] { return status->text().contains(QStringLiteral("(3)")); }, 3000));
+        QTest::qWait(100);
+        const QString dir = QString::fromLocal8Bit(folder);
+        EXPECT_TRUE(tab.grab().save(dir + QStringLiteral("/lobby_matchmaking_%1_1200x800.png").arg(suffix)));
+        EXPECT_TRUE(shows_whole(*status));
+        tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_cancel_match"))->click();
+
+        tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_create_room"))->click();
+        auto* create = tab.lobby()->findChild<CreateRoomDialog*>(QStringLiteral("create_room_dialog"));
+        ASSERT_NE(create, nullptr);
+        create->findChild<QLineEdit*>(QStringLiteral("txt_room_name"))
+            ->setText(QStringLiteral("Sunday evening relay for the whole club, 3x3 only"));
+        create->adjustSize();
+        QTest::qWait(100);
+        // The dialog over the tab, where the window manager would put it.
+        QImage picture = tab.grab().toImage();
+        {
+            QPainter painter(&picture);
+            const QPixmap dialog = create->grab();
+            painter.drawPixmap((picture.width() - dialog.width()) / 2, (picture.height() - dialog.height()) / 2, dialog);
+        }
+        EXPECT_TRUE(picture.save(dir + QStringLiteral("/create_room_refusal_%1_1200x800.png").arg(suffix)));
+        finish(*create, false);
+    }
+    TranslationManager::set_language("en");
 }
 
 }  // namespace

@@ -471,7 +471,9 @@ TEST_F(LobbyAccountsTest, deleting_the_account_needs_a_password_and_a_yes) {
         if (c.asks) {
             EXPECT_EQ(prompts.shown()[1].kind, "warning_question");
             EXPECT_EQ(prompts.shown()[1].title, "Delete Account");
-            EXPECT_EQ(prompts.shown()[1].text, confirm);
+            // The password was asked for: the last question does not ask for it again.
+            EXPECT_EQ(prompts.shown()[1].text,
+                      "Are you sure you want to delete your account?\nThis action cannot be undone.");
             EXPECT_EQ(prompts.shown()[1].default_button, QMessageBox::No);
         }
         flush_client();
