@@ -148,24 +148,43 @@ void BattleServerCore::line_too_long(ConnectionId id) {
 
 void BattleServerCore::line_received(ConnectionId id, std::string_view line) {
     Conn* cp = _conn(id);
-    if (!cp || cp->closing) return;
-    Conn& c = *cp;
+    if (!cp || cp->closing || !_admit(*cp)) return;
+    _dispatch(*cp, OnlinePacket::parse(line));
+}
+
+void BattleServerCore::packet_received(ConnectionId id, const std::optional<ReceivedPacket>& packet) {
+    Conn* cp = _conn(id);
+    if (!cp || cp->closing || !_admit(*cp)) return;
+    _dispatch(*cp, packet);
+}
+
+bool BattleServerCore::logged_in(ConnectionId id) const {
+    const auto it = _conns.find(id);
+    return it != _conns.end() && it->second.logged_in;
+}
+
+bool BattleServerCore::_admit(Conn& c) {
+    const ConnectionId id = c.id;
     const std::int64_t now = _now();
     c.last_seen_ms = now;
     if (!c.packets.take(_limits.messages_per_second, _limits.message_burst, now)) {
         if (++c.dropped_in_row > _limits.max_dropped_packets) {
             console_line("[Server] Closing connection " + std::to_string(id) + ": packet flood");
             _drop(c);
-            return;
+            return false;
         }
         if (now - c.last_rate_error_ms >= 1000) {
             c.last_rate_error_ms = now;
             _error(id, "Too many packets; some were dropped.");
         }
-        return;
+        return false;
     }
     c.dropped_in_row = 0;
-    const std::optional<ReceivedPacket> packet = OnlinePacket::parse(line);
+    return true;
+}
+
+void BattleServerCore::_dispatch(Conn& c, const std::optional<ReceivedPacket>& packet) {
+    const ConnectionId id = c.id;
     if (!packet) {
         _error(id, "Malformed packet.");
         return;
