@@ -327,6 +327,8 @@ void BattleServer::_gone(ConnectionId id) {
     _clients.erase(it);
     _waiting.erase(id);
     _release(*client);
+    // Its socket's buffers go with it.
+    _freed_since_trim += static_cast<std::size_t>(READ_CHUNK);
     const auto a = _addresses.find(client->address_key);
     if (a != _addresses.end() && --a->second.connections <= 0) _addresses.erase(a);
     if (client->socket) {
