@@ -27,7 +27,7 @@ constexpr std::size_t MAX_WAITING_LINE_BYTES = 256u * 1024u;
 constexpr std::size_t MAX_WAITING_LINES = 256;
 constexpr std::int64_t SWEEP_MS = 1000;
 // Freed memory goes back to the system once this much has been let go.
-constexpr std::size_t TRIM_BYTES = 8u * 1024u * 1024u;
+constexpr std::size_t TRIM_BYTES = 4u * 1024u * 1024u;
 
 quint32 address_key(const QHostAddress& a) {
     bool ok = false;

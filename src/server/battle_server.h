@@ -45,6 +45,8 @@ public:
     quint16 port() const { return _listener.serverPort(); }
     QString error() const { return _listener.errorString(); }
     const BattleServerCore& core() const { return *_core; }
+    // Bytes of unfinished and unparsed lines the connections hold now.
+    std::size_t held_bytes() const { return _held_bytes; }
 
 private Q_SLOTS:
     void _on_new_connection();
