@@ -251,7 +251,10 @@ bool BattleServer::_deliver(ConnectionId id, std::optional<ReceivedPacket>& pack
         _waiting.insert(id);
         return false;
     }
+    // The bytes a large answer makes are charged to the connection that asked for it.
+    _answering = packet && large_answer(packet->type) ? id : 0;
     _core->packet_received(id, packet);
+    _answering = 0;
     if (packet && line_bytes > DISPOSE_BYTES) _parse_pool->dispose(std::move(*packet));
     return _clients.find(id) != _clients.end();
 }
@@ -277,9 +280,11 @@ void BattleServer::send(ConnectionId id, const std::string& bytes) {
     const auto it = _clients.find(id);
     if (it == _clients.end() || !it->second->socket || it->second->closing) return;
     Client& client = *it->second;
-    const std::int64_t now = _now();
-    client.answer.charge(static_cast<double>(bytes.size()), now);
-    _address(client).answer.charge(static_cast<double>(bytes.size()), now);
+    if (id == _answering) {
+        const std::int64_t now = _now();
+        client.answer.charge(static_cast<double>(bytes.size()), now);
+        _address(client).answer.charge(static_cast<double>(bytes.size()), now);
+    }
     const auto over = [&] {
         return static_cast<std::size_t>(client.socket->bytesToWrite()) + bytes.size() > _config.limits.max_queued_bytes;
     };

@@ -7,7 +7,8 @@ namespace korvane {
 
 // An amount per second with a burst that may be overdrawn: a cost is charged after it was
 // spent (a line read, parsed, an answer sent), and the owner waits while the level is
-// below zero. It starts full.
+// below zero. It starts full; its debt is kept to one burst (or one second's amount), so
+// that no single cost makes its owner wait for ever.
 class RateBudget {
 public:
     RateBudget() = default;
@@ -15,7 +16,7 @@ public:
 
     void charge(double amount, std::int64_t now_ms) {
         _refill(now_ms);
-        _level -= amount;
+        _level = std::max(_level - amount, -std::max(_burst, _rate));
     }
     bool overdrawn(std::int64_t now_ms) {
         _refill(now_ms);

@@ -282,8 +282,9 @@ TEST_F(TransportTest, friend_lists_wait_for_the_send_budget_and_the_asker_is_not
     add_account_with_friends("greedy", 50);  // a list of about 5 KB
     add_account("alice");
     Peer greedy(port(), "127.0.0.2");
-    log_in(greedy, "greedy");  // its friend list at login overdraws the budget
+    log_in(greedy, "greedy");
     greedy.packets.clear();
+    // The first list overdraws the budget.
     std::string asks;
     for (int i = 0; i < 3; ++i) asks += OnlinePacket::build("FRIEND_LIST");
     greedy.write(asks + OnlinePacket::build("PING"));
@@ -293,7 +294,7 @@ TEST_F(TransportTest, friend_lists_wait_for_the_send_budget_and_the_asker_is_not
     EXPECT_TRUE(alice.wait_for("PONG"));
     settle(200);
     greedy.read();
-    EXPECT_EQ(greedy.count("FRIEND_LIST"), 0);
+    EXPECT_EQ(greedy.count("FRIEND_LIST"), 1);
     EXPECT_EQ(greedy.count("PONG"), 0) << "what came after the requests waits behind them";
     // About five seconds of budget per list.
     EXPECT_TRUE(wait_until([&] {
