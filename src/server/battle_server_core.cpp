@@ -87,6 +87,21 @@ std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) 
     return std::nullopt;
 }
 
+// The values of a payload, counted up to a limit: reading a payload into records costs
+// its number of values (keyed ones worse), so a handler looks at the count first.
+std::size_t count_values(const OnlinePayload& v, std::size_t limit) {
+    std::size_t n = 1;
+    if (v.is_structured())
+        for (const auto& child : v) {
+            if (n > limit) break;
+            n += count_values(child, limit - std::min(limit, n));
+        }
+    return n;
+}
+
+// A player's settings: colours and key maps of six puzzle sizes, a few hundred values.
+constexpr std::size_t MAX_SETTINGS_VALUES = 4096;
+
 std::optional<std::uint64_t> room_key(std::string_view id) {
     std::uint64_t key = 0;
     const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), key);
@@ -896,6 +911,7 @@ void BattleServerCore::_maybe_auto_start(Room& r) {
 
 void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
     Room& r = *_room_of(c);
+    if (count_values(p, MAX_SETTINGS_VALUES) > MAX_SETTINGS_VALUES) return _error(c.id, "Player settings too large.");
     PlayerSettings s = PlayerSettings::from_payload(p);
     s.player_name = c.name;
     std::string bytes = OnlinePacket::build(OnlineMsgType::PLAYER_SETTINGS, s.to_payload(), r.id);
@@ -1050,6 +1066,8 @@ void BattleServerCore::_maybe_finish(Room& r) {
 
 void BattleServerCore::_handle_matchmaking_join(Conn& c, const Payload& p) {
     if (c.room) return _error(c.id, "Leave the room before asking for a random match.");
+    if (const auto stages = p.find("stages"); stages != p.end() && stages->is_array() && stages->size() > MAX_STAGES)
+        return _error(c.id, "Too many matchmaking stages.");
     const MatchmakingJoin join = MatchmakingJoin::from_payload(p);
     if (!valid_cube_size(join.cube_size)) return _error(c.id, "Unknown puzzle.");
     if (join.stages && join.stages->size() > MAX_STAGES) return _error(c.id, "Too many matchmaking stages.");
