@@ -236,7 +236,12 @@ void BattleServer::_on_parsed(PacketParsePool::Result result) {
     const std::int64_t now = _now();
     client.parse.charge(result.parse_ms, now);
     _address(client).parse.charge(result.parse_ms, now);
-    if (!_deliver(result.connection, result.packet, result.line_bytes)) return;
+    if (!_deliver(result.connection, result.packet, result.line_bytes)) {
+        // Not taken (the connection is closing, or the packet waits, moved out): a large
+        // value still goes to a worker to be destroyed.
+        if (result.packet && result.line_bytes > DISPOSE_BYTES) _parse_pool->dispose(std::move(*result.packet));
+        return;
+    }
     _pump(result.connection);
 }
 
