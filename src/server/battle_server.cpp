@@ -49,7 +49,8 @@ BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountSt
     : QObject(parent),
       _config(std::move(config)),
       _clock(clock),
-      _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE) {
+      _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE),
+      _all_answers(_config.limits.all_answer_bytes_per_second, _config.limits.all_answer_burst_bytes) {
     _core = std::make_unique<BattleServerCore>(_config.limits, std::move(secrets), accounts, _password_work,
                                                static_cast<ServerOutbox&>(*this), clock,
                                                QRandomGenerator::system()->generate64());
@@ -251,7 +252,8 @@ bool BattleServer::_deliver(ConnectionId id, std::optional<ReceivedPacket>& pack
     Client& client = *it->second;
     if (client.closing) return false;
     const std::int64_t now = _now();
-    if (packet && large_answer(packet->type) && (client.answer.overdrawn(now) || _address(client).answer.overdrawn(now))) {
+    if (packet && large_answer(packet->type) &&
+        (client.answer.overdrawn(now) || _address(client).answer.overdrawn(now) || _all_answers.overdrawn(now))) {
         client.waiting_packet = std::move(packet);
         _waiting.insert(id);
         return false;
@@ -289,6 +291,7 @@ void BattleServer::send(ConnectionId id, const std::string& bytes) {
         const std::int64_t now = _now();
         client.answer.charge(static_cast<double>(bytes.size()), now);
         _address(client).answer.charge(static_cast<double>(bytes.size()), now);
+        _all_answers.charge(static_cast<double>(bytes.size()), now);
     }
     const auto over = [&] {
         return static_cast<std::size_t>(client.socket->bytesToWrite()) + bytes.size() > _config.limits.max_queued_bytes;

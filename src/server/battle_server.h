@@ -109,6 +109,7 @@ private:
     std::unordered_map<quint32, Address> _addresses;
     // Connections whose reading or lines wait for a budget; the tick looks at them again.
     std::unordered_set<ConnectionId> _waiting;
+    RateBudget _all_answers;
     ConnectionId _answering = 0;  // the connection whose large answer is being made
     std::size_t _held_bytes = 0;
     std::size_t _freed_since_trim = 0;

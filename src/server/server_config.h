@@ -66,6 +66,10 @@ struct ServerLimits {
     double answer_burst_bytes = 1024.0 * 1024.0;
     double address_answer_bytes_per_second = 1024.0 * 1024.0;
     double address_answer_burst_bytes = 2.0 * 1024.0 * 1024.0;
+    // And all connections together: building a friend list reads the account of every
+    // friend, so many addresses at once must not fill the thread with them either.
+    double all_answer_bytes_per_second = 4.0 * 1024.0 * 1024.0;
+    double all_answer_burst_bytes = 8.0 * 1024.0 * 1024.0;
     // Bytes of unfinished and unparsed lines all connections, and one address, may hold.
     std::size_t max_held_bytes = 64u * 1024u * 1024u;
     std::size_t max_address_held_bytes = 16u * 1024u * 1024u;

@@ -274,36 +274,70 @@ TEST_F(TransportTest, parsing_time_past_the_budget_makes_the_next_lines_wait) {
     }));
 }
 
-TEST_F(TransportTest, friend_lists_wait_for_the_send_budget_and_the_asker_is_not_closed) {
-    ServerLimits l;
-    l.answer_bytes_per_second = 1024.0;
-    l.answer_burst_bytes = 4096.0;
-    start(l);
-    add_account_with_friends("greedy", 50);  // a list of about 5 KB
+TEST_F(TransportTest, friend_lists_wait_for_the_send_budget_and_the_askers_are_not_closed) {
+    struct Case {
+        const char* name;
+        double connection_burst;
+        double address_burst;
+        double all_burst;
+        std::vector<QString> askers;
+    };
+    constexpr double LOTS = 1e9;
+    // Each list is about 5 KB; each asker asks three times.
+    const Case cases[] = {
+        {"one connection past its own budget", 4096, LOTS, LOTS, {"127.0.0.2"}},
+        {"two connections past their address's budget", LOTS, 8192, LOTS, {"127.0.0.2", "127.0.0.2"}},
+        {"two addresses past the budget of all", LOTS, LOTS, 8192, {"127.0.0.2", "127.0.0.3"}},
+    };
+    for (int i = 0; i < 2; ++i) add_account_with_friends("greedy" + std::to_string(i), 50);
     add_account("alice");
-    Peer greedy(port(), "127.0.0.2");
-    log_in(greedy, "greedy");
-    greedy.packets.clear();
-    // The first list overdraws the budget.
-    std::string asks;
-    for (int i = 0; i < 3; ++i) asks += OnlinePacket::build("FRIEND_LIST");
-    greedy.write(asks + OnlinePacket::build("PING"));
-    Peer alice(port(), "127.0.0.3");
-    log_in(alice, "alice");
-    alice.write(OnlinePacket::build("PING"));
-    EXPECT_TRUE(alice.wait_for("PONG"));
-    settle(200);
-    greedy.read();
-    EXPECT_EQ(greedy.count("FRIEND_LIST"), 1);
-    EXPECT_EQ(greedy.count("PONG"), 0) << "what came after the requests waits behind them";
-    // About five seconds of budget per list.
-    EXPECT_TRUE(wait_until([&] {
-        clock.advance(1000);
-        greedy.read();
-        return greedy.count("PONG") == 1;
-    }));
-    EXPECT_EQ(greedy.count("FRIEND_LIST"), 3);
-    EXPECT_FALSE(greedy.closed());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerLimits l;
+        l.answer_bytes_per_second = l.address_answer_bytes_per_second = l.all_answer_bytes_per_second = 1024.0;
+        l.answer_burst_bytes = c.connection_burst;
+        l.address_answer_burst_bytes = c.address_burst;
+        l.all_answer_burst_bytes = c.all_burst;
+        start(l);
+        std::vector<std::unique_ptr<Peer>> askers;
+        for (std::size_t i = 0; i < c.askers.size(); ++i) {
+            askers.push_back(std::make_unique<Peer>(port(), c.askers[i]));
+            log_in(*askers.back(), "greedy" + std::to_string(i));
+            askers.back()->packets.clear();
+        }
+        std::string asks;
+        for (int i = 0; i < 3; ++i) asks += OnlinePacket::build("FRIEND_LIST");
+        for (auto& a : askers) a->write(asks + OnlinePacket::build("PING"));
+        Peer alice(port(), "127.0.0.4");
+        log_in(alice, "alice");
+        alice.write(OnlinePacket::build("PING"));
+        EXPECT_TRUE(alice.wait_for("PONG"));
+        settle(200);
+        int lists = 0;
+        int pongs = 0;
+        for (auto& a : askers) {
+            a->read();
+            lists += a->count("FRIEND_LIST");
+            pongs += a->count("PONG");
+        }
+        const int all = 3 * static_cast<int>(askers.size());
+        EXPECT_GE(lists, 1);
+        EXPECT_LT(lists, all) << "the clock has not moved: the budget is still spent";
+        EXPECT_LT(pongs, static_cast<int>(askers.size())) << "what came after the requests waits behind them";
+        // About five seconds of budget per list.
+        EXPECT_TRUE(wait_until([&] {
+            clock.advance(1000);
+            int done = 0;
+            for (auto& a : askers) {
+                a->read();
+                done += a->count("FRIEND_LIST") == 3 && a->count("PONG") == 1;
+            }
+            return done == static_cast<int>(askers.size());
+        }));
+        for (auto& a : askers) EXPECT_FALSE(a->closed());
+        askers.clear();
+        server.reset();
+    }
 }
 
 TEST_F(TransportTest, only_a_peer_that_does_not_take_its_bytes_is_closed_as_not_reading) {
@@ -328,6 +362,7 @@ TEST_F(TransportTest, only_a_peer_that_does_not_take_its_bytes_is_closed_as_not_
         l.max_dropped_packets = 100000;
         l.answer_bytes_per_second = l.address_answer_bytes_per_second = 1e12;
         l.answer_burst_bytes = l.address_answer_burst_bytes = 1e12;
+        l.all_answer_bytes_per_second = l.all_answer_burst_bytes = 1e12;
         l.read_burst_bytes = l.address_read_burst_bytes = 1e12;
         start(l);
         ThreadPeer peer(port(), c.reads);
