@@ -132,7 +132,7 @@ TEST(MatchmakingQueue, picks_what_a_full_comparison_picks_as_players_come_and_go
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         MatchmakingQueue q;
-        FullComparison reference;
+        FullComparison full;
         std::uint64_t next = 1;
         for (std::int64_t now = 0; now < 120'000; now += 20) {
             const int roll = static_cast<int>(rng() % 100);
@@ -145,17 +145,17 @@ TEST(MatchmakingQueue, picks_what_a_full_comparison_picks_as_players_come_and_go
                 e.require_mutual = rng() % 3 == 0;
                 e.joined_ms = now;
                 q.add(e);
-                reference.add(e);
+                full.add(e);
             } else if (roll < 10 && next > 1) {
                 const std::uint64_t gone = 1 + rng() % (next - 1);
                 q.remove(gone);
-                reference.remove(gone);
+                full.remove(gone);
             }
             q.take_expired(now, 60'000);
-            reference.expire(now, 60'000);
-            const Pairs expected = reference.take(now);
+            full.expire(now, 60'000);
+            const Pairs expected = full.take(now);
             ASSERT_EQ(ids(q.take_matches(now)), expected) << "at " << now;
-            ASSERT_EQ(q.size(), reference.size());
+            ASSERT_EQ(q.size(), full.size());
         }
     }
 }
