@@ -65,12 +65,13 @@ void PacketParsePool::_run() {
             _jobs.pop_front();
         }
         if (job.garbage) continue;  // destroyed here, leaving the scope
-        Result r = parse_now(job.connection, job.line);
-        std::string().swap(job.line);
         try {
+            Result r = parse_now(job.connection, job.line);
+            std::string().swap(job.line);
             _deliver(std::move(r));
         } catch (...) {
-            // Nothing may leave a thread's entry; a lost result only stalls its own connection.
+            // Nothing may leave a thread's entry. A lost result stalls only its own
+            // connection, which the idle check closes in time.
         }
     }
 }
