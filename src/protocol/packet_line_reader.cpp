@@ -39,6 +39,14 @@ std::vector<std::string> PacketLineReader::feed(std::string_view bytes) {
     return lines;
 }
 
+void PacketLineReader::set_max_line_bytes(std::size_t max_line_bytes) {
+    _max = max_line_bytes;
+    if (_pending.size() > _max) {
+        _drop();
+        _skipping = true;
+    }
+}
+
 void PacketLineReader::clear() {
     _pending.clear();
     _pending.shrink_to_fit();

@@ -29,6 +29,8 @@ public:
     // Lines dropped for their length since construction.
     std::size_t dropped_lines() const { return _dropped; }
     std::size_t max_line_bytes() const { return _max; }
+    // A new limit for the lines to come; a pending line already past it is dropped.
+    void set_max_line_bytes(std::size_t max_line_bytes);
 
 private:
     void _drop();

@@ -1,9 +1,12 @@
 #include "server/battle_server.h"
 
+#include "core/clock.h"
 #include "core/console.h"
 
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <malloc.h>
 
 namespace korvane {
 
@@ -17,11 +20,29 @@ constexpr int PASSWORD_QUEUE = 512;
 // A random-state scramble takes milliseconds once the tables are built; two threads keep
 // one slow search from holding up every other room's.
 constexpr int SCRAMBLE_THREADS = 2;
+// Lines up to this length are parsed at once on this thread (a few microseconds); longer
+// ones go to a worker.
+constexpr std::size_t INLINE_PARSE_BYTES = 4096;
+// Parsed lines past this length are destroyed on a worker too.
+constexpr std::size_t DISPOSE_BYTES = 65536;
+// A connection stops being read while this much of it waits for its parse.
+constexpr std::size_t MAX_WAITING_LINE_BYTES = 256u * 1024u;
+constexpr std::size_t MAX_WAITING_LINES = 256;
+constexpr std::int64_t SWEEP_MS = 1000;
+// Freed memory goes back to the system once this much has been let go.
+constexpr std::size_t TRIM_BYTES = 4u * 1024u * 1024u;
 
 quint32 address_key(const QHostAddress& a) {
     bool ok = false;
     const quint32 v4 = a.toIPv4Address(&ok);
     return ok ? v4 : static_cast<quint32>(qHash(a.toString()));
+}
+
+// Requests whose answers grow with the account or the server: they wait while the
+// connection or its address has sent more than its share.
+bool large_answer(std::string_view type) {
+    return type == OnlineMsgType::FRIEND_LIST || type == OnlineMsgType::FRIEND_ADD ||
+           type == OnlineMsgType::FRIEND_REMOVE || type == OnlineMsgType::ROOM_LIST;
 }
 
 }  // namespace
@@ -30,17 +51,25 @@ BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountSt
                            const Clock& clock, QObject* parent)
     : QObject(parent),
       _config(std::move(config)),
+      _clock(clock),
       _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE),
-      _scrambler(SCRAMBLE_THREADS) {
+      _scrambler(SCRAMBLE_THREADS),
+      _all_answers(_config.limits.all_answer_bytes_per_second, _config.limits.all_answer_burst_bytes) {
     _core = std::make_unique<BattleServerCore>(_config.limits, std::move(secrets), accounts, _password_work,
                                                static_cast<ServerOutbox&>(*this), clock,
                                                QRandomGenerator::system()->generate64(), &_scrambler);
+    _parse_pool = std::make_unique<PacketParsePool>(std::clamp(QThread::idealThreadCount() / 4, 1, 4),
+                                                    [this](PacketParsePool::Result r) {
+        auto shared = std::make_shared<PacketParsePool::Result>(std::move(r));
+        QMetaObject::invokeMethod(this, [this, shared] { _on_parsed(std::move(*shared)); }, Qt::QueuedConnection);
+    });
     _listener.setMaxPendingConnections(256);
     connect(&_listener, &QTcpServer::newConnection, this, &BattleServer::_on_new_connection);
     connect(&_tick, &QTimer::timeout, this, &BattleServer::_on_tick);
 }
 
 BattleServer::~BattleServer() {
+    _parse_pool.reset();
     _tick.stop();
     _listener.close();
     for (auto& [id, client] : _clients)
@@ -51,6 +80,8 @@ BattleServer::~BattleServer() {
         }
 }
 
+std::int64_t BattleServer::_now() const { return _clock.now_ms(); }
+
 bool BattleServer::listen() {
     const QHostAddress address(QString::fromStdString(_config.bind_address));
     if (address.isNull()) return false;
@@ -60,13 +91,15 @@ bool BattleServer::listen() {
 }
 
 void BattleServer::_on_new_connection() {
+    const ServerLimits& l = _config.limits;
     while (QTcpSocket* socket = _listener.nextPendingConnection()) {
         const QHostAddress address = socket->peerAddress();
-        int& per_address = _per_address[address_key(address)];
-        const bool full = static_cast<int>(_clients.size()) >= _config.limits.max_connections ||
-                          per_address >= _config.limits.max_connections_per_address;
+        const quint32 key = address_key(address);
+        const auto known = _addresses.find(key);
+        const int per_address = known == _addresses.end() ? 0 : known->second.connections;
+        const bool full = static_cast<int>(_clients.size()) >= l.max_connections ||
+                          per_address >= l.max_connections_per_address;
         if (full) {
-            if (per_address == 0) _per_address.erase(address_key(address));
             socket->write(OnlinePacket::build(OnlineMsgType::ERROR, nlohmann::ordered_json{{"message", "The server is full."}}).c_str());
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             // A peer that does not read even this is cut off.
@@ -77,16 +110,29 @@ void BattleServer::_on_new_connection() {
             socket->disconnectFromHost();
             continue;
         }
-        ++per_address;
+        Address& a = _addresses[key];
+        if (a.connections++ == 0) {
+            a.read = RateBudget(l.address_read_bytes_per_second, l.address_read_burst_bytes);
+            a.parse = RateBudget(l.address_parse_ms_per_second, l.address_parse_burst_ms);
+            a.answer = RateBudget(l.address_answer_bytes_per_second, l.address_answer_burst_bytes);
+        }
         const ConnectionId id = _next_id++;
         auto client = std::make_unique<Client>();
         client->socket = socket;
-        client->reader = PacketLineReader(_config.limits.max_line_bytes);
+        client->reader = PacketLineReader(std::min(l.max_line_bytes, l.max_line_bytes_before_login));
         client->address = address;
+        client->address_key = key;
+        client->read = RateBudget(l.read_bytes_per_second, l.read_burst_bytes);
+        client->parse = RateBudget(l.parse_ms_per_second, l.parse_burst_ms);
+        client->answer = RateBudget(l.answer_bytes_per_second, l.answer_burst_bytes);
+        // Qt takes no more from the kernel than this before it is read: a sender past its
+        // budget fills its own buffers, not the server's.
+        socket->setReadBufferSize(READ_CHUNK);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { _read(id); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { _gone(id); });
+        // Queued, so that a client is never forgotten inside a call that uses it.
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { _gone(id); }, Qt::QueuedConnection);
         connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) {
             // A reset or a broken pipe: the socket is finished either way.
             QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
@@ -103,29 +149,165 @@ void BattleServer::_read(ConnectionId id) {
     if (it == _clients.end() || !it->second->socket) return;
     Client& client = *it->second;
     QTcpSocket* socket = client.socket;
+    const ServerLimits& l = _config.limits;
     char buffer[READ_CHUNK];
     while (!client.closing && socket->bytesAvailable() > 0) {
+        const std::int64_t now = _now();
+        Address& address = _address(client);
+        if (client.read.overdrawn(now) || address.read.overdrawn(now) || client.lines_bytes >= MAX_WAITING_LINE_BYTES ||
+            client.lines.size() >= MAX_WAITING_LINES) {
+            // Read again from the tick, or once the waiting lines have gone on.
+            _waiting.insert(id);
+            return;
+        }
+        if (!client.logged_in && _core->logged_in(id)) {
+            client.logged_in = true;
+            client.reader.set_max_line_bytes(l.max_line_bytes);
+        }
         const qint64 n = socket->read(buffer, sizeof buffer);
         if (n <= 0) break;
+        client.read.charge(static_cast<double>(n), now);
+        address.read.charge(static_cast<double>(n), now);
+        const std::size_t pending_before = client.reader.pending_bytes();
         const std::size_t dropped_before = client.reader.dropped_lines();
-        const std::vector<std::string> lines = client.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-        if (client.reader.dropped_lines() != dropped_before) _core->line_too_long(id);
-        for (const std::string& line : lines) {
-            _core->line_received(id, line);
-            // The core may have closed this connection or, through it, another.
-            if (_clients.find(id) == _clients.end() || client.closing) return;
+        std::vector<std::string> lines = client.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (client.reader.pending_bytes() > pending_before) client.line_grew_ms = now;
+        for (std::string& line : lines) {
+            client.lines_bytes += line.size();
+            client.lines.push_back(std::move(line));
         }
+        _account_held(client);
+        if (client.held_bytes > 0 && (_held_bytes > l.max_held_bytes || address.held_bytes > l.max_address_held_bytes)) {
+            _drop_client(id, "the server holds too many unfinished lines");
+            return;
+        }
+        if (client.reader.dropped_lines() != dropped_before) _core->line_too_long(id);
+        _pump(id);
+        // The core may have closed this connection, or, through it, another.
+        if (_clients.find(id) == _clients.end()) return;
     }
+}
+
+void BattleServer::_pump(ConnectionId id) {
+    for (;;) {
+        const auto it = _clients.find(id);
+        if (it == _clients.end()) return;
+        Client& client = *it->second;
+        if (client.closing || client.parsing) return;
+        if (client.waiting_packet) {
+            std::optional<ReceivedPacket> packet = std::move(client.waiting_packet);
+            client.waiting_packet.reset();
+            if (!_deliver(id, packet, 0)) return;
+            continue;
+        }
+        if (client.lines.empty()) break;
+        const std::int64_t now = _now();
+        if (client.parse.overdrawn(now) || _address(client).parse.overdrawn(now)) {
+            _waiting.insert(id);
+            return;
+        }
+        std::string line = std::move(client.lines.front());
+        client.lines.pop_front();
+        client.lines_bytes -= line.size();
+        if (line.size() > INLINE_PARSE_BYTES) {
+            client.parsing = true;
+            client.parsing_bytes = line.size();
+            _account_held(client);
+            _parse_pool->parse(id, std::move(line));
+            return;
+        }
+        PacketParsePool::Result r = PacketParsePool::parse_now(id, line);
+        _account_held(client);
+        client.parse.charge(r.parse_ms, now);
+        _address(client).parse.charge(r.parse_ms, now);
+        if (!_deliver(id, r.packet, r.line_bytes)) return;
+    }
+    // Everything waiting went on: read what the socket holds.
+    const auto it = _clients.find(id);
+    if (it != _clients.end() && it->second->socket && it->second->socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, [this, id] { _read(id); }, Qt::QueuedConnection);
+}
+
+void BattleServer::_on_parsed(PacketParsePool::Result result) {
+    const auto it = _clients.find(result.connection);
+    if (it == _clients.end()) {
+        if (result.packet) _parse_pool->dispose(std::move(*result.packet));
+        return;
+    }
+    Client& client = *it->second;
+    client.parsing = false;
+    client.parsing_bytes = 0;
+    _account_held(client);
+    const std::int64_t now = _now();
+    client.parse.charge(result.parse_ms, now);
+    _address(client).parse.charge(result.parse_ms, now);
+    if (!_deliver(result.connection, result.packet, result.line_bytes)) {
+        // Not taken (the connection is closing, or the packet waits, moved out): a large
+        // value still goes to a worker to be destroyed.
+        if (result.packet && result.line_bytes > DISPOSE_BYTES) _parse_pool->dispose(std::move(*result.packet));
+        return;
+    }
+    _pump(result.connection);
+}
+
+bool BattleServer::_deliver(ConnectionId id, std::optional<ReceivedPacket>& packet, std::size_t line_bytes) {
+    const auto it = _clients.find(id);
+    if (it == _clients.end()) return false;
+    Client& client = *it->second;
+    if (client.closing) return false;
+    const std::int64_t now = _now();
+    if (packet && large_answer(packet->type) &&
+        (client.answer.overdrawn(now) || _address(client).answer.overdrawn(now) || _all_answers.overdrawn(now))) {
+        client.waiting_packet = std::move(packet);
+        _waiting.insert(id);
+        return false;
+    }
+    // The bytes a large answer makes are charged to the connection that asked for it.
+    _answering = packet && large_answer(packet->type) ? id : 0;
+    _core->packet_received(id, packet);
+    _answering = 0;
+    if (packet && line_bytes > DISPOSE_BYTES) _parse_pool->dispose(std::move(*packet));
+    return _clients.find(id) != _clients.end();
+}
+
+void BattleServer::_account_held(Client& client) {
+    const std::size_t now_held = client.reader.pending_bytes() + client.lines_bytes + client.parsing_bytes;
+    Address& address = _address(client);
+    _held_bytes = _held_bytes - client.held_bytes + now_held;
+    address.held_bytes = address.held_bytes - client.held_bytes + now_held;
+    if (now_held < client.held_bytes) _freed_since_trim += client.held_bytes - now_held;
+    client.held_bytes = now_held;
+}
+
+void BattleServer::_release(Client& client) {
+    client.reader.clear();
+    client.lines.clear();
+    client.lines_bytes = 0;
+    client.waiting_packet.reset();
+    _account_held(client);
 }
 
 void BattleServer::send(ConnectionId id, const std::string& bytes) {
     const auto it = _clients.find(id);
     if (it == _clients.end() || !it->second->socket || it->second->closing) return;
     Client& client = *it->second;
-    if (static_cast<std::size_t>(client.socket->bytesToWrite()) + bytes.size() > _config.limits.max_queued_bytes) {
+    if (id == _answering) {
+        const std::int64_t now = _now();
+        client.answer.charge(static_cast<double>(bytes.size()), now);
+        _address(client).answer.charge(static_cast<double>(bytes.size()), now);
+        _all_answers.charge(static_cast<double>(bytes.size()), now);
+    }
+    const auto over = [&] {
+        return static_cast<std::size_t>(client.socket->bytesToWrite()) + bytes.size() > _config.limits.max_queued_bytes;
+    };
+    // What Qt still holds may only be waiting for this thread to hand it to the kernel:
+    // the peer has not taken it only when the kernel will take no more.
+    if (over()) client.socket->flush();
+    if (over()) {
         // A client that does not read gets nothing more and is closed.
         console_line("[Server] Closing connection " + std::to_string(id) + ": it does not read");
         client.closing = true;
+        _release(client);
         QPointer<QTcpSocket> socket = client.socket;
         QMetaObject::invokeMethod(this, [socket] { if (socket) socket->abort(); }, Qt::QueuedConnection);
         return;
@@ -137,6 +319,7 @@ void BattleServer::close(ConnectionId id) {
     const auto it = _clients.find(id);
     if (it == _clients.end() || !it->second->socket || it->second->closing) return;
     it->second->closing = true;
+    _release(*it->second);
     QPointer<QTcpSocket> socket = it->second->socket;
     // Queued: disconnectFromHost() may emit disconnected() at once, inside the core's call.
     QMetaObject::invokeMethod(this, [socket] { if (socket) socket->disconnectFromHost(); }, Qt::QueuedConnection);
@@ -144,13 +327,27 @@ void BattleServer::close(ConnectionId id) {
     QTimer::singleShot(CLOSE_WAIT_MS, this, [socket] { if (socket) socket->abort(); });
 }
 
+void BattleServer::_drop_client(ConnectionId id, const std::string& why) {
+    const auto it = _clients.find(id);
+    if (it == _clients.end() || it->second->closing) return;
+    console_line("[Server] Closing connection " + std::to_string(id) + ": " + why);
+    it->second->closing = true;
+    _release(*it->second);
+    QPointer<QTcpSocket> socket = it->second->socket;
+    QMetaObject::invokeMethod(this, [socket] { if (socket) socket->abort(); }, Qt::QueuedConnection);
+}
+
 void BattleServer::_gone(ConnectionId id) {
     const auto it = _clients.find(id);
     if (it == _clients.end()) return;
     std::unique_ptr<Client> client = std::move(it->second);
     _clients.erase(it);
-    const quint32 key = address_key(client->address);
-    if (--_per_address[key] <= 0) _per_address.erase(key);
+    _waiting.erase(id);
+    _release(*client);
+    // Its socket's buffers go with it.
+    _freed_since_trim += static_cast<std::size_t>(READ_CHUNK);
+    const auto a = _addresses.find(client->address_key);
+    if (a != _addresses.end() && --a->second.connections <= 0) _addresses.erase(a);
     if (client->socket) {
         client->socket->disconnect(this);
         client->socket->deleteLater();
@@ -158,6 +355,36 @@ void BattleServer::_gone(ConnectionId id) {
     _core->connection_closed(id);
 }
 
-void BattleServer::_on_tick() { _core->tick(); }
+void BattleServer::_sweep() {
+    const std::int64_t now = _now();
+    std::vector<ConnectionId> stale;
+    for (const auto& [id, client] : _clients)
+        if (!client->closing && client->reader.pending_bytes() > 0 &&
+            now - client->line_grew_ms >= _config.limits.partial_line_idle_ms)
+            stale.push_back(id);
+    for (const ConnectionId id : stale) _drop_client(id, "an unfinished line stopped growing");
+    if (_freed_since_trim >= TRIM_BYTES) {
+        _freed_since_trim = 0;
+        // The heap keeps what large lines left behind unless asked to give it back.
+        malloc_trim(0);
+    }
+}
+
+void BattleServer::_on_tick() {
+    if (!_waiting.empty()) {
+        std::vector<ConnectionId> ids(_waiting.begin(), _waiting.end());
+        _waiting.clear();
+        for (const ConnectionId id : ids) {
+            _pump(id);
+            _read(id);
+        }
+    }
+    _core->tick();
+    const std::int64_t now = _now();
+    if (now - _last_sweep_ms >= SWEEP_MS) {
+        _last_sweep_ms = now;
+        _sweep();
+    }
+}
 
 }  // namespace korvane

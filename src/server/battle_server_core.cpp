@@ -85,6 +85,21 @@ std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) 
     return std::nullopt;
 }
 
+// The values of a payload, counted up to a limit: reading a payload into records costs
+// its number of values (keyed ones worse), so a handler looks at the count first.
+std::size_t count_values(const OnlinePayload& v, std::size_t limit) {
+    std::size_t n = 1;
+    if (v.is_structured())
+        for (const auto& child : v) {
+            if (n > limit) break;
+            n += count_values(child, limit - std::min(limit, n));
+        }
+    return n;
+}
+
+// A player's settings: colours and key maps of six puzzle sizes, a few hundred values.
+constexpr std::size_t MAX_SETTINGS_VALUES = 4096;
+
 std::optional<std::uint64_t> room_key(std::string_view id) {
     std::uint64_t key = 0;
     const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), key);
@@ -148,24 +163,43 @@ void BattleServerCore::line_too_long(ConnectionId id) {
 
 void BattleServerCore::line_received(ConnectionId id, std::string_view line) {
     Conn* cp = _conn(id);
-    if (!cp || cp->closing) return;
-    Conn& c = *cp;
+    if (!cp || cp->closing || !_admit(*cp)) return;
+    _dispatch(*cp, OnlinePacket::parse(line));
+}
+
+void BattleServerCore::packet_received(ConnectionId id, const std::optional<ReceivedPacket>& packet) {
+    Conn* cp = _conn(id);
+    if (!cp || cp->closing || !_admit(*cp)) return;
+    _dispatch(*cp, packet);
+}
+
+bool BattleServerCore::logged_in(ConnectionId id) const {
+    const auto it = _conns.find(id);
+    return it != _conns.end() && it->second.logged_in;
+}
+
+bool BattleServerCore::_admit(Conn& c) {
+    const ConnectionId id = c.id;
     const std::int64_t now = _now();
     c.last_seen_ms = now;
     if (!c.packets.take(_limits.messages_per_second, _limits.message_burst, now)) {
         if (++c.dropped_in_row > _limits.max_dropped_packets) {
             console_line("[Server] Closing connection " + std::to_string(id) + ": packet flood");
             _drop(c);
-            return;
+            return false;
         }
         if (now - c.last_rate_error_ms >= 1000) {
             c.last_rate_error_ms = now;
             _error(id, "Too many packets; some were dropped.");
         }
-        return;
+        return false;
     }
     c.dropped_in_row = 0;
-    const std::optional<ReceivedPacket> packet = OnlinePacket::parse(line);
+    return true;
+}
+
+void BattleServerCore::_dispatch(Conn& c, const std::optional<ReceivedPacket>& packet) {
+    const ConnectionId id = c.id;
     if (!packet) {
         _error(id, "Malformed packet.");
         return;
@@ -893,6 +927,7 @@ void BattleServerCore::_maybe_auto_start(Room& r) {
 
 void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
     Room& r = *_room_of(c);
+    if (count_values(p, MAX_SETTINGS_VALUES) > MAX_SETTINGS_VALUES) return _error(c.id, "Player settings too large.");
     PlayerSettings s = PlayerSettings::from_payload(p);
     s.player_name = c.name;
     std::string bytes = OnlinePacket::build(OnlineMsgType::PLAYER_SETTINGS, s.to_payload(), r.id);
@@ -1065,6 +1100,8 @@ void BattleServerCore::_maybe_finish(Room& r) {
 
 void BattleServerCore::_handle_matchmaking_join(Conn& c, const Payload& p) {
     if (c.room) return _error(c.id, "Leave the room before asking for a random match.");
+    if (const auto stages = p.find("stages"); stages != p.end() && stages->is_array() && stages->size() > MAX_STAGES)
+        return _error(c.id, "Too many matchmaking stages.");
     const MatchmakingJoin join = MatchmakingJoin::from_payload(p);
     if (!valid_cube_size(join.cube_size)) return _error(c.id, "Unknown puzzle.");
     if (join.stages && join.stages->size() > MAX_STAGES) return _error(c.id, "Too many matchmaking stages.");

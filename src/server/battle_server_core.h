@@ -65,6 +65,10 @@ public:
     void connection_opened(ConnectionId id);
     // One line without its newline, as the line reader cut it.
     void line_received(ConnectionId id, std::string_view line);
+    // The same for a line the socket layer has already parsed (nothing: it was no packet),
+    // so that the cost of parsing falls outside this thread.
+    void packet_received(ConnectionId id, const std::optional<ReceivedPacket>& packet);
+    bool logged_in(ConnectionId id) const;
     // A line was longer than the limit and has been dropped unread.
     void line_too_long(ConnectionId id);
     // The connection has gone (closed by either side); forgets it.
@@ -154,6 +158,9 @@ private:
     using Payload = OnlinePayload;
     using Json = nlohmann::ordered_json;
 
+    // The packet rate of the connection: false when this packet is dropped.
+    bool _admit(Conn& c);
+    void _dispatch(Conn& c, const std::optional<ReceivedPacket>& packet);
     void _handle(Conn& c, const ReceivedPacket& p);
     void _handle_login(Conn& c, const Payload& p);
     void _login_failed(Conn& c, const std::string& reason);

@@ -45,9 +45,15 @@ public:
     std::vector<std::uint64_t> connections(int cube_size) const;
     std::size_t size() const { return _entries.size(); }
 
-    // Takes every pair that may play now out of the queue, earliest askers first. A pair
-    // needs the same puzzle; a accepts b when b's average lies in a's current range. One
-    // side's acceptance is enough unless either asked for a mutual match.
+    // Takes every pair that may play now out of the queue, earliest askers first: each
+    // waiting player, in the order they asked, is paired with the earliest later asker it
+    // may play. A pair needs the same puzzle; a accepts b when b's average lies in a's
+    // current range. One side's acceptance is enough unless either asked for a mutual match.
+    //
+    // The players left over after a call cannot play each other; until a player comes or
+    // one's range widens, no pair among them needs looking at again. So a call compares the
+    // players that changed since the last one with the others, and costs the queue's
+    // length only when nothing changed.
     std::vector<std::pair<Entry, Entry>> take_matches(std::int64_t now_ms);
     // Takes out the requests older than timeout_ms.
     std::vector<Entry> take_expired(std::int64_t now_ms, std::int64_t timeout_ms);
@@ -55,7 +61,18 @@ public:
     static bool accepts(const Entry& a, const Entry& b, std::int64_t now_ms);
 
 private:
-    std::vector<Entry> _entries;
+    struct Waiting {
+        Entry entry;
+        MatchTolerance tolerance;
+        std::int64_t tolerance_at_ms = 0;
+        std::int64_t next_change_ms = 0;  // when the range may change next
+        bool changed = true;              // new, or its range changed, since the last call
+    };
+    // Brings the player's range up to now; true when it changed.
+    static bool _update(Waiting& w, std::int64_t now_ms);
+    static bool _accepts(const Waiting& a, const Waiting& b);
+
+    std::vector<Waiting> _entries;
 };
 
 }  // namespace korvane

@@ -50,6 +50,38 @@ struct ServerLimits {
     double registrations_per_second = 5.0;
     double registration_burst = 20.0;
     int lobby_flush_ms = 1000;  // lobby and room list changes go out at most this often
+
+    // What one connection and one address may take of the socket thread and of memory.
+    // A login or registration packet is a few hundred bytes: before login a line is cut
+    // at this length.
+    std::size_t max_line_bytes_before_login = 64u * 1024u;
+    // Bytes read per second, with a burst; past it the socket is not read for a while, so
+    // the sender waits on its own full buffers.
+    double read_bytes_per_second = 1024.0 * 1024.0;
+    double read_burst_bytes = 8.0 * 1024.0 * 1024.0;
+    double address_read_bytes_per_second = 4.0 * 1024.0 * 1024.0;
+    double address_read_burst_bytes = 16.0 * 1024.0 * 1024.0;
+    // Milliseconds of parsing per second, with a burst: past it the connection's next
+    // lines wait.
+    double parse_ms_per_second = 100.0;
+    double parse_burst_ms = 500.0;
+    double address_parse_ms_per_second = 250.0;
+    double address_parse_burst_ms = 1000.0;
+    // Bytes sent per second, with a burst: while a connection or its address is past it,
+    // its requests of large answers (friend list, room list) wait.
+    double answer_bytes_per_second = 256.0 * 1024.0;
+    double answer_burst_bytes = 1024.0 * 1024.0;
+    double address_answer_bytes_per_second = 1024.0 * 1024.0;
+    double address_answer_burst_bytes = 2.0 * 1024.0 * 1024.0;
+    // And all connections together: building a friend list reads the account of every
+    // friend, so many addresses at once must not fill the thread with them either.
+    double all_answer_bytes_per_second = 4.0 * 1024.0 * 1024.0;
+    double all_answer_burst_bytes = 8.0 * 1024.0 * 1024.0;
+    // Bytes of unfinished and unparsed lines all connections, and one address, may hold.
+    std::size_t max_held_bytes = 64u * 1024u * 1024u;
+    std::size_t max_address_held_bytes = 16u * 1024u * 1024u;
+    // An unfinished line that has not grown for this long is dropped with its connection.
+    int partial_line_idle_ms = 10000;
 };
 
 // What the server program is started with.

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -35,6 +36,13 @@ std::string server_usage() {
            "  --messages-per-second N    packets per second per connection (default 40)\n"
            "  --hash-iterations N        PBKDF2 iterations of new password records (default 120000)\n"
            "  --registrations-per-second N   new accounts per second in all (default 5)\n"
+           "  --max-login-line-kib N     longest line before login, in KiB (default 64)\n"
+           "  --read-kib-per-second N    bytes read per second per connection, in KiB (default 1024;\n"
+           "                             an address may take four times as much)\n"
+           "  --answer-kib-per-second N  bytes sent per second per connection before its friend and\n"
+           "                             room lists wait, in KiB (default 256; an address four times)\n"
+           "  --max-held-mib N           unfinished lines all connections may hold, in MiB (default 64;\n"
+           "                             one address a quarter)\n"
            "  --help                     this text\n";
 }
 
@@ -62,6 +70,23 @@ ServerOptionsResult parse_server_options(const std::vector<std::string>& args, c
         {"--registrations-per-second", {1, 100000, [&](long long v) {
              l.registrations_per_second = static_cast<double>(v);
              l.registration_burst = std::max(l.registration_burst, static_cast<double>(v) * 4);
+         }}},
+        {"--max-login-line-kib", {1, 4096, [&](long long v) { l.max_line_bytes_before_login = static_cast<std::size_t>(v) * 1024u; }}},
+        {"--read-kib-per-second", {1, 1'000'000, [&](long long v) {
+             l.read_bytes_per_second = static_cast<double>(v) * 1024.0;
+             l.read_burst_bytes = std::max(l.read_burst_bytes, l.read_bytes_per_second * 2);
+             l.address_read_bytes_per_second = l.read_bytes_per_second * 4;
+             l.address_read_burst_bytes = std::max(l.address_read_burst_bytes, l.address_read_bytes_per_second * 2);
+         }}},
+        {"--answer-kib-per-second", {1, 1'000'000, [&](long long v) {
+             l.answer_bytes_per_second = static_cast<double>(v) * 1024.0;
+             l.answer_burst_bytes = l.answer_bytes_per_second * 4;
+             l.address_answer_bytes_per_second = l.answer_bytes_per_second * 4;
+             l.address_answer_burst_bytes = l.address_answer_bytes_per_second * 2;
+         }}},
+        {"--max-held-mib", {1, 65536, [&](long long v) {
+             l.max_held_bytes = static_cast<std::size_t>(v) * 1024u * 1024u;
+             l.max_address_held_bytes = l.max_held_bytes / 4;
          }}},
     };
     const std::map<std::string, std::string*> texts = {

@@ -74,6 +74,32 @@ TEST(PacketLineReader, never_holds_more_than_the_limit) {
     EXPECT_EQ(reader.feed("tail\n{\"type\": \"PING\"}\n"), Lines{"{\"type\": \"PING\"}"});
 }
 
+TEST(PacketLineReader, a_new_limit_holds_for_the_pending_line_and_the_next_ones) {
+    const struct {
+        const char* name;
+        std::size_t first;
+        std::string before;  // fed under the first limit
+        std::size_t second;
+        std::string after;
+        Lines lines;
+        std::size_t dropped;
+    } cases[] = {
+        {"raised: a longer line passes", 4, "", 16, "0123456789\n", {"0123456789"}, 0},
+        {"raised with a line pending", 8, "012345", 16, "6789\nok\n", {"0123456789", "ok"}, 0},
+        {"lowered below the pending line: it is dropped", 16, "0123456789", 4, "ab\nok\n", {"ok"}, 1},
+        {"lowered above the pending line: it goes on", 16, "012", 4, "3\n", {"0123"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacketLineReader reader(c.first);
+        EXPECT_TRUE(reader.feed(c.before).empty());
+        reader.set_max_line_bytes(c.second);
+        EXPECT_EQ(reader.feed(c.after), c.lines);
+        EXPECT_EQ(reader.dropped_lines(), c.dropped);
+        EXPECT_EQ(reader.pending_bytes(), 0u);
+    }
+}
+
 TEST(PacketLineReader, clear_forgets_pending_bytes_and_a_skip) {
     PacketLineReader reader(4);
     reader.feed("123456");

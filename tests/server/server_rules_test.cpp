@@ -152,8 +152,17 @@ TEST(ServerOptions, reads_the_command_line) {
     EXPECT_EQ(r.config->admin_password_file, "/a");
     EXPECT_EQ(r.config->limits.max_rooms, 7);
 
+    r = parse_server_options({"--max-login-line-kib", "16", "--read-kib-per-second", "512", "--max-held-mib", "32"}, "/d");
+    ASSERT_TRUE(r.config);
+    EXPECT_EQ(r.config->limits.max_line_bytes_before_login, 16u * 1024u);
+    EXPECT_EQ(r.config->limits.read_bytes_per_second, 512.0 * 1024.0);
+    EXPECT_EQ(r.config->limits.address_read_bytes_per_second, 4 * 512.0 * 1024.0);
+    EXPECT_EQ(r.config->limits.max_held_bytes, 32u * 1024u * 1024u);
+    EXPECT_EQ(r.config->limits.max_address_held_bytes, 8u * 1024u * 1024u);
+
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--port", "70000"}, {"--port"}, {"--port", "12x"}, {"--bind", "example.com"}, {"--frobnicate"}, {"--hash-iterations", "10"}}) {
+             {"--port", "70000"}, {"--port"}, {"--port", "12x"}, {"--bind", "example.com"}, {"--frobnicate"}, {"--hash-iterations", "10"},
+             {"--max-login-line-kib", "0"}, {"--max-held-mib", "-1"}}) {
         SCOPED_TRACE(bad.front());
         r = parse_server_options(bad, "/d");
         EXPECT_FALSE(r.config);

@@ -1,0 +1,667 @@
+// deps: korvane_protocol
+// The battle server under attack, with a well-behaved client beside the attackers. Each
+// scenario starts the real korvane-battle-server afresh (built beside this program:
+// build/src/server/korvane-battle-server, or the path in KORVANE_BATTLE_SERVER) on a free
+// loopback port; the well-behaved client logs in from 127.0.0.1 and sends a PING every
+// 50 ms, and its round trips over the measuring window are printed (p50, p95, max; a PING
+// still unanswered at the end counts with its age). Scenarios:
+//   big_lines            one connection that never logs in streams lines just under 4 MiB:
+//                        a PING whose payload holds two million zeros, or 350,000 keys
+//   big_lines_logged_in  the same from a logged-in connection
+//   friend_lists         32 logged-in connections of one address, each with 200 friends,
+//                        ask for their friend list 40 times a second and read the answers
+//   queue                500 players wait for a random match with 20 custom stages each
+//   partial_lines        96 connections from 127.0.0.2, .3 and .4 each send an unfinished
+//                        line of 4 MiB and hold it; resident memory while they hold and
+//                        after they closed
+//   partial_lines_logged_in  the same from logged-in connections
+// Only loopback traffic. Every loop is bounded in count and time: a scenario never runs
+// longer than about a minute.
+//
+//   build/bench/battle_server_attack_bench [seconds of measuring, default 10] [scenario...]
+
+#include "protocol/online_packet.h"
+#include "protocol/online_payloads.h"
+#include "protocol/packet_line_reader.h"
+#include "support/proc_status.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace korvane;
+using Steady = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto SCENARIO_LIMIT = 70s;
+const std::string PASSWORD = "password";
+
+std::string g_server_path;
+// The running server, for the time guard to stop before it gives up.
+std::atomic<pid_t> g_server_pid{-1};
+
+std::string server_path(const char* argv0) {
+    if (const char* env = std::getenv("KORVANE_BATTLE_SERVER")) return env;
+    std::string self = argv0;
+    const auto slash = self.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+    return dir + "/../src/server/korvane-battle-server";
+}
+
+long long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoll(field);
+        if (i == 15) stime = std::stoll(field);
+    }
+    return utime + stime;
+}
+
+double cpu_seconds(long long ticks) { return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)); }
+
+// The server process of one scenario.
+class Server {
+public:
+    bool start() {
+        char dir[] = "/tmp/korvane-attack-bench-XXXXXX";
+        if (!::mkdtemp(dir)) return false;
+        _dir = dir;
+        int out[2];
+        if (::pipe(out) != 0) return false;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            // Few iterations and a fast registration rate: the accounts are set-up, not what
+            // is measured. Every other limit is the server's own default.
+            ::execl(g_server_path.c_str(), g_server_path.c_str(), "--port", "0", "--data", _dir.c_str(),
+                    "--hash-iterations", "1000", "--registrations-per-second", "1000", static_cast<char*>(nullptr));
+            std::perror("exec korvane-battle-server");
+            std::_Exit(127);
+        }
+        ::close(out[1]);
+        g_server_pid = _pid;
+        const auto begin = Steady::now();
+        std::string text;
+        char buf[512];
+        while (port == 0 && Steady::now() - begin < 10s) {
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+            const auto at = text.find("Listening on 127.0.0.1:");
+            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+                port = std::atoi(text.c_str() + at + std::strlen("Listening on 127.0.0.1:"));
+        }
+        _drain = std::thread([fd = out[0]] {
+            char b[4096];
+            while (::read(fd, b, sizeof b) > 0) {
+            }
+            ::close(fd);
+        });
+        return port != 0;
+    }
+    ~Server() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(_pid, &status, 0);
+            g_server_pid = -1;
+        }
+        if (_drain.joinable()) _drain.join();
+        if (!_dir.empty()) {
+            const std::string rm = "rm -rf " + _dir;
+            [[maybe_unused]] const int r = std::system(rm.c_str());
+        }
+    }
+    pid_t pid() const { return _pid; }
+    long rss_kib() const { return test::status_kib(static_cast<long>(_pid)); }
+    int port = 0;
+
+private:
+    pid_t _pid = -1;
+    std::string _dir;
+    std::thread _drain;
+};
+
+// A TCP connection from a loopback source address of our choice.
+int dial(int port, const std::string& from = "127.0.0.1") {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &src.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+// One line-based client connection with a non-blocking socket.
+struct Conn {
+    int fd = -1;
+    PacketLineReader reader;
+    std::string out;
+    bool closed = false;
+    std::size_t bytes_in = 0;
+
+    ~Conn() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Writes what it can of the pending output.
+    void flush() {
+        while (!out.empty() && !closed) {
+            const ssize_t n = ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (n <= 0) {
+                closed = true;
+                return;
+            }
+            out.erase(0, static_cast<std::size_t>(n));
+        }
+    }
+    void write(const std::string& bytes) {
+        out += bytes;
+        flush();
+    }
+    // Reads what is there (waiting at most wait_ms) and returns the packets.
+    std::vector<ReceivedPacket> read(int wait_ms) {
+        std::vector<ReceivedPacket> packets;
+        pollfd p{fd, POLLIN, 0};
+        if (closed || ::poll(&p, 1, wait_ms) <= 0) return packets;
+        char buf[65536];
+        for (int i = 0; i < 64; ++i) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                closed = true;
+                break;
+            }
+            if (n < 0) break;
+            bytes_in += static_cast<std::size_t>(n);
+            for (const std::string& line : reader.feed(std::string_view(buf, static_cast<std::size_t>(n))))
+                if (auto packet = OnlinePacket::parse(line)) packets.push_back(std::move(*packet));
+        }
+        return packets;
+    }
+    // Reads until a packet of the type came (returned) or the time is out.
+    std::optional<ReceivedPacket> wait_for(std::string_view type, std::chrono::milliseconds limit,
+                                           const std::function<bool(const ReceivedPacket&)>& also = {}) {
+        const auto end = Steady::now() + limit;
+        while (Steady::now() < end && !closed) {
+            flush();
+            for (ReceivedPacket& p : read(10))
+                if (p.type == type && (!also || also(p))) return std::move(p);
+        }
+        return std::nullopt;
+    }
+};
+
+bool register_account(int port, const std::string& name, const std::string& from) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Conn c;
+        c.fd = dial(port, from);
+        if (c.fd < 0) return false;
+        c.write(OnlinePacket::build_register(name, PASSWORD, name));
+        const auto end = Steady::now() + 5s;
+        while (Steady::now() < end && !c.closed)
+            for (const ReceivedPacket& p : c.read(20)) {
+                if (p.type == "REGISTER_OK") return true;
+                if (p.type == "REGISTER_FAIL") {
+                    if (payload_text(p.payload, "reason").find("busy") == std::string::npos) return false;
+                    std::this_thread::sleep_for(100ms);
+                    goto again;
+                }
+            }
+        return false;
+    again:;
+    }
+    return false;
+}
+
+// Registers the accounts from a few threads at once.
+bool register_all(int port, const std::vector<std::string>& names) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t i = next++; i < names.size() && ok; i = next++)
+                if (!register_account(port, names[i], "127.0.3." + std::to_string(t + 1))) ok = false;
+        });
+    for (auto& t : threads) t.join();
+    return ok;
+}
+
+std::unique_ptr<Conn> log_in(int port, const std::string& name, const std::string& from) {
+    auto c = std::make_unique<Conn>();
+    c->fd = dial(port, from);
+    if (c->fd < 0) return nullptr;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        c->write(OnlinePacket::build("PING") + OnlinePacket::build_login(name, name, PASSWORD));
+        const auto end = Steady::now() + 5s;
+        while (Steady::now() < end && !c->closed)
+            for (const ReceivedPacket& p : c->read(20)) {
+                if (p.type == "LOGIN_OK") return c;
+                if (p.type == "LOGIN_FAIL") goto again;
+            }
+        return nullptr;
+    again:
+        std::this_thread::sleep_for(100ms);
+    }
+    return nullptr;
+}
+
+// The well-behaved client: a PING every 50 ms, its round trips in milliseconds.
+class Watcher {
+public:
+    bool start(int port) {
+        _conn = log_in(port, "watcher", "127.0.0.1");
+        if (!_conn) return false;
+        _thread = std::thread([this] { _run(); });
+        return true;
+    }
+    void measure(bool on) { _measuring = on; }
+    void stop() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+    }
+    ~Watcher() { stop(); }
+    // p50, p95, max; unanswered PINGs of the window count with their age.
+    std::string figures() {
+        const std::lock_guard lock(_mutex);
+        std::vector<double> all = _rtts;
+        const auto now = Steady::now();
+        for (const auto& [at, measured] : _outstanding)
+            if (measured) all.push_back(std::chrono::duration<double, std::milli>(now - at).count());
+        if (all.empty()) return "ping_ms none";
+        std::sort(all.begin(), all.end());
+        const auto pct = [&](double q) { return all[static_cast<std::size_t>(q * static_cast<double>(all.size() - 1))]; };
+        char text[200];
+        std::snprintf(text, sizeof text, "ping_ms p50 %.1f p95 %.1f max %.1f (%zu pings, %zu unanswered)%s", pct(0.5),
+                      pct(0.95), all.back(), all.size(), all.size() - _rtts.size(), _conn->closed ? " CLOSED" : "");
+        return text;
+    }
+
+private:
+    void _run() {
+        auto next = Steady::now();
+        while (!_stop && !_conn->closed) {
+            if (Steady::now() >= next) {
+                const std::lock_guard lock(_mutex);
+                _outstanding.emplace_back(Steady::now(), _measuring.load());
+                _conn->write(OnlinePacket::build("PING"));
+                next += 50ms;
+            }
+            _conn->flush();
+            for (const ReceivedPacket& p : _conn->read(5)) {
+                if (p.type != "PONG") continue;
+                const std::lock_guard lock(_mutex);
+                if (_outstanding.empty()) continue;
+                const auto [at, measured] = _outstanding.front();
+                _outstanding.pop_front();
+                if (measured) _rtts.push_back(std::chrono::duration<double, std::milli>(Steady::now() - at).count());
+            }
+        }
+    }
+    std::unique_ptr<Conn> _conn;
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+    std::atomic<bool> _measuring{false};
+    std::mutex _mutex;
+    std::deque<std::pair<Steady::time_point, bool>> _outstanding;
+    std::vector<double> _rtts;
+};
+
+// The measuring window: the watcher's pings and the server's CPU over `seconds`.
+void measure_window(Server& server, Watcher& watcher, int seconds, long* peak_rss_kib = nullptr) {
+    watcher.measure(true);
+    const long long cpu_start = cpu_ticks(server.pid());
+    const auto begin = Steady::now();
+    while (Steady::now() - begin < std::chrono::seconds(seconds)) {
+        std::this_thread::sleep_for(100ms);
+        if (peak_rss_kib) *peak_rss_kib = std::max(*peak_rss_kib, server.rss_kib());
+    }
+    watcher.measure(false);
+    const double cpu = cpu_seconds(cpu_ticks(server.pid()) - cpu_start);
+    std::printf("  %s\n", watcher.figures().c_str());
+    std::printf("  server_cpu_percent_of_one_core %.1f\n", 100.0 * cpu / seconds);
+}
+
+std::string zeros_line() {
+    std::string line = "{\"type\": \"PING\", \"room_id\": null, \"payload\": {\"a\": [0";
+    line.reserve(4'100'000);
+    for (int i = 1; i < 2'000'000; ++i) line += ",0";
+    return line + "]}}\n";
+}
+
+std::string keys_line() {
+    std::string line = "{\"type\": \"PING\", \"room_id\": null, \"payload\": {";
+    line.reserve(4'100'000);
+    for (int i = 0; i < 350'000; ++i) {
+        if (i) line += ",";
+        line += "\"" + std::to_string(i) + "\":0";
+    }
+    return line + "}}\n";
+}
+
+int big_lines(int seconds, bool logged_in) {
+    Server server;
+    if (!server.start()) return 1;
+    if (!register_all(server.port, logged_in ? std::vector<std::string>{"watcher", "attacker"} : std::vector<std::string>{"watcher"}))
+        return 1;
+    Watcher watcher;
+    if (!watcher.start(server.port)) return 1;
+    const std::string lines[2] = {zeros_line(), keys_line()};
+    std::atomic<bool> stop{false};
+    std::atomic<long long> sent_lines{0};
+    std::atomic<long long> sent_bytes{0};
+    std::atomic<int> reconnects{0};
+    std::thread attacker([&] {
+        const auto end = Steady::now() + std::chrono::seconds(seconds + 5);
+        std::unique_ptr<Conn> c;
+        for (int k = 0; !stop && Steady::now() < end; ++k) {
+            if (!c || c->closed) {
+                if (c) ++reconnects;
+                if (logged_in) {
+                    c = log_in(server.port, "attacker", "127.0.0.5");
+                } else {
+                    c = std::make_unique<Conn>();
+                    c->fd = dial(server.port, "127.0.0.5");
+                }
+                if (!c || c->fd < 0) return;
+            }
+            c->out = lines[k % 2];
+            while (!c->out.empty() && !c->closed && !stop && Steady::now() < end) {
+                const std::size_t before = c->out.size();
+                c->flush();
+                sent_bytes += static_cast<long long>(before - c->out.size());
+                c->read(2);  // takes what the server answers (errors, pongs)
+            }
+            if (c->out.empty()) ++sent_lines;
+        }
+    });
+    std::this_thread::sleep_for(1s);
+    std::printf("%s (%d s)\n", logged_in ? "big_lines_logged_in" : "big_lines", seconds);
+    const long long bytes_before = sent_bytes;
+    measure_window(server, watcher, seconds);
+    std::printf("  attacker_mib_per_second_taken %.2f  lines_sent %lld  reconnects %d\n",
+                static_cast<double>(sent_bytes - bytes_before) / 1048576.0 / seconds, sent_lines.load(), reconnects.load());
+    stop = true;
+    attacker.join();
+    return 0;
+}
+
+int friend_lists(int seconds) {
+    constexpr int TARGETS = 200;
+    constexpr int ATTACKERS = 32;
+    Server server;
+    if (!server.start()) return 1;
+    std::vector<std::string> names = {"watcher"};
+    for (int i = 0; i < TARGETS; ++i) names.push_back("target" + std::to_string(i));
+    for (int i = 0; i < ATTACKERS; ++i) names.push_back("attacker" + std::to_string(i));
+    if (!register_all(server.port, names)) return 1;
+    // Set-up, each attacker from an address of its own: 200 friends each.
+    std::atomic<int> full_lists{0};
+    {
+        std::vector<std::thread> setup;
+        for (int a = 0; a < ATTACKERS; ++a)
+            setup.emplace_back([&, a] {
+                auto c = log_in(server.port, "attacker" + std::to_string(a), "127.0.1." + std::to_string(a + 1));
+                if (!c) return;
+                for (int half = 0; half < 2; ++half) {
+                    for (int t = half * TARGETS / 2; t < (half + 1) * TARGETS / 2; ++t)
+                        c->write(OnlinePacket::build_friend_add("target" + std::to_string(t)));
+                    const std::size_t want = static_cast<std::size_t>((half + 1) * TARGETS / 2);
+                    c->wait_for("FRIEND_LIST", 20s, [&](const ReceivedPacket& p) {
+                        const auto it = p.payload.find("friends");
+                        return it != p.payload.end() && it->is_array() && it->size() >= want;
+                    });
+                    std::this_thread::sleep_for(3s);  // the packet budget refills
+                }
+                ++full_lists;
+            });
+        for (auto& t : setup) t.join();
+    }
+    Watcher watcher;
+    if (!watcher.start(server.port)) return 1;
+    std::vector<std::unique_ptr<Conn>> attackers;
+    for (int a = 0; a < ATTACKERS; ++a)
+        if (auto c = log_in(server.port, "attacker" + std::to_string(a), "127.0.0.9")) attackers.push_back(std::move(c));
+    std::atomic<bool> stop{false};
+    std::atomic<long long> answers{0};
+    std::thread attack([&] {
+        const auto end = Steady::now() + std::chrono::seconds(seconds + 5);
+        auto next = Steady::now();
+        while (!stop && Steady::now() < end) {
+            if (Steady::now() >= next) {
+                for (auto& c : attackers) c->write(OnlinePacket::build("FRIEND_LIST"));
+                next += 25ms;
+            }
+            for (auto& c : attackers) {
+                c->flush();
+                for (const ReceivedPacket& p : c->read(0)) answers += p.type == "FRIEND_LIST";
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::this_thread::sleep_for(1s);
+    std::printf("friend_lists (%d s; %d attackers with %d friends each, %zu logged in from 127.0.0.9)\n", seconds,
+                full_lists.load(), TARGETS, attackers.size());
+    const long long answers_before = answers;
+    measure_window(server, watcher, seconds);
+    stop = true;
+    attack.join();
+    int closed = 0;
+    for (auto& c : attackers) closed += c->closed;
+    std::printf("  friend_lists_answered_per_second %.1f  attackers_closed %d\n",
+                static_cast<double>(answers - answers_before) / seconds, closed);
+    return 0;
+}
+
+int queue(int seconds) {
+    constexpr int PLAYERS = 500;
+    constexpr int STAGES = 20;
+    Server server;
+    if (!server.start()) return 1;
+    std::vector<std::string> names = {"watcher"};
+    for (int i = 0; i < PLAYERS; ++i) names.push_back("player" + std::to_string(i));
+    if (!register_all(server.port, names)) return 1;
+    std::vector<std::unique_ptr<Conn>> players;
+    {
+        std::mutex m;
+        std::atomic<int> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                for (int i = next++; i < PLAYERS; i = next++) {
+                    auto c = log_in(server.port, "player" + std::to_string(i), "127.0.2." + std::to_string(1 + i / 25));
+                    if (!c) continue;
+                    MatchmakingJoin join;
+                    join.cube_size = 3;
+                    // Averages 40 ms apart and ranges that never reach a neighbour: nobody is
+                    // matched, everybody keeps waiting, and the ranges step every 2 s.
+                    join.avg_time_ms = 10000.0 + 40.0 * i;
+                    std::vector<MatchmakingStage> stages;
+                    for (int s = 0; s < STAGES; ++s) {
+                        MatchmakingStage stage;
+                        stage.until_sec = s + 1 < STAGES ? 2 * (s + 1) : -1;
+                        stage.tolerance_pct = 0;
+                        if (s % 2) {
+                            stage.manual_min = join.avg_time_ms / 1000.0 - 0.01;
+                            stage.manual_max = join.avg_time_ms / 1000.0 + 0.01;
+                        }
+                        stages.push_back(stage);
+                    }
+                    join.stages = stages;
+                    c->write(OnlinePacket::build("MATCHMAKING_JOIN", join.to_payload()));
+                    const std::lock_guard lock(m);
+                    players.push_back(std::move(c));
+                }
+            });
+        for (auto& t : threads) t.join();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> found{0};
+    std::thread reader([&] {
+        const auto end = Steady::now() + std::chrono::seconds(seconds + 30);
+        while (!stop && Steady::now() < end)
+            for (auto& c : players)
+                for (const ReceivedPacket& p : c->read(0)) found += p.type == "MATCHMAKING_FOUND";
+    });
+    Watcher watcher;
+    if (!watcher.start(server.port)) return 1;
+    std::this_thread::sleep_for(2s);
+    std::printf("queue (%d s; %zu players waiting with %d custom stages each)\n", seconds, players.size(), STAGES);
+    measure_window(server, watcher, seconds);
+    stop = true;
+    reader.join();
+    std::printf("  matches_found %d\n", found.load());
+    return 0;
+}
+
+int partial_lines(int seconds, bool logged_in) {
+    constexpr int CONNECTIONS = 96;
+    constexpr std::size_t LINE = 4u * 1024u * 1024u - 64u;
+    Server server;
+    if (!server.start()) return 1;
+    std::vector<std::string> names = {"watcher"};
+    if (logged_in)
+        for (int i = 0; i < CONNECTIONS; ++i) names.push_back("holder" + std::to_string(i));
+    if (!register_all(server.port, names)) return 1;
+    Watcher watcher;
+    if (!watcher.start(server.port)) return 1;
+    std::this_thread::sleep_for(500ms);
+    const long rss_start = server.rss_kib();
+    std::vector<std::unique_ptr<Conn>> holders;
+    for (int i = 0; i < CONNECTIONS; ++i) {
+        const std::string from = "127.0.0." + std::to_string(2 + i % 3);
+        std::unique_ptr<Conn> c;
+        if (logged_in) {
+            c = log_in(server.port, "holder" + std::to_string(i), from);
+        } else {
+            c = std::make_unique<Conn>();
+            c->fd = dial(server.port, from);
+        }
+        if (!c || c->fd < 0) continue;
+        c->out = "{\"type\": \"CHAT\", \"room_id\": null, \"payload\": {\"message\": \"" + std::string(LINE - 60, 'x');
+        holders.push_back(std::move(c));
+    }
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const auto end = Steady::now() + std::chrono::seconds(seconds + 5);
+        while (!stop && Steady::now() < end) {
+            for (auto& c : holders) {
+                c->flush();
+                c->read(0);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    std::printf("%s (%d s; %zu connections from 3 addresses, each an unfinished line of 4 MiB)\n",
+                logged_in ? "partial_lines_logged_in" : "partial_lines", seconds, holders.size());
+    long peak = rss_start;
+    measure_window(server, watcher, seconds, &peak);
+    stop = true;
+    writer.join();
+    std::size_t unsent = 0;
+    int closed_by_server = 0;
+    for (auto& c : holders) {
+        unsent += c->out.size();
+        closed_by_server += c->closed;
+    }
+    const long rss_held = server.rss_kib();
+    holders.clear();
+    std::this_thread::sleep_for(3s);
+    const long rss_after = server.rss_kib();
+    std::printf("  bytes_the_server_did_not_take_mib %.1f  closed_by_server %d\n", static_cast<double>(unsent) / 1048576.0,
+                closed_by_server);
+    std::printf("  server_rss_mib start %.1f peak %.1f held %.1f after_close %.1f\n", rss_start / 1024.0, peak / 1024.0,
+                rss_held / 1024.0, rss_after / 1024.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_server_path = server_path(argv[0]);
+    int seconds = 10;
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i) {
+        if (std::isdigit(static_cast<unsigned char>(argv[i][0]))) seconds = std::clamp(std::atoi(argv[i]), 2, 30);
+        else wanted.emplace_back(argv[i]);
+    }
+    const std::vector<std::pair<std::string, std::function<int()>>> scenarios = {
+        {"big_lines", [&] { return big_lines(seconds, false); }},
+        {"big_lines_logged_in", [&] { return big_lines(seconds, true); }},
+        {"friend_lists", [&] { return friend_lists(seconds); }},
+        {"queue", [&] { return queue(seconds); }},
+        {"partial_lines", [&] { return partial_lines(seconds, false); }},
+        {"partial_lines_logged_in", [&] { return partial_lines(seconds, true); }},
+    };
+    std::printf("cores %u\n", std::thread::hardware_concurrency());
+    int failures = 0;
+    for (const auto& [name, run] : scenarios) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), name) == wanted.end()) continue;
+        const auto begin = Steady::now();
+        // A scenario that hangs is given up on: the whole program ends.
+        std::atomic<bool> done{false};
+        std::thread guard([&] {
+            while (!done && Steady::now() - begin < SCENARIO_LIMIT) std::this_thread::sleep_for(100ms);
+            if (!done) {
+                std::fprintf(stderr, "%s ran out of time\n", name.c_str());
+                if (const pid_t pid = g_server_pid; pid > 0) ::kill(pid, SIGKILL);
+                std::_Exit(2);
+            }
+        });
+        const int rc = run();
+        done = true;
+        guard.join();
+        if (rc != 0) {
+            std::printf("%s FAILED to set up\n", name.c_str());
+            ++failures;
+        }
+        std::printf("  run_seconds %.1f\n", std::chrono::duration<double>(Steady::now() - begin).count());
+        std::fflush(stdout);
+    }
+    return failures ? 1 : 0;
+}
