@@ -26,6 +26,14 @@ void append_chat_line(QStringList& buffer, const QString& line) {
     if (excess > 0) buffer.remove(0, excess);
 }
 
+std::optional<QString> chat_send_refusal(const QString& input, bool connected) {
+    if (!connected) return korvane::tr("online_disconnected");
+    // The server counts characters, not UTF-16 units: an emoji is one.
+    if (input.toUcs4().size() > CHAT_MESSAGE_MAX_CHARS)
+        return QStringLiteral("Message too long (at most %1 characters)").arg(CHAT_MESSAGE_MAX_CHARS);
+    return std::nullopt;
+}
+
 QString chat_time_text(std::int64_t timestamp_ms) {
     if (timestamp_ms == 0) return {};
     return QDateTime::fromMSecsSinceEpoch(timestamp_ms).toLocalTime().toString(QStringLiteral("HH:mm"));

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace korvane {
 
@@ -32,6 +33,15 @@ QString format_chat_html(const QString& time_text, const QString& name, const QS
 
 // A line of the lobby's own (a warning, a notice): the text escaped, in one colour.
 QString chat_notice_html(const QString& text, const QString& color, int font_size);
+
+// The longest chat message, in characters (code points), that the battle server relays;
+// it refuses a longer one.
+inline constexpr int CHAT_MESSAGE_MAX_CHARS = 500;
+
+// Why typed chat input (already trimmed) cannot go out now: no connection stands, or the
+// message is longer than the server takes. Nothing when it can. Refused input stays where
+// the user typed it, so nothing typed is lost.
+std::optional<QString> chat_send_refusal(const QString& input, bool connected);
 
 // Whether typed chat input (already trimmed) is the administrator login command, "/login"
 // alone or followed by white space (a pasted tab too), in any case. Such input carries a password: it is never

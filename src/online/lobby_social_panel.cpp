@@ -406,6 +406,11 @@ void LobbySocialPanel::_on_send_chat() {
     const QString own = _network->player_name();
     const QString time = chat_time_text(QDateTime::currentMSecsSinceEpoch());
     const int size = _chat_font_size();
+    // A line shows as sent only once it went out; refused text stays in the field.
+    const auto refuse = [&](const QString& why) {
+        show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + why, NOTICE_RED, size));
+    };
+    if (const auto refusal = chat_send_refusal(text, _network->is_connected())) return refuse(*refusal);
 
     if (_current_channel == DM && !text.startsWith(QLatin1Char('/'))) {
         if (_dm_target.isEmpty()) {
@@ -413,7 +418,7 @@ void LobbySocialPanel::_on_send_chat() {
                                               NOTICE_RED, size));
             return;
         }
-        _network->send_chat(DM, text, _dm_target);
+        if (!_network->send_chat(DM, text, _dm_target)) return refuse(korvane::tr("online_disconnected"));
         const QString line = format_chat_html(time, own, text, true, size, _dm_target);
         append_chat_line(_dm_buffers[_dm_target], line);
         _chat_display->append(line);
@@ -421,7 +426,7 @@ void LobbySocialPanel::_on_send_chat() {
         return;
     }
 
-    _network->send_chat(_current_channel, text);
+    if (!_network->send_chat(_current_channel, text)) return refuse(korvane::tr("online_disconnected"));
     const QString line = format_chat_html(time, own, text, true, size);
     if (is_public_channel(_current_channel)) append_chat_line(_chat_buffers[_current_channel], line);
     _chat_display->append(line);
@@ -435,7 +440,11 @@ void LobbySocialPanel::_open_admin_login() {
         const QString password = dialog->password();
         if (password.isEmpty()) return;
         // The password goes to the server only: never into the view, a buffer or a log.
-        _network->send_chat(_current_channel, QStringLiteral("/login ") + password);
+        if (!_network->send_chat(_current_channel, QStringLiteral("/login ") + password)) {
+            show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + korvane::tr("online_disconnected"), NOTICE_RED,
+                                              _chat_font_size()));
+            return;
+        }
         show_unbuffered(chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), SOCIAL_NOTICE_GREY,
                                           _chat_font_size()));
     });

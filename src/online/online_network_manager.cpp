@@ -341,9 +341,9 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
 
 // ---- sends
 
-void OnlineNetworkManager::_send_packet(const std::string& bytes) {
-    if (!is_connected()) return;
-    _connection->send(bytes, _timings.send_timeout_ms, /*fail_on_error=*/true);
+bool OnlineNetworkManager::_send_packet(const std::string& bytes) {
+    if (!is_connected()) return false;
+    return _connection->send(bytes, _timings.send_timeout_ms, /*fail_on_error=*/true);
 }
 
 std::optional<std::string> OnlineNetworkManager::_room() const {
@@ -355,11 +355,11 @@ void OnlineNetworkManager::_send_room(std::string_view msg_type) {
     if (const auto room = _room()) _send_packet(OnlinePacket::build(msg_type, std::nullopt, *room));
 }
 
-void OnlineNetworkManager::send_chat(const QString& channel, const QString& message,
+bool OnlineNetworkManager::send_chat(const QString& channel, const QString& message,
                                      const std::optional<QString>& target) {
     std::optional<std::string> to;
     if (target) to = manager_utf8(*target);
-    _send_packet(OnlinePacket::build_chat(manager_utf8(channel), manager_utf8(message), manager_utf8(_player_name), to));
+    return _send_packet(OnlinePacket::build_chat(manager_utf8(channel), manager_utf8(message), manager_utf8(_player_name), to));
 }
 
 void OnlineNetworkManager::send_create_room(const QString& room_name, const QString& password, int max_players,

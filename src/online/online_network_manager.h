@@ -73,7 +73,9 @@ public:
 
     // ---- Sends; dropped silently while not connected. "Room" sends go out only while a
     // room is current, with its id in the envelope.
-    void send_chat(const QString& channel, const QString& message,
+    // True when the packet was written; false when no connection stands or the write
+    // failed (the connection then ends).
+    bool send_chat(const QString& channel, const QString& message,
                    const std::optional<QString>& target = std::nullopt);
     void send_create_room(const QString& room_name, const QString& password = {},
                           int max_players = ONLINE_MAX_ROOM_PLAYERS, int cube_size = 3,
@@ -150,7 +152,7 @@ private:
     // Where a connection stands as this thread has announced it.
     enum class Link { NONE, CONNECTING, OPEN, ENDED };
 
-    void _send_packet(const std::string& bytes);
+    bool _send_packet(const std::string& bytes);
     // The current room, or nothing (then a room send is dropped).
     std::optional<std::string> _room() const;
     void _send_room(std::string_view msg_type);

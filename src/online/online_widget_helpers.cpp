@@ -8,6 +8,11 @@
 
 namespace korvane {
 
+QString literal_title(const QString& text) {
+    QString doubled = text;
+    return doubled.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 bool apply_sizes(QSplitter* splitter, const std::vector<int>& stored) {
     if (stored.empty() || static_cast<int>(stored.size()) != splitter->count()) return false;
     bool any = false;

@@ -19,6 +19,11 @@ class VirtualKeyboardWidget;
 inline QString qtext(const std::string& text) { return QString::fromStdString(text); }
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 
+// Outside text (a name) for a Qt text that takes '&' as a shortcut mark: a group-box or
+// tab title, a button, check-box or action text. Every '&' is doubled, so the text shows
+// as it is and no character after it becomes a shortcut.
+QString literal_title(const QString& text);
+
 // Stored splitter sizes apply only when they fit: one non-negative size per pane, not all
 // zero. Returns whether they were applied.
 bool apply_sizes(QSplitter* splitter, const std::vector<int>& stored);
