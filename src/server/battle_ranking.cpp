@@ -28,10 +28,11 @@ std::vector<BattleResult> rank_battle(const std::vector<CompetitorOutcome>& outc
         r.move_count = f->move_count;
         results.push_back(std::move(r));
     }
-    const int dnf_rank = static_cast<int>(finishers.size()) + 1;
+    // A DNF takes no place: ranked with the finishers it would share a place and a medal
+    // with one of them, or be everybody's first when nobody finished.
     for (const auto* d : dnfs) {
         BattleResult r;
-        r.rank = dnf_rank;
+        r.rank = UNPLACED_RANK;
         r.player = d->name;
         r.status = "DNF";
         r.dnf = true;

@@ -6,6 +6,7 @@
 #include "puzzle/random_moves.h"
 #include "server/battle_ranking.h"
 #include "server/password_hasher.h"
+#include "server/solve_timing.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -26,12 +27,7 @@ constexpr std::size_t MAX_MOVE_CHARS = 16;
 // Battle times sent by a client are milliseconds since t0 on its own clock; anything
 // beyond a day either way is nonsense and is replaced by the server's own reading.
 constexpr std::int64_t MAX_BATTLE_OFFSET_MS = 86'400'000;
-// A claimed solve time may undercut what the server saw between the solve's first move
-// and the finish by this much (network jitter) before the server's time replaces it.
-constexpr std::int64_t FINISH_TIME_SLACK_MS = 2000;
 constexpr std::int64_t SWEEP_INTERVAL_MS = 1000;
-constexpr std::int64_t INSPECTION_MS = 15000;
-constexpr std::int64_t INSPECTION_DNF_MS = 17000;
 constexpr std::size_t MAX_LISTED_USERS = 1000;
 constexpr std::size_t MAX_STAGES = 20;
 
@@ -959,19 +955,32 @@ void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
             // A token the model refuses turns nothing, on the player's screen as here.
         }
     }
-    const std::optional<std::int64_t> start = whole(p, "solve_start_timestamp");
-    if (start && *start > 0 && !k->started && !k->finished) {
-        k->started = true;
-        k->start_seen_ms = _now();
-        const std::int64_t s = std::llabs(*start) > MAX_BATTLE_OFFSET_MS ? t : *start;
-        _room_broadcast(r, OnlinePacket::build(OnlineMsgType::SOLVE_START, Json{{"player_name", k->name}, {"timestamp", s}}, r.id), c.id);
-        if (r.state == RoomState::INSPECTION) {
-            r.state = RoomState::SOLVING;
-            _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_START, Json::object(), r.id));
-            _rooms_dirty = true;
-        }
-    }
+    if (!k->started && !is_whole_puzzle_turn(action) && !_start_solve(r, *k, whole(p, "solve_start_timestamp"), t)) return;
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, r.id), c.id);
+}
+
+bool BattleServerCore::_start_solve(Room& r, Competitor& k, std::optional<std::int64_t> claimed_start, std::int64_t t) {
+    // The solve starts with the first turn that is not a rotation, whatever the packet
+    // says: a solve turned during inspection has started, with or without a claimed start.
+    const std::int64_t now = _now();
+    const InspectionVerdict verdict = judge_inspection(now - r.inspection_ms, _limits.network_slack_ms);
+    if (verdict == InspectionVerdict::DNF) {
+        _declare_dnf(r, k, true);
+        _maybe_finish(r);
+        return false;
+    }
+    k.started = true;
+    k.start_seen_ms = now;
+    k.penalty_ms = verdict == InspectionVerdict::PLUS_TWO ? INSPECTION_PENALTY_MS : 0;
+    // The others are shown the start on the mover's clock when it gave a sane one.
+    const std::int64_t s = claimed_start && *claimed_start > 0 && *claimed_start <= t ? *claimed_start : t;
+    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::SOLVE_START, Json{{"player_name", k.name}, {"timestamp", s}}, r.id), k.conn);
+    if (r.state == RoomState::INSPECTION) {
+        r.state = RoomState::SOLVING;
+        _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_START, Json::object(), r.id));
+        _rooms_dirty = true;
+    }
+    return true;
 }
 
 void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
@@ -980,15 +989,14 @@ void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
     if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING) || k->done()) return;
     if (!k->started) return _error(c.id, "A finish without a solve start was ignored.");
     if (k->cube && !k->cube->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
-    const std::int64_t observed = _now() - k->start_seen_ms;
-    std::int64_t time_ms = whole(p, "time_ms").value_or(0);
-    if (time_ms <= 0 || time_ms > static_cast<std::int64_t>(_limits.max_solve_ms) + 2000) time_ms = observed;
-    // A time shorter than the server saw pass is not believed.
-    if (time_ms < observed - FINISH_TIME_SLACK_MS) time_ms = observed;
+    // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
+    const std::int64_t time_ms =
+        credited_solve_time(whole(p, "time_ms"), _now() - k->start_seen_ms, k->penalty_ms, _limits.network_slack_ms,
+                            static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS);
     std::int64_t t = whole(p, "local_timestamp").value_or(_battle_now(r));
     if (t <= 0 || std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
     k->finished = true;
-    k->time_ms = std::max<std::int64_t>(1, time_ms);
+    k->time_ms = time_ms;
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::FINISH, Json{{"player_name", k->name}, {"time_ms", k->time_ms}, {"timestamp", t}}, r.id), c.id);
     _maybe_finish(r);
 }
@@ -1094,7 +1102,8 @@ void BattleServerCore::tick() {
         if (r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING) {
             for (Competitor& k : r.competitors) {
                 if (k.done()) continue;
-                const bool inspection_over = !k.started && now - r.inspection_ms >= INSPECTION_DNF_MS + _limits.inspection_grace_ms;
+                const bool inspection_over =
+                    !k.started && judge_inspection(now - r.inspection_ms, _limits.network_slack_ms) == InspectionVerdict::DNF;
                 const bool solve_over = now - r.inspection_ms >= INSPECTION_MS + _limits.max_solve_ms;
                 if (inspection_over || solve_over) _declare_dnf(r, k, true);
             }

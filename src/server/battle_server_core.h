@@ -112,7 +112,8 @@ private:
         ConnectionId conn = 0;  // 0 once gone
         std::string name;
         bool started = false;
-        std::int64_t start_seen_ms = 0;
+        std::int64_t start_seen_ms = 0;  // when the server saw the solve's first turn
+        std::int64_t penalty_ms = 0;     // the +2 of a late start, as the server judged it
         bool finished = false;
         bool dnf = false;
         std::int64_t time_ms = 0;
@@ -203,6 +204,9 @@ private:
     void _start_countdown(Room& r);
     void _start_inspection(Room& r);
     void _declare_dnf(Room& r, Competitor& comp, bool tell_self);
+    // Starts a competitor's solve at its first turn that is no rotation; false (and a DNF)
+    // when its inspection had run out.
+    bool _start_solve(Room& r, Competitor& k, std::optional<std::int64_t> claimed_start, std::int64_t t);
     void _maybe_finish(Room& r);
     std::int64_t _battle_now(const Room& r) const;
     std::string _make_scramble(int cube_size);

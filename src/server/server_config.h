@@ -33,7 +33,14 @@ struct ServerLimits {
     int login_timeout_ms = 30000;    // a connection must log in (or register) in this time
     int idle_timeout_ms = 90000;     // the client pings every 20 s
     int max_solve_ms = 600000;       // after it an unfinished solve is a DNF
-    int inspection_grace_ms = 2000;  // past the client's own 17 s DNF
+    // How far the server's own timing of a solve may be off from the player's: the first
+    // turn reaches it a round trip after the player's inspection began, and the finishing
+    // packet may come later than the first turn's by the jitter of one connection. One
+    // second covers a round trip of a few hundred milliseconds plus one lost packet sent
+    // again (TCP waits at least 200 ms before it resends), so an honest player on a usable
+    // line gets neither a +2 nor a DNF the server made up, and keeps the time the client
+    // measured. It is also all that a client lying about its time can gain.
+    int network_slack_ms = 1000;
     int match_timeout_ms = 120000;
     int match_start_delay_ms = 3000;  // a matched pair's countdown starts after this
     int max_moves_per_battle = 5000;  // per competitor; later moves are not relayed

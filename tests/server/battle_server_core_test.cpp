@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "server/battle_ranking.h"
 #include "server/battle_server_core.h"
 #include "server_core_fixture.h"
 #include "support/scramble_solution.h"
@@ -586,12 +587,14 @@ TEST_F(BattleTest, inspection_that_runs_out_is_a_dnf_even_for_a_silent_client) {
     send(b, OnlinePacket::build("DNF", std::nullopt, room));  // bob gives up
     for (ConnectionId id : {a, b}) out.take(id);
     // alice never moves: past 17 s and the grace the server declares her DNF.
-    advance(17000 + fast_limits().inspection_grace_ms + 200);
+    advance(17000 + fast_limits().network_slack_ms + 200);
     const auto results = results_of(a);
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_TRUE(results[0].dnf && results[1].dnf);
-    EXPECT_EQ(results[0].rank, 1);
-    EXPECT_EQ(results[0].status, "DNF");
+    for (const BattleResult& r : results) {
+        EXPECT_TRUE(r.dnf) << r.player;
+        EXPECT_EQ(r.status, "DNF") << r.player;
+        EXPECT_EQ(r.rank, UNPLACED_RANK) << r.player << ": nobody finished, so nobody is first";
+    }
 }
 
 TEST_F(BattleTest, battle_packets_out_of_place_change_nothing) {

@@ -23,9 +23,15 @@ TEST(BattleRanking, places_and_statuses) {
          {{"b", 1, "WIN"}, {"a", 2, "LOSE"}}},
         {"equal best times draw", {{"a", true, 7000, 1}, {"b", true, 7000, 1}, {"c", true, 8000, 1}},
          {{"a", 1, "DRAW"}, {"b", 1, "DRAW"}, {"c", 3, "LOSE"}}},
-        {"dnfs after every finisher", {{"a", false, 0, 3}, {"b", true, 20000, 50}, {"c", false, 4000, 9}},
-         {{"b", 1, "WIN"}, {"a", 2, "DNF"}, {"c", 2, "DNF"}}},
-        {"nobody finished", {{"a", false, 0, 0}, {"b", false, 0, 0}}, {{"a", 1, "DNF"}, {"b", 1, "DNF"}}},
+        {"dnfs after every finisher, without a place", {{"a", false, 0, 3}, {"b", true, 20000, 50}, {"c", false, 4000, 9}},
+         {{"b", 1, "WIN"}, {"a", UNPLACED_RANK, "DNF"}, {"c", UNPLACED_RANK, "DNF"}}},
+        {"a dnf takes no medal place left by the finishers",
+         {{"a", true, 9000, 1}, {"b", false, 1, 1}, {"c", true, 8000, 1}},
+         {{"c", 1, "WIN"}, {"a", 2, "LOSE"}, {"b", UNPLACED_RANK, "DNF"}}},
+        {"a draw ahead of a dnf", {{"a", false, 0, 0}, {"b", true, 5000, 1}, {"c", true, 5000, 1}},
+         {{"b", 1, "DRAW"}, {"c", 1, "DRAW"}, {"a", UNPLACED_RANK, "DNF"}}},
+        {"nobody finished: no winner", {{"a", false, 0, 0}, {"b", false, 3000, 7}},
+         {{"a", UNPLACED_RANK, "DNF"}, {"b", UNPLACED_RANK, "DNF"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -36,6 +42,13 @@ TEST(BattleRanking, places_and_statuses) {
             EXPECT_EQ(results[i].rank, std::get<1>(c.expected[i]));
             EXPECT_EQ(results[i].status, std::get<2>(c.expected[i]));
             EXPECT_EQ(results[i].dnf, results[i].status == "DNF");
+            // What the result dialog and the replay store read: 1 is the winner, 1 to 3 a medal.
+            if (results[i].dnf) {
+                EXPECT_GT(results[i].rank, 3);
+            }
+            if (i > 0) {
+                EXPECT_GE(results[i].rank, results[i - 1].rank) << "rank order";
+            }
         }
     }
 }

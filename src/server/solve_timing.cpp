@@ -1,0 +1,28 @@
+#include "server/solve_timing.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+bool is_whole_puzzle_turn(std::string_view move) {
+    while (!move.empty() && (move.back() == '\'' || move.back() == '2')) move.remove_suffix(1);
+    if (move.size() != 1) return false;
+    const char c = move.front();
+    return c == 'x' || c == 'y' || c == 'z' || c == 'X' || c == 'Y' || c == 'Z';
+}
+
+InspectionVerdict judge_inspection(std::int64_t seen_ms, std::int64_t slack_ms) {
+    if (seen_ms > INSPECTION_DNF_MS + slack_ms) return InspectionVerdict::DNF;
+    if (seen_ms > INSPECTION_MS + slack_ms) return InspectionVerdict::PLUS_TWO;
+    return InspectionVerdict::IN_TIME;
+}
+
+std::int64_t credited_solve_time(std::optional<std::int64_t> claimed_ms, std::int64_t seen_ms,
+                                 std::int64_t penalty_ms, std::int64_t slack_ms, std::int64_t max_ms) {
+    const std::int64_t own = std::max<std::int64_t>(0, seen_ms) + penalty_ms;
+    std::int64_t time = own;
+    if (claimed_ms && *claimed_ms > 0 && *claimed_ms <= max_ms && *claimed_ms >= own - slack_ms) time = *claimed_ms;
+    return std::max<std::int64_t>(1, time);
+}
+
+}  // namespace korvane
