@@ -418,7 +418,7 @@ void LobbySocialPanel::_on_send_chat() {
                                               NOTICE_RED, size));
             return;
         }
-        if (!_network->send_chat(DM, text, _dm_target)) return refuse(korvane::tr("online_disconnected"));
+        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(DM, text, _dm_target))) return refuse(*unsent);
         const QString line = format_chat_html(time, own, text, true, size, _dm_target);
         append_chat_line(_dm_buffers[_dm_target], line);
         _chat_display->append(line);
@@ -426,7 +426,7 @@ void LobbySocialPanel::_on_send_chat() {
         return;
     }
 
-    if (!_network->send_chat(_current_channel, text)) return refuse(korvane::tr("online_disconnected"));
+    if (const auto unsent = chat_unsent_text(_network->send_typed_chat(_current_channel, text))) return refuse(*unsent);
     const QString line = format_chat_html(time, own, text, true, size);
     if (is_public_channel(_current_channel)) append_chat_line(_chat_buffers[_current_channel], line);
     _chat_display->append(line);
@@ -440,9 +440,8 @@ void LobbySocialPanel::_open_admin_login() {
         const QString password = dialog->password();
         if (password.isEmpty()) return;
         // The password goes to the server only: never into the view, a buffer or a log.
-        if (!_network->send_chat(_current_channel, QStringLiteral("/login ") + password)) {
-            show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + korvane::tr("online_disconnected"), NOTICE_RED,
-                                              _chat_font_size()));
+        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(_current_channel, QStringLiteral("/login ") + password))) {
+            show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + *unsent, NOTICE_RED, _chat_font_size()));
             return;
         }
         show_unbuffered(chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), SOCIAL_NOTICE_GREY,

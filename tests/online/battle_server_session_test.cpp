@@ -175,6 +175,23 @@ TEST_F(BattleServerSessionTest, chat_the_server_refuses_stays_with_its_sender_an
     EXPECT_TRUE(chat_of(alice).contains(longest));
     ASSERT_TRUE(wait_until([&] { return chat_of(bob).contains(longest); }, PROGRAM_WAIT_MS));
     EXPECT_FALSE(chat_of(bob).contains(QStringLiteral("xxxxxxxxxx")));
+
+    // Lines typed faster than the server takes them: what is shown as sent arrives, the
+    // rest waits in the field, and the server has nothing to refuse.
+    run_for(static_cast<int>(ChatPace::BURST * ChatPace::REFILL_MS));
+    int shown = 0;
+    for (int i = 1; i <= ChatPace::BURST + 2; ++i) {
+        input.setText(QStringLiteral("quick %1").arg(i));
+        alice.child<QPushButton>("btn_battle_chat_send").click();
+        if (input.text().isEmpty()) shown = i;
+    }
+    EXPECT_EQ(shown, ChatPace::BURST);
+    EXPECT_EQ(input.text(), QStringLiteral("quick %1").arg(ChatPace::BURST + 2));
+    ASSERT_TRUE(wait_until([&] { return chat_of(bob).contains(QStringLiteral("quick %1").arg(shown)); }, PROGRAM_WAIT_MS));
+    for (int i = 1; i <= shown; ++i) EXPECT_TRUE(chat_of(bob).contains(QStringLiteral("quick %1").arg(i))) << i;
+    run_for(300);
+    auto* alice_lobby = alice.tab.lobby()->findChild<QTextBrowser*>(QStringLiteral("chat_display"));
+    EXPECT_FALSE(alice_lobby->toPlainText().contains(QStringLiteral("too fast"))) << "the server refused a line";
 }
 
 TEST_F(BattleServerSessionTest, a_display_name_with_ampersands_shows_exactly_on_both_screens) {

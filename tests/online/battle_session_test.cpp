@@ -235,6 +235,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ChatCase{"emoji_over", QString::fromUtf8("😀").repeated(501), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(BattleSessionTest, lines_typed_faster_than_the_server_takes_them_stay_in_the_field) {
+    enter(duel_room());
+    auto& input = child<QLineEdit>("battle_chat_input");
+    const auto type = [&](const QString& text) {
+        input.setText(text);
+        child<QPushButton>("btn_battle_chat_send").click();
+    };
+    for (int i = 1; i <= ChatPace::BURST; ++i) type(QStringLiteral("line %1").arg(i));
+    ASSERT_TRUE(input.text().isEmpty());
+    type(QStringLiteral("one too many"));
+    EXPECT_EQ(input.text(), QStringLiteral("one too many"));
+    EXPECT_TRUE(chat_text().contains(QString::fromUtf8("⚠ You are sending messages too fast.")));
+    EXPECT_FALSE(chat_text().contains(QStringLiteral("one too many")));
+    // Commands are not paced by the server.
+    type(QStringLiteral("/help"));
+    EXPECT_TRUE(input.text().isEmpty());
+    ASSERT_TRUE(wait_until([&] {
+        int n = 0;
+        for (const ReceivedPacket& p : server.packets())
+            if (p.type == OnlineMsgType::CHAT) ++n;
+        return n == ChatPace::BURST + 1;
+    }));
+    QCoreApplication::processEvents();
+    std::vector<std::string> sent;
+    for (const ReceivedPacket& p : server.packets())
+        if (p.type == OnlineMsgType::CHAT) sent.push_back(p.payload.value("message", ""));
+    EXPECT_EQ(sent, (std::vector<std::string>{"line 1", "line 2", "line 3", "line 4", "line 5", "/help"}));
+}
+
 TEST_F(BattleSessionTest, chat_typed_after_the_server_went_keeps_its_text_in_both_screens) {
     enter(duel_room());
     lose_server();
