@@ -67,6 +67,9 @@ BattleChatPanel::BattleChatPanel(OnlineNetworkManager* network, QWidget* parent)
     connect(_txt_chat_input, &QLineEdit::returnPressed, this, &BattleChatPanel::_on_room_chat_send);
     connect(_btn_chat_send, &QPushButton::clicked, this, &BattleChatPanel::_on_room_chat_send);
     connect(_network, &OnlineNetworkManager::chat_received, this, &BattleChatPanel::_on_room_chat_received);
+    // What the server refuses (a chat line, a seat during a battle, a wrong administrator
+    // password) is said where the user is, not only in the hidden lobby.
+    connect(_network, &OnlineNetworkManager::error_received, this, &BattleChatPanel::show_warning);
 }
 
 void BattleChatPanel::enter_room(const std::string& my_name) {

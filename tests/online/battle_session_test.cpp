@@ -264,6 +264,14 @@ TEST_F(BattleSessionTest, lines_typed_faster_than_the_server_takes_them_stay_in_
     EXPECT_EQ(sent, (std::vector<std::string>{"line 1", "line 2", "line 3", "line 4", "line 5", "/help"}));
 }
 
+TEST_F(BattleSessionTest, what_the_server_refuses_is_said_in_the_room_chat_as_plain_text) {
+    QSignalSpy errors(tab->network(), &OnlineNetworkManager::error_received);
+    enter(duel_room());
+    server.send(OnlinePacket::build(OnlineMsgType::ERROR, ErrorMessage{"Seats do not change <b>now</b>."}.to_payload()));
+    ASSERT_TRUE(wait_until([&] { return errors.count() == 1; }));
+    EXPECT_TRUE(chat_text().contains(QString::fromUtf8("⚠ Seats do not change <b>now</b>.")));
+}
+
 TEST_F(BattleSessionTest, chat_typed_after_the_server_went_keeps_its_text_in_both_screens) {
     enter(duel_room());
     lose_server();
