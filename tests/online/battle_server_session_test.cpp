@@ -84,6 +84,7 @@ TEST_F(BattleServerSessionTest, a_server_killed_mid_battle_is_seen_on_both_scree
         return phase_of(alice) == korvane::tr("online_disconnected") && phase_of(bob) == korvane::tr("online_disconnected");
     }, 3000)) << phase_of(alice).toStdString() << " / " << phase_of(bob).toStdString();
     EXPECT_LT(since.elapsed(), 3000);
+    RecordProperty("both_screens_disconnected_after_ms", static_cast<int>(since.elapsed()));
 
     for (Program* p : {&alice, &bob}) {
         const QString stopped_at = p->battle().grid().my_time_label()->text();
