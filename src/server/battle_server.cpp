@@ -14,6 +14,9 @@ constexpr qint64 READ_CHUNK = 65536;
 constexpr int CLOSE_WAIT_MS = 5000;
 // Logins and registrations waiting for their hash; beyond it the server answers "busy".
 constexpr int PASSWORD_QUEUE = 512;
+// A random-state scramble takes milliseconds once the tables are built; two threads keep
+// one slow search from holding up every other room's.
+constexpr int SCRAMBLE_THREADS = 2;
 
 quint32 address_key(const QHostAddress& a) {
     bool ok = false;
@@ -27,10 +30,11 @@ BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountSt
                            const Clock& clock, QObject* parent)
     : QObject(parent),
       _config(std::move(config)),
-      _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE) {
+      _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE),
+      _scrambler(SCRAMBLE_THREADS) {
     _core = std::make_unique<BattleServerCore>(_config.limits, std::move(secrets), accounts, _password_work,
                                                static_cast<ServerOutbox&>(*this), clock,
-                                               QRandomGenerator::system()->generate64());
+                                               QRandomGenerator::system()->generate64(), &_scrambler);
     _listener.setMaxPendingConnections(256);
     connect(&_listener, &QTcpServer::newConnection, this, &BattleServer::_on_new_connection);
     connect(&_tick, &QTimer::timeout, this, &BattleServer::_on_tick);

@@ -2,6 +2,7 @@
 
 #include "core/clock_fwd.h"
 #include "protocol/packet_line_reader.h"
+#include "server/battle_scrambler.h"
 #include "server/battle_server_core.h"
 #include "server/password_work.h"
 
@@ -61,6 +62,7 @@ private:
     QTimer _tick;
     // Before the core, so that it outlives it: the core's requests hold answers for it.
     ThreadedPasswordWork _password_work;
+    ThreadedBattleScrambler _scrambler;
     std::unique_ptr<BattleServerCore> _core;
     std::unordered_map<ConnectionId, std::unique_ptr<Client>> _clients;
     std::unordered_map<quint32, int> _per_address;

@@ -3,7 +3,6 @@
 #include "core/console.h"
 #include "core/translation_manager.h"
 #include "protocol/online_payloads.h"
-#include "puzzle/random_moves.h"
 #include "server/battle_ranking.h"
 #include "server/password_hasher.h"
 #include "server/solve_timing.h"
@@ -28,6 +27,9 @@ constexpr std::size_t MAX_MOVE_CHARS = 16;
 // beyond a day either way is nonsense and is replaced by the server's own reading.
 constexpr std::int64_t MAX_BATTLE_OFFSET_MS = 86'400'000;
 constexpr std::int64_t SWEEP_INTERVAL_MS = 1000;
+// How long after the countdown a battle waits for its scramble before it takes random
+// moves: an engine still building its tables right after the start may take this long.
+constexpr std::int64_t SCRAMBLE_WAIT_MS = 5000;
 constexpr std::size_t MAX_LISTED_USERS = 1000;
 constexpr std::size_t MAX_STAGES = 20;
 
@@ -110,8 +112,10 @@ std::string BattleServerCore::text(std::string_view key) {
 }
 
 BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts,
-                                   PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed)
-    : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed) {
+                                   PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed,
+                                   BattleScrambler* scrambler)
+    : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed),
+      _scrambler(scrambler) {
     _last_flush_ms = _now();
     _last_sweep_ms = _now();
 }
@@ -422,6 +426,7 @@ void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
     _by_name[fold_case(c.name)] = c.id;
     if (!c.stealth) _lobby_dirty = true;
     _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
+    _send_friend_lists(_accounts.followers_of(c.user_id), c.id);
 }
 
 void BattleServerCore::_handle_stealth(Conn& c, const Payload& p) {
@@ -429,6 +434,8 @@ void BattleServerCore::_handle_stealth(Conn& c, const Payload& p) {
     if (stealth != c.stealth) {
         c.stealth = stealth;
         _lobby_dirty = true;
+        // Hidden is offline to the friends too.
+        _send_friend_lists(_accounts.followers_of(c.user_id), c.id);
     }
     _send(c.id, OnlineMsgType::STEALTH_STATUS, Json{{"stealth", c.stealth}});
 }
@@ -479,11 +486,15 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
     const bool queued = _work.verify(*secret, account->password_record, [this, id](bool ok) {
         _continue(id, [&](Conn& conn) {
             if (!ok) return _error(conn.id, text("online_wrong_password"));
+            // Taken first: the removal takes the friend entries naming the account with it.
+            const std::vector<std::string> followers = _accounts.followers_of(conn.user_id);
             _accounts.remove(conn.user_id);
             console_line("[Server] Deleted account " + conn.user_id);
             _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
             // The session belonged to the account: it ends with it.
+            const ConnectionId gone = conn.id;
             _drop(conn);
+            _send_friend_lists(followers, gone);
         });
     });
     if (!queued) {
@@ -535,6 +546,15 @@ void BattleServerCore::_notify_followers(const Conn& c, bool login) {
             _send(f->id, OnlineMsgType::FRIEND_NOTIFICATION, Json{{"event", "login"}, {"display_name", c.name}});
         else
             _send(f->id, OnlineMsgType::FRIEND_LIST, _friend_list(f->user_id));
+    }
+}
+
+void BattleServerCore::_send_friend_lists(const std::vector<std::string>& user_ids, ConnectionId except) {
+    for (const std::string& id : user_ids) {
+        const auto it = _by_user.find(fold_case(id));
+        if (it == _by_user.end() || it->second == except) continue;
+        const Conn* f = _conn(it->second);
+        if (f && f->logged_in) _send(f->id, OnlineMsgType::FRIEND_LIST, _friend_list(f->user_id));
     }
 }
 
@@ -885,15 +905,25 @@ void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
 
 std::int64_t BattleServerCore::_battle_now(const Room& r) const { return _wall_ms() - r.t0_wall_ms; }
 
-std::string BattleServerCore::_make_scramble(int cube_size) {
-    switch (cube_size) {
-        case -1: return random_square1_moves(_rng, 12);
-        case -2: return random_skewb_moves(_rng, 11);
-        case -3: return random_pyraminx_moves(_rng, 11);
-        default: break;
+void BattleServerCore::_request_scramble(Room& r) {
+    r.battle = ++_battle_serial;
+    r.next_scramble.reset();
+    if (!_scrambler) {
+        r.next_scramble = random_move_battle_scramble(r.cube_size, _rng);
+        return;
     }
-    static constexpr int LENGTHS[] = {11, 21, 40, 60, 80, 100};
-    return random_cube_moves(_rng, LENGTHS[std::clamp(cube_size, 2, 7) - 2], cube_size);
+    const std::uint64_t key = r.key;
+    const std::uint64_t battle = r.battle;
+    _scrambler->request(r.cube_size, [this, key, battle](BattleScramble s) { _scramble_arrived(key, battle, std::move(s)); });
+}
+
+void BattleServerCore::_scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble) {
+    const auto it = _rooms.find(key);
+    // A battle that ended, or a room that closed, while its scramble was being made.
+    if (it == _rooms.end() || it->second.battle != battle || it->second.state != RoomState::COUNTDOWN) return;
+    Room& r = it->second;
+    r.next_scramble = std::move(scramble);
+    if (_now() - r.countdown_ms >= ONLINE_COUNTDOWN_MS) _start_inspection(r);
 }
 
 void BattleServerCore::_start_countdown(Room& r) {
@@ -903,6 +933,7 @@ void BattleServerCore::_start_countdown(Room& r) {
     r.t0_wall_ms = _wall_ms();
     r.scramble.clear();
     r.competitors.clear();
+    _request_scramble(r);
     std::vector<const Member*> seated;
     for (const Member& m : r.members)
         if (m.seated) seated.push_back(&m);
@@ -923,17 +954,14 @@ void BattleServerCore::_start_countdown(Room& r) {
 void BattleServerCore::_start_inspection(Room& r) {
     r.state = RoomState::INSPECTION;
     r.inspection_ms = _now();
-    r.scramble = _make_scramble(r.cube_size);
+    BattleScramble scramble = r.next_scramble ? std::move(*r.next_scramble) : random_move_battle_scramble(r.cube_size, _rng);
+    r.next_scramble.reset();
+    r.scramble = std::move(scramble.text);
     BattleInspection inspection;
     inspection.scramble = r.scramble;
-    inspection.scramble_source = "Simple Random Move";
+    inspection.scramble_source = scramble.source;
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_INSPECTION, inspection.to_payload(), r.id));
-    if (r.cube_size >= 2 && r.cube_size <= 7) {
-        for (Competitor& k : r.competitors) {
-            k.cube = std::make_unique<NxNCubeModel>(r.cube_size);
-            k.cube->apply_scramble(r.scramble);
-        }
-    }
+    for (Competitor& k : r.competitors) k.puzzle = std::make_unique<BattlePuzzle>(r.cube_size, r.scramble);
     _rooms_dirty = true;
 }
 
@@ -948,14 +976,10 @@ void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
     std::int64_t t = whole(p, "timestamp").value_or(_battle_now(r));
     if (std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
     ++k->moves;
-    if (k->cube && !k->finished) {
-        try {
-            k->cube->apply_move(action);
-        } catch (const std::exception&) {
-            // A token the model refuses turns nothing, on the player's screen as here.
-        }
-    }
-    if (!k->started && !is_whole_puzzle_turn(action) && !_start_solve(r, *k, whole(p, "solve_start_timestamp"), t)) return;
+    if (k->puzzle && !k->finished) k->puzzle->apply_move(action);
+    const bool rotation = is_whole_puzzle_turn(action);
+    if (!k->started && !rotation && !_start_solve(r, *k, whole(p, "solve_start_timestamp"), t)) return;
+    if (!rotation && !k->finished) ++k->solve_turns;
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, r.id), c.id);
 }
 
@@ -988,11 +1012,13 @@ void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
     Competitor* k = _competitor(r, c.id);
     if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING) || k->done()) return;
     if (!k->started) return _error(c.id, "A finish without a solve start was ignored.");
-    if (k->cube && !k->cube->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
+    if (!k->puzzle || !k->puzzle->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
     // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
-    const std::int64_t time_ms =
+    // Nor a solve faster than its turns can be typed, however they arrived.
+    const std::int64_t time_ms = std::max(
         credited_solve_time(whole(p, "time_ms"), _now() - k->start_seen_ms, k->penalty_ms, _limits.network_slack_ms,
-                            static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS);
+                            static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS),
+        fastest_solve_ms(k->solve_turns) + k->penalty_ms);
     std::int64_t t = whole(p, "local_timestamp").value_or(_battle_now(r));
     if (t <= 0 || std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
     k->finished = true;
@@ -1098,7 +1124,15 @@ void BattleServerCore::tick() {
             r.auto_start_at = 0;
             if (_seated(r) >= 2) _start_countdown(r);
         }
-        if (r.state == RoomState::COUNTDOWN && now - r.countdown_ms >= ONLINE_COUNTDOWN_MS) _start_inspection(r);
+        if (r.state == RoomState::COUNTDOWN && now - r.countdown_ms >= ONLINE_COUNTDOWN_MS) {
+            // The inspection waits for its scramble a while, then takes random moves.
+            if (r.next_scramble) {
+                _start_inspection(r);
+            } else if (now - r.countdown_ms >= ONLINE_COUNTDOWN_MS + SCRAMBLE_WAIT_MS) {
+                console_line("[Server] Room " + r.id + ": the scramble was late; random moves instead");
+                _start_inspection(r);
+            }
+        }
         if (r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING) {
             for (Competitor& k : r.competitors) {
                 if (k.done()) continue;

@@ -3,8 +3,9 @@
 #include "core/clock.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_packet.h"
-#include "puzzle/nxn_cube_model.h"
 #include "storage/account_store.h"
+#include "server/battle_puzzle.h"
+#include "server/battle_scrambler.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
 #include "server/server_config.h"
@@ -55,9 +56,11 @@ struct TokenBucket {
 // unexpected packet gets an ERROR and changes nothing. One thread only.
 class BattleServerCore {
 public:
-    // Password hashing goes to `work`; its answers must arrive on this object's thread.
+    // Password hashing goes to `work`, battle scrambles to `scrambler`; their answers must
+    // arrive on this object's thread. Without a scrambler, scrambles are random moves made
+    // at once.
     BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts, PasswordWork& work,
-                     ServerOutbox& out, const Clock& clock, std::uint64_t seed);
+                     ServerOutbox& out, const Clock& clock, std::uint64_t seed, BattleScrambler* scrambler = nullptr);
 
     void connection_opened(ConnectionId id);
     // One line without its newline, as the line reader cut it.
@@ -114,13 +117,14 @@ private:
         bool started = false;
         std::int64_t start_seen_ms = 0;  // when the server saw the solve's first turn
         std::int64_t penalty_ms = 0;     // the +2 of a late start, as the server judged it
+        int solve_turns = 0;             // turns that are no rotation, from the first one on
         bool finished = false;
         bool dnf = false;
         std::int64_t time_ms = 0;
         int moves = 0;
-        // The competitor's cube as its moves turned it (NxNxN rooms), so that a finish
+        // The competitor's puzzle as its moves turned it, so that a finish
         // whose moves do not solve the scramble is not believed.
-        std::unique_ptr<NxNCubeModel> cube;
+        std::unique_ptr<BattlePuzzle> puzzle;
         bool done() const { return finished || dnf; }
     };
     struct Room {
@@ -141,6 +145,8 @@ private:
         std::int64_t countdown_ms = 0;
         std::int64_t inspection_ms = 0;
         std::int64_t t0_wall_ms = 0;
+        std::uint64_t battle = 0;  // which battle a scramble's answer belongs to
+        std::optional<BattleScramble> next_scramble;  // arrived during the countdown
         std::string scramble;
         std::vector<Competitor> competitors;
     };
@@ -209,11 +215,16 @@ private:
     bool _start_solve(Room& r, Competitor& k, std::optional<std::int64_t> claimed_start, std::int64_t t);
     void _maybe_finish(Room& r);
     std::int64_t _battle_now(const Room& r) const;
-    std::string _make_scramble(int cube_size);
+    // Asks for the battle's scramble as its countdown starts, off this thread.
+    void _request_scramble(Room& r);
+    void _scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble);
     void _close_room_if_empty(std::uint64_t key);
 
     Json _friend_list(const std::string& user_id);
     void _notify_followers(const Conn& c, bool login);
+    // A fresh FRIEND_LIST to each of these accounts that is logged in: their friend's
+    // name, visibility or account changed.
+    void _send_friend_lists(const std::vector<std::string>& user_ids, ConnectionId except);
     void _match_found(const MatchmakingQueue::Entry& a, const MatchmakingQueue::Entry& b);
     void _queue_status(int cube_size);
 
@@ -227,6 +238,8 @@ private:
     ServerOutbox& _out;
     const Clock& _clock;
     std::mt19937_64 _rng;
+    BattleScrambler* _scrambler;
+    std::uint64_t _battle_serial = 0;
 
     std::unordered_map<ConnectionId, Conn> _conns;
     std::unordered_map<std::string, ConnectionId> _by_user;  // folded user id

@@ -11,6 +11,8 @@ bool is_whole_puzzle_turn(std::string_view move) {
     return c == 'x' || c == 'y' || c == 'z' || c == 'X' || c == 'Y' || c == 'Z';
 }
 
+std::int64_t fastest_solve_ms(int turns) { return std::max(0, turns - 1) * MIN_TURN_INTERVAL_MS; }
+
 InspectionVerdict judge_inspection(std::int64_t seen_ms, std::int64_t slack_ms) {
     if (seen_ms > INSPECTION_DNF_MS + slack_ms) return InspectionVerdict::DNF;
     if (seen_ms > INSPECTION_MS + slack_ms) return InspectionVerdict::PLUS_TWO;

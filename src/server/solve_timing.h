@@ -16,6 +16,13 @@ inline constexpr std::int64_t INSPECTION_PENALTY_MS = 2000;
 // other move starts it, as the battle screen does.
 bool is_whole_puzzle_turn(std::string_view move);
 
+// The fastest that turns can follow each other on the keyboard, and then some: 40 a
+// second, well beyond the fastest human typing kept up over a solve. The server sees a
+// solve only as packets arrive, and a solve turned offline can be sent in one burst, so
+// a solve of n turns is never credited less than n - 1 such steps.
+inline constexpr std::int64_t MIN_TURN_INTERVAL_MS = 25;
+std::int64_t fastest_solve_ms(int turns);
+
 enum class InspectionVerdict { IN_TIME, PLUS_TWO, DNF };
 
 // The verdict on a solve whose first turn the server saw `seen_ms` after it sent the

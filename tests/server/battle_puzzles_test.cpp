@@ -2,8 +2,10 @@
 // believes.
 #include "server/battle_ranking.h"
 #include "server/battle_server_core.h"
+#include "server/solve_timing.h"
 #include "server_core_fixture.h"
 #include "puzzle_solutions.h"
+#include "puzzle/skewb_model.h"
 
 #include <nlohmann/json.hpp>
 
@@ -85,16 +87,19 @@ TEST_P(PuzzleBattleTest, the_server_times_the_solve_from_its_first_turn_after_in
         std::optional<std::int64_t> claimed_ms;
         std::int64_t credited_ms;  // -1: a DNF
     };
+    // -2: the fastest the solve's turns can be typed.
+    const std::int64_t FASTEST = -2;
     const Case cases[] = {
-        {"turned during inspection, started on the last move, 1 ms claimed", 1000, true, 4000, 1, 4000},
-        {"an honest claim a little under the server's", 2000, false, 6000, 6000 - SLACK, 6000 - SLACK},
-        {"a claim beyond the slack", 2000, false, 6000, 6000 - SLACK - 1, 6000},
-        {"no claim at all", 2000, false, 6000, std::nullopt, 6000},
-        {"a claim longer than the server's is the player's own", 2000, false, 6000, 6500, 6500},
-        {"started within the slack after 15 s: no +2", 15000 + SLACK, false, 3000, 3000, 3000},
-        {"started after 15 s, the client's own +2 kept", 15500, false, 3000, 5000, 5000},
-        {"started late, +2 left out of the claim", 15000 + SLACK + 100, false, 3000, 3000, 5000},
-        {"started after 17 s", 17000 + SLACK + 50, false, 3000, 3000, -1},
+        {"turned during inspection, started on the last move, 1 ms claimed", 1000, true, 10000, 1, 10000},
+        {"an honest claim a little under the server's", 2000, false, 10000, 10000 - SLACK, 10000 - SLACK},
+        {"a claim beyond the slack", 2000, false, 10000, 10000 - SLACK - 1, 10000},
+        {"no claim at all", 2000, false, 10000, std::nullopt, 10000},
+        {"a claim longer than the server's is the player's own", 2000, false, 10000, 10500, 10500},
+        {"turned offline and sent in one burst, 1 ms claimed", 2000, false, 0, 1, FASTEST},
+        {"started within the slack after 15 s: no +2", 15000 + SLACK, false, 10000, 10000, 10000},
+        {"started after 15 s, the client's own +2 kept", 15500, false, 10000, 12000, 12000},
+        {"started late, +2 left out of the claim", 15000 + SLACK + 100, false, 10000, 10000, 12000},
+        {"started after 17 s", 17000 + SLACK + 50, false, 10000, 10000, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +114,7 @@ TEST_P(PuzzleBattleTest, the_server_times_the_solve_from_its_first_turn_after_in
         advance((c.first_turn_ms - 200) / 100 * 100);
         clock.advance((c.first_turn_ms - 200) % 100);
         turn(alice, solution[0], c.claims_start_on_last_move ? 0 : t);
-        if (c.credited_ms < 0) {
+        if (c.credited_ms == -1) {
             const auto result = result_of("alice");
             ASSERT_TRUE(result);
             EXPECT_TRUE(result->dnf);
@@ -125,7 +130,7 @@ TEST_P(PuzzleBattleTest, the_server_times_the_solve_from_its_first_turn_after_in
         ASSERT_TRUE(result);
         EXPECT_FALSE(result->dnf);
         EXPECT_EQ(result->status, "WIN");
-        EXPECT_EQ(result->time_ms, c.credited_ms);
+        EXPECT_EQ(result->time_ms, c.credited_ms == FASTEST ? fastest_solve_ms(static_cast<int>(solution.size())) : c.credited_ms);
     }
 }
 
@@ -140,7 +145,79 @@ TEST_P(PuzzleBattleTest, an_inspection_without_any_turn_is_a_dnf_once_its_slack_
     EXPECT_TRUE(result->dnf);
 }
 
+// The same corner turns written in the Skewb's other notation, by the corner each turns.
+std::vector<std::string> in_sarah_notation(const std::vector<std::string>& wca) {
+    std::vector<std::string> out;
+    for (const std::string& move : wca) {
+        const std::string letter = move.substr(0, 1);
+        const auto axis = SkewbModel::corner_axis(letter, "wca");
+        std::string sarah;
+        for (const char c : SkewbModel::corner_letters("sarah")) {
+            const auto other = SkewbModel::corner_axis(std::string(1, c), "sarah");
+            if (axis && other && other->x == axis->x && other->y == axis->y && other->z == axis->z) sarah = std::string(1, c);
+        }
+        EXPECT_FALSE(sarah.empty()) << move;
+        out.push_back(sarah + move.substr(1));
+    }
+    return out;
+}
+
+TEST_P(PuzzleBattleTest, a_finish_counts_only_when_the_relayed_moves_solve_the_scramble) {
+    const std::string refused = "Your moves do not solve the scramble; the finish was not counted.";
+    begin_battle();
+    advance(1000);
+    // A finish straight after the first turn, and one after junk a model does not know.
+    turn(alice, solution[0], t);
+    finish(alice, 500);
+    turn(alice, "Qw9");
+    finish(alice, 600);
+    const auto errors = RecordingOutbox::of_type(out.take(alice), "ERROR");
+    ASSERT_EQ(errors.size(), 2u);
+    for (const ReceivedPacket& p : errors) EXPECT_EQ(payload_text(p.payload, "message"), refused);
+    EXPECT_TRUE(RecordingOutbox::of_type(out.take(bob), "FINISH").empty());
+    // All but the last move: still not solved.
+    for (std::size_t i = 1; i + 1 < solution.size(); ++i) turn(alice, solution[i]);
+    finish(alice, 700);
+    ASSERT_EQ(RecordingOutbox::of_type(out.take(alice), "ERROR").size(), 1u);
+    EXPECT_TRUE(RecordingOutbox::of_type(out.take(bob), "FINISH").empty());
+    // The last one solves it; moves after the finish turn nothing that matters.
+    turn(alice, solution.back());
+    finish(alice, 800);
+    EXPECT_TRUE(RecordingOutbox::of_type(out.take(alice), "ERROR").empty());
+    const auto fin = RecordingOutbox::of_type(out.take(bob), "FINISH");
+    ASSERT_EQ(fin.size(), 1u);
+    EXPECT_EQ(payload_text(fin[0].payload, "player_name"), "alice");
+
+    // Bob's puzzle is his own: alice's moves solved alice's only.
+    turn(bob, solution[0]);
+    finish(bob, 900);
+    const auto bob_errors = RecordingOutbox::of_type(out.take(bob), "ERROR");
+    ASSERT_EQ(bob_errors.size(), 1u);
+    EXPECT_EQ(payload_text(bob_errors[0].payload, "message"), refused);
+}
+
+class SkewbBattleTest : public PuzzleBattleTest {};
+
+TEST_P(SkewbBattleTest, a_solve_counts_in_either_notation) {
+    for (const bool sarah : {false, true}) {
+        SCOPED_TRACE(sarah ? "sarah" : "wca");
+        begin_battle();
+        give_up(bob);
+        const std::vector<std::string> moves = sarah ? in_sarah_notation(solution) : solution;
+        if (sarah) {
+            EXPECT_NE(moves, solution) << "the notations differ";
+        }
+        turn(alice, moves[0], t);
+        for (std::size_t i = 1; i < moves.size(); ++i) turn(alice, moves[i]);
+        finish(alice, 5000);
+        const auto result = result_of("alice");
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(result->dnf);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, PuzzleBattleTest, testing::ValuesIn(EVERY_PUZZLE), puzzle_name);
+INSTANTIATE_TEST_SUITE_P(Server, SkewbBattleTest, testing::Values(Puzzle{"skewb", -2}), puzzle_name);
 
 }  // namespace
 }  // namespace korvane::test

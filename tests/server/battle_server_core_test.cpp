@@ -255,6 +255,48 @@ TEST_F(ServerCoreTest, friends_show_their_status_and_hear_of_logins) {
     EXPECT_EQ(FriendList::from_payload(lists[0].payload).friends[0].status, "offline");
 }
 
+TEST_F(ServerCoreTest, friend_lists_follow_renames_and_drop_deleted_accounts) {
+    const ConnectionId a = login("alice");
+    const ConnectionId b = login("bob");
+    send(a, OnlinePacket::build_friend_add("bob"));
+    out.take(a);
+    const auto last_list = [&]() -> std::optional<FriendList> {
+        const auto lists = RecordingOutbox::of_type(out.take(a), "FRIEND_LIST");
+        if (lists.size() != 1) return std::nullopt;
+        return FriendList::from_payload(lists[0].payload);
+    };
+
+    send(b, OnlinePacket::build_update_profile("Robert"));
+    auto list = last_list();
+    ASSERT_TRUE(list) << "a rename is sent to the friends at once";
+    ASSERT_EQ(list->friends.size(), 1u);
+    EXPECT_EQ(list->friends[0].user_id, "bob");
+    EXPECT_EQ(list->friends[0].display_name, "Robert");
+    EXPECT_EQ(list->friends[0].status, "lobby");
+
+    send(b, OnlinePacket::build_stealth_toggle(true));
+    list = last_list();
+    ASSERT_TRUE(list) << "going hidden shows the friend offline";
+    EXPECT_EQ(list->friends.at(0).status, "offline");
+    EXPECT_FALSE(list->friends.at(0).online);
+    send(b, OnlinePacket::build_stealth_toggle(false));
+    out.take(a);
+
+    send(b, OnlinePacket::build_delete_account("pw-bob"));
+    list = last_list();
+    ASSERT_TRUE(list) << "a deleted account leaves its friends' lists at once";
+    EXPECT_TRUE(list->friends.empty());
+    EXPECT_TRUE(out.closed.count(b));
+    core->connection_closed(b);
+
+    // The entry went with the account: a new account of the same id is nobody's friend.
+    register_account("bob", "pw-bob", "bob");
+    send(a, OnlinePacket::build("FRIEND_LIST"));
+    list = last_list();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->friends.empty());
+}
+
 // ---- Chat
 
 TEST_F(ServerCoreTest, chat_goes_where_its_channel_says_with_the_senders_own_name) {
@@ -580,6 +622,7 @@ TEST_F(BattleTest, a_player_who_drops_is_a_dnf_and_the_battle_ends_for_the_other
     EXPECT_EQ(results[0].status, "WIN");
     EXPECT_EQ(results[1].player, "alice");
     EXPECT_TRUE(results[1].dnf);
+    EXPECT_EQ(results[1].rank, UNPLACED_RANK) << "second of two, yet no silver for a DNF";
 }
 
 TEST_F(BattleTest, inspection_that_runs_out_is_a_dnf_even_for_a_silent_client) {

@@ -7,6 +7,7 @@
 #include "protocol/online_packet.h"
 #include "protocol/online_payloads.h"
 #include "protocol/packet_line_reader.h"
+#include "server/solve_timing.h"
 #include "support/scramble_solution.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
@@ -180,11 +181,14 @@ TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
     ASSERT_TRUE(wait_until([&] { return alice.inspection && bob.inspection; }, WAIT_MS));
     EXPECT_EQ(alice.inspection->scramble, bob.inspection->scramble);
     EXPECT_FALSE(alice.inspection->scramble.empty());
+    // The server's own random-state engine made it, and says so.
+    EXPECT_EQ(alice.inspection->scramble_source, "Korvane Scrambler (random state)");
     // Inspection starts the countdown's length after t0.
     EXPECT_GE(alice.battle_time(), ONLINE_COUNTDOWN_MS);
 
     // Both solve the scramble; Bob at once, Alice after a pause. The server counts a
-    // finish only when the moves it relayed solve the scramble.
+    // finish only when the moves it relayed solve the scramble, and no faster than its
+    // turns can be typed.
     const std::vector<std::string> solution = scramble_solution(alice.inspection->scramble);
     const auto solve = [&](User& u) {
         const std::int64_t start = u.battle_time();
@@ -201,18 +205,18 @@ TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
     EXPECT_EQ(alice.finishes[0].player_name, "Bob");
     QThread::msleep(200);
     const std::int64_t a_start = solve(alice);
-    QThread::msleep(200);
+    QThread::msleep(1200);
     alice.net.send_finish(alice.battle_time() - a_start, static_cast<int>(solution.size()), alice.battle_time());
     ASSERT_TRUE(wait_until([&] { return alice.results && bob.results; }, WAIT_MS));
     const auto& r = bob.results->results;
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].player, "Bob");
     EXPECT_EQ(r[0].status, "WIN");
-    EXPECT_EQ(r[0].time_ms, 120);
+    EXPECT_EQ(r[0].time_ms, fastest_solve_ms(static_cast<int>(solution.size()))) << "120 ms claimed for all the turns at once";
     EXPECT_EQ(r[1].player, "Alice");
     EXPECT_EQ(r[1].status, "LOSE");
     EXPECT_EQ(r[1].move_count, static_cast<int>(solution.size()));
-    EXPECT_GE(r[1].time_ms, 200);
+    EXPECT_GE(r[1].time_ms, 1200);
     // And back in the room, seated, for the next one.
     const int updates = alice.room_updates;
     ASSERT_TRUE(wait_until([&] { return alice.room_updates > updates || alice.room->ready_list.empty(); }, WAIT_MS));
