@@ -50,13 +50,15 @@ TEST_F(BattleServerFlowTest, two_programs_battle_and_each_stores_its_solve_and_r
     ASSERT_FALSE(scramble.empty());
     ASSERT_EQ(bob->battle().flow().current_scramble(), scramble);
 
-    // Bob types his solution at once; Alice takes her time over each move.
+    // Bob types his solution at once; Alice takes her time over each move, slower than the
+    // fastest pace the server credits (a burst of turns counts as turned at that pace, so
+    // both at once would tie).
     for (const std::string& move : scramble_solution(scramble)) ASSERT_TRUE(bob->type_move(move)) << move;
     QSignalSpy alice_saw_finish(&alice->net(), &OnlineNetworkManager::player_finished);
     ASSERT_TRUE(wait_until([&] { return alice_saw_finish.count() == 1; }, PROGRAM_WAIT_MS));
     for (const std::string& move : scramble_solution(scramble)) {
         ASSERT_TRUE(alice->type_move(move)) << move;
-        QThread::msleep(20);
+        QThread::msleep(60);
         QCoreApplication::processEvents();
     }
 
