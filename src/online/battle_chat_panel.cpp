@@ -93,7 +93,8 @@ void BattleChatPanel::_on_room_chat_send() {
     }
     // A line shows as sent only once it went out; refused text stays in the field.
     if (const auto refusal = chat_send_refusal(text, _network->is_connected())) return show_warning(*refusal);
-    if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), text))) return show_warning(*unsent);
+    if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), text)))
+        return show_warning(*unsent);
     _chat_display->append(format_chat_html(chat_time_text(QDateTime::currentMSecsSinceEpoch()), chat_qtext(_my_name),
                                            text, true, _chat_font_size()));
     _txt_chat_input->clear();
@@ -110,7 +111,8 @@ void BattleChatPanel::_show_admin_login_dialog() {
         const QString password = dialog->password();
         if (password.isEmpty()) return;
         // The password goes to the server only, never into the view.
-        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), QStringLiteral("/login ") + password)))
+        const QString command = QStringLiteral("/login ") + password;
+        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), command)))
             return show_warning(*unsent);
         _chat_display->append(
             chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), NOTICE_GREY, _chat_font_size()));

@@ -440,7 +440,8 @@ void LobbySocialPanel::_open_admin_login() {
         const QString password = dialog->password();
         if (password.isEmpty()) return;
         // The password goes to the server only: never into the view, a buffer or a log.
-        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(_current_channel, QStringLiteral("/login ") + password))) {
+        const QString command = QStringLiteral("/login ") + password;
+        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(_current_channel, command))) {
             show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + *unsent, NOTICE_RED, _chat_font_size()));
             return;
         }

@@ -360,9 +360,9 @@ ChatSent OnlineNetworkManager::send_chat(const QString& channel, const QString& 
                                          const std::optional<QString>& target) {
     std::optional<std::string> to;
     if (target) to = manager_utf8(*target);
-    return _send_packet(OnlinePacket::build_chat(manager_utf8(channel), manager_utf8(message), manager_utf8(_player_name), to))
-               ? ChatSent::SENT
-               : ChatSent::NOT_CONNECTED;
+    const std::string bytes =
+        OnlinePacket::build_chat(manager_utf8(channel), manager_utf8(message), manager_utf8(_player_name), to);
+    return _send_packet(bytes) ? ChatSent::SENT : ChatSent::NOT_CONNECTED;
 }
 
 ChatSent OnlineNetworkManager::send_typed_chat(const QString& channel, const QString& message,
