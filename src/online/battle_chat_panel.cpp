@@ -19,6 +19,7 @@ namespace korvane {
 namespace {
 
 const QString NOTICE_GREY = QStringLiteral("#AAAAAA");
+const QString NOTICE_RED = QStringLiteral("#FF5555");
 
 QString chat_qtext(const std::string& text) { return QString::fromStdString(text); }
 
@@ -66,6 +67,9 @@ BattleChatPanel::BattleChatPanel(OnlineNetworkManager* network, QWidget* parent)
     connect(_txt_chat_input, &QLineEdit::returnPressed, this, &BattleChatPanel::_on_room_chat_send);
     connect(_btn_chat_send, &QPushButton::clicked, this, &BattleChatPanel::_on_room_chat_send);
     connect(_network, &OnlineNetworkManager::chat_received, this, &BattleChatPanel::_on_room_chat_received);
+    // What the server refuses (a chat line, a seat during a battle, a wrong administrator
+    // password) is said where the user is, not only in the hidden lobby.
+    connect(_network, &OnlineNetworkManager::error_received, this, &BattleChatPanel::show_warning);
 }
 
 void BattleChatPanel::enter_room(const std::string& my_name) {
@@ -87,10 +91,17 @@ void BattleChatPanel::_on_room_chat_send() {
         _show_admin_login_dialog();
         return;
     }
-    _network->send_chat(room_channel(), text);
+    // A line shows as sent only once it went out; refused text stays in the field.
+    if (const auto refusal = chat_send_refusal(text, _network->is_connected())) return show_warning(*refusal);
+    if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), text)))
+        return show_warning(*unsent);
     _chat_display->append(format_chat_html(chat_time_text(QDateTime::currentMSecsSinceEpoch()), chat_qtext(_my_name),
                                            text, true, _chat_font_size()));
     _txt_chat_input->clear();
+}
+
+void BattleChatPanel::show_warning(const QString& text) {
+    _chat_display->append(chat_notice_html(QString::fromUtf8("⚠ ") + text, NOTICE_RED, _chat_font_size()));
 }
 
 void BattleChatPanel::_show_admin_login_dialog() {
@@ -100,7 +111,9 @@ void BattleChatPanel::_show_admin_login_dialog() {
         const QString password = dialog->password();
         if (password.isEmpty()) return;
         // The password goes to the server only, never into the view.
-        _network->send_chat(room_channel(), QStringLiteral("/login ") + password);
+        const QString command = QStringLiteral("/login ") + password;
+        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), command)))
+            return show_warning(*unsent);
         _chat_display->append(
             chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), NOTICE_GREY, _chat_font_size()));
     });

@@ -29,6 +29,8 @@ public:
     // The players list, as rich text whose outside parts were escaped.
     void show_players(const QString& html);
     int unread_chat_count() const { return _unread_chat_count; }
+    // A red notice line of the screen's own ("⚠ " and the text).
+    void show_warning(const QString& text);
     void clear_unread() { _unread_chat_count = 0; }
 
 signals:

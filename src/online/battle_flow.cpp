@@ -71,7 +71,21 @@ void BattleFlow::end_battle() {
     _phase = BattlePhase::IDLE;
     _is_solving = false;
     _dnf_sent = false;
+    _own_finished = false;
     _stop_timers();
+}
+
+void BattleFlow::connection_lost() {
+    end_battle();
+    _auto_leave_seat_after_result = false;
+    _battle_replay.reset();
+    // Whatever still claims to be this battle's result stores nothing.
+    _battle_result_taken = true;
+}
+
+bool BattleFlow::can_give_up() const {
+    return (_phase == BattlePhase::INSPECTION || _phase == BattlePhase::SOLVING) && !_dnf_sent && !_own_finished &&
+           holds_seat(_room_info, _my_name);
 }
 
 // The server names the user in what it relays as it names anyone.
@@ -91,6 +105,7 @@ void BattleFlow::_on_battle_countdown(const OnlinePayload& payload) {
     _stop_timers();
     _is_solving = false;
     _dnf_sent = false;
+    _own_finished = false;
     _auto_leave_seat_after_result = false;
     _battle_result_taken = false;
     _move_count = 0;
@@ -208,8 +223,9 @@ void BattleFlow::local_move(const QString& move_text) {
             if (_inspection_penalty == 2) ms += BATTLE_PLUS_TWO_MS;
             solve_time = ms;
             _solve_timer->stop();
-            Q_EMIT own_solved(ms);
             _is_solving = false;
+            _own_finished = true;
+            Q_EMIT own_solved(ms);
         }
     }
 
@@ -240,6 +256,8 @@ void BattleFlow::_update_solve_time() {
 
 bool BattleFlow::declare_dnf() {
     if (_phase != BattlePhase::INSPECTION && _phase != BattlePhase::SOLVING) return false;
+    // A finished solve stands: the server keeps the finish, so a DNF shown now would be false.
+    if (_own_finished) return false;
     _is_solving = false;
     _dnf_sent = true;
     _stop_timers();

@@ -47,12 +47,20 @@ public:
     void leave();
     // Idle after a battle ended (result or abort): nobody solving, the timers stopped.
     void end_battle();
+    // The connection to the server ended: the battle cannot go on. Idle, the clock
+    // stopped, and the recording dropped, so nothing of this battle is stored as if it
+    // had been played to its end.
+    void connection_lost();
 
     // The user's own move: timed, checked for the solved state, sent and recorded.
     // Nothing outside inspection and solving.
     void local_move(const QString& move);
-    // The user's DNF during inspection or solving; false (nothing done) at any other time.
+    // The user's DNF during inspection or solving, before the own finish; false (nothing
+    // done) at any other time.
     bool declare_dnf();
+    // Whether the user may still give up: seated, in inspection or solving, neither
+    // finished nor given up yet.
+    bool can_give_up() const;
 
     // What the result of the current battle takes: the recording and the scramble, whether
     // the user gave up (the seat goes later), and whether a result of this battle was
@@ -72,6 +80,8 @@ public:
     int inspection_penalty() const { return _inspection_penalty; }
     bool is_solving() const { return _is_solving; }
     bool dnf_sent() const { return _dnf_sent; }
+    // The own solve reached the solved state in this battle.
+    bool own_finished() const { return _own_finished; }
     int move_count() const { return _move_count; }
     const std::string& current_scramble() const { return _current_scramble; }
     // The recording of the current battle, from its countdown until the result.
@@ -138,6 +148,7 @@ private:
     std::int64_t _solve_start_time = 0;  // monotonic milliseconds
     std::int64_t _solve_start_t = 0;     // battle time of the solve start
     bool _dnf_sent = false;
+    bool _own_finished = false;
     int _move_count = 0;
     std::string _current_scramble;
     std::optional<BattleReplayData> _battle_replay;

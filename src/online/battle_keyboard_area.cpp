@@ -50,7 +50,7 @@ void BattleKeyboardArea::rebuild(const std::vector<KeyboardSeat>& seats, int cub
     _player_keyboards.clear();
 
     for (const KeyboardSeat& seat : seats) {
-        auto* group = new QGroupBox(qtext(seat.name));
+        auto* group = new QGroupBox(literal_title(qtext(seat.name)));
         group->setObjectName(QStringLiteral("battle_kb_player"));
         group->setStyleSheet(battle_group_style(seat.color, 2, 10));
         auto* layout = new QVBoxLayout(group);

@@ -107,7 +107,7 @@ void BattleReplayCompetitorViews::show_battle(const BattleReplayData& record) {
         _time_row->addWidget(frame);
         _widgets.push_back(frame);
 
-        auto* history_group = new QGroupBox(mnemonic_safe(name), _history_layout->parentWidget());
+        auto* history_group = new QGroupBox(literal_title(name), _history_layout->parentWidget());
         history_group->setStyleSheet(group_style(color));
         auto* history_layout = new QVBoxLayout(history_group);
         auto* history = new QListWidget(history_group);
@@ -117,7 +117,7 @@ void BattleReplayCompetitorViews::show_battle(const BattleReplayData& record) {
         _history_layout->addWidget(history_group);
         _widgets.push_back(history_group);
 
-        auto* cube_group = new QGroupBox(mnemonic_safe(name), _cube_grid->parentWidget());
+        auto* cube_group = new QGroupBox(literal_title(name), _cube_grid->parentWidget());
         cube_group->setStyleSheet(group_style(color));
         auto* cube_layout = new QVBoxLayout(cube_group);
         auto* cube = new RemoteCubeWidget(name, record.cube_size, cube_group, _clock);

@@ -121,7 +121,7 @@ QWidget* BattleResultDialog::_build_card(const BattleResult& result, bool own, b
         lbl_medal->setAlignment(Qt::AlignCenter);
         left_layout->addWidget(lbl_medal);
     }
-    auto* place = make_label(_ordinal(result.rank), QStringLiteral("lbl_place"), label_style(sizes.place, colors.accent), left);
+    auto* place = make_label(place_text(result.rank), QStringLiteral("lbl_place"), label_style(sizes.place, colors.accent), left);
     place->setAlignment(Qt::AlignCenter);
     left_layout->addWidget(place);
     row->addWidget(left);

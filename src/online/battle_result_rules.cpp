@@ -30,6 +30,36 @@ QString place_medal(int rank) {
     }
 }
 
+QString place_text(int rank) { return rank > 0 ? ordinal_text(rank) : QStringLiteral("-"); }
+
+std::vector<BattleResult> fair_battle_results(const std::vector<BattleResult>& results) {
+    const auto is_dnf = [](const BattleResult& r) { return r.dnf || r.status == "DNF"; };
+    const auto known = [](const std::string& status) {
+        return status.empty() || status == "WIN" || status == "LOSE" || status == "DRAW" || status == "DNF";
+    };
+    std::vector<BattleResult> finishers;
+    std::vector<BattleResult> dnfs;
+    for (const BattleResult& r : results) (is_dnf(r) ? dnfs : finishers).push_back(r);
+
+    std::size_t first_ties = 0;
+    for (const BattleResult& f : finishers)
+        if (f.time_ms == finishers.front().time_ms) ++first_ties;
+    std::vector<BattleResult> fair;
+    for (std::size_t i = 0; i < finishers.size(); ++i) {
+        BattleResult r = finishers[i];
+        r.rank = i > 0 && r.time_ms == finishers[i - 1].time_ms ? fair.back().rank : static_cast<int>(i) + 1;
+        if (known(r.status)) r.status = r.rank != 1 ? "LOSE" : (first_ties > 1 ? "DRAW" : "WIN");
+        fair.push_back(std::move(r));
+    }
+    for (BattleResult r : dnfs) {
+        r.rank = 0;
+        r.dnf = true;
+        if (known(r.status)) r.status = "DNF";
+        fair.push_back(std::move(r));
+    }
+    return fair;
+}
+
 ResultDialogTheme result_dialog_theme(bool dark) {
     if (dark)
         return {"#1a1a2e", "#e0e0e0", "#45475a", "#e0e0e0", "#585b70", "#585b70", "#666680", "#22223a", "#333350"};

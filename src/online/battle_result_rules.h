@@ -20,6 +20,18 @@ QString ordinal_text(int n);
 // The medal of places 1, 2 and 3; empty for any other place.
 QString place_medal(int rank);
 
+// The place column of a result card: the ordinal, or "-" for a result without a place
+// (a DNF, see fair_battle_results).
+QString place_text(int rank);
+
+// The results as the dialog shows them and the replay store keeps them, whatever order and
+// ranks the server sent: every finisher ahead of every DNF, finishers in the server's order,
+// each placed after the finishers before it (an equal time shares the place), the first
+// place "WIN" alone or "DRAW" shared and the others "LOSE". A DNF (the flag or the status)
+// has no place (rank 0), hence no medal, and the status "DNF", so a battle that nobody
+// finished has no winner. An unknown status is left as it came.
+std::vector<BattleResult> fair_battle_results(const std::vector<BattleResult>& results);
+
 // The colours of the result dialog for dark_mode on or off.
 struct ResultDialogTheme {
     QString background;

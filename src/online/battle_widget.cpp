@@ -7,6 +7,7 @@
 #include "online/battle_chat_panel.h"
 #include "online/battle_header.h"
 #include "online/battle_result_handler.h"
+#include "online/battle_result_rules.h"
 #include "online/announcement_bar.h"
 #include "online/chat_line.h"
 #include "online/online_widget_helpers.h"
@@ -149,6 +150,7 @@ void BattleWidget::_connect_network() {
             });
     connect(_network, &OnlineNetworkManager::battle_result, this, &BattleWidget::_on_battle_result);
     connect(_network, &OnlineNetworkManager::kicked, this, &BattleWidget::_on_kicked);
+    connect(_network, &OnlineNetworkManager::disconnected, this, &BattleWidget::_on_connection_lost);
 }
 
 void BattleWidget::set_hide_toggles(bool hide_chat, bool hide_names) { _header->set_hide_toggles(hide_chat, hide_names); }
@@ -176,6 +178,7 @@ void BattleWidget::enter_room(const RoomInfo& room_info) {
     _header->set_ready(false, seated && RemoteViewRules::is_showable_size(_room_info.cube_size));
     _header->set_seat(seated, true);
     _header->set_force_start_visible(false);
+    _update_dnf_button();
 
     _chat->enter_room(_my_name);
     _header->clear_unread();
@@ -197,8 +200,11 @@ void BattleWidget::_update_players_display() {
     _chat->show_players(players_list_html(_room_info, _my_name, _header->names_hidden()));
 }
 
+void BattleWidget::_update_dnf_button() { _header->set_dnf_visible(_flow->can_give_up() && _network->is_connected()); }
+
 void BattleWidget::_update_room_buttons() {
-    const bool idle = _flow->phase() == BattlePhase::IDLE;
+    // Without a connection nothing these buttons send would go out.
+    const bool idle = _flow->phase() == BattlePhase::IDLE && _network->is_connected();
     const bool seated = _seated();
     const bool playable = RemoteViewRules::is_showable_size(_room_info.cube_size);
     _header->set_ready(is_ready(_room_info, _my_name), seated && idle && playable);
@@ -271,7 +277,7 @@ void BattleWidget::_on_seat_toggle(bool on) {
     // sending both.
     _header->set_seat_enabled(false);
     QTimer::singleShot(SEAT_REENABLE_DELAY_MS, this, [this] {
-        if (_flow->phase() == BattlePhase::IDLE) _header->set_seat_enabled(true);
+        if (_flow->phase() == BattlePhase::IDLE && _network->is_connected()) _header->set_seat_enabled(true);
     });
 }
 
@@ -295,9 +301,12 @@ void BattleWidget::_connect_flow() {
     connect(_flow, &BattleFlow::inspection_started, this, &BattleWidget::_on_inspection_started);
     connect(_flow, &BattleFlow::inspection_shown, this, [this](const QString& text, const QString& color) {
         _grid->set_own_time(text, color);
+        // The others' inspection ends with their own start or DNF, which the server tells.
+        if (!inspection_display(_flow->inspection_remaining()).runs_out) _grid->show_opponents_inspection(text, color);
     });
     connect(_flow, &BattleFlow::inspection_ran_out, this, [this] {
-        _header->set_dnf_visible(false);
+        _update_dnf_button();
+        _grid->end_opponents_inspection();
         _header->set_phase(QStringLiteral("DNF - ") + korvane::tr("online_room_waiting"), ALERT_COLOR);
     });
     connect(_flow, &BattleFlow::solving_started, this,
@@ -305,12 +314,15 @@ void BattleWidget::_connect_flow() {
     connect(_flow, &BattleFlow::own_solve_started, this, [this] {
         _header->set_phase(korvane::tr("online_room_solving"), SOLVING_COLOR);
         _grid->set_own_time(battle_seconds_text(0), QString());
+        _grid->end_opponents_inspection();
     });
     connect(_flow, &BattleFlow::own_time_running, this, [this](std::int64_t ms) {
         if (QLabel* label = _grid->my_time_label()) label->setText(battle_seconds_text(ms));
     });
-    connect(_flow, &BattleFlow::own_solved, this,
-            [this](std::int64_t ms) { _grid->set_own_time(battle_seconds_text(ms), QString()); });
+    connect(_flow, &BattleFlow::own_solved, this, [this](std::int64_t ms) {
+        _grid->set_own_time(battle_seconds_text(ms), QString());
+        _update_dnf_button();
+    });
     connect(_flow, &BattleFlow::own_move_made, this, [this](const QString& move, std::int64_t t) {
         _grid->add_my_history_entry(move, t);
         _grid->keyboard_area()->update_kb_display(move, qtext(_my_name));
@@ -348,18 +360,40 @@ void BattleWidget::_on_inspection_started(const QString& scramble, const QString
         _lbl_scramble->setText(korvane::tr("online_spectate_hidden"));
     }
     _grid->show_scramble(utf8(scramble));
-    if (seated) _header->set_dnf_visible(true);
+    _grid->show_opponents_inspection(QString::number(BATTLE_INSPECTION_SECONDS), COUNTDOWN_COLOR);
+    _update_dnf_button();
     setFocus(Qt::OtherFocusReason);
 }
 
 void BattleWidget::_return_to_idle(const QString& phase_text, const QString& phase_color) {
     _flow->end_battle();
+    _grid->end_opponents_inspection();
     _header->set_phase(phase_text, phase_color);
     _header->set_ready(false, true);
     _header->set_seat_enabled(true);
     _header->set_force_start_visible(false);
-    _header->set_dnf_visible(false);
+    _update_dnf_button();
     _lbl_scramble->clear();
+}
+
+void BattleWidget::_on_connection_lost() {
+    // Nothing of this battle can go on or reach the server: the clock stops where it is,
+    // the recording goes (no result will come to store it), and the screen says why.
+    // Leave Room still brings the lobby back; it sends nothing, as no room is current.
+    _flow->connection_lost();
+    _seat_leave_timer->stop();
+    _grid->own_animation().stop();
+    _grid->end_opponents_inspection();
+    _header->set_phase(korvane::tr("online_disconnected"), ALERT_COLOR);
+    _header->set_ready(false, false);
+    _header->set_seat_enabled(false);
+    _header->set_force_start_visible(false);
+    _update_dnf_button();
+    // What the server said of this login (the administrator badge, its announcement)
+    // ended with it; the next login says it anew.
+    _header->set_admin(false);
+    _announcement->withdraw();
+    _chat->show_warning(korvane::tr("online_disconnected"));
 }
 
 // ---- keys and the own moves
@@ -409,7 +443,9 @@ void BattleWidget::set_seat_leave_timer(std::unique_ptr<IntervalTimer> timer) {
 }
 
 void BattleWidget::_on_battle_result(const OnlinePayload& payload) {
-    const BattleResults results = BattleResults::from_payload(payload);
+    BattleResults results = BattleResults::from_payload(payload);
+    // Shown and stored alike: a DNF is never placed or honoured ahead of a finisher.
+    results.results = fair_battle_results(results.results);
     _return_to_idle(korvane::tr("online_battle_result"), RESULT_PHASE_COLOR);
     if (QLabel* blocked = _grid->spectate_blocked_label()) blocked->setText(korvane::tr("online_no_spectators"));
     // Everything of this battle is taken now: a countdown while the dialog is open
@@ -421,7 +457,8 @@ void BattleWidget::_on_battle_result(const OnlinePayload& payload) {
 
 void BattleWidget::_on_dnf_declare() {
     if (!_flow->declare_dnf()) return;
-    _header->set_dnf_visible(false);
+    _grid->end_opponents_inspection();
+    _update_dnf_button();
     _grid->set_own_time(QStringLiteral("DNF"), OWN_ALERT_COLOR);
     _header->set_phase(QStringLiteral("DNF - ") + korvane::tr("online_room_waiting"), ALERT_COLOR);
 }
@@ -443,6 +480,7 @@ void BattleWidget::_on_leave() {
     _network->send_leave_room();
     _flow->leave();
     _seat_leave_timer->stop();
+    _update_dnf_button();
     Q_EMIT leave_battle();
 }
 

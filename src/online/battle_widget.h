@@ -91,6 +91,10 @@ private:
     bool _seated() const;
     void _update_players_display();
     void _update_room_buttons();
+    // DNF (Give up) shows exactly while the user may still give up in this battle.
+    void _update_dnf_button();
+    // The connection to the server ended, at any point of a room or battle.
+    void _on_connection_lost();
     void _set_chat_hidden_views(bool hide);
 
     void _on_room_updated(const OnlinePayload& payload);

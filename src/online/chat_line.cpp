@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -24,6 +26,34 @@ void append_chat_line(QStringList& buffer, const QString& line) {
     buffer.append(line);
     const qsizetype excess = buffer.size() - CHAT_BUFFER_MAX_LINES;
     if (excess > 0) buffer.remove(0, excess);
+}
+
+std::optional<QString> chat_send_refusal(const QString& input, bool connected) {
+    if (!connected) return korvane::tr("online_disconnected");
+    // The server counts characters, not UTF-16 units: an emoji is one.
+    if (input.toUcs4().size() > CHAT_MESSAGE_MAX_CHARS)
+        return QStringLiteral("Message too long (at most %1 characters)").arg(CHAT_MESSAGE_MAX_CHARS);
+    return std::nullopt;
+}
+
+std::optional<QString> chat_unsent_text(ChatSent sent) {
+    switch (sent) {
+    case ChatSent::SENT: return std::nullopt;
+    case ChatSent::NOT_CONNECTED: return korvane::tr("online_disconnected");
+    case ChatSent::TOO_FAST: return QStringLiteral("You are sending messages too fast.");
+    }
+    return std::nullopt;
+}
+
+bool ChatPace::take(std::int64_t now_ms) {
+    if (_at_ms) {
+        const std::int64_t gone = now_ms > *_at_ms ? now_ms - *_at_ms : 0;
+        _lines = std::min<double>(BURST, _lines + static_cast<double>(gone) / static_cast<double>(REFILL_MS));
+    }
+    _at_ms = now_ms;
+    if (_lines < 1.0) return false;
+    _lines -= 1.0;
+    return true;
 }
 
 QString chat_time_text(std::int64_t timestamp_ms) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace korvane {
 
@@ -32,6 +33,40 @@ QString format_chat_html(const QString& time_text, const QString& name, const QS
 
 // A line of the lobby's own (a warning, a notice): the text escaped, in one colour.
 QString chat_notice_html(const QString& text, const QString& color, int font_size);
+
+// The longest chat message, in characters (code points), that the battle server relays;
+// it refuses a longer one.
+inline constexpr int CHAT_MESSAGE_MAX_CHARS = 500;
+
+// Why typed chat input (already trimmed) cannot go out now: no connection stands, or the
+// message is longer than the server takes. Nothing when it can. Refused input stays where
+// the user typed it, so nothing typed is lost.
+std::optional<QString> chat_send_refusal(const QString& input, bool connected);
+
+// The pace of one connection's chat lines. The battle server takes a burst of 5 lines and
+// then one a second, and answers a faster line with an error after the sender had already
+// seen it as sent. The client keeps the same burst and a slightly slower refill, so that
+// lines bunched together on the way still pass the server. Commands (a line starting
+// with "/") are not paced by the server and do not count here either.
+class ChatPace {
+public:
+    static constexpr int BURST = 5;
+    static constexpr std::int64_t REFILL_MS = 1200;
+
+    // Whether a line may go out at now_ms (monotonic); counts it when so.
+    bool take(std::int64_t now_ms);
+    // A new connection starts with a full burst.
+    void reset() { *this = ChatPace(); }
+
+private:
+    double _lines = BURST;
+    std::optional<std::int64_t> _at_ms;
+};
+
+// What became of a chat line handed to the network client.
+enum class ChatSent { SENT, NOT_CONNECTED, TOO_FAST };
+// Why a line did not go out, for the notice under it; nothing for a line sent.
+std::optional<QString> chat_unsent_text(ChatSent sent);
 
 // Whether typed chat input (already trimmed) is the administrator login command, "/login"
 // alone or followed by white space (a pasted tab too), in any case. Such input carries a password: it is never

@@ -109,7 +109,7 @@ void CompetitorGrid::set_names_hidden(bool hide) {
         if (name != _my_name) label->setText(label_for(name));
     for (const auto& [name, panel] : _competitor_panels) {
         if (panel.is_me) continue;
-        if (panel.group) panel.group->setTitle(label_for(name));
+        if (panel.group) panel.group->setTitle(literal_title(label_for(name)));
         const auto view = _remote_cubes.find(name);
         if (view != _remote_cubes.end()) view->second->set_display_name(label_for(name));
     }
@@ -128,6 +128,8 @@ void CompetitorGrid::reset_for_countdown() {
     };
     set_own_time(QStringLiteral("0.000"), color_of(_my_name));
     for (const auto& [name, label] : _time_row->time_labels()) set_time(name, QStringLiteral("0.000"), color_of(name));
+    _opponents_under_way.clear();
+    _opponents_inspecting = false;
     if (_my_history_list) _my_history_list->clear();
     for (auto& [name, panel] : _competitor_panels)
         if (panel.history_list) panel.history_list->clear();
@@ -151,6 +153,26 @@ void CompetitorGrid::set_time(const std::string& name, const QString& text, cons
 }
 
 void CompetitorGrid::set_own_time(const QString& text, const QString& color) { show_time(_my_time_label, text, color); }
+
+namespace {
+
+// A blank keeps the frame's height where a time is not known.
+const QString UNKNOWN_TIME = QStringLiteral(" ");
+
+}  // namespace
+
+void CompetitorGrid::show_opponents_inspection(const QString& text, const QString& color) {
+    _opponents_inspecting = true;
+    for (const auto& [name, label] : _time_row->time_labels())
+        if (name != _my_name && _opponents_under_way.count(name) == 0) set_time(name, text, color);
+}
+
+void CompetitorGrid::end_opponents_inspection() {
+    if (!_opponents_inspecting) return;
+    _opponents_inspecting = false;
+    for (const auto& [name, label] : _time_row->time_labels())
+        if (name != _my_name && _opponents_under_way.count(name) == 0) set_time(name, UNKNOWN_TIME, QString());
+}
 
 void CompetitorGrid::show_scramble(const std::string& scramble) {
     const bool square1 = is_square1_room(_room_info.cube_size);
@@ -183,6 +205,10 @@ void CompetitorGrid::show_remote_move(const QString& player_name, const QString&
 void CompetitorGrid::show_remote_solve_started(const QString& player_name) {
     const auto view = _remote_cubes.find(utf8(player_name));
     if (view != _remote_cubes.end()) view->second->set_status(korvane::tr("online_room_solving"));
+    const std::string name = utf8(player_name);
+    if (name == _my_name || !_opponents_under_way.insert(name).second) return;
+    // Their inspection is over; their running time is not known here.
+    set_time(name, UNKNOWN_TIME, QString());
 }
 
 void CompetitorGrid::show_remote_finish(const QString& player_name, std::int64_t time_ms) {
@@ -191,6 +217,7 @@ void CompetitorGrid::show_remote_finish(const QString& player_name, std::int64_t
         view->second->set_time(time_ms);
         view->second->set_status(QString::fromUtf8("✅"));
     }
+    _opponents_under_way.insert(utf8(player_name));
     set_time(utf8(player_name), battle_seconds_text(time_ms), GRID_SOLVING_COLOR);
 }
 
@@ -200,6 +227,7 @@ void CompetitorGrid::show_remote_dnf(const QString& player_name) {
         view->second->set_time(-1);
         view->second->set_status(QStringLiteral("DNF"));
     }
+    _opponents_under_way.insert(utf8(player_name));
     set_time(utf8(player_name), QStringLiteral("DNF"), GRID_ALERT_COLOR);
 }
 
@@ -233,7 +261,7 @@ void CompetitorGrid::_clear_panels() {
 }
 
 QGroupBox* CompetitorGrid::_make_remote_group(const Competitor& competitor, bool hide_names, QWidget* parent) {
-    auto* group = new QGroupBox(competitor_label(competitor, hide_names), parent);
+    auto* group = new QGroupBox(literal_title(competitor_label(competitor, hide_names)), parent);
     group->setObjectName(QStringLiteral("battle_panel"));
     group->setStyleSheet(battle_group_style(competitor.color, 2));
     auto* row = new QHBoxLayout(group);
@@ -334,7 +362,7 @@ void CompetitorGrid::_build_own_panel(const std::vector<Competitor>& competitors
     const auto me = std::find_if(competitors.begin(), competitors.end(), [](const Competitor& c) { return c.is_me; });
     // Seated beyond the panel cap: the user still solves, in a panel of its own colour.
     const QString color = me != competitors.end() ? me->color : competitor_color(BATTLE_MAX_PANELS);
-    auto* group = new QGroupBox(qtext(_my_name));
+    auto* group = new QGroupBox(literal_title(qtext(_my_name)));
     group->setObjectName(QStringLiteral("battle_own_panel"));
     group->setStyleSheet(battle_group_style(color, 2));
     auto* row = new QHBoxLayout(group);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ public:
     // The time of a competitor's time frame, or of the own one, in the colour (none for empty).
     void set_time(const std::string& name, const QString& text, const QString& color);
     void set_own_time(const QString& text, const QString& color);
+    // The inspection is common to the battle: the time frame of every other competitor
+    // whose solve has not started shows the same seconds. Once the own inspection display
+    // ends (the own start, a DNF, or its end), those frames show nothing: how far the
+    // others are is not known here until their finish or DNF arrives.
+    void show_opponents_inspection(const QString& text, const QString& color);
+    void end_opponents_inspection();
     // The scramble on the own view (a Square-1 after its z turn) and every remote one.
     void show_scramble(const std::string& scramble);
     // Another competitor's turn, solve start, finish and DNF on its view, list, keyboard
@@ -132,6 +139,9 @@ private:
     QListWidget* _my_history_list = nullptr;
     std::vector<QWidget*> _placeholders;
     std::map<std::string, PlayerSettings> _remote_player_settings;
+    // Other competitors whose solve started, finished or ended in a DNF in this battle.
+    std::set<std::string> _opponents_under_way;
+    bool _opponents_inspecting = false;
     QLabel* _spectate_blocked_label = nullptr;
     std::vector<QWidget*> _battle_widgets;
 

@@ -446,6 +446,11 @@ void LobbySocialPanel::_on_send_chat() {
     const QString own = _network->player_name();
     const QString time = chat_time_text(QDateTime::currentMSecsSinceEpoch());
     const int size = _chat_font_size();
+    // A line shows as sent only once it went out; refused text stays in the field.
+    const auto refuse = [&](const QString& why) {
+        show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + why, NOTICE_RED, size));
+    };
+    if (const auto refusal = chat_send_refusal(text, _network->is_connected())) return refuse(*refusal);
 
     if (_current_channel == DM && !text.startsWith(QLatin1Char('/'))) {
         if (_dm_target.isEmpty()) {
@@ -453,7 +458,7 @@ void LobbySocialPanel::_on_send_chat() {
                                               NOTICE_RED, size));
             return;
         }
-        _network->send_chat(DM, text, _dm_target);
+        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(DM, text, _dm_target))) return refuse(*unsent);
         const QString line = format_chat_html(time, own, text, true, size, _dm_target);
         append_chat_line(_dm_buffers[_dm_target], line);
         _chat_display->append(line);
@@ -461,7 +466,7 @@ void LobbySocialPanel::_on_send_chat() {
         return;
     }
 
-    _network->send_chat(_current_channel, text);
+    if (const auto unsent = chat_unsent_text(_network->send_typed_chat(_current_channel, text))) return refuse(*unsent);
     const QString line = format_chat_html(time, own, text, true, size);
     if (is_public_channel(_current_channel)) append_chat_line(_chat_buffers[_current_channel], line);
     _chat_display->append(line);
@@ -481,7 +486,11 @@ void LobbySocialPanel::_open_admin_login(bool text_followed) {
         const QString password = dialog->password();
         if (password.isEmpty()) return;
         // The password goes to the server only: never into the view, a buffer or a log.
-        _network->send_chat(_current_channel, QStringLiteral("/login ") + password);
+        const QString command = QStringLiteral("/login ") + password;
+        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(_current_channel, command))) {
+            show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + *unsent, NOTICE_RED, _chat_font_size()));
+            return;
+        }
         show_unbuffered(chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), SOCIAL_NOTICE_GREY,
                                           _chat_font_size()));
     });
@@ -523,9 +532,9 @@ void LobbySocialPanel::_on_user_list_context_menu(const QPoint& position) {
     if (!item) return;
     const QString name = item->data(Qt::UserRole).toString();
     QMenu* menu = fresh_menu(this, QStringLiteral("user_context_menu"));
-    menu->addAction(mnemonic_safe(QString::fromUtf8("💬 DM → ") + name), this,
+    menu->addAction(literal_title(QString::fromUtf8("💬 DM → ") + name), this,
                     [this, name] { _on_user_clicked_for_dm(name); });
-    menu->addAction(mnemonic_safe(QString::fromUtf8("➕ ") + korvane::tr("online_friend_add") + QStringLiteral(": ") + name),
+    menu->addAction(literal_title(QString::fromUtf8("➕ ") + korvane::tr("online_friend_add") + QStringLiteral(": ") + name),
                     this, [this, name] {
                         const auto it = _online_user_details.find(name);
                         if (it == _online_user_details.end() || it->second.isEmpty()) {

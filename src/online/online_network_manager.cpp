@@ -149,6 +149,7 @@ void OnlineNetworkManager::connect_to_server(const QString& host, int port, cons
 
     _player_name = player_name;
     _current_room_id.clear();
+    _chat_pace.reset();
     ++_serial;
     _link = Link::CONNECTING;
     _connection = std::make_unique<OnlineConnection>(std::make_shared<Relay>(_poster, _serial), _timings);
@@ -341,9 +342,9 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
 
 // ---- sends
 
-void OnlineNetworkManager::_send_packet(const std::string& bytes) {
-    if (!is_connected()) return;
-    _connection->send(bytes, _timings.send_timeout_ms, /*fail_on_error=*/true);
+bool OnlineNetworkManager::_send_packet(const std::string& bytes) {
+    if (!is_connected()) return false;
+    return _connection->send(bytes, _timings.send_timeout_ms, /*fail_on_error=*/true);
 }
 
 std::optional<std::string> OnlineNetworkManager::_room() const {
@@ -355,11 +356,20 @@ void OnlineNetworkManager::_send_room(std::string_view msg_type) {
     if (const auto room = _room()) _send_packet(OnlinePacket::build(msg_type, std::nullopt, *room));
 }
 
-void OnlineNetworkManager::send_chat(const QString& channel, const QString& message,
-                                     const std::optional<QString>& target) {
+ChatSent OnlineNetworkManager::send_chat(const QString& channel, const QString& message,
+                                         const std::optional<QString>& target) {
     std::optional<std::string> to;
     if (target) to = manager_utf8(*target);
-    _send_packet(OnlinePacket::build_chat(manager_utf8(channel), manager_utf8(message), manager_utf8(_player_name), to));
+    const std::string bytes =
+        OnlinePacket::build_chat(manager_utf8(channel), manager_utf8(message), manager_utf8(_player_name), to);
+    return _send_packet(bytes) ? ChatSent::SENT : ChatSent::NOT_CONNECTED;
+}
+
+ChatSent OnlineNetworkManager::send_typed_chat(const QString& channel, const QString& message,
+                                               const std::optional<QString>& target) {
+    if (!is_connected()) return ChatSent::NOT_CONNECTED;
+    if (!message.trimmed().startsWith(QLatin1Char('/')) && !_chat_pace.take(_clock->now_ms())) return ChatSent::TOO_FAST;
+    return send_chat(channel, message, target);
 }
 
 void OnlineNetworkManager::send_create_room(const QString& room_name, const QString& password, int max_players,

@@ -2,6 +2,7 @@
 
 #include "core/clock_fwd.h"
 #include "core/matchmaking_stage.h"
+#include "online/chat_line.h"
 #include "online/online_connection.h"
 #include "protocol/online_packet.h"
 
@@ -73,8 +74,14 @@ public:
 
     // ---- Sends; dropped silently while not connected. "Room" sends go out only while a
     // room is current, with its id in the envelope.
-    void send_chat(const QString& channel, const QString& message,
-                   const std::optional<QString>& target = std::nullopt);
+    // SENT when the packet was written; NOT_CONNECTED when no connection stands or the
+    // write failed (the connection then ends).
+    ChatSent send_chat(const QString& channel, const QString& message,
+                       const std::optional<QString>& target = std::nullopt);
+    // A line the user typed: as send_chat, but TOO_FAST, with nothing sent, when it would
+    // go faster than the server takes lines (see ChatPace; commands are not paced).
+    ChatSent send_typed_chat(const QString& channel, const QString& message,
+                             const std::optional<QString>& target = std::nullopt);
     void send_create_room(const QString& room_name, const QString& password = {},
                           int max_players = ONLINE_MAX_ROOM_PLAYERS, int cube_size = 3,
                           const QString& comment = {}, bool allow_spectators = true);
@@ -150,7 +157,7 @@ private:
     // Where a connection stands as this thread has announced it.
     enum class Link { NONE, CONNECTING, OPEN, ENDED };
 
-    void _send_packet(const std::string& bytes);
+    bool _send_packet(const std::string& bytes);
     // The current room, or nothing (then a room send is dropped).
     std::optional<std::string> _room() const;
     void _send_room(std::string_view msg_type);
@@ -177,6 +184,7 @@ private:
     Link _link = Link::NONE;
     QString _player_name;
     QString _current_room_id;
+    ChatPace _chat_pace;
 };
 
 }  // namespace korvane

@@ -8,6 +8,11 @@
 
 namespace korvane {
 
+QString literal_title(const QString& text) {
+    QString doubled = text;
+    return doubled.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 bool apply_sizes(QSplitter* splitter, const std::vector<int>& stored) {
     if (stored.empty() || static_cast<int>(stored.size()) != splitter->count()) return false;
     bool any = false;
@@ -39,8 +44,6 @@ void retire(QWidget* widget) {
     widget->setParent(nullptr);
     widget->deleteLater();
 }
-
-QString mnemonic_safe(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 QString battle_group_style(const QString& color, int border_px, int title_px) {
     QString style = QStringLiteral("QGroupBox { border: %1px solid %2; border-radius: 4px; margin-top: 12px; }"

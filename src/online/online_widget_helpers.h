@@ -19,6 +19,11 @@ class VirtualKeyboardWidget;
 inline QString qtext(const std::string& text) { return QString::fromStdString(text); }
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 
+// Outside text (a name) for a Qt text that takes '&' as a shortcut mark: a group-box or
+// tab title, a button, check-box, menu entry or form label. Every '&' is doubled, so the
+// text shows as it is and no character after it becomes a shortcut.
+QString literal_title(const QString& text);
+
 // Stored splitter sizes apply only when they fit: one non-negative size per pane, not all
 // zero. Returns whether they were applied.
 bool apply_sizes(QSplitter* splitter, const std::vector<int>& stored);
@@ -32,11 +37,6 @@ void set_keyboard_puzzle(VirtualKeyboardWidget* keyboard, int cube_size);
 // event loop, since the widget may be the sender of the signal being handled. Null is
 // let be.
 void retire(QWidget* widget);
-
-// Text for a place where Qt reads '&' as a shortcut mark (group-box and tab titles,
-// buttons, menu entries, form labels): every '&' doubled, so a name shows as typed and
-// marks no character as a shortcut.
-QString mnemonic_safe(QString text);
 
 // The frame of a competitor's group box on the battle screen, in the competitor's colour;
 // with title_px the title in that pixel size.

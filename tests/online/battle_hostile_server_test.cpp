@@ -135,15 +135,19 @@ TEST_F(BattleHostileServerTest, moves_that_are_no_moves_of_the_puzzle_are_neithe
 TEST_F(BattleHostileServerTest, times_no_solve_can_take_are_not_shown_recorded_or_stored) {
     start_battle("R U");
     const QString bo_time_before = battle().grid().time_labels().at(BO)->text();
+    QString bo_time_after_finish;
     const std::string console = console_of([&] {
         deliver(OnlineMsgType::FINISH, FinishEvent{BO, 1'000'000'000'000'000, 5000}.to_payload());
+        bo_time_after_finish = battle().grid().time_labels().at(BO)->text();
         send_result(1'000'000'000'000'000, 9000);
     });
     EXPECT_NE(console.find("Finish of \"Bo\" with a time of 1000000000000000 ms dropped"), std::string::npos)
         << console;
     EXPECT_NE(console.find("The result's time of 1000000000000000 ms is not a solve's time"), std::string::npos)
         << console;
-    EXPECT_EQ(battle().grid().time_labels().at(BO)->text(), bo_time_before);
+    EXPECT_EQ(bo_time_after_finish, bo_time_before);
+    // The result ends the battle; the time it dropped is not shown then either.
+    EXPECT_FALSE(battle().grid().time_labels().at(BO)->text().contains(QStringLiteral("1000000000")));
     EXPECT_TRUE(db.get_graphic_solves("online").empty());
     // The battle itself is still kept, without the finish that was dropped.
     const auto replays = db.get_battle_replay_list();

@@ -86,6 +86,65 @@ TEST(BattleResultRules, status_lines_differ_for_the_own_card) {
     }
 }
 
+// A result as the dialog shows it: player, place, status.
+struct Placed {
+    std::string player;
+    int rank;
+    std::string status;
+    friend bool operator==(const Placed&, const Placed&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Placed& p) {
+    return os << "{" << p.player << " " << p.rank << " " << p.status << "}";
+}
+
+struct FairCase {
+    const char* name;
+    std::vector<BattleResult> sent;
+    std::vector<Placed> shown;
+};
+
+class FairResultsTest : public testing::TestWithParam<FairCase> {};
+
+TEST_P(FairResultsTest, no_dnf_is_placed_or_honoured_ahead_of_a_finisher) {
+    std::vector<Placed> shown;
+    for (const BattleResult& r : fair_battle_results(GetParam().sent)) shown.push_back({r.player, r.rank, r.status});
+    EXPECT_EQ(shown, GetParam().shown);
+    for (const BattleResult& r : fair_battle_results(GetParam().sent))
+        if (r.dnf) EXPECT_TRUE(place_medal(r.rank).isEmpty()) << r.player;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BattleResultRules, FairResultsTest,
+    testing::ValuesIn(std::vector<FairCase>{
+        {"a_fair_result_stays",
+         {battle_result(1, "A", "WIN", false, 9000), battle_result(2, "B", "DNF", true, 0)},
+         {{"A", 1, "WIN"}, {"B", 0, "DNF"}}},
+        {"both_dnf_have_no_winner",
+         {battle_result(1, "A", "WIN", true, 4000), battle_result(1, "B", "WIN", true, 0)},
+         {{"A", 0, "DNF"}, {"B", 0, "DNF"}}},
+        {"a_dnf_sent_first_goes_behind_the_finisher",
+         {battle_result(1, "A", "WIN", true, 1), battle_result(2, "B", "LOSE", false, 12000)},
+         {{"B", 1, "WIN"}, {"A", 0, "DNF"}}},
+        {"the_dnf_status_alone_counts",
+         {battle_result(1, "A", "DNF", false, 0), battle_result(2, "B", "LOSE", false, 12000)},
+         {{"B", 1, "WIN"}, {"A", 0, "DNF"}}},
+        {"equal_times_share_the_first_place",
+         {battle_result(1, "A", "DRAW", false, 8000), battle_result(1, "B", "DRAW", false, 8000),
+          battle_result(3, "C", "LOSE", false, 9000), battle_result(4, "D", "DNF", true, 0)},
+         {{"A", 1, "DRAW"}, {"B", 1, "DRAW"}, {"C", 3, "LOSE"}, {"D", 0, "DNF"}}},
+        {"a_status_unknown_here_is_kept",
+         {battle_result(1, "A", "FORFEIT", false, 8000)},
+         {{"A", 1, "FORFEIT"}}},
+        {"no_results", {}, {}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BattleResultRules, a_result_without_a_place_shows_a_dash) {
+    EXPECT_EQ(place_text(0), QStringLiteral("-"));
+    EXPECT_EQ(place_text(1), QStringLiteral("1st"));
+    EXPECT_EQ(place_text(99), QStringLiteral("99th"));
+}
+
 TEST(BattleResultRules, times_read_in_seconds_or_dnf) {
     EXPECT_EQ(result_time_text(battle_result(1, "a", "WIN", false, 12345)), "12.345s");
     EXPECT_EQ(result_time_text(battle_result(1, "a", "WIN", false, 0)), "0.000s");

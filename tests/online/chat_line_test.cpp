@@ -141,5 +141,49 @@ TEST(ChatLine, friend_rows_show_dot_name_status_room_and_colour) {
     TranslationManager::set_language("ja");
 }
 
+TEST(ChatLine, the_pace_lets_a_burst_through_then_one_line_per_refill) {
+    struct Step {
+        std::int64_t at_ms;
+        bool goes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a_burst_of_five_then_none", {{0, true}, {0, true}, {0, true}, {0, true}, {0, true}, {0, false}, {900, false}}},
+        {"one_line_back_per_refill",
+         {{0, true}, {0, true}, {0, true}, {0, true}, {0, true}, {ChatPace::REFILL_MS - 1, false},
+          {ChatPace::REFILL_MS, true}, {ChatPace::REFILL_MS + 10, false}}},
+        {"a_long_pause_refills_the_burst_and_no_more",
+         {{0, true}, {0, true}, {0, true}, {0, true}, {0, true}, {60'000, true}, {60'000, true}, {60'000, true},
+          {60'000, true}, {60'000, true}, {60'000, false}}},
+        // A refused line costs nothing: the next one waits only for the refill it lacked.
+        {"refused_lines_do_not_count",
+         {{0, true}, {0, true}, {0, true}, {0, true}, {0, true}, {100, false}, {200, false},
+          {ChatPace::REFILL_MS, true}}},
+        {"a_clock_that_goes_back_refills_nothing",
+         {{5000, true}, {5000, true}, {5000, true}, {5000, true}, {5000, true}, {1000, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatPace pace;
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+            EXPECT_EQ(pace.take(c.steps[i].at_ms), c.steps[i].goes) << "line " << i;
+    }
+}
+
+TEST(ChatLine, a_refused_line_says_why_and_keeps_nothing_back_that_went) {
+    TranslationManager::set_language("en");
+    EXPECT_EQ(chat_unsent_text(ChatSent::SENT), std::nullopt);
+    EXPECT_EQ(chat_unsent_text(ChatSent::NOT_CONNECTED), QStringLiteral("Disconnected"));
+    EXPECT_EQ(chat_unsent_text(ChatSent::TOO_FAST), QStringLiteral("You are sending messages too fast."));
+    EXPECT_EQ(chat_send_refusal(QStringLiteral("hi"), false), QStringLiteral("Disconnected"));
+    EXPECT_EQ(chat_send_refusal(QString(CHAT_MESSAGE_MAX_CHARS, QLatin1Char('a')), true), std::nullopt);
+    EXPECT_EQ(chat_send_refusal(QString(CHAT_MESSAGE_MAX_CHARS + 1, QLatin1Char('a')), true),
+              QStringLiteral("Message too long (at most 500 characters)"));
+    TranslationManager::set_language("ja");
+}
+
 }  // namespace
 }  // namespace korvane

@@ -43,6 +43,13 @@ void ServerProcess::stop() {
     output();
 }
 
+void ServerProcess::kill() {
+    if (!running()) return;
+    _process.kill();
+    _process.waitForFinished(5000);
+    output();
+}
+
 QString ServerProcess::output() {
     if (_process.isOpen()) _output += QString::fromUtf8(_process.readAll());
     return _output;

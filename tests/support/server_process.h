@@ -21,6 +21,9 @@ public:
     // Starts the program and waits (bounded) for its "Listening on" line.
     bool start();
     void stop();
+    // Ends the program at once (SIGKILL), as a crash would: it closes nothing itself, the
+    // system closes its sockets.
+    void kill();
     bool running() const { return _process.state() != QProcess::NotRunning; }
     std::uint16_t port() const { return _port; }
     // Everything the program printed so far.

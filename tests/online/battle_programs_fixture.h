@@ -1,0 +1,138 @@
+#pragma once
+
+// Users' programs against the real battle server program: each one an Online tab with its
+// own replay file, logged in over loopback. The server is started by the fixture and
+// stopped (or killed) by the test.
+#include "core/settings_manager.h"
+#include "core/translation_manager.h"
+#include "online/account_registration.h"
+#include "online/battle_result_dialog.h"
+#include "online/battle_widget.h"
+#include "online/online_network_manager.h"
+#include "online/online_tab.h"
+#include "protocol/online_packet.h"
+#include "storage/database_manager.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
+#include "view3d/virtual_keyboard_widget.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvane::test {
+
+inline constexpr int PROGRAM_WAIT_MS = 15000;
+
+// One user's program: its replay file and its Online tab.
+struct Program {
+    explicit Program(const QString& replay_file) : db(replay_file, "replay"), tab(&db) { tab.resize(1200, 800); }
+    BattleWidget& battle() { return *tab.battle(); }
+    OnlineNetworkManager& net() { return *tab.network(); }
+    bool in_room() { return tab.stack()->currentWidget() == tab.battle(); }
+    BattleResultDialog* result_dialog() {
+        for (auto* d : battle().findChildren<BattleResultDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    template <typename T>
+    T& child(const char* name) {
+        T* found = battle().findChild<T*>(QString::fromLatin1(name));
+        if (!found) throw std::runtime_error(std::string("no widget ") + name);
+        return *found;
+    }
+    // Types a move with the key the user's key map gives it, as the keyboard would.
+    bool type_move(const std::string& move) {
+        const VirtualKeyboardWidget* kb = battle().hidden_keyboard();
+        for (const auto& [key, value] : kb->key_map()) {
+            if (value != move || key.size() != 1 || key[0] < 'A' || key[0] > 'Z') continue;
+            const auto code = static_cast<Qt::Key>(Qt::Key_A + (key[0] - 'A'));
+            const QString text = QString(QChar::fromLatin1(key[0])).toLower();
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(&battle(), &press);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(&battle(), &release);
+            return true;
+        }
+        return false;
+    }
+    DatabaseManager db;
+    OnlineTab tab;
+};
+
+// An account on the server; the display name is the id when empty.
+inline bool register_user(std::uint16_t port, const std::string& id, const std::string& password,
+                          const std::string& display_name = {}) {
+    QObject context;
+    OnlineRegistration registration(&context);
+    std::optional<bool> ok;
+    registration.start("127.0.0.1", port, OnlinePacket::build_register(id, password, display_name.empty() ? id : display_name),
+                       [&](const RegistrationOutcome& o) { ok = o.ok; });
+    return wait_until([&] { return ok.has_value(); }, PROGRAM_WAIT_MS) && *ok;
+}
+
+class BattleProgramsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        TranslationManager::set_language("en");
+        SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
+        ASSERT_TRUE(server->start()) << server->output().toStdString();
+    }
+    void TearDown() override {
+        programs_end();
+        server->stop();
+        SettingsManager::clear_instance_for_tests();
+        TranslationManager::set_language("ja");
+    }
+    // The programs go before the server and the settings they use.
+    virtual void programs_end() {}
+
+    // Logs in with the account `id` (password id + "-pw").
+    void log_in(Program& p, const QString& id) {
+        QSignalSpy ok(&p.net(), &OnlineNetworkManager::login_ok);
+        p.net().connect_to_server("127.0.0.1", server->port(), id, id, id + "-pw");
+        ASSERT_TRUE(wait_until([&] { return ok.count() == 1; }, PROGRAM_WAIT_MS)) << id.toStdString();
+    }
+    // `host` makes a room of the puzzle; each guest joins it and takes a seat.
+    void meet(Program& host, std::initializer_list<Program*> guests, int seats = 2) {
+        host.net().send_create_room("Duel", "", seats, 3);
+        ASSERT_TRUE(wait_until([&] { return host.in_room(); }, PROGRAM_WAIT_MS));
+        std::size_t seated = 1;
+        for (Program* g : guests) {
+            g->net().send_join_room(host.net().current_room_id());
+            ++seated;
+            ASSERT_TRUE(wait_until([&] { return g->in_room() && host.battle().room_info().seated_list.size() == seated; },
+                                   PROGRAM_WAIT_MS));
+        }
+    }
+    // Every program presses Ready; returns when all of them are in inspection.
+    void ready_all(std::initializer_list<Program*> programs) {
+        for (Program* p : programs) {
+            auto& ready = p->child<QPushButton>("btn_battle_ready");
+            ASSERT_TRUE(wait_until([&] { return ready.isEnabled(); }, PROGRAM_WAIT_MS));
+            ready.click();
+        }
+        ASSERT_TRUE(wait_until([&] {
+            for (Program* p : programs)
+                if (p->battle().flow().phase() != BattlePhase::INSPECTION) return false;
+            return true;
+        }, PROGRAM_WAIT_MS));
+    }
+
+    TempDataDir dir;
+    // A test registers its users in quick succession, faster than the server lets one
+    // address register by default.
+    static QStringList server_args() { return {QStringLiteral("--registrations-per-second"), QStringLiteral("100")}; }
+    std::unique_ptr<ServerProcess> server = std::make_unique<ServerProcess>(
+        QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data"), server_args());
+};
+
+}  // namespace korvane::test
