@@ -37,15 +37,21 @@ GuessThrottle::Ticket GuessThrottle::admit(const std::string& target, const std:
         if (k->failures >= _policy.trusted_below || k->pending > 0) trusted = false;
         due = std::max(due, k->next_ms);
     }
+    bool attacked = false;
     if (const Key* t = _find(target)) {
-        if (!trusted && t->failures >= _policy.free_failures && t->gated_pending > 0) return {};
-        due = std::max(due, trusted ? std::min(t->next_ms, now_ms + _policy.trusted_max_delay_ms) : t->next_ms);
+        attacked = t->failures >= _policy.free_failures;
+        if (!trusted && attacked && t->gated_pending > 0) return {};
+        if (trusted)
+            due = std::max({due, std::min(t->next_ms, now_ms + _policy.trusted_max_delay_ms), t->trusted_next_ms});
+        else
+            due = std::max(due, t->next_ms);
     }
     if (_keys.size() + guessers.size() + 1 > _policy.max_keys) _make_room(now_ms);
     for (const std::string& g : guessers) ++_keys[g].pending;
     Key& t = _keys[target];
     ++t.pending;
     if (!trusted) ++t.gated_pending;
+    if (trusted && attacked) t.trusted_next_ms = due + _policy.trusted_max_delay_ms;
     const std::uint64_t id = _next_ticket++;
     _tries.emplace(id, Try{target, guessers, !trusted});
     return {true, due, id};

@@ -18,10 +18,12 @@ namespace korvane {
 // connections, since the keys are not connections.
 //
 // A per-target wait alone would lock the owner out of an account under attack. So a
-// guesser with almost no failures of its own (a fresh address: the owner's phone, the
-// owner's home) waits at most `trusted_max_delay_ms` for the target and is not refused
-// by the target's pending try. An attacker's address is trusted only until its first few
-// failures, which then count for its own keys.
+// guesser with no failure of its own (a fresh address: the owner's phone, the owner's
+// home) waits at most `trusted_max_delay_ms` for the target and is not refused by the
+// target's pending try. An attacker's address is trusted only until its first failure;
+// and on a target past its free failures the tries of trusted guessers take turns a
+// `trusted_max_delay_ms` apart, so that many fresh addresses still make no more than
+// one guess a second there.
 //
 // It only decides when a try may be answered; the caller waits (a timer, never a blocked
 // thread) and reports the outcome with settle(). Time is the caller's monotonic clock.
@@ -31,7 +33,7 @@ public:
         int free_failures = 5;             // failures of one key before any wait
         std::int64_t first_delay_ms = 250;  // after the first failure past them; doubles
         std::int64_t max_delay_ms = 30000;
-        int trusted_below = 3;             // a guesser with fewer failures is trusted
+        int trusted_below = 1;             // a guesser with fewer failures is trusted
         std::int64_t trusted_max_delay_ms = 1000;
         std::int64_t forget_ms = 3600000;  // a key with no failure for this long is forgotten
         std::size_t max_keys = 200000;     // beyond it the keys quiet the longest go first
@@ -68,6 +70,7 @@ private:
         int gated_pending = 0;  // tries on a target by guessers that were not trusted
         std::int64_t last_failure_ms = 0;
         std::int64_t next_ms = 0;  // no answer before this
+        std::int64_t trusted_next_ms = 0;  // no trusted guesser's answer before this
     };
     struct Try {
         std::string target;

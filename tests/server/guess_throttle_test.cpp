@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,14 +89,27 @@ TEST_F(BusyTarget, a_suspect_guesser_waits_for_its_turn_and_a_fresh_one_does_not
 }
 
 TEST_F(BusyTarget, a_guesser_with_failures_of_its_own_is_no_longer_trusted) {
-    // Address c fails three times at other accounts, then tries alice while b's try waits.
-    for (int i = 0; i < 3; ++i) fail_once(g, "account:x" + std::to_string(i), "address:c", now);
+    // Address c fails once at another account, then tries alice while b's try waits.
+    fail_once(g, "account:x", "address:c", now);
     EXPECT_FALSE(g.admit("account:alice", {"address:c"}, now).admitted);
     // Once b's try is answered, c waits for alice's turn, which is far beyond a second.
     g.settle(pending.id, true, pending.due_ms);
     const GuessThrottle::Ticket t = g.admit("account:alice", {"address:c"}, pending.due_ms);
     ASSERT_TRUE(t.admitted);
     EXPECT_GE(t.due_ms - pending.due_ms, g.delay_after(11));
+}
+
+TEST_F(BusyTarget, fresh_guessers_take_turns_a_second_apart) {
+    // Forty fresh addresses at once: each is trusted, but they are answered one a second.
+    std::vector<std::int64_t> dues;
+    for (int i = 0; i < 40; ++i) {
+        const auto t = g.admit("account:alice", {"address:fresh" + std::to_string(i)}, now);
+        ASSERT_TRUE(t.admitted) << i;
+        dues.push_back(t.due_ms);
+    }
+    std::sort(dues.begin(), dues.end());
+    for (std::size_t i = 1; i < dues.size(); ++i) EXPECT_GE(dues[i] - dues[i - 1], 1000) << i;
+    EXPECT_LE(dues.front() - now, 1000);
 }
 
 TEST_F(BusyTarget, a_second_key_of_the_guesser_refuses_as_well) {
