@@ -569,30 +569,23 @@ void BattleServerCore::_handle_change_password(Conn& c, const Payload& p) {
     if (!old_secret) return _error(c.id, text("online_wrong_password"));
     if (!new_secret || !PasswordHasher::long_enough(payload_text(p, "new_password"), hashed))
         return _error(c.id, "New password must be at least 4 characters");
-    c.auth_pending = true;
-    const ConnectionId id = c.id;
     const std::string user = c.user_id;
     const std::string fresh = *new_secret;
-    const bool queued = _work.verify(*old_secret, account->password_record, [this, id, user, fresh](bool ok) {
-        _continue(id, [&](Conn& conn) {
-            if (!ok) return _error(conn.id, text("online_wrong_password"));
-            conn.auth_pending = true;
-            const bool again = _work.make_record(fresh, _limits.hash_iterations, [this, id, user](std::string record) {
-                _continue(id, [&](Conn& done) {
-                    _accounts.set_password_record(user, record);
-                    _send(done.id, OnlineMsgType::CHANGE_PASSWORD_OK);
-                });
+    _verify_own_password(c, *old_secret, account->password_record, [this, user, fresh](Conn& conn, bool ok) {
+        if (!ok) return _error(conn.id, text("online_wrong_password"));
+        conn.auth_pending = true;
+        const ConnectionId id = conn.id;
+        const bool again = _work.make_record(fresh, _limits.hash_iterations, [this, id, user](std::string record) {
+            _continue(id, [&](Conn& done) {
+                _accounts.set_password_record(user, record);
+                _send(done.id, OnlineMsgType::CHANGE_PASSWORD_OK);
             });
-            if (!again) {
-                conn.auth_pending = false;
-                _error(conn.id, BUSY);
-            }
         });
+        if (!again) {
+            conn.auth_pending = false;
+            _error(conn.id, BUSY);
+        }
     });
-    if (!queued) {
-        c.auth_pending = false;
-        _error(c.id, BUSY);
-    }
 }
 
 void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
@@ -601,22 +594,35 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
     const std::optional<Account> account = _accounts.find(c.user_id);
     if (!account) return _error(c.id, "Unknown user ID.");
     if (!secret) return _error(c.id, text("online_wrong_password"));
+    _verify_own_password(c, *secret, account->password_record, [this](Conn& conn, bool ok) {
+        if (!ok) return _error(conn.id, text("online_wrong_password"));
+        _accounts.remove(conn.user_id);
+        console_line("[Server] Deleted account " + conn.user_id);
+        _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
+        // The session belonged to the account: it ends with it.
+        _drop(conn);
+    });
+}
+
+void BattleServerCore::_verify_own_password(Conn& c, std::string secret, std::string record,
+                                            std::function<void(Conn&, bool)> rest) {
+    const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(c.user_id), _guessers(c, "login"), _now());
+    if (!t.admitted) return _error(c.id, TOO_MANY_TRIES);
     c.auth_pending = true;
     const ConnectionId id = c.id;
-    const bool queued = _work.verify(*secret, account->password_record, [this, id](bool ok) {
-        _continue(id, [&](Conn& conn) {
-            if (!ok) return _error(conn.id, text("online_wrong_password"));
-            _accounts.remove(conn.user_id);
-            console_line("[Server] Deleted account " + conn.user_id);
-            _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
-            // The session belonged to the account: it ends with it.
-            _drop(conn);
+    _later(t.due_ms, id, [this, id, ticket = t.id, secret = std::move(secret), record = std::move(record),
+                          rest = std::move(rest)](Conn* conn) {
+        if (!conn) return _guesses.settle(ticket, false, _now());
+        const bool queued = _work.verify(secret, record, [this, id, ticket, rest](bool ok) {
+            _guesses.settle(ticket, !ok, _now());
+            _continue(id, [&](Conn& done) { rest(done, ok); });
         });
+        if (!queued) {
+            _guesses.settle(ticket, false, _now());
+            conn->auth_pending = false;
+            _error(id, BUSY);
+        }
     });
-    if (!queued) {
-        c.auth_pending = false;
-        _error(c.id, BUSY);
-    }
 }
 
 // ---- Friends

@@ -176,6 +176,9 @@ private:
     void _handle_stealth(Conn& c, const Payload& p);
     void _handle_change_password(Conn& c, const Payload& p);
     void _handle_delete_account(Conn& c, const Payload& p);
+    // Checks a session's own account password (to change it, to delete the account), counted
+    // and slowed as a login's guesses are; `rest` then runs as in _continue().
+    void _verify_own_password(Conn& c, std::string secret, std::string record, std::function<void(Conn&, bool)> rest);
     void _handle_friend_add(Conn& c, const Payload& p);
     void _handle_friend_remove(Conn& c, const Payload& p);
     void _handle_room_create(Conn& c, const Payload& p);

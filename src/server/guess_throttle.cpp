@@ -33,13 +33,14 @@ GuessThrottle::Ticket GuessThrottle::admit(const std::string& target, const std:
     for (const std::string& g : guessers) {
         const Key* k = _find(g);
         if (!k) continue;
-        if (k->failures >= _policy.free_failures && k->pending > 0) return {};
+        // Tries still pending count as failures to come: a burst gets no more than the free ones.
+        if (k->pending > 0 && k->failures + k->pending >= _policy.free_failures) return {};
         if (k->failures >= _policy.trusted_below || k->pending > 0) trusted = false;
         due = std::max(due, k->next_ms);
     }
     bool attacked = false;
     if (const Key* t = _find(target)) {
-        attacked = t->failures >= _policy.free_failures;
+        attacked = t->failures + t->pending >= _policy.free_failures;
         if (!trusted && attacked && t->gated_pending > 0) return {};
         if (trusted)
             due = std::max({due, std::min(t->next_ms, now_ms + _policy.trusted_max_delay_ms), t->trusted_next_ms});

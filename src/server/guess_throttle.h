@@ -48,7 +48,8 @@ public:
     explicit GuessThrottle(Policy policy);
 
     // One try at `target` by `guessers`. Refused (and nothing kept) while one of the keys
-    // over its free failures has a try pending; otherwise admitted and pending until settled.
+    // has tries pending that, with its failures, reach its free failures; otherwise
+    // admitted and pending until settled.
     Ticket admit(const std::string& target, const std::vector<std::string>& guessers, std::int64_t now_ms);
     // The outcome of an admitted try: a failure counts for its target and every guesser;
     // a success, or a try given up without an answer, counts for nothing.

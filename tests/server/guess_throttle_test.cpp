@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,35 @@ TEST(GuessThrottle, successes_and_given_up_tries_count_nothing) {
     EXPECT_EQ(g.failures("account:alice"), 0);
     EXPECT_EQ(g.key_count(), 0u) << "nothing is kept for keys without failures";
     EXPECT_EQ(g.admit("account:alice", {"address:a"}, now).due_ms, now);
+}
+
+TEST(GuessThrottle, a_burst_of_tries_at_once_gets_only_the_free_ones) {
+    GuessThrottle g;
+    const int free = g.policy().free_failures;
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>(int)> guessers;
+        std::function<std::string(int)> target;
+        int admitted_at_once;
+    };
+    const Case cases[] = {
+        // One address, many connections, many accounts: its keys hold the burst back.
+        {"one address", [](int) { return std::vector<std::string>{"address:a"}; },
+         [](int i) { return "account:u" + std::to_string(i); }, free},
+        // Many fresh addresses at one account: all are let in, but past the free ones
+        // they take turns a second apart, the first of the turns at once.
+        {"many addresses", [](int i) { return std::vector<std::string>{"address:" + std::to_string(i)}; },
+         [](int) { return std::string("account:alice"); }, free + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int at_once = 0;
+        for (int i = 0; i < 16; ++i) {
+            const auto t = g.admit(c.target(i), c.guessers(i), T0);
+            if (t.admitted && t.due_ms == T0) ++at_once;
+        }
+        EXPECT_EQ(at_once, c.admitted_at_once);
+    }
 }
 
 class BusyTarget : public testing::Test {

@@ -244,6 +244,31 @@ TEST_F(GuessingTest, a_new_connection_does_not_skip_the_wait_of_its_address) {
     EXPECT_EQ(answer_text(out.take(next).at(0), "reason"), "Wrong password.");
 }
 
+TEST_F(GuessingTest, guesses_of_a_sessions_own_password_count_as_login_guesses) {
+    const ConnectionId a = login_from("alice", "10.0.0.1");
+    const auto change = OnlinePacket::build_change_password("guess", "new password");
+    for (int i = 0; i < 5; ++i) {
+        send(a, change);
+        const auto packets = out.take(a);
+        ASSERT_EQ(packets.size(), 1u) << i;
+        EXPECT_EQ(answer_text(packets[0], "message"), "Wrong password.") << i;
+    }
+    // The sixth waits, and so does a delete meant to get round it.
+    send(a, change);
+    EXPECT_TRUE(out.take(a).empty());
+    send(a, OnlinePacket::build_delete_account("guess"));
+    EXPECT_EQ(answer_text(out.take(a).at(0), "message"), "A request is already in progress.");
+    advance(300, 20);
+    EXPECT_EQ(answer_text(out.take(a).at(0), "message"), "Wrong password.");
+    EXPECT_EQ(core->guesses().failures("account:alice"), 6);
+    EXPECT_TRUE(store.find("alice"));
+    // The owner, from an address of their own, is let in within a second.
+    const ConnectionId owner = open_from("10.0.0.2");
+    send(owner, OnlinePacket::build_login("alice", "alice", "pw-alice"));
+    advance(1000, 20);
+    EXPECT_FALSE(RecordingOutbox::of_type(out.take(owner), "LOGIN_OK").empty());
+}
+
 // Keeps the records the core asks to check, and checks them when the test says so.
 class RecordingWork : public DeferredPasswordWork {
 public:
