@@ -110,6 +110,10 @@ bool in_protocol_range(const OnlinePayload& p, std::string_view key) {
     return true;
 }
 
+// The NFC form of a name from a packet. Text far longer than any name is left as it is (the
+// length check refuses it), so that a line of megabytes costs no normalisation.
+std::string name_nfc(const std::string& text) { return text.size() > 1024 ? text : nfc_name(text); }
+
 // |t| > limit without taking |t|, which is undefined for the lowest int64.
 bool beyond(std::int64_t t, std::int64_t limit) { return t < -limit || t > limit; }
 
@@ -265,7 +269,7 @@ std::vector<std::string> BattleServerCore::_guessers(const Conn& c, std::string_
 }
 
 BattleServerCore::Conn* BattleServerCore::_online(std::string_view display_name) {
-    const auto it = _by_name.find(fold_case(nfc_name(display_name)));
+    const auto it = _by_name.find(fold_case(name_nfc(std::string(display_name))));
     return it == _by_name.end() ? nullptr : _conn(it->second);
 }
 
@@ -375,8 +379,8 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
     };
     if (c.logged_in) return fail(c, "Log out before registering a new account.");
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
-    const std::string user_id = nfc_name(payload_text(p, "user_id"));
-    std::string display_name = nfc_name(trimmed(payload_text(p, "display_name")));
+    const std::string user_id = name_nfc(payload_text(p, "user_id"));
+    std::string display_name = name_nfc(trimmed(payload_text(p, "display_name")));
     if (display_name.empty()) display_name = user_id;
     if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
         return fail(c, "Unsupported protocol version.");
@@ -430,7 +434,7 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
     if (user_id.empty()) user_id = payload_text(p, "player_name");
     if (user_id.empty() || code_points(user_id) > static_cast<std::size_t>(_limits.max_name_chars) * 4)
         return _login_failed(c, "Unknown user ID.");
-    user_id = nfc_name(user_id);
+    user_id = name_nfc(user_id);
     // Before the account is looked up, so that a known and an unknown id answer alike.
     const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
     if (!secret) return _login_failed(c, text("online_wrong_password"));
@@ -535,7 +539,7 @@ void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool
 }
 
 void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
-    const std::string name = nfc_name(trimmed(payload_text(p, "display_name")));
+    const std::string name = name_nfc(trimmed(payload_text(p, "display_name")));
     if (!valid_name(name, 1, static_cast<std::size_t>(_limits.max_name_chars)))
         return _error(c.id, "Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
     if (has_hidden_characters(name)) return _error(c.id, HIDDEN_CHARACTERS);
