@@ -32,6 +32,22 @@ constexpr std::int64_t SWEEP_MS = 1000;
 // Freed memory goes back to the system once this much has been let go.
 constexpr std::size_t TRIM_BYTES = 4u * 1024u * 1024u;
 
+// The address under which the core counts password guesses: an IPv4 address as itself, an
+// IPv6 one by its /64 network, since one host may hold every address of it.
+std::string guesser_address(const QHostAddress& a) {
+    bool ok = false;
+    const quint32 v4 = a.toIPv4Address(&ok);
+    if (ok) return QHostAddress(v4).toString().toStdString();
+    const Q_IPV6ADDR v6 = a.toIPv6Address();
+    std::string out = "v6:";
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (int i = 0; i < 8; ++i) {
+        out += HEX[v6[i] >> 4];
+        out += HEX[v6[i] & 0xF];
+    }
+    return out;
+}
+
 quint32 address_key(const QHostAddress& a) {
     bool ok = false;
     const quint32 v4 = a.toIPv4Address(&ok);
@@ -138,7 +154,7 @@ void BattleServer::_on_new_connection() {
             QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
         });
         _clients.emplace(id, std::move(client));
-        _core->connection_opened(id);
+        _core->connection_opened(id, guesser_address(address));
         // Bytes may have arrived before the signals were connected.
         if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(this, [this, id] { _read(id); }, Qt::QueuedConnection);
     }

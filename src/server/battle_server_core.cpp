@@ -6,6 +6,7 @@
 #include "server/battle_ranking.h"
 #include "server/password_hasher.h"
 #include "server/solve_timing.h"
+#include "storage/account_names.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace korvane {
 
@@ -77,6 +79,11 @@ bool valid_move(const std::string& move) {
 std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) {
     const auto it = p.find(key);
     if (it == p.end()) return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
     if (it->is_number_integer()) return it->get<std::int64_t>();
     if (it->is_number_float()) {
         const double v = it->get<double>();
@@ -99,6 +106,29 @@ std::size_t count_values(const OnlinePayload& v, std::size_t limit) {
 
 // A player's settings: colours and key maps of six puzzle sizes, a few hundred values.
 constexpr std::size_t MAX_SETTINGS_VALUES = 4096;
+
+// Whether a number of the payload, when present, lies within the protocol's whole numbers:
+// a signed 64-bit integer whose magnitude is one too (so not -2^63), or a finite value
+// below 2^63 either way. Values of other types are no numbers and pass.
+bool in_protocol_range(const OnlinePayload& p, std::string_view key) {
+    const auto it = p.find(key);
+    if (it == p.end()) return true;
+    if (it->is_number_unsigned())
+        return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (it->is_number_integer()) return it->get<std::int64_t>() != std::numeric_limits<std::int64_t>::min();
+    if (it->is_number_float()) {
+        const double v = it->get<double>();
+        return std::isfinite(v) && std::fabs(v) < 9.2e18;
+    }
+    return true;
+}
+
+// The NFC form of a name from a packet. Text far longer than any name is left as it is (the
+// length check refuses it), so that a line of megabytes costs no normalisation.
+std::string name_nfc(const std::string& text) { return text.size() > 1024 ? text : nfc_name(text); }
+
+// |t| > limit without taking |t|, which is undefined for the lowest int64.
+bool beyond(std::int64_t t, std::int64_t limit) { return t < -limit || t > limit; }
 
 std::optional<std::uint64_t> room_key(std::string_view id) {
     std::uint64_t key = 0;
@@ -131,6 +161,9 @@ BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, A
                                    BattleScrambler* scrambler)
     : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed),
       _scrambler(scrambler) {
+    // Of the server's own iterations, as the records of new accounts; its secret matters
+    // not, since a login of an unknown id fails whatever it matches.
+    _dummy_record = PasswordHasher::make_record(std::to_string(_rng()), _limits.hash_iterations);
     _last_flush_ms = _now();
     _last_sweep_ms = _now();
 }
@@ -141,9 +174,10 @@ std::int64_t BattleServerCore::_wall_ms() const {
 
 // ---- Connections
 
-void BattleServerCore::connection_opened(ConnectionId id) {
+void BattleServerCore::connection_opened(ConnectionId id, std::string address) {
     Conn c;
     c.id = id;
+    c.address = address.empty() ? "#" + std::to_string(id) : std::move(address);
     c.opened_ms = c.last_seen_ms = _now();
     _conns[id] = std::move(c);
 }
@@ -235,8 +269,41 @@ void BattleServerCore::_continue(ConnectionId id, const std::function<void(Conn&
     }
 }
 
+void BattleServerCore::_later(std::int64_t due_ms, ConnectionId id, std::function<void(Conn*)> run) {
+    if (due_ms > _now()) {
+        _later_queue.emplace(due_ms, Later{id, std::move(run)});
+        return;
+    }
+    Conn* c = _conn(id);
+    run(c && !c->closing ? c : nullptr);
+}
+
+void BattleServerCore::_run_due() {
+    const std::int64_t now = _now();
+    while (!_later_queue.empty() && _later_queue.begin()->first <= now) {
+        Later later = std::move(_later_queue.begin()->second);
+        _later_queue.erase(_later_queue.begin());
+        Conn* c = _conn(later.id);
+        try {
+            later.run(c && !c->closing ? c : nullptr);
+        } catch (const AccountStoreError& e) {
+            console_line(std::string("[Server] Account store error: ") + e.what());
+            _error(later.id, "Server error; please try again later.");
+        } catch (const std::exception& e) {
+            console_line(std::string("[Server] Error: ") + e.what());
+            _error(later.id, "Server error.");
+        }
+    }
+}
+
+std::vector<std::string> BattleServerCore::_guessers(const Conn& c, std::string_view kind) const {
+    std::vector<std::string> keys{std::string(kind) + "/address:" + c.address};
+    if (c.logged_in) keys.push_back(std::string(kind) + "/user:" + fold_case(c.user_id));
+    return keys;
+}
+
 BattleServerCore::Conn* BattleServerCore::_online(std::string_view display_name) {
-    const auto it = _by_name.find(fold_case(display_name));
+    const auto it = _by_name.find(fold_case(name_nfc(std::string(display_name))));
     return it == _by_name.end() ? nullptr : _conn(it->second);
 }
 
@@ -334,6 +401,8 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
 
 namespace {
 constexpr const char* BUSY = "The server is busy; please try again in a moment.";
+constexpr const char* HIDDEN_CHARACTERS = "Names may not hold control characters or invisible characters.";
+constexpr const char* TOO_MANY_TRIES = "Too many wrong passwords; please wait a moment and try again.";
 }
 
 void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
@@ -344,8 +413,8 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
     };
     if (c.logged_in) return fail(c, "Log out before registering a new account.");
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
-    const std::string user_id = payload_text(p, "user_id");
-    std::string display_name = trimmed(payload_text(p, "display_name"));
+    const std::string user_id = name_nfc(payload_text(p, "user_id"));
+    std::string display_name = name_nfc(trimmed(payload_text(p, "display_name")));
     if (display_name.empty()) display_name = user_id;
     if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
         return fail(c, "Unsupported protocol version.");
@@ -355,11 +424,15 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
                            " characters without blanks.");
     if (!valid_name(display_name, 1, static_cast<std::size_t>(_limits.max_name_chars)))
         return fail(c, "Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
-    const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
-    if (!secret) return fail(c, "Password must be at least 4 characters");
+    if (has_hidden_characters(user_id) || has_hidden_characters(display_name))
+        return fail(c, HIDDEN_CHARACTERS);
+    const std::string password = payload_text(p, "password");
+    const bool hashed = payload_bool(p, "password_hashed", false);
+    const auto secret = PasswordHasher::normalise(password, hashed);
+    if (!secret || !PasswordHasher::long_enough(password, hashed)) return fail(c, "Password must be at least 4 characters");
     // Checked before the slow hash, and again when storing (another may have come first).
-    if (_accounts.find(user_id)) return fail(c, "This user ID is already taken.");
-    if (_accounts.find_by_display_name(display_name)) return fail(c, text("online_name_taken"));
+    if (_accounts.find_look_alike_user(user_id)) return fail(c, "This user ID is already taken.");
+    if (_accounts.find_look_alike_name(display_name)) return fail(c, text("online_name_taken"));
     if (!_registrations.take(_limits.registrations_per_second, _limits.registration_burst, _now())) return fail(c, BUSY);
     c.auth_pending = true;
     const ConnectionId id = c.id;
@@ -391,30 +464,82 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
     if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
         return _login_failed(c, "Unsupported protocol version.");
-    if (!_secrets.server_password.empty() &&
-        !secret_matches(payload_text(p, "server_password"), _secrets.server_password))
-        return _login_failed(c, "Wrong server password.");
     std::string user_id = payload_text(p, "user_id");
     if (user_id.empty()) user_id = payload_text(p, "player_name");
     if (user_id.empty() || code_points(user_id) > static_cast<std::size_t>(_limits.max_name_chars) * 4)
         return _login_failed(c, "Unknown user ID.");
-    const std::optional<Account> account = _accounts.find(user_id);
-    if (!account) return _login_failed(c, "Unknown user ID.");
+    user_id = name_nfc(user_id);
+    // Before the account is looked up, so that a known and an unknown id answer alike.
     const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
     if (!secret) return _login_failed(c, text("online_wrong_password"));
+    // The server password and the account's are guessed together: one wait for both.
+    const std::int64_t now = _now();
+    std::uint64_t server_ticket = 0;
+    std::int64_t due = now;
+    if (!_secrets.server_password.empty()) {
+        const GuessThrottle::Ticket t = _guesses.admit("server", _guessers(c, "server"), now);
+        if (!t.admitted) return _login_failed(c, TOO_MANY_TRIES);
+        server_ticket = t.id;
+        due = std::max(due, t.due_ms);
+    }
+    const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(user_id), _guessers(c, "login"), now);
+    if (!t.admitted) {
+        if (server_ticket) _guesses.settle(server_ticket, false, now);
+        return _login_failed(c, TOO_MANY_TRIES);
+    }
+    due = std::max(due, t.due_ms);
     c.auth_pending = true;
     const ConnectionId id = c.id;
-    const bool stealth = payload_bool(p, "stealth", false);
-    const std::string found = account->user_id;
-    const bool queued = _work.verify(*secret, account->password_record, [this, id, found, stealth](bool ok) {
+    _later(due, id, [this, id, server_ticket, account_ticket = t.id, given = payload_text(p, "server_password"),
+                     user_id, secret = *secret, stealth = payload_bool(p, "stealth", false)](Conn*) {
+        _check_login(id, server_ticket, account_ticket, given, user_id, secret, stealth);
+    });
+}
+
+void BattleServerCore::_check_login(ConnectionId id, std::uint64_t server_ticket, std::uint64_t account_ticket,
+                                    const std::string& server_password, const std::string& user_id,
+                                    const std::string& secret, bool stealth) {
+    const std::int64_t now = _now();
+    Conn* c = _conn(id);
+    if (!c || c->closing) {
+        // Nobody hears the answer: the try is given up, unchecked.
+        _guesses.settle(server_ticket, false, now);
+        _guesses.settle(account_ticket, false, now);
+        return;
+    }
+    if (server_ticket) {
+        const bool ok = secret_matches(server_password, _secrets.server_password);
+        _guesses.settle(server_ticket, !ok, now);
+        if (!ok) {
+            _guesses.settle(account_ticket, false, now);
+            c->auth_pending = false;
+            return _login_failed(*c, "Wrong server password.");
+        }
+    }
+    std::optional<Account> account;
+    try {
+        account = _accounts.find(user_id);
+    } catch (...) {
+        _guesses.settle(account_ticket, false, now);
+        c->auth_pending = false;
+        throw;
+    }
+    // An unknown id is checked against a record of the same cost as an account's.
+    const bool exists = account.has_value();
+    const std::string found = exists ? account->user_id : std::string();
+    const bool queued = _work.verify(secret, exists ? account->password_record : _dummy_record,
+                                     [this, id, account_ticket, exists, found, stealth](bool matched) {
+        const bool ok = matched && exists;
+        _guesses.settle(account_ticket, !ok, _now());
         _continue(id, [&](Conn& conn) {
-            if (!ok) return _login_failed(conn, text("online_wrong_password"));
+            if (!ok) return _login_failed(conn, exists ? text("online_wrong_password") : "Unknown user ID.");
             _complete_login(conn, found, stealth);
         });
     });
     if (!queued) {
-        c.auth_pending = false;
-        _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", BUSY}});
+        _guesses.settle(account_ticket, false, now);
+        c->auth_pending = false;
+        _send(c->id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", BUSY}});
     }
 }
 
@@ -448,9 +573,10 @@ void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool
 }
 
 void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
-    const std::string name = trimmed(payload_text(p, "display_name"));
+    const std::string name = name_nfc(trimmed(payload_text(p, "display_name")));
     if (!valid_name(name, 1, static_cast<std::size_t>(_limits.max_name_chars)))
         return _error(c.id, "Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
+    if (has_hidden_characters(name)) return _error(c.id, HIDDEN_CHARACTERS);
     if (c.room) return _error(c.id, "Leave the room before changing your display name.");
     if (name == c.name) return _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
     if (!_accounts.set_display_name(c.user_id, name)) return _error(c.id, text("online_name_taken"));
@@ -482,31 +608,25 @@ void BattleServerCore::_handle_change_password(Conn& c, const Payload& p) {
     const std::optional<Account> account = _accounts.find(c.user_id);
     if (!account) return _error(c.id, "Unknown user ID.");
     if (!old_secret) return _error(c.id, text("online_wrong_password"));
-    if (!new_secret) return _error(c.id, "New password must be at least 4 characters");
-    c.auth_pending = true;
-    const ConnectionId id = c.id;
+    if (!new_secret || !PasswordHasher::long_enough(payload_text(p, "new_password"), hashed))
+        return _error(c.id, "New password must be at least 4 characters");
     const std::string user = c.user_id;
     const std::string fresh = *new_secret;
-    const bool queued = _work.verify(*old_secret, account->password_record, [this, id, user, fresh](bool ok) {
-        _continue(id, [&](Conn& conn) {
-            if (!ok) return _error(conn.id, text("online_wrong_password"));
-            conn.auth_pending = true;
-            const bool again = _work.make_record(fresh, _limits.hash_iterations, [this, id, user](std::string record) {
-                _continue(id, [&](Conn& done) {
-                    _accounts.set_password_record(user, record);
-                    _send(done.id, OnlineMsgType::CHANGE_PASSWORD_OK);
-                });
+    _verify_own_password(c, *old_secret, account->password_record, [this, user, fresh](Conn& conn, bool ok) {
+        if (!ok) return _error(conn.id, text("online_wrong_password"));
+        conn.auth_pending = true;
+        const ConnectionId id = conn.id;
+        const bool again = _work.make_record(fresh, _limits.hash_iterations, [this, id, user](std::string record) {
+            _continue(id, [&](Conn& done) {
+                _accounts.set_password_record(user, record);
+                _send(done.id, OnlineMsgType::CHANGE_PASSWORD_OK);
             });
-            if (!again) {
-                conn.auth_pending = false;
-                _error(conn.id, BUSY);
-            }
         });
+        if (!again) {
+            conn.auth_pending = false;
+            _error(conn.id, BUSY);
+        }
     });
-    if (!queued) {
-        c.auth_pending = false;
-        _error(c.id, BUSY);
-    }
 }
 
 void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
@@ -515,26 +635,39 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
     const std::optional<Account> account = _accounts.find(c.user_id);
     if (!account) return _error(c.id, "Unknown user ID.");
     if (!secret) return _error(c.id, text("online_wrong_password"));
+    _verify_own_password(c, *secret, account->password_record, [this](Conn& conn, bool ok) {
+        if (!ok) return _error(conn.id, text("online_wrong_password"));
+        // Taken first: the removal takes the friend entries naming the account with it.
+        const std::vector<std::string> followers = _accounts.followers_of(conn.user_id);
+        _accounts.remove(conn.user_id);
+        console_line("[Server] Deleted account " + conn.user_id);
+        _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
+        // The session belonged to the account: it ends with it.
+        const ConnectionId gone = conn.id;
+        _drop(conn);
+        _send_friend_lists(followers, gone);
+    });
+}
+
+void BattleServerCore::_verify_own_password(Conn& c, std::string secret, std::string record,
+                                            std::function<void(Conn&, bool)> rest) {
+    const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(c.user_id), _guessers(c, "login"), _now());
+    if (!t.admitted) return _error(c.id, TOO_MANY_TRIES);
     c.auth_pending = true;
     const ConnectionId id = c.id;
-    const bool queued = _work.verify(*secret, account->password_record, [this, id](bool ok) {
-        _continue(id, [&](Conn& conn) {
-            if (!ok) return _error(conn.id, text("online_wrong_password"));
-            // Taken first: the removal takes the friend entries naming the account with it.
-            const std::vector<std::string> followers = _accounts.followers_of(conn.user_id);
-            _accounts.remove(conn.user_id);
-            console_line("[Server] Deleted account " + conn.user_id);
-            _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
-            // The session belonged to the account: it ends with it.
-            const ConnectionId gone = conn.id;
-            _drop(conn);
-            _send_friend_lists(followers, gone);
+    _later(t.due_ms, id, [this, id, ticket = t.id, secret = std::move(secret), record = std::move(record),
+                          rest = std::move(rest)](Conn* conn) {
+        if (!conn) return _guesses.settle(ticket, false, _now());
+        const bool queued = _work.verify(secret, record, [this, id, ticket, rest](bool ok) {
+            _guesses.settle(ticket, !ok, _now());
+            _continue(id, [&](Conn& done) { rest(done, ok); });
         });
+        if (!queued) {
+            _guesses.settle(ticket, false, _now());
+            conn->auth_pending = false;
+            _error(id, BUSY);
+        }
     });
-    if (!queued) {
-        c.auth_pending = false;
-        _error(c.id, BUSY);
-    }
 }
 
 // ---- Friends
@@ -629,7 +762,9 @@ void BattleServerCore::_handle_chat(Conn& c, const Payload& p) {
     if (channel == ChatChannel::DM) {
         const std::string target = payload_text(p, "target");
         Conn* t = target.empty() ? nullptr : _online(target);
-        if (!t || t->id == c.id) return _error(c.id, (target.empty() ? std::string("Nobody") : target) + " is not online.");
+        // A stealth user is offline to everybody else, here as in the lobby and friend lists.
+        if (!t || t->id == c.id || t->stealth)
+            return _error(c.id, (target.empty() ? std::string("Nobody") : target) + " is not online.");
         out["target"] = t->name;
         return _send(t->id, OnlineMsgType::CHAT, out);
     }
@@ -657,14 +792,29 @@ void BattleServerCore::_handle_command(Conn& c, const std::string& message) {
             return _error(c.id, "Administrator login is not enabled on this server.");
         }
         if (c.admin_attempts >= _limits.max_admin_attempts) return _error(c.id, "Too many administrator login attempts.");
-        if (!secret_matches(rest, _secrets.admin_password)) {
-            ++c.admin_attempts;
+        if (c.auth_pending) return _error(c.id, "A request is already in progress.");
+        const GuessThrottle::Ticket t = _guesses.admit("admin", _guessers(c, "admin"), _now());
+        if (!t.admitted) {
             _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-            return _error(c.id, text("online_wrong_password"));
+            return _error(c.id, TOO_MANY_TRIES);
         }
-        c.admin = true;
-        console_line("[Server] Administrator login: " + c.user_id);
-        return _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", true}});
+        c.auth_pending = true;
+        const ConnectionId id = c.id;
+        _later(t.due_ms, id, [this, ticket = t.id, given = rest](Conn* conn) {
+            if (!conn) return _guesses.settle(ticket, false, _now());
+            const bool ok = secret_matches(given, _secrets.admin_password);
+            _guesses.settle(ticket, !ok, _now());
+            conn->auth_pending = false;
+            if (!ok) {
+                ++conn->admin_attempts;
+                _send(conn->id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
+                return _error(conn->id, text("online_wrong_password"));
+            }
+            conn->admin = true;
+            console_line("[Server] Administrator login: " + conn->user_id);
+            _send(conn->id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", true}});
+        });
+        return;
     }
     if (word == "/logout") {
         c.admin = false;
@@ -840,10 +990,31 @@ void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
     if (it == _rooms.end()) return _error(c.id, "Room not found.");
     Room& r = it->second;
     if (c.room == r.key) return _room_update(r);
-    if (!r.password_digest.empty() &&
-        !PasswordHasher::constant_time_equals(sha256(payload_text(p.payload, "password")), r.password_digest))
-        return _error(c.id, text("online_wrong_password"));
     const bool spectator = payload_int32(p.payload, "role", 0) == static_cast<int>(PlayerRole::SPECTATOR);
+    if (r.password_digest.empty()) return _join_room(c, r, spectator);
+    if (c.auth_pending) return _error(c.id, "A request is already in progress.");
+    const GuessThrottle::Ticket t = _guesses.admit("room:" + r.id, _guessers(c, "room"), _now());
+    if (!t.admitted) return _error(c.id, TOO_MANY_TRIES);
+    c.auth_pending = true;
+    const std::uint64_t room = r.key;
+    _later(t.due_ms, c.id, [this, ticket = t.id, room, spectator, given = sha256(payload_text(p.payload, "password"))](Conn* conn) {
+        const auto it = _rooms.find(room);
+        if (!conn || it == _rooms.end()) {
+            _guesses.settle(ticket, false, _now());
+            if (!conn) return;
+            conn->auth_pending = false;
+            return _error(conn->id, "Room not found.");
+        }
+        const bool ok = PasswordHasher::constant_time_equals(given, it->second.password_digest);
+        _guesses.settle(ticket, !ok, _now());
+        conn->auth_pending = false;
+        if (!ok) return _error(conn->id, text("online_wrong_password"));
+        if (conn->room == room) return _room_update(it->second);
+        _join_room(*conn, it->second, spectator);
+    });
+}
+
+void BattleServerCore::_join_room(Conn& c, Room& r, bool spectator) {
     if (spectator) {
         if (!r.allow_spectators) return _error(c.id, text("online_no_spectators"));
         if (static_cast<int>(r.members.size()) - _players(r) >= _limits.max_spectators) return _error(c.id, text("online_room_full"));
@@ -1007,9 +1178,11 @@ void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
     if (k->dnf) return;
     const std::string action = payload_text(p, "action");
     if (!valid_move(action)) return _error(c.id, "Malformed move.");
+    if (!in_protocol_range(p, "timestamp") || !in_protocol_range(p, "solve_start_timestamp"))
+        return _error(c.id, "Malformed move.");
     if (k->moves >= _limits.max_moves_per_battle) return;
     std::int64_t t = whole(p, "timestamp").value_or(_battle_now(r));
-    if (std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
+    if (beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now(r);
     ++k->moves;
     if (k->puzzle && !k->finished) k->puzzle->apply_move(action);
     const bool rotation = is_whole_puzzle_turn(action);
@@ -1055,7 +1228,7 @@ void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
                             static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS),
         fastest_solve_ms(k->solve_turns) + k->penalty_ms);
     std::int64_t t = whole(p, "local_timestamp").value_or(_battle_now(r));
-    if (t <= 0 || std::llabs(t) > MAX_BATTLE_OFFSET_MS) t = _battle_now(r);
+    if (t <= 0 || beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now(r);
     k->finished = true;
     k->time_ms = time_ms;
     _room_broadcast(r, OnlinePacket::build(OnlineMsgType::FINISH, Json{{"player_name", k->name}, {"time_ms", k->time_ms}, {"timestamp", t}}, r.id), c.id);
@@ -1150,6 +1323,7 @@ void BattleServerCore::_match_found(const MatchmakingQueue::Entry& a, const Matc
 // ---- Timers
 
 void BattleServerCore::tick() {
+    _run_due();
     const std::int64_t now = _now();
     std::vector<std::uint64_t> keys;
     for (const auto& [key, r] : _rooms) keys.push_back(key);
@@ -1191,6 +1365,7 @@ void BattleServerCore::tick() {
 
     if (now - _last_sweep_ms >= SWEEP_INTERVAL_MS) {
         _last_sweep_ms = now;
+        _guesses.forget_quiet(now);
         std::vector<ConnectionId> stale;
         for (const auto& [id, c] : _conns) {
             if (c.closing) continue;

@@ -6,6 +6,7 @@
 #include "storage/account_store.h"
 #include "server/battle_puzzle.h"
 #include "server/battle_scrambler.h"
+#include "server/guess_throttle.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
 #include "server/server_config.h"
@@ -62,7 +63,9 @@ public:
     BattleServerCore(ServerLimits limits, ServerSecrets secrets, AccountStore& accounts, PasswordWork& work,
                      ServerOutbox& out, const Clock& clock, std::uint64_t seed, BattleScrambler* scrambler = nullptr);
 
-    void connection_opened(ConnectionId id);
+    // `address` is the peer's address, shared by all its connections: password guesses are
+    // counted per address. Empty when unknown: the connection counts as an address of its own.
+    void connection_opened(ConnectionId id, std::string address = {});
     // One line without its newline, as the line reader cut it.
     void line_received(ConnectionId id, std::string_view line);
     // The same for a line the socket layer has already parsed (nothing: it was no packet),
@@ -81,6 +84,8 @@ public:
     std::size_t session_count() const { return _by_user.size(); }
     std::size_t room_count() const { return _rooms.size(); }
     std::size_t queued_matches() const { return _queue.size(); }
+    // The counts of failed password tries.
+    const GuessThrottle& guesses() const { return _guesses; }
 
     // The texts of the refusals that the client shows (the English column of its own
     // table where it has one).
@@ -89,6 +94,7 @@ public:
 private:
     struct Conn {
         ConnectionId id = 0;
+        std::string address;
         std::int64_t opened_ms = 0;
         std::int64_t last_seen_ms = 0;
         TokenBucket packets;
@@ -168,6 +174,15 @@ private:
     // Runs the rest of a request once its password work is done, when the connection is
     // still there; a failure becomes an ERROR as in line_received().
     void _continue(ConnectionId id, const std::function<void(Conn&)>& rest);
+    // Answers a guessed secret at `due_ms`, from tick(), or at once when that is now: the
+    // thread never waits. `run` gets the connection, or nullptr when it has gone meanwhile.
+    void _later(std::int64_t due_ms, ConnectionId id, std::function<void(Conn*)> run);
+    void _run_due();
+    // The keys under which this connection's guesses of one kind of secret are counted.
+    std::vector<std::string> _guessers(const Conn& c, std::string_view kind) const;
+    void _check_login(ConnectionId id, std::uint64_t server_ticket, std::uint64_t account_ticket,
+                      const std::string& server_password, const std::string& user_id, const std::string& secret,
+                      bool stealth);
     void _handle_register(Conn& c, const Payload& p);
     void _handle_chat(Conn& c, const Payload& p);
     void _handle_command(Conn& c, const std::string& message);
@@ -175,10 +190,14 @@ private:
     void _handle_stealth(Conn& c, const Payload& p);
     void _handle_change_password(Conn& c, const Payload& p);
     void _handle_delete_account(Conn& c, const Payload& p);
+    // Checks a session's own account password (to change it, to delete the account), counted
+    // and slowed as a login's guesses are; `rest` then runs as in _continue().
+    void _verify_own_password(Conn& c, std::string secret, std::string record, std::function<void(Conn&, bool)> rest);
     void _handle_friend_add(Conn& c, const Payload& p);
     void _handle_friend_remove(Conn& c, const Payload& p);
     void _handle_room_create(Conn& c, const Payload& p);
     void _handle_room_join(Conn& c, const ReceivedPacket& p);
+    void _join_room(Conn& c, Room& r, bool spectator);
     void _handle_seat(Conn& c, bool take);
     void _handle_ready(Conn& c, bool ready);
     void _handle_force_start(Conn& c);
@@ -254,6 +273,14 @@ private:
     std::map<std::uint64_t, Room> _rooms;
     MatchmakingQueue _queue;
     TokenBucket _registrations;
+    GuessThrottle _guesses;
+    // Checked for a login with an unknown user id, so that it takes as long as a wrong password.
+    std::string _dummy_record;
+    struct Later {
+        ConnectionId id = 0;
+        std::function<void(Conn*)> run;
+    };
+    std::multimap<std::int64_t, Later> _later_queue;
     std::string _announcement;
     std::uint64_t _login_serial = 0;
     std::uint64_t _room_serial = 0;

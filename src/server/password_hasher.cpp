@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace korvane {
@@ -44,6 +45,18 @@ std::optional<std::string> PasswordHasher::normalise(std::string_view password, 
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return out;
+}
+
+bool PasswordHasher::long_enough(std::string_view password, bool hashed) {
+    constexpr std::size_t MIN_CHARS = 4;
+    constexpr std::string_view EMPTY_DIGEST = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    if (hashed) {
+        const auto secret = normalise(password, true);
+        return secret && *secret != EMPTY_DIGEST;
+    }
+    const std::size_t chars = static_cast<std::size_t>(std::count_if(
+        password.begin(), password.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+    return chars >= MIN_CHARS;
 }
 
 std::string PasswordHasher::make_record(std::string_view secret, int iterations) {

@@ -27,6 +27,11 @@ public:
     // password or a "hashed" one that is no 64-digit hex text.
     static std::optional<std::string> normalise(std::string_view password, bool hashed);
 
+    // Whether a new password keeps the client's own rule of at least 4 characters: counted
+    // when it comes in the clear; of a digest only the empty text's can be told, and it is
+    // refused.
+    static bool long_enough(std::string_view password, bool hashed);
+
     // A new record of the normalised secret with a fresh random salt.
     static std::string make_record(std::string_view secret, int iterations = DEFAULT_ITERATIONS);
     // Whether the secret matches the record; the key comparison takes the same time

@@ -1,11 +1,14 @@
 #include "storage/account_store.h"
 
+#include "storage/account_names.h"
+
 #include <QString>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <array>
 #include <chrono>
 
 namespace korvane {
@@ -32,32 +35,102 @@ Account read_account(SQLite::Statement& q) {
 
 }  // namespace
 
+struct AccountStore::Impl {
+    explicit Impl(const std::string& path) : db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {}
+    SQLite::Database db;
+};
+
+namespace {
+
+bool has_column(SQLite::Database& db, const char* table, const char* column) {
+    SQLite::Statement q(db, std::string("PRAGMA table_info(") + table + ")");
+    while (q.executeStep())
+        if (q.getColumn(1).getString() == column) return true;
+    return false;
+}
+
+// Files from before the look-alike check get the skeleton columns, filled from each row's
+// names; so do rows whose skeletons were made with other Unicode data.
+void bring_skeletons_up_to_date(SQLite::Database& db) {
+    if (!has_column(db, "accounts", "user_skeleton")) db.exec("ALTER TABLE accounts ADD COLUMN user_skeleton TEXT");
+    if (!has_column(db, "accounts", "name_skeleton")) db.exec("ALTER TABLE accounts ADD COLUMN name_skeleton TEXT");
+    const std::string version = name_skeleton_version();
+    std::string stored;
+    {
+        SQLite::Statement q(db, "SELECT value FROM account_meta WHERE key = 'skeleton_version'");
+        if (q.executeStep()) stored = q.getColumn(0).getString();
+    }
+    const std::string which = stored == version
+                                  ? "SELECT user_key, user_id, display_name FROM accounts"
+                                    " WHERE user_skeleton IS NULL OR name_skeleton IS NULL"
+                                  : "SELECT user_key, user_id, display_name FROM accounts";
+    std::vector<std::array<std::string, 3>> rows;
+    {
+        SQLite::Statement q(db, which);
+        while (q.executeStep())
+            rows.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString()});
+    }
+    SQLite::Statement u(db, "UPDATE accounts SET user_skeleton = ?, name_skeleton = ? WHERE user_key = ?");
+    for (const auto& row : rows) {
+        u.bind(1, name_skeleton(row[1]));
+        u.bind(2, name_skeleton(row[2]));
+        u.bind(3, row[0]);
+        u.exec();
+        u.reset();
+    }
+    db.exec("CREATE INDEX IF NOT EXISTS accounts_by_user_skeleton ON accounts(user_skeleton)");
+    db.exec("CREATE INDEX IF NOT EXISTS accounts_by_name_skeleton ON accounts(name_skeleton)");
+    SQLite::Statement m(db, "INSERT OR REPLACE INTO account_meta (key, value) VALUES ('skeleton_version', ?)");
+    m.bind(1, version);
+    m.exec();
+}
+
+// The account whose `key_column` holds the folded text or whose `skeleton_column` holds
+// its skeleton, other than `except` (a user key).
+std::optional<Account> find_alike(SQLite::Database& db, const char* key_column, const char* skeleton_column,
+                                  std::string_view text, const std::string& except) {
+    SQLite::Statement q(db, std::string("SELECT user_id, display_name, password_record FROM accounts WHERE (") +
+                                key_column + " = ? OR " + skeleton_column + " = ?) AND user_key <> ? LIMIT 1");
+    q.bind(1, fold_case(text));
+    q.bind(2, name_skeleton(text));
+    q.bind(3, except);
+    if (!q.executeStep()) return std::nullopt;
+    return read_account(q);
+}
+
+}  // namespace
+
 std::string fold_case(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
 }
 
 AccountStore::AccountStore(const std::string& path) {
     guarded([&] {
-        _db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        _db->exec("PRAGMA journal_mode=WAL");
-        _db->exec("PRAGMA synchronous=NORMAL");
-        _db->setBusyTimeout(5000);
-        SQLite::Transaction t(*_db);
-        _db->exec(
+        _impl = std::make_unique<Impl>(path);
+        SQLite::Database& db = _impl->db;
+        db.exec("PRAGMA journal_mode=WAL");
+        db.exec("PRAGMA synchronous=NORMAL");
+        db.setBusyTimeout(5000);
+        SQLite::Transaction t(db);
+        db.exec(
             "CREATE TABLE IF NOT EXISTS accounts ("
             " user_key TEXT PRIMARY KEY,"
             " user_id TEXT NOT NULL,"
             " name_key TEXT NOT NULL UNIQUE,"
             " display_name TEXT NOT NULL,"
             " password_record TEXT NOT NULL,"
-            " created_at REAL NOT NULL)");
-        _db->exec(
+            " created_at REAL NOT NULL,"
+            " user_skeleton TEXT,"
+            " name_skeleton TEXT)");
+        db.exec(
             "CREATE TABLE IF NOT EXISTS friends ("
             " user_key TEXT NOT NULL,"
             " friend_key TEXT NOT NULL,"
             " added_at REAL NOT NULL,"
             " PRIMARY KEY (user_key, friend_key))");
-        _db->exec("CREATE INDEX IF NOT EXISTS friends_by_friend ON friends(friend_key)");
+        db.exec("CREATE INDEX IF NOT EXISTS friends_by_friend ON friends(friend_key)");
+        db.exec("CREATE TABLE IF NOT EXISTS account_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        bring_skeletons_up_to_date(db);
         t.commit();
         return 0;
     });
@@ -67,7 +140,7 @@ AccountStore::~AccountStore() = default;
 
 std::optional<Account> AccountStore::find(std::string_view user_id) {
     return guarded([&]() -> std::optional<Account> {
-        SQLite::Statement q(*_db, "SELECT user_id, display_name, password_record FROM accounts WHERE user_key = ?");
+        SQLite::Statement q(_impl->db, "SELECT user_id, display_name, password_record FROM accounts WHERE user_key = ?");
         q.bind(1, fold_case(user_id));
         if (!q.executeStep()) return std::nullopt;
         return read_account(q);
@@ -76,27 +149,37 @@ std::optional<Account> AccountStore::find(std::string_view user_id) {
 
 std::optional<Account> AccountStore::find_by_display_name(std::string_view display_name) {
     return guarded([&]() -> std::optional<Account> {
-        SQLite::Statement q(*_db, "SELECT user_id, display_name, password_record FROM accounts WHERE name_key = ?");
+        SQLite::Statement q(_impl->db, "SELECT user_id, display_name, password_record FROM accounts WHERE name_key = ?");
         q.bind(1, fold_case(display_name));
         if (!q.executeStep()) return std::nullopt;
         return read_account(q);
     });
 }
 
+std::optional<Account> AccountStore::find_look_alike_user(std::string_view user_id) {
+    return guarded([&] { return find_alike(_impl->db, "user_key", "user_skeleton", user_id, std::string()); });
+}
+
+std::optional<Account> AccountStore::find_look_alike_name(std::string_view display_name) {
+    return guarded([&] { return find_alike(_impl->db, "name_key", "name_skeleton", display_name, std::string()); });
+}
+
 AccountStore::AddResult AccountStore::add(const Account& account) {
     return guarded([&] {
-        SQLite::Transaction t(*_db);
-        if (find(account.user_id)) return AddResult::USER_EXISTS;
-        if (find_by_display_name(account.display_name)) return AddResult::NAME_TAKEN;
-        SQLite::Statement q(*_db,
-                            "INSERT INTO accounts (user_key, user_id, name_key, display_name, password_record, created_at)"
-                            " VALUES (?, ?, ?, ?, ?, ?)");
+        SQLite::Transaction t(_impl->db);
+        if (find_look_alike_user(account.user_id)) return AddResult::USER_EXISTS;
+        if (find_look_alike_name(account.display_name)) return AddResult::NAME_TAKEN;
+        SQLite::Statement q(_impl->db,
+                            "INSERT INTO accounts (user_key, user_id, name_key, display_name, password_record, created_at,"
+                            " user_skeleton, name_skeleton) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         q.bind(1, fold_case(account.user_id));
         q.bind(2, account.user_id);
         q.bind(3, fold_case(account.display_name));
         q.bind(4, account.display_name);
         q.bind(5, account.password_record);
         q.bind(6, now_seconds());
+        q.bind(7, name_skeleton(account.user_id));
+        q.bind(8, name_skeleton(account.display_name));
         q.exec();
         t.commit();
         return AddResult::ADDED;
@@ -105,13 +188,14 @@ AccountStore::AddResult AccountStore::add(const Account& account) {
 
 bool AccountStore::set_display_name(std::string_view user_id, std::string_view display_name) {
     return guarded([&] {
-        SQLite::Transaction t(*_db);
-        const auto holder = find_by_display_name(display_name);
-        if (holder && fold_case(holder->user_id) != fold_case(user_id)) return false;
-        SQLite::Statement q(*_db, "UPDATE accounts SET display_name = ?, name_key = ? WHERE user_key = ?");
+        SQLite::Transaction t(_impl->db);
+        if (find_alike(_impl->db, "name_key", "name_skeleton", display_name, fold_case(user_id))) return false;
+        SQLite::Statement q(_impl->db,
+                            "UPDATE accounts SET display_name = ?, name_key = ?, name_skeleton = ? WHERE user_key = ?");
         q.bind(1, std::string(display_name));
         q.bind(2, fold_case(display_name));
-        q.bind(3, fold_case(user_id));
+        q.bind(3, name_skeleton(display_name));
+        q.bind(4, fold_case(user_id));
         q.exec();
         t.commit();
         return true;
@@ -120,7 +204,7 @@ bool AccountStore::set_display_name(std::string_view user_id, std::string_view d
 
 void AccountStore::set_password_record(std::string_view user_id, std::string_view record) {
     guarded([&] {
-        SQLite::Statement q(*_db, "UPDATE accounts SET password_record = ? WHERE user_key = ?");
+        SQLite::Statement q(_impl->db, "UPDATE accounts SET password_record = ? WHERE user_key = ?");
         q.bind(1, std::string(record));
         q.bind(2, fold_case(user_id));
         q.exec();
@@ -131,11 +215,11 @@ void AccountStore::set_password_record(std::string_view user_id, std::string_vie
 void AccountStore::remove(std::string_view user_id) {
     guarded([&] {
         const std::string key = fold_case(user_id);
-        SQLite::Transaction t(*_db);
-        SQLite::Statement a(*_db, "DELETE FROM accounts WHERE user_key = ?");
+        SQLite::Transaction t(_impl->db);
+        SQLite::Statement a(_impl->db, "DELETE FROM accounts WHERE user_key = ?");
         a.bind(1, key);
         a.exec();
-        SQLite::Statement f(*_db, "DELETE FROM friends WHERE user_key = ? OR friend_key = ?");
+        SQLite::Statement f(_impl->db, "DELETE FROM friends WHERE user_key = ? OR friend_key = ?");
         f.bind(1, key);
         f.bind(2, key);
         f.exec();
@@ -147,7 +231,7 @@ void AccountStore::remove(std::string_view user_id) {
 std::vector<std::string> AccountStore::friends_of(std::string_view user_id) {
     return guarded([&] {
         std::vector<std::string> out;
-        SQLite::Statement q(*_db,
+        SQLite::Statement q(_impl->db,
                             "SELECT a.user_id FROM friends f JOIN accounts a ON a.user_key = f.friend_key"
                             " WHERE f.user_key = ? ORDER BY f.added_at, f.rowid");
         q.bind(1, fold_case(user_id));
@@ -159,7 +243,7 @@ std::vector<std::string> AccountStore::friends_of(std::string_view user_id) {
 std::vector<std::string> AccountStore::followers_of(std::string_view user_id) {
     return guarded([&] {
         std::vector<std::string> out;
-        SQLite::Statement q(*_db,
+        SQLite::Statement q(_impl->db,
                             "SELECT a.user_id FROM friends f JOIN accounts a ON a.user_key = f.user_key"
                             " WHERE f.friend_key = ?");
         q.bind(1, fold_case(user_id));
@@ -170,7 +254,7 @@ std::vector<std::string> AccountStore::followers_of(std::string_view user_id) {
 
 bool AccountStore::add_friend(std::string_view user_id, std::string_view friend_id) {
     return guarded([&] {
-        SQLite::Statement q(*_db, "INSERT OR IGNORE INTO friends (user_key, friend_key, added_at) VALUES (?, ?, ?)");
+        SQLite::Statement q(_impl->db, "INSERT OR IGNORE INTO friends (user_key, friend_key, added_at) VALUES (?, ?, ?)");
         q.bind(1, fold_case(user_id));
         q.bind(2, fold_case(friend_id));
         q.bind(3, now_seconds());
@@ -180,7 +264,7 @@ bool AccountStore::add_friend(std::string_view user_id, std::string_view friend_
 
 bool AccountStore::remove_friend(std::string_view user_id, std::string_view friend_id) {
     return guarded([&] {
-        SQLite::Statement q(*_db, "DELETE FROM friends WHERE user_key = ? AND friend_key = ?");
+        SQLite::Statement q(_impl->db, "DELETE FROM friends WHERE user_key = ? AND friend_key = ?");
         q.bind(1, fold_case(user_id));
         q.bind(2, fold_case(friend_id));
         return q.exec() > 0;
@@ -189,7 +273,7 @@ bool AccountStore::remove_friend(std::string_view user_id, std::string_view frie
 
 int AccountStore::friend_count(std::string_view user_id) {
     return guarded([&] {
-        SQLite::Statement q(*_db, "SELECT COUNT(*) FROM friends WHERE user_key = ?");
+        SQLite::Statement q(_impl->db, "SELECT COUNT(*) FROM friends WHERE user_key = ?");
         q.bind(1, fold_case(user_id));
         q.executeStep();
         return q.getColumn(0).getInt();
@@ -198,7 +282,7 @@ int AccountStore::friend_count(std::string_view user_id) {
 
 int AccountStore::account_count() {
     return guarded([&] {
-        SQLite::Statement q(*_db, "SELECT COUNT(*) FROM accounts");
+        SQLite::Statement q(_impl->db, "SELECT COUNT(*) FROM accounts");
         q.executeStep();
         return q.getColumn(0).getInt();
     });

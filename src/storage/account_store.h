@@ -7,10 +7,6 @@
 #include <string_view>
 #include <vector>
 
-namespace SQLite {
-class Database;
-}
-
 namespace korvane {
 
 // A failure of the account file (cannot open, disk full, damaged). The server answers
@@ -27,8 +23,11 @@ struct Account {
 };
 
 // The battle server's accounts and friend lists in one SQLite file of its data folder.
-// User ids and display names are unique without regard to case. Every change runs in
-// one transaction; every value is a bound parameter. One thread only (the server's).
+// User ids and display names are unique without regard to case, and no two user ids (or
+// two display names) look alike: each is stored with its confusable skeleton
+// (account_names.h), and a new or changed name whose skeleton another account's name
+// holds is refused as taken. Every change runs in one transaction; every value is a bound
+// parameter. One thread only (the server's).
 class AccountStore {
 public:
     // Opens or creates the file and its tables; throws AccountStoreError.
@@ -42,8 +41,13 @@ public:
     std::optional<Account> find(std::string_view user_id);
     // The account that holds this display name (any case), if any.
     std::optional<Account> find_by_display_name(std::string_view display_name);
+    // The account whose user id is this one or looks like it, if any.
+    std::optional<Account> find_look_alike_user(std::string_view user_id);
+    // The account whose display name is this one or looks like it, if any.
+    std::optional<Account> find_look_alike_name(std::string_view display_name);
+    // USER_EXISTS and NAME_TAKEN also when another account's id or name looks alike.
     AddResult add(const Account& account);
-    // False when another account holds the name.
+    // False when another account holds the name or one that looks like it.
     bool set_display_name(std::string_view user_id, std::string_view display_name);
     void set_password_record(std::string_view user_id, std::string_view record);
     // The account and every friend entry naming it, both ways.
@@ -62,7 +66,8 @@ public:
     int account_count();
 
 private:
-    std::unique_ptr<SQLite::Database> _db;
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
 };
 
 // The key under which ids and names are compared: Unicode case folding.

@@ -22,10 +22,6 @@
 #include <thread>
 #include <vector>
 
-namespace SQLite {
-class Database;
-}
-
 namespace korvane {
 
 class DeferredFileCheck {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace korvane::test {
 namespace {
 
@@ -656,6 +658,52 @@ TEST_F(BattleTest, battle_packets_out_of_place_change_nothing) {
     // A room id of another room is a leftover and is dropped.
     send(b, OnlinePacket::build_move("U", 4000, "12345", 3999));
     EXPECT_TRUE(RecordingOutbox::of_type(out.take(a), "MOVE").empty());
+}
+
+TEST_F(BattleTest, move_times_outside_the_protocols_whole_numbers_are_refused) {
+    start_battle();
+    out.take(b);
+    const ordered_json LOWEST = std::numeric_limits<std::int64_t>::min();
+    const ordered_json HIGHEST = std::numeric_limits<std::int64_t>::max();
+    const ordered_json TWO_TO_63 = std::uint64_t{1} << 63;
+    struct Case {
+        const char* name;
+        ordered_json payload;
+        bool refused;
+        std::int64_t relayed;  // the timestamp relayed, when not refused; -1: the server's own
+    };
+    const Case cases[] = {
+        {"2^63", {{"action", "R"}, {"timestamp", TWO_TO_63}}, true, 0},
+        {"-2^63", {{"action", "R"}, {"timestamp", LOWEST}}, true, 0},
+        {"beyond 2^64", {{"action", "R"}, {"timestamp", 1e20}}, true, 0},
+        {"solve start of 2^63", {{"action", "R"}, {"timestamp", 4000}, {"solve_start_timestamp", TWO_TO_63}}, true, 0},
+        {"solve start of -2^63", {{"action", "R"}, {"timestamp", 4000}, {"solve_start_timestamp", LOWEST}}, true, 0},
+        {"2^63 - 1 is beyond a day", {{"action", "R"}, {"timestamp", HIGHEST}}, false, -1},
+        {"-2^63 + 1 is beyond a day", {{"action", "R"}, {"timestamp", -HIGHEST.get<std::int64_t>()}}, false, -1},
+        {"a day and one", {{"action", "R"}, {"timestamp", 86'400'001}}, false, -1},
+        {"an ordinary time", {{"action", "R"}, {"timestamp", 4321}}, false, 4321},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        send(a, OnlinePacket::build("MOVE", c.payload, room));
+        const auto errors = RecordingOutbox::of_type(out.take(a), "ERROR");
+        const auto moves = RecordingOutbox::of_type(out.take(b), "MOVE");
+        if (c.refused) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(text_of(errors[0], "message"), "Malformed move.");
+            EXPECT_TRUE(moves.empty());
+            continue;
+        }
+        EXPECT_TRUE(errors.empty());
+        ASSERT_EQ(moves.size(), 1u);
+        const std::int64_t t = moves[0].payload.at("timestamp").get<std::int64_t>();
+        if (c.relayed >= 0) {
+            EXPECT_EQ(t, c.relayed);
+        } else {
+            EXPECT_GE(t, 0);
+            EXPECT_LE(t, 86'400'000);
+        }
+    }
 }
 
 TEST_F(BattleTest, a_claimed_time_shorter_than_the_server_saw_is_replaced) {

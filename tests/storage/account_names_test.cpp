@@ -1,0 +1,168 @@
+#include "storage/account_names.h"
+#include "storage/account_store.h"
+#include "support/temp_dir.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvane {
+namespace {
+
+struct HiddenCase {
+    const char* name;
+    const char* text;
+    bool hidden;
+};
+
+constexpr HiddenCase HIDDEN_CASES[] = {
+    {"plain letters", "alice", false},
+    {"a blank inside", "Ann Lee", false},
+    {"precomposed accent", "caf\xc3\xa9", false},
+    {"combining accent", "cafe\xcc\x81", false},
+    {"Japanese", "\xe5\xa4\xaa\xe9\x83\x8e", false},
+    {"Cyrillic letter", "\xd0\xb0lice", false},
+    {"zero-width space", "alice\xe2\x80\x8b", true},
+    {"right-to-left override", "ab\xe2\x80\xae" "dcba", true},
+    {"zero-width joiners only", "\xe2\x80\x8d\xe2\x80\x8d\xe2\x80\x8d", true},
+    {"next line (C1 control)", "ab\xc2\x85" "cd", true},
+    {"tab", "a\tb", true},
+    {"delete", "a\x7f" "b", true},
+    {"no-break space", "a\xc2\xa0" "b", true},
+    {"ideographic space", "a\xe3\x80\x80" "b", true},
+    {"Hangul filler", "\xe3\x85\xa4", true},
+    {"variation selector", "a\xef\xb8\x8f", true},
+    {"word joiner", "al\xe2\x81\xa0ice", true},
+    {"byte order mark", "\xef\xbb\xbf" "alice", true},
+    {"private use", "a\xee\x80\x80", true},
+    {"line separator", "a\xe2\x80\xa8" "b", true},
+};
+
+TEST(AccountNames, hidden_and_control_characters_are_found) {
+    for (const HiddenCase& c : HIDDEN_CASES) EXPECT_EQ(has_hidden_characters(c.text), c.hidden) << c.name;
+}
+
+TEST(AccountNames, nfc_joins_a_letter_and_its_combining_accent) {
+    EXPECT_EQ(nfc_name("cafe\xcc\x81"), "caf\xc3\xa9");
+    EXPECT_EQ(nfc_name("caf\xc3\xa9"), "caf\xc3\xa9");
+    EXPECT_EQ(nfc_name("alice"), "alice");
+}
+
+struct AlikeCase {
+    const char* name;
+    const char* a;
+    const char* b;
+    bool alike;
+};
+
+constexpr AlikeCase ALIKE_CASES[] = {
+    {"Cyrillic a", "alice", "\xd0\xb0lice", true},
+    {"case", "Alice", "alice", true},
+    {"precomposed and combining", "caf\xc3\xa9", "cafe\xcc\x81", true},
+    {"digit one for l", "paypal", "paypa1", true},
+    {"r n for m", "modern", "rnodern", true},
+    {"Greek omicron for o", "bob", "b\xce\xbf" "b", true},
+    {"fullwidth letters", "alice", "\xef\xbd\x81lice", true},
+    {"another letter", "alice", "alicf", false},
+    {"accent matters", "cafe", "caf\xc3\xa9", false},
+    {"another length", "ann", "anna", false},
+};
+
+TEST(AccountNames, look_alike_names_share_a_skeleton) {
+    for (const AlikeCase& c : ALIKE_CASES)
+        EXPECT_EQ(name_skeleton(c.a) == name_skeleton(c.b), c.alike) << c.name;
+}
+
+class AccountStoreNames : public testing::Test {
+protected:
+    test::TempDataDir dir;
+    std::string path = dir.file("accounts.db").toStdString();
+};
+
+TEST_F(AccountStoreNames, a_look_alike_id_or_name_is_taken) {
+    AccountStore store(path);
+    ASSERT_EQ(store.add({"alice", "Alice W", "r1"}), AccountStore::AddResult::ADDED);
+    struct Case {
+        const char* name;
+        Account account;
+        AccountStore::AddResult result;
+    };
+    const Case cases[] = {
+        {"id with a Cyrillic a", {"\xd0\xb0lice", "Someone", "r"}, AccountStore::AddResult::USER_EXISTS},
+        {"id in upper case", {"ALICE", "Someone", "r"}, AccountStore::AddResult::USER_EXISTS},
+        {"id with a fullwidth a", {"\xef\xbd\x81lice", "Someone", "r"}, AccountStore::AddResult::USER_EXISTS},
+        {"name with a one for the l", {"bob", "A1ice W", "r"}, AccountStore::AddResult::NAME_TAKEN},
+        {"name in another case", {"bob", "alice w", "r"}, AccountStore::AddResult::NAME_TAKEN},
+        {"another id and name", {"bob", "Bob", "r"}, AccountStore::AddResult::ADDED},
+    };
+    for (const Case& c : cases) EXPECT_EQ(store.add(c.account), c.result) << c.name;
+    EXPECT_EQ(store.account_count(), 2);
+    ASSERT_TRUE(store.find_look_alike_user("\xd0\xb0lice"));
+    EXPECT_EQ(store.find_look_alike_user("\xd0\xb0lice")->user_id, "alice");
+    EXPECT_FALSE(store.find_look_alike_name("Alice V"));
+}
+
+TEST_F(AccountStoreNames, a_rename_to_a_look_alike_of_another_name_is_refused) {
+    AccountStore store(path);
+    ASSERT_EQ(store.add({"alice", "Alice", "r1"}), AccountStore::AddResult::ADDED);
+    ASSERT_EQ(store.add({"bob", "Bob", "r2"}), AccountStore::AddResult::ADDED);
+    EXPECT_FALSE(store.set_display_name("bob", "\xd0\x90lice"));  // Cyrillic capital A
+    EXPECT_EQ(store.find("bob")->display_name, "Bob");
+    // One's own name may change its look within its skeleton.
+    EXPECT_TRUE(store.set_display_name("alice", "ALICE"));
+    EXPECT_TRUE(store.set_display_name("bob", "Bobby"));
+    EXPECT_TRUE(store.find_look_alike_name("B\xce\xbf" "bby"));
+}
+
+TEST_F(AccountStoreNames, a_file_from_before_the_skeletons_gets_them) {
+    {
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(
+            "CREATE TABLE accounts (user_key TEXT PRIMARY KEY, user_id TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
+            " display_name TEXT NOT NULL, password_record TEXT NOT NULL, created_at REAL NOT NULL)");
+        db.exec(
+            "CREATE TABLE friends (user_key TEXT NOT NULL, friend_key TEXT NOT NULL, added_at REAL NOT NULL,"
+            " PRIMARY KEY (user_key, friend_key))");
+        db.exec("INSERT INTO accounts VALUES ('alice', 'alice', 'alice w', 'Alice W', 'r1', 1.0)");
+    }
+    {
+        AccountStore store(path);
+        EXPECT_EQ(store.find("alice")->password_record, "r1");
+        EXPECT_EQ(store.add({"\xd0\xb0lice", "Other", "r"}), AccountStore::AddResult::USER_EXISTS);
+        EXPECT_EQ(store.add({"bob", "A1ice W", "r"}), AccountStore::AddResult::NAME_TAKEN);
+    }
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, "SELECT user_skeleton, name_skeleton FROM accounts WHERE user_key = 'alice'");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getString(), name_skeleton("alice"));
+    EXPECT_EQ(q.getColumn(1).getString(), name_skeleton("Alice W"));
+    for (const char* index : {"accounts_by_user_skeleton", "accounts_by_name_skeleton"}) {
+        SQLite::Statement i(db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+        i.bind(1, index);
+        ASSERT_TRUE(i.executeStep());
+        EXPECT_EQ(i.getColumn(0).getInt(), 1) << index;
+    }
+    // The look-alike query goes through the index, not a scan of every account.
+    SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT user_id FROM accounts WHERE name_skeleton = 'x'");
+    std::string detail;
+    while (plan.executeStep()) detail += plan.getColumn(3).getString();
+    EXPECT_NE(detail.find("accounts_by_name_skeleton"), std::string::npos) << detail;
+}
+
+TEST_F(AccountStoreNames, skeletons_made_with_other_unicode_data_are_made_again) {
+    { AccountStore store(path); ASSERT_EQ(store.add({"alice", "Alice", "r1"}), AccountStore::AddResult::ADDED); }
+    {
+        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        db.exec("UPDATE accounts SET user_skeleton = 'stale', name_skeleton = 'stale'");
+        db.exec("UPDATE account_meta SET value = 'icu-0' WHERE key = 'skeleton_version'");
+    }
+    AccountStore store(path);
+    EXPECT_EQ(store.add({"\xd0\xb0lice", "Other", "r"}), AccountStore::AddResult::USER_EXISTS);
+    EXPECT_EQ(store.add({"bob", "\xd0\x90lice", "r"}), AccountStore::AddResult::NAME_TAKEN);
+}
+
+}  // namespace
+}  // namespace korvane
