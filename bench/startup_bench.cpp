@@ -218,10 +218,9 @@ int main(int argc, char** argv) {
         QFile settings(prepare + QStringLiteral("/data/app_settings.json"));
         if (!settings.open(QIODevice::WriteOnly)) return 1;
         settings.write(R"({"terms_accepted": true, "terms_accepted_version": "1.0",)"
-                       R"( "open_tabs": ["Session 3", "Session 7"], "last_active_tab_index": 2})");
+                       R"( "open_tabs": ["Session 3", "Main"], "last_active_tab_index": 2})");
         settings.close();
-        DatabaseManager db(prepare + QStringLiteral("/data/timer_solves.db"), "timer");
-        return bench::fill_timer_store(db, ROWS) ? 0 : 1;
+        return bench::copy_user_file(ROWS, prepare + QStringLiteral("/data/timer_solves.db")) ? 0 : 1;
     }
 
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
@@ -241,14 +240,12 @@ int main(int argc, char** argv) {
     if (!empty.prepare(korvane, accepted)) return 1;
     BaseFolder full;
     if (million) {
-        // Two session tabs open besides Cumulative, the second current, as a long-time user
-        // leaves them.
+        // Two session tabs open besides Cumulative, the second (Main) current, as a
+        // long-time user leaves them.
         if (!full.prepare(korvane, R"({"terms_accepted": true, "terms_accepted_version": "1.0",)"
-                                   R"( "open_tabs": ["Session 3", "Session 7"], "last_active_tab_index": 2})"))
+                                   R"( "open_tabs": ["Session 3", "Main"], "last_active_tab_index": 2})"))
             return 1;
-        DatabaseManager db(full.data_file("timer_solves.db"), "timer");
-        if (!bench::fill_timer_store(db, ROWS)) return 1;
-        db.close();
+        if (!bench::copy_user_file(ROWS, full.data_file("timer_solves.db"))) return 1;
     }
 
     // A first run of each program, not counted, reads the executables and libraries into the
