@@ -11,10 +11,13 @@
 // indexes built once at its end) and copied from there: a bench owns its copy, and a copy
 // under a new name is not in the page cache when a fresh process first reads it.
 
+#include "storage/database_clean_close.h"
 #include "storage/database_manager.h"
 #include "storage/solve_bulk_run.h"
 #include "storage/solve_records.h"
 #include "storage/wal_checkpointer.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDir>
 #include <QFile>
@@ -174,6 +177,35 @@ inline bool copy_user_file(int count, const QString& dest) {
     }
     QFile(dest).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
+}
+
+// The same file as an earlier version left it: its indexes of the final time and the
+// penalty still there, and none yet of a period under a size or a session and size (this
+// version drops the first and adds the others), and the record of the clean close that
+// version wrote when it closed.
+inline bool copy_user_file_of_older_version(int count, const QString& dest) {
+    const QString older = bench_cache_dir() + QStringLiteral("/user_timer_%1_older_v2.db").arg(count);
+    if (!QFile::exists(older)) {
+        const QString part = older + QStringLiteral(".part");
+        if (!copy_user_file(count, part)) return false;
+        try {
+            SQLite::Database db(part.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("CREATE INDEX idx_solves_final_time ON solves((CASE WHEN penalty = 2 THEN 999999999 "
+                    "WHEN penalty = 1 THEN time_ms + 2000 ELSE time_ms END))");
+            db.exec("CREATE INDEX idx_solves_penalty ON solves(penalty)");
+            db.exec("DROP INDEX idx_cube_timestamp");
+            db.exec("DROP INDEX idx_session_cube_timestamp");
+        } catch (const std::exception& e) {
+            std::printf("cannot make the older file: %s\n", e.what());
+            return false;
+        }
+        for (const char* suffix : {"-wal", "-shm"}) QFile::remove(part + QLatin1String(suffix));
+        if (!QFile::rename(part, older)) return false;
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-closed"}) QFile::remove(dest + QLatin1String(suffix));
+    if (!QFile::copy(older, dest)) return false;
+    QFile(dest).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return record_clean_close(dest);
 }
 
 // Fills the (new, empty) timer store of `db` with the solves of the file, as a copy of the
