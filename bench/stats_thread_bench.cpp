@@ -116,6 +116,8 @@ double thread_run_ms(StatCalcThread& thread, const StatsFilter& f, const char* m
     bool finished = false;
     const auto connection = QObject::connect(&thread, &StatCalcThread::calculation_finished, &wait, [&] {
         finished = true;
+        // As the Stats tab does: its log takes the ids of the run.
+        thread.take_filter_ids();
         wait.quit();
     });
     QTimer::singleShot(60000, &wait, &QEventLoop::quit);

@@ -267,8 +267,18 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
     // anything else (a change this handle was not told of) reads them whole.
     if (static_cast<long long>(old_ids.size() + added.size()) != count) return false;
     const int rate = graph_sample_rate(count);
-    std::shared_ptr<const std::vector<std::int64_t>> ids = earlier.ids;
-    if (!added.empty()) {
+    const std::size_t old_size = old_ids.size();
+    std::shared_ptr<const std::vector<std::int64_t>> ids;
+    if (!added.empty() && earlier.ids.use_count() == 1) {
+        // Nobody else holds them any more (the page has taken its copy): the new ids
+        // go on the end, where a copy of a million ids would cost more than the run.
+        // The vector was made non-const (make_shared of a plain vector).
+        auto& own = const_cast<std::vector<std::int64_t>&>(old_ids);
+        own.insert(own.end(), added.begin(), added.end());
+        ids = _earlier_page_data->ids;
+    } else if (added.empty()) {
+        ids = earlier.ids;
+    } else {
         auto joined = std::make_shared<std::vector<std::int64_t>>();
         joined->reserve(old_ids.size() + added.size());
         joined->insert(joined->end(), old_ids.begin(), old_ids.end());
@@ -280,7 +290,7 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
         // hold the same solves, and the new ones add theirs.
         const auto r = static_cast<std::size_t>(rate);
         std::vector<std::int64_t> sampled;
-        for (std::size_t i = old_ids.size(); i < ids->size(); ++i)
+        for (std::size_t i = old_size; i < ids->size(); ++i)
             if ((i + 1) % r == 0) sampled.push_back((*ids)[i]);
         if (sampled.empty()) {
             _graph_sample = earlier.graph_sample;

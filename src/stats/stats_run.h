@@ -110,7 +110,8 @@ public:
     // page would otherwise read on the GUI thread; a period's run has them anyway.
     void set_keeps_page_data(bool keep) { _keeps_page_data = keep; }
     // The page data an earlier run kept, which this one extends where it is
-    // still of its filter and generation (and reads whole otherwise).
+    // still of its filter and generation (and reads whole otherwise). Ids that
+    // nobody else holds are extended in place; the earlier data is then this run's.
     void set_earlier_page_data(std::optional<KeptPageData> earlier) { _earlier_page_data = std::move(earlier); }
 
     // Never throws: a failure becomes the ERROR outcome, with its message.

@@ -343,22 +343,36 @@ TEST(StatsRunCache, page_data_extended_from_an_earlier_run_equals_a_fresh_read) 
              other.add_solve(solve);
          }},
     };
-    for (const EditCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Held elsewhere too (the page has not taken them yet), the ids are copied and
+    // extended; held by nobody else, extended in place.
+    for (const EditCase& c : cases)
+        for (const bool shared : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (shared ? " shared" : " handed over"));
         test::StatsDb store;
         store.add(solves(4100, 8000));
         store.add(solves(300, 9000), "Other", 3, 2'000'000.0);
-        StatsRun first(&store.db, test::main_3x3(), stats_settings(), false, {});
-        first.set_keeps_page_data(true);
-        const StatsRunResult before = first.run();
-        ASSERT_EQ(before.outcome, Outcome::COMPLETED);
-        ASSERT_TRUE(before.kept_page_data);
+        std::optional<KeptPageData> kept;
+        std::shared_ptr<const std::vector<std::int64_t>> held_elsewhere;
+        {
+            StatsRun first(&store.db, test::main_3x3(), stats_settings(), false, {});
+            first.set_keeps_page_data(true);
+            const StatsRunResult before = first.run();
+            ASSERT_EQ(before.outcome, Outcome::COMPLETED);
+            ASSERT_TRUE(before.kept_page_data);
+            kept = before.kept_page_data;
+            if (shared) held_elsewhere = before.filter_ids;
+        }
+        const std::vector<std::int64_t> ids_before = *kept->ids;
         c.edit(store);
 
         StatsRun extending(&store.db, test::main_3x3(), stats_settings(), false, {});
         extending.set_keeps_page_data(true);
-        extending.set_earlier_page_data(before.kept_page_data);
+        extending.set_earlier_page_data(std::move(kept));
         const StatsRunResult after = extending.run();
+        // What another holder has stays as it was.
+        if (held_elsewhere) {
+            EXPECT_EQ(*held_elsewhere, ids_before);
+        }
         ASSERT_EQ(after.outcome, Outcome::COMPLETED);
         ASSERT_TRUE(after.filter_ids && after.graph_sample && after.total && after.kept_page_data);
 
