@@ -88,12 +88,19 @@ StatsRunResult StatCalcThread::compute_run(DatabaseManager* db, const StatsFilte
     // The page indexes its log and draws its graph from them. A run of the same
     // filter as the last extends what that one read by the solves added since,
     // so that a run after a solve costs what changed, not a read of every id.
-    // Handed over, not copied: held nowhere else, the ids are extended in place.
+    // Handed over, not copied: held nowhere else, the ids are extended in place. A
+    // period's run leaves them for the next run of the whole filter.
     run.set_keeps_page_data(true);
-    run.set_earlier_page_data(std::move(_kept_page_data));
-    _kept_page_data.reset();
+    const bool whole_filter = !filter.has_period();
+    if (whole_filter) {
+        run.set_earlier_page_data(std::move(_kept_page_data));
+        _kept_page_data.reset();
+    }
     StatsRunResult result = run.run();
-    if (result.outcome == StatsRunResult::Outcome::COMPLETED) _kept_page_data = result.kept_page_data;
+    if (result.kept_page_data)
+        _kept_page_data = result.kept_page_data;
+    else if (whole_filter)
+        _kept_page_data.reset();
     return result;
 }
 
