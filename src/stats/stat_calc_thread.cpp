@@ -89,18 +89,12 @@ StatsRunResult StatCalcThread::compute_run(DatabaseManager* db, const StatsFilte
     // filter as the last extends what that one read by the solves added since,
     // so that a run after a solve costs what changed, not a read of every id.
     // Handed over, not copied: held nowhere else, the ids are extended in place. A
-    // period's run leaves them for the next run of the whole filter.
+    // period's run hands them back for the next run of the whole filter.
     run.set_keeps_page_data(true);
-    const bool whole_filter = !filter.has_period();
-    if (whole_filter) {
-        run.set_earlier_page_data(std::move(_kept_page_data));
-        _kept_page_data.reset();
-    }
+    run.set_earlier_page_data(std::move(_kept_page_data));
+    _kept_page_data.reset();
     StatsRunResult result = run.run();
-    if (result.kept_page_data)
-        _kept_page_data = result.kept_page_data;
-    else if (whole_filter)
-        _kept_page_data.reset();
+    _kept_page_data = result.kept_page_data;
     return result;
 }
 

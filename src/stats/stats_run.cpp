@@ -256,6 +256,7 @@ void StatsRun::_keep_filter_ids(long long count) {
 
 bool StatsRun::_extend_earlier_page_data(long long count) {
     if (!_earlier_page_data) return false;
+    _earlier_page_data_taken = true;
     const KeptPageData& earlier = *_earlier_page_data;
     if (earlier.session != _filter.session || earlier.cube_size != _filter.cube_size ||
         earlier.generation != _cache_generation || !earlier.ids || !earlier.graph_sample || _filter.has_period())
@@ -330,6 +331,8 @@ StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* 
     if (_filter_ids && _graph_sample && !_filter.has_period())
         kept = KeptPageData{_filter.session, _filter.cube_size, _cache_generation, graph_sample_rate(count),
                             _filter_ids, _graph_sample};
+    else if (_filter.has_period() && !_earlier_page_data_taken)
+        kept = std::move(_earlier_page_data);
     return {StatsRunResult::Outcome::COMPLETED,
             StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights,
             static_cast<std::int64_t>(count), _mean_ms, _graph_sample, _filter_ids, std::move(kept)};

@@ -75,8 +75,9 @@ struct StatsRunResult {
     // The same run's ids of every solve under its filter, ascending, for the
     // log's index (so that the log does not read them again); else null.
     std::shared_ptr<const std::vector<std::int64_t>> filter_ids = nullptr;
-    // Both as a next run of the same whole filter may extend them; absent for a
-    // period, or where the run did not read them.
+    // Both as a next run of the same whole filter may extend them; for a period,
+    // the earlier run's that it was given (see set_earlier_page_data); absent where
+    // the run read neither.
     std::optional<KeptPageData> kept_page_data = std::nullopt;
 };
 
@@ -112,6 +113,8 @@ public:
     // The page data an earlier run kept, which this one extends where it is
     // still of its filter and generation (and reads whole otherwise). Ids that
     // nobody else holds are extended in place; the earlier data is then this run's.
+    // A completed run that has no use for it (a period's) hands it back as its own
+    // kept_page_data.
     void set_earlier_page_data(std::optional<KeptPageData> earlier) { _earlier_page_data = std::move(earlier); }
 
     // Never throws: a failure becomes the ERROR outcome, with its message.
@@ -182,6 +185,7 @@ private:
     bool _manual;
     bool _keeps_page_data = false;
     std::optional<KeptPageData> _earlier_page_data;
+    bool _earlier_page_data_taken = false;  // tried for an extension (and maybe changed)
     AbortCheck _abort;
     ReadAbortCheck _read_abort;
 

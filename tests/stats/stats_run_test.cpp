@@ -393,6 +393,7 @@ TEST(StatsRunCache, page_data_extended_from_an_earlier_run_equals_a_fresh_read) 
 }
 
 // Page data of another filter, or of a period, is not extended: the run reads its own.
+// A period's run hands the earlier data back untouched, for the next run of its filter.
 TEST(StatsRunCache, page_data_of_another_filter_is_not_taken) {
     test::StatsDb store;
     store.add(secs({12, 10, 11, 13, 9}));
@@ -419,7 +420,9 @@ TEST(StatsRunCache, page_data_of_another_filter_is_not_taken) {
     const StatsRunResult p = period_run.run();
     ASSERT_TRUE(p.filter_ids);
     EXPECT_EQ(*p.filter_ids, (std::vector<std::int64_t>{2, 3, 4}));
-    EXPECT_FALSE(p.kept_page_data);
+    ASSERT_TRUE(p.kept_page_data);
+    EXPECT_EQ(p.kept_page_data->ids, main_result.kept_page_data->ids);
+    EXPECT_EQ(*p.kept_page_data->ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
 }
 
 // A period's run whose solves are read in parts at once, each on a thread of
