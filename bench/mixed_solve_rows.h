@@ -147,7 +147,8 @@ inline bool fill_user_rows(DatabaseManager& db, int count, bool wait_for_checkpo
     return true;
 }
 
-// The cached file of `count` solves, built when missing. Empty, with a line, on failure.
+// The cached file of `count` solves, built when missing. Its name carries the shape's
+// version ("_v1"): a change of the rows above must change it, or benches read the old file. Empty, with a line, on failure.
 // Open only copies of it (copy_user_file): a bench that opened the cached file would change it.
 inline QString cached_user_file(int count) {
     const QString path = bench_cache_dir() + QStringLiteral("/user_timer_%1_v1.db").arg(count);
