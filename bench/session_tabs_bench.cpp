@@ -1,6 +1,6 @@
 // deps: korvane_timer
 // Session tabs on a 1,000,000-row timer file: one "name: value unit" line each.
-// The file is written first; the tabs are then timed in three new processes,
+// The file (bench/mixed_solve_rows.h) is copied first; the tabs are then timed in three new processes,
 // each started after the file's pages were dropped from the page cache (as
 // when the program starts on a file it has not read since), each line ending
 // in _run1.._run3, and the lowest of the three in a line ending in _best.
@@ -10,6 +10,7 @@
 // still hold what the writing left), and "--keep-wal" the same through the
 // write-ahead log of the fresh rows.
 #include "fresh_runs.h"
+#include "mixed_solve_rows.h"
 #include "core/settings_manager.h"
 #include "support/proc_status.h"
 #include "storage/database_manager.h"
@@ -82,8 +83,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir;
     SettingsManager::reset_instance_for_tests(dir.filePath(QStringLiteral("app_settings.json")));
-    SettingsManager::instance().open_tabs = {"Session 3", "Session 7"};
-    SettingsManager::instance().last_active_tab_index = 1;
+    SettingsManager::instance().open_tabs = {"Session 3", "Main"};
+    SettingsManager::instance().last_active_tab_index = 2;
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args[1] == QStringLiteral("--measure")) {
         DatabaseManager db(args[2], "timer");
@@ -93,19 +94,11 @@ int main(int argc, char** argv) {
     const QString path = dir.filePath(QStringLiteral("timer_solves.db"));
     const bool keep_wal = args.contains(QStringLiteral("--keep-wal"));
     {
+        if (!keep_wal && !bench::copy_user_file(ROWS, path)) return 1;
         DatabaseManager db(path, "timer");
-        {  // the rows' memory goes back before anything is timed
-            std::vector<BulkSolveRow> rows(ROWS);
-            for (int i = 0; i < ROWS; ++i) {
-                BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
-                r.timestamp = 1'600'000'000.0 + i * 30.0;
-                r.time_ms = 8'000 + (static_cast<std::int64_t>(i) * 7919) % 12'000;
-                r.penalty = i % 50 == 0 ? 2 : (i % 20 == 0 ? 1 : 0);
-                r.scramble = "R U R' U' F2 D L2 B' R2 U2 F' L D2 R' B2 U F2 L' D' B" + std::to_string(i % 97);
-                r.session_name = "Session " + std::to_string(i % 10);
-            }
+        if (keep_wal) {  // the rows' memory goes back before anything is timed
             const auto start = std::chrono::steady_clock::now();
-            db.bulk_insert_solves(rows);
+            if (!bench::fill_user_rows(db, ROWS, false)) return 1;
             line("insert_1m_solves", ms_since(start), "ms");
         }
         // As a user's file is when the program opens it: checkpointed, not a
@@ -195,7 +188,7 @@ int measure(DatabaseManager& db) {
     SolveData solve;
     solve.id = ROWS + 1;
     solve.time_ms = 9'999;
-    solve.session_name = "Session 7";
+    solve.session_name = "Main";
     const auto append_start = std::chrono::steady_clock::now();
     const double append_cpu_start = thread_cpu_ms();
     manager.refresh_data(solve);

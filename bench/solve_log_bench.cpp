@@ -6,6 +6,7 @@
 // over offsets spread through the whole list, the ids at rows 0 and 5,000, and
 // the rows of 1,000 ids (scattered, and one block of consecutive solves as a
 // best Ao1000 gives). Then the model itself scrolling through the list.
+#include "mixed_solve_rows.h"
 #include "core/data_paths.h"
 #include "core/settings_manager.h"
 #include "stats/virtualized_solve_table_model.h"
@@ -28,7 +29,6 @@ using namespace korvane;
 namespace {
 
 constexpr int ROWS = 1'000'000;
-const int CUBE_CODES[] = {2, 3, 4, 5, 6, 7, -1, -2, -3};
 
 template <typename F>
 double ms_of(F&& body) {
@@ -40,38 +40,6 @@ double ms_of(F&& body) {
 void line(const std::string& name, double value, const char* unit) {
     std::printf("%s: %.1f %s\n", name.c_str(), value, unit);
     std::fflush(stdout);
-}
-
-// As the storage benchmark's file, with a scramble of its own for every solve
-// so that the Scramble sort meets distinct texts.
-std::vector<BulkSolveRow> make_rows() {
-    std::mt19937_64 rng(12345);
-    std::uniform_int_distribution<int> session(0, 9);
-    std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<int> other_code(0, 8);
-    std::uniform_int_distribution<int> face(0, 5);
-    std::uniform_int_distribution<int> turn(0, 2);
-    std::normal_distribution<double> time(15000.0, 3000.0);
-    const char* faces[] = {"R", "U", "F", "L", "D", "B"};
-    const char* turns[] = {"", "'", "2"};
-    std::vector<BulkSolveRow> rows(ROWS);
-    for (int i = 0; i < ROWS; ++i) {
-        BulkSolveRow& r = rows[static_cast<std::size_t>(i)];
-        r.timestamp = 1.6e9 + i * 30.0;
-        r.time_ms = std::max<std::int64_t>(1000, static_cast<std::int64_t>(time(rng)));
-        const int p = percent(rng);
-        r.penalty = p < 2 ? 2 : (p < 7 ? 1 : 0);
-        for (int m = 0; m < 20; ++m) {
-            if (m) r.scramble += ' ';
-            r.scramble += faces[face(rng)];
-            r.scramble += turns[turn(rng)];
-        }
-        r.session_name = "Session " + std::to_string(session(rng));
-        int code = CUBE_CODES[other_code(rng)];
-        if (percent(rng) < 90) code = 3;
-        r.cube_size = code;
-    }
-    return rows;
 }
 
 // What a model holds for its row index: the anchors and the texts of their keys.
@@ -101,7 +69,7 @@ int main(int argc, char** argv) {
     // filled on the first.
     DatabaseManager db(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(), "timer");
     if (db.get_solve_count() == 0) {
-        const auto rows = make_rows();
+        const auto rows = bench::make_mixed_solve_rows(ROWS);
         int inserted = 0;
         line("bulk_insert_1m_rows", ms_of([&] { inserted = db.bulk_insert_solves(rows); }), "ms");
         if (inserted != ROWS) {

@@ -10,11 +10,14 @@
 // /proc/<pid>/status, while it idles on an empty file, and on the million-solve file first on
 // the Timer tab and then after the Stats tab was shown. The million-solve start is timed both
 // after a clean close of the run before and as after a crash (the record of the clean close
-// removed). One "name: value unit" line each.
+// removed), and the first start on the file as the version before left it (see
+// copy_user_file_of_older_version), a new copy each round, dropped from the page cache as
+// a file not read for days is. One "name: value unit" line each.
 //   startup_bench [--rounds N] [--korvane PATH] [--bare PATH] [--no-million]
-//   [--settle-ms MS]
+//   [--settle-ms MS] [--first-open-only]
 //   startup_bench --prepare DIR   only writes the million-solve data folder into DIR/data
 //                                 (for a profiler's runs) and ends
+#include "fresh_runs.h"
 #include "mixed_solve_rows.h"
 #include "support/proc_status.h"
 #include "core/constants.h"
@@ -218,10 +221,9 @@ int main(int argc, char** argv) {
         QFile settings(prepare + QStringLiteral("/data/app_settings.json"));
         if (!settings.open(QIODevice::WriteOnly)) return 1;
         settings.write(R"({"terms_accepted": true, "terms_accepted_version": "1.0",)"
-                       R"( "open_tabs": ["Session 3", "Session 7"], "last_active_tab_index": 2})");
+                       R"( "open_tabs": ["Session 3", "Main"], "last_active_tab_index": 2})");
         settings.close();
-        DatabaseManager db(prepare + QStringLiteral("/data/timer_solves.db"), "timer");
-        return bench::fill_timer_store(db, ROWS) ? 0 : 1;
+        return bench::copy_user_file(ROWS, prepare + QStringLiteral("/data/timer_solves.db")) ? 0 : 1;
     }
 
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
@@ -240,15 +242,17 @@ int main(int argc, char** argv) {
     BaseFolder empty;
     if (!empty.prepare(korvane, accepted)) return 1;
     BaseFolder full;
+    BaseFolder older;
+    if (million && !older.prepare(korvane, R"({"terms_accepted": true, "terms_accepted_version": "1.0",)"
+                                           R"( "open_tabs": ["Session 3", "Main"], "last_active_tab_index": 2})"))
+        return 1;
     if (million) {
-        // Two session tabs open besides Cumulative, the second current, as a long-time user
-        // leaves them.
+        // Two session tabs open besides Cumulative, the second (Main) current, as a
+        // long-time user leaves them.
         if (!full.prepare(korvane, R"({"terms_accepted": true, "terms_accepted_version": "1.0",)"
-                                   R"( "open_tabs": ["Session 3", "Session 7"], "last_active_tab_index": 2})"))
+                                   R"( "open_tabs": ["Session 3", "Main"], "last_active_tab_index": 2})"))
             return 1;
-        DatabaseManager db(full.data_file("timer_solves.db"), "timer");
-        if (!bench::fill_timer_store(db, ROWS)) return 1;
-        db.close();
+        if (!bench::copy_user_file(ROWS, full.data_file("timer_solves.db"))) return 1;
     }
 
     // A first run of each program, not counted, reads the executables and libraries into the
@@ -272,7 +276,17 @@ int main(int argc, char** argv) {
                                      QStringLiteral("--menus"), menu_titles.join(QLatin1Char('|'))};
     run_program(bare, screen_config, 300, 0, {}, same_titles);
 
-    std::vector<double> bare_ms, bare_titled_ms, empty_ms, million_ms, million_unclean_ms;
+    std::vector<double> bare_ms, bare_titled_ms, empty_ms, million_ms, million_unclean_ms, first_open_ms;
+    if (million) {
+        for (int r = 0; r < rounds; ++r) {
+            const QString file = older.data_file("timer_solves.db");
+            if (!bench::copy_user_file_of_older_version(ROWS, file)) return 1;
+            for (const char* suffix : {"", "-wal", "-shm"}) bench::drop_from_page_cache(file + QLatin1String(suffix));
+            if (auto t = run_program(older.exe, screen_config, 300, 0).first_paint_ms) first_open_ms.push_back(*t);
+        }
+        report_times("first_paint_1m_first_open_by_this_version", first_open_ms);
+        if (args.contains(QStringLiteral("--first-open-only"))) return 0;
+    }
     for (int r = 0; r < rounds; ++r) {
         if (auto t = run_program(bare, screen_config, 300, 0).first_paint_ms) bare_ms.push_back(*t);
         if (auto t = run_program(bare, screen_config, 300, 0, {}, same_titles).first_paint_ms)

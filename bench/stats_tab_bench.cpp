@@ -15,10 +15,9 @@
 //   period_3x3_*  on an opened page with the size 3x3x3, Start and End typed and
 //                 Apply clicked: from the click to the panel holding the period's
 //                 statistics and the log's first page painted. One day, 30 days,
-//                 180 days (about half the file's solves) and 365 days in the
-//                 middle of the file, and every solve's dates; the file spans 347
-//                 days, so the 365-day period and the last hold every solve (about
-//                 900,000). Three times each, with the part after the run
+//                 180 days and 365 days in the middle of the file (bench/
+//                 mixed_solve_rows.h: about three years), and every solve's dates
+//                 (about 900,000 3x3x3 solves). Three times each, with the part after the run
 //                 (after_run_period_3x3_*) as for the openings
 //   fresh_open_*  the first opening in a new process on the same file, its pages
 //                 dropped from the page cache first (as on the program's first
@@ -43,6 +42,7 @@
 #include "storage/wal_checkpointer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -55,6 +55,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -200,12 +201,13 @@ int main(int argc, char** argv) {
     const QStringList args = QApplication::arguments();
     if (args.size() == 5 && args[1] == QStringLiteral("--fresh-child"))
         return fresh_child(args[2], args[3].toStdString(), args[4].toInt());
-    // "--file PATH" keeps the timer file between runs (it is filled on the first).
+    // "--file PATH" keeps the copy of the bench file between runs (it is copied on the first).
     const qsizetype file_at = args.indexOf(QStringLiteral("--file"));
     const QString file = file_at >= 0 && file_at + 1 < args.size() ? args[file_at + 1]
                                                                    : dir.filePath(QStringLiteral("timer_solves.db"));
+    if (!QFile::exists(file) && !bench::copy_user_file(ROWS, file)) return 1;
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
     DatabaseManager db(file, "timer");
-    if (db.get_solve_count() == 0 && !bench::fill_timer_store(db, ROWS)) return 1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
         SettingsManager::instance().stats_tab_cube_size = 3;
         SettingsManager::instance().stats_tab_session = "Session 4";
@@ -223,8 +225,7 @@ int main(int argc, char** argv) {
         QObject::connect(&tab->statistics_thread(), &StatCalcThread::calculation_finished, &wait, &QEventLoop::quit);
         host.show();
         wait.exec();
-        // The file's solves are 30 s apart from 1.6e9 on.
-        const double middle = 1.6e9 + ROWS / 2 * 30.0;
+        const double middle = std::floor(bench::user_file_timestamp_at(ROWS, ROWS / 2));
         struct Period {
             const char* name;
             double start_ts;
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
                                   {"30_days", middle, middle + 30 * 86400.0 - 1},
                                   {"180_days", middle - 90 * 86400.0, middle + 90 * 86400.0 - 1},
                                   {"365_days", middle - 182 * 86400.0, middle + 183 * 86400.0 - 1},
-                                  {"whole_file", 1.6e9, 1.6e9 + ROWS * 30.0}};
+                                  {"whole_file", bench::USER_FILE_FIRST_TS, 2e9}};
         for (const Period& p : periods)
             for (int i = 0; i < 3; ++i) {
                 const Opening o = apply_period(*tab, p.start_ts, p.end_ts);

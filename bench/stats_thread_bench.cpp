@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <atomic>
 #include <chrono>
@@ -115,6 +116,8 @@ double thread_run_ms(StatCalcThread& thread, const StatsFilter& f, const char* m
     bool finished = false;
     const auto connection = QObject::connect(&thread, &StatCalcThread::calculation_finished, &wait, [&] {
         finished = true;
+        // As the Stats tab does: its log takes the ids of the run.
+        thread.take_filter_ids();
         wait.quit();
     });
     QTimer::singleShot(60000, &wait, &QEventLoop::quit);
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
         f.session = args[4].toStdString();
         f.cube_size = args[5].toInt();
         // The solves the child adds go to a session and size of the filter.
-        const std::string session = f.session.empty() ? "Session 0" : f.session;
+        const std::string session = f.session.empty() ? "Main" : f.session;
         const CubeSizeCode size = f.cube_size == 0 ? 3 : f.cube_size;
         const auto child = args[1] == QStringLiteral("--fresh-child") ? fresh_child : fresh_statistics_child;
         return child(args[2], args[3].toStdString(), f, session, size);
@@ -179,14 +182,15 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     set_base_dir(dir.path());
     const QString path = dir.filePath(QStringLiteral("timer_solves.db"));
-    DatabaseManager db(path, "timer");
     const int rows = argc > 1 ? std::max(1000, std::atoi(argv[1])) : ROWS;
-    if (!bench::fill_timer_store(db, rows)) return 1;
+    if (!bench::copy_user_file(rows, path)) return 1;
+    DatabaseManager db(path, "timer");
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
     line("solves", rows, "rows");
 
     StatsFilter all;  // every session and size: 1,000,000 solves
-    StatsFilter one;  // one session and size: about 90,000
-    one.session = "Session 4";
+    StatsFilter one;  // the heavy session's 3x3x3 solves: about 540,000
+    one.session = "Main";
     one.cube_size = 3;
     struct Named {
         const char* name;
@@ -194,23 +198,23 @@ int main(int argc, char** argv) {
         std::string session;
         CubeSizeCode size;
     };
-    const Named filters[] = {{"all_1m", all, "", 0}, {"one_session_size", one, "Session 4", 3}};
+    const Named filters[] = {{"all_1m", all, "", 0}, {"one_session_size", one, "Main", 3}};
 
     for (const Named& f : filters) {
         bool ok = true;
         line(std::string("full_scan_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "manual"); }), "ms");
         if (!ok) return 1;
         line(std::string("fast_path_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "manual"); }), "ms");
-        add_one(db, f.session.empty() ? "Session 0" : f.session, f.size == 0 ? 3 : f.size);
+        add_one(db, f.session.empty() ? "Main" : f.session, f.size == 0 ? 3 : f.size);
         line(std::string("manual_one_new_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "manual"); }), "ms");
-        add_one(db, f.session.empty() ? "Session 0" : f.session, f.size == 0 ? 3 : f.size);
+        add_one(db, f.session.empty() ? "Main" : f.session, f.size == 0 ? 3 : f.size);
         line(std::string("auto_one_new_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "auto"); }), "ms");
         db.clear_stats_cache(f.session, f.size);
         line(std::string("recalculate_all_") + f.name, ms_of([&] { ok = run_ok(db, f.filter, "manual", true); }),
              "ms");
         StatsFilter period = f.filter;
         period.start_ts = 1.0;
-        period.end_ts = 2e9;
+        period.end_ts = 2e9;  // past the file's last solve
         line(std::string("period_") + f.name, ms_of([&] { ok = run_ok(db, period, "manual"); }), "ms");
         if (!ok) return 1;
     }
@@ -218,7 +222,7 @@ int main(int argc, char** argv) {
     {
         StatsFilter day;
         day.cube_size = 3;
-        day.start_ts = 1.6e9 + (rows / 2) * 30.0;
+        day.start_ts = std::floor(bench::user_file_timestamp_at(rows, rows / 2));
         day.end_ts = day.start_ts + 86400.0;
         bool ok = true;
         line("day_3x3_run", ms_of([&] { ok = run_ok(db, day, "manual"); }), "ms");

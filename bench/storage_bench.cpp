@@ -1,16 +1,23 @@
 // deps: korvane_storage
 // Timer-file figures on a 1,000,000-row table: one "name: value unit" line each.
+// fresh_delete_10000_random_ids_*: in a new process on a copy of the bench file that is
+// not in the page cache, the delete of 10,000 random ids (the first write of the process,
+// as a user's multi-row delete comes), then another 10,000; three processes, the _best
+// line the lowest.
+#include "fresh_runs.h"
 #include "mixed_solve_rows.h"
 #include "core/data_paths.h"
 #include "storage/database_manager.h"
 #include "storage/wal_checkpointer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 using namespace korvane;
 
@@ -25,7 +32,28 @@ double seconds_of(F&& body) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void line(const char* name, double value, const char* unit) { std::printf("%s: %.1f %s\n", name, value, unit); }
+void line(const char* name, double value, const char* unit) {
+    std::printf("%s: %.1f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+std::vector<std::int64_t> random_ids(std::uint64_t seed, std::int64_t top, std::size_t n) {
+    std::vector<std::int64_t> ids;
+    std::mt19937_64 rng(seed);
+    std::uniform_int_distribution<std::int64_t> id(1, top);
+    while (ids.size() < n) ids.push_back(id(rng));
+    return ids;
+}
+
+int delete_child(const QString& path) {
+    DatabaseManager db(path, "timer");
+    bool ok = true;
+    line("fresh_delete_10000_random_ids",
+         seconds_of([&] { ok = db.bulk_delete_solves(random_ids(7, ROWS, 10000)); }) * 1000, "ms");
+    line("fresh_second_delete_10000_random_ids",
+         seconds_of([&] { ok = ok && db.bulk_delete_solves(random_ids(8, ROWS, 10000)); }) * 1000, "ms");
+    return ok ? 0 : 1;
+}
 
 }  // namespace
 
@@ -33,6 +61,25 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     set_base_dir(dir.path());
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("--delete-child")) return delete_child(args[2]);
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    {
+        bench::BestValues bests;
+        for (int i = 1; i <= 3; ++i) {
+            const QString copy = dir.filePath(QStringLiteral("delete_%1.db").arg(i));
+            if (!bench::copy_user_file(ROWS, copy)) return 1;
+            if (!bench::run_fresh_child(copy, {QStringLiteral("--delete-child"), copy},
+                                        [&](const bench::ValueLine& l) {
+                                            line((l.name + "_run" + std::to_string(i)).c_str(), l.value, "ms");
+                                            bests.add(l);
+                                        }))
+                return 1;
+            for (const char* suffix : {"", "-wal", "-shm", "-closed"}) QFile::remove(copy + QLatin1String(suffix));
+        }
+        for (const std::string& name : bests.order) line((name + "_best").c_str(), bests.best[name], "ms");
+        if (args.contains(QStringLiteral("--delete-only"))) return 0;
+    }
     DatabaseManager db(QString(), "timer");
 
     const auto rows = bench::make_mixed_solve_rows(ROWS);

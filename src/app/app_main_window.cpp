@@ -170,6 +170,11 @@ AppMainWindow::AppMainWindow(TabBuild build, QWidget* parent)
     _apply_theme();
     qApp->installEventFilter(this);
     _report_unwritable_data();
+    // A large file of an earlier version still needs its indexes brought up to date: that
+    // takes longer than the rest of the start, and every read works without it.
+    run_after_first_frame([this] {
+        if (!_closed) db_timer->start_deferred_index_work();
+    });
     _constructed = true;
 }
 

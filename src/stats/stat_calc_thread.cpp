@@ -85,9 +85,17 @@ StatsRunResult StatCalcThread::compute_run(DatabaseManager* db, const StatsFilte
                                            const StatsSettingsSnapshot& settings, bool force_full_scan,
                                            const StatsRun::AbortCheck& is_aborted) {
     StatsRun run(db, filter, settings, force_full_scan, is_aborted);
-    // The page indexes its log and draws its graph from them.
+    // The page indexes its log and draws its graph from them. A run of the same
+    // filter as the last extends what that one read by the solves added since,
+    // so that a run after a solve costs what changed, not a read of every id.
+    // Handed over, not copied: held nowhere else, the ids are extended in place. A
+    // period's run hands them back for the next run of the whole filter.
     run.set_keeps_page_data(true);
-    return run.run();
+    run.set_earlier_page_data(std::move(_kept_page_data));
+    _kept_page_data.reset();
+    StatsRunResult result = run.run();
+    _kept_page_data = result.kept_page_data;
+    return result;
 }
 
 void StatCalcThread::run() {

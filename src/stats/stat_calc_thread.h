@@ -117,6 +117,9 @@ private:
     bool _loop_alive = false;
     std::atomic<std::uint64_t> _generation{0};
     Figures _last_figures;
+    // The page data of the last completed run, for the next run to extend; only
+    // the worker's loop (compute_run) touches it.
+    std::optional<KeptPageData> _kept_page_data;
 };
 
 }  // namespace korvane

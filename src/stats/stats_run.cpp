@@ -239,6 +239,7 @@ void StatsRun::_keep_filter_ids(long long count) {
     }
     auto ids = std::make_shared<std::vector<std::int64_t>>();
     try {
+        if (_extend_earlier_page_data(count)) return;
         *ids = _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort);
         _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
             _db->solves().get_graph_sample_of_ids(*ids, graph_sample_rate(count)));
@@ -251,6 +252,62 @@ void StatsRun::_keep_filter_ids(long long count) {
         return;
     }
     _filter_ids = std::move(ids);
+}
+
+bool StatsRun::_extend_earlier_page_data(long long count) {
+    if (!_earlier_page_data) return false;
+    _earlier_page_data_taken = true;
+    const KeptPageData& earlier = *_earlier_page_data;
+    if (earlier.session != _filter.session || earlier.cube_size != _filter.cube_size ||
+        earlier.generation != _cache_generation || !earlier.ids || !earlier.graph_sample || _filter.has_period())
+        return false;
+    const std::vector<std::int64_t>& old_ids = *earlier.ids;
+    std::vector<std::int64_t> added = _db->solves().get_filter_ids_after(
+        _filter.session, _filter.cube_size, old_ids.empty() ? 0 : old_ids.back(), _read_abort);
+    // The count of this run's aggregates must be what the earlier ids and the new ones make:
+    // anything else (a change this handle was not told of) reads them whole.
+    if (static_cast<long long>(old_ids.size() + added.size()) != count) return false;
+    const int rate = graph_sample_rate(count);
+    const std::size_t old_size = old_ids.size();
+    std::shared_ptr<const std::vector<std::int64_t>> ids;
+    if (!added.empty() && earlier.ids.use_count() == 1) {
+        // Nobody else holds them any more (the page has taken its copy): the new ids
+        // go on the end, where a copy of a million ids would cost more than the run.
+        // The vector was made non-const (make_shared of a plain vector).
+        auto& own = const_cast<std::vector<std::int64_t>&>(old_ids);
+        own.insert(own.end(), added.begin(), added.end());
+        ids = _earlier_page_data->ids;
+    } else if (added.empty()) {
+        ids = earlier.ids;
+    } else {
+        auto joined = std::make_shared<std::vector<std::int64_t>>();
+        joined->reserve(old_ids.size() + added.size());
+        joined->insert(joined->end(), old_ids.begin(), old_ids.end());
+        joined->insert(joined->end(), added.begin(), added.end());
+        ids = std::move(joined);
+    }
+    if (rate == earlier.sample_rate) {
+        // The sample keeps every rate-th id by position: the earlier positions
+        // hold the same solves, and the new ones add theirs.
+        const auto r = static_cast<std::size_t>(rate);
+        std::vector<std::int64_t> sampled;
+        for (std::size_t i = old_size; i < ids->size(); ++i)
+            if ((i + 1) % r == 0) sampled.push_back((*ids)[i]);
+        if (sampled.empty()) {
+            _graph_sample = earlier.graph_sample;
+        } else {
+            auto sample = std::make_shared<std::vector<SolveGraphRow>>(*earlier.graph_sample);
+            const std::vector<SolveGraphRow> rows = _db->solves().get_graph_sample_of_ids(sampled, 1);
+            if (rows.size() != sampled.size()) return false;
+            sample->insert(sample->end(), rows.begin(), rows.end());
+            _graph_sample = std::move(sample);
+        }
+    } else {
+        _graph_sample =
+            std::make_shared<const std::vector<SolveGraphRow>>(_db->solves().get_graph_sample_of_ids(*ids, rate));
+    }
+    _filter_ids = std::move(ids);
+    return true;
 }
 
 void StatsRun::_keep_page_data_of(const std::vector<SolveGraphRow>& rows, long long count) {
@@ -270,9 +327,15 @@ StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* 
     std::optional<StatsCalculator::Solves> list;
     if (solves) list = StatsCalculator::Solves(*solves);
     const StatsHtmlOptions options{_settings.dark_mode, _settings.custom_stats_items};
+    std::optional<KeptPageData> kept;
+    if (_filter_ids && _graph_sample && !_filter.has_period())
+        kept = KeptPageData{_filter.session, _filter.cube_size, _cache_generation, graph_sample_rate(count),
+                            _filter_ids, _graph_sample};
+    else if (_filter.has_period() && !_earlier_page_data_taken)
+        kept = std::move(_earlier_page_data);
     return {StatsRunResult::Outcome::COMPLETED,
             StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights,
-            static_cast<std::int64_t>(count), _mean_ms, _graph_sample, _filter_ids};
+            static_cast<std::int64_t>(count), _mean_ms, _graph_sample, _filter_ids, std::move(kept)};
 }
 
 StatsRunResult StatsRun::_no_data() const {

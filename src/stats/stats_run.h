@@ -38,6 +38,21 @@ struct StatsFilter {
     bool has_period() const { return start_ts > 0 || std::isfinite(end_ts); }
 };
 
+// What a run read for the Stats tab's page beside the statistics, over a whole
+// filter (no period): its ids and the graph's sample of them at `sample_rate`.
+// Solves only join a filter with an id larger than any before, and every other
+// change of stored solves moves the statistics cache generation on, so a later
+// run of the same filter at the same generation extends these by the solves
+// after the last id instead of reading them all again.
+struct KeptPageData {
+    std::string session;
+    CubeSizeCode cube_size = 0;
+    std::uint64_t generation = 0;
+    int sample_rate = 1;
+    std::shared_ptr<const std::vector<std::int64_t>> ids;
+    std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample;
+};
+
 // Label -> the solves behind its value, oldest first; nullopt where no window
 // exists. A label without an entry has nothing to select.
 using StatHighlights = std::map<std::string, std::optional<std::vector<SolveData>>>;
@@ -60,6 +75,10 @@ struct StatsRunResult {
     // The same run's ids of every solve under its filter, ascending, for the
     // log's index (so that the log does not read them again); else null.
     std::shared_ptr<const std::vector<std::int64_t>> filter_ids = nullptr;
+    // Both as a next run of the same whole filter may extend them; for a period,
+    // the earlier run's that it was given (see set_earlier_page_data); absent where
+    // the run read neither.
+    std::optional<KeptPageData> kept_page_data = std::nullopt;
 };
 
 class StatsRun {
@@ -91,6 +110,12 @@ public:
     // and the graph's sample (filter_ids, graph_sample), which the Stats tab's
     // page would otherwise read on the GUI thread; a period's run has them anyway.
     void set_keeps_page_data(bool keep) { _keeps_page_data = keep; }
+    // The page data an earlier run kept, which this one extends where it is
+    // still of its filter and generation (and reads whole otherwise). Ids that
+    // nobody else holds are extended in place; the earlier data is then this run's.
+    // A completed run that has no use for it (a period's) hands it back as its own
+    // kept_page_data.
+    void set_earlier_page_data(std::optional<KeptPageData> earlier) { _earlier_page_data = std::move(earlier); }
 
     // Never throws: a failure becomes the ERROR outcome, with its message.
     StatsRunResult run();
@@ -122,6 +147,9 @@ private:
     void _keep_filter_ids(long long count);
     // Both of every solve of the filter, from its rows in id order.
     void _keep_page_data_of(const std::vector<SolveGraphRow>& rows, long long count);
+    // Both from the earlier run's and the solves added since; false (nothing
+    // kept) where those cannot be told from it.
+    bool _extend_earlier_page_data(long long count);
     StatsRunResult _no_data() const;
 
     void _fill_whole_set(const BasicStats& basic);
@@ -156,6 +184,8 @@ private:
     bool _force_full_scan;
     bool _manual;
     bool _keeps_page_data = false;
+    std::optional<KeptPageData> _earlier_page_data;
+    bool _earlier_page_data_taken = false;  // tried for an extension (and maybe changed)
     AbortCheck _abort;
     ReadAbortCheck _read_abort;
 

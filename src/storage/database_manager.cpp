@@ -15,7 +15,14 @@
 #include "storage/time_attack_store.h"
 #include "storage/wal_checkpointer.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace korvane {
 
@@ -81,11 +88,80 @@ DatabaseManager::DatabaseManager(const QString& db_filename, const std::string& 
     _algorithms = std::make_unique<AlgorithmStore>(*_connections, clock);
 }
 
-DatabaseManager::~DatabaseManager() = default;
+// The thread of the index work left by the schema ladder. Its statements can take a
+// second or more on a large file, so a stop interrupts the one running.
+struct DatabaseManager::DeferredIndexWork {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    sqlite3* running = nullptr;  // the thread's connection while it works; under mutex
+
+    void request_stop() {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        if (running) sqlite3_interrupt(running);
+        wake.notify_all();
+    }
+    ~DeferredIndexWork() {
+        request_stop();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+DatabaseManager::~DatabaseManager() { _index_work.reset(); }
+
+bool DatabaseManager::has_deferred_index_work() const { return !_facts->deferred_index_work.empty(); }
+
+void DatabaseManager::start_deferred_index_work() {
+    if (_index_work || _facts->deferred_index_work.empty()) return;
+    _index_work = std::make_unique<DeferredIndexWork>();
+    DeferredIndexWork& work = *_index_work;
+    work.thread = std::thread([this, &work] {
+        constexpr int ATTEMPTS = 120;
+        try {
+            SQLite::Database& db = _connections->get();
+            {
+                std::lock_guard<std::mutex> lock(work.mutex);
+                if (work.stop) return;
+                work.running = db.getHandle();
+            }
+            const auto stopped = [&work] {
+                std::lock_guard<std::mutex> lock(work.mutex);
+                return work.stop;
+            };
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    run_deferred_index_work(db, stopped);
+                    break;
+                } catch (const SQLite::Exception& e) {
+                    const int code = e.getErrorCode() & 0xff;
+                    if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || attempt == ATTEMPTS) throw;
+                }
+                // The start-up check of the file holds its write lock until it has read it.
+                std::unique_lock<std::mutex> lock(work.mutex);
+                if (work.wake.wait_for(lock, std::chrono::seconds(1), [&work] { return work.stop; })) break;
+            }
+        } catch (const std::exception& e) {
+            std::lock_guard<std::mutex> lock(work.mutex);
+            if (!work.stop) console_line(std::string("[Storage] Index upkeep failed: ") + e.what());
+        }
+        std::lock_guard<std::mutex> lock(work.mutex);
+        work.running = nullptr;
+    });
+}
+
+void DatabaseManager::wait_for_deferred_index_work() {
+    if (_index_work && _index_work->thread.joinable()) _index_work->thread.join();
+}
 
 bool DatabaseManager::is_open() const { return _connections->connection() != nullptr; }
 
-void DatabaseManager::close() { _connections->close(); }
+void DatabaseManager::close() {
+    // Its connection would keep the file open (a cleanup waits for every connection).
+    _index_work.reset();
+    _connections->close();
+}
 
 // ---- Timer solves and the statistics cache
 

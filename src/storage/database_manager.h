@@ -69,6 +69,17 @@ public:
     // Closes the GUI-thread connection when called on the GUI thread, and the
     // calling thread's own connection when it has one.
     void close();
+    // Whether opening the file left index work for later (a large file of an earlier
+    // version: see SchemaFacts::deferred_index_work).
+    bool has_deferred_index_work() const;
+    // Starts that work on a thread of its own (the program does once its window is up);
+    // reads meanwhile give the same rows, some more slowly. A busy file is tried again
+    // every second. The handle stops and waits for it when it is destroyed. Failures
+    // print one line, "[Storage] Index upkeep failed: {e}". Does nothing when there is
+    // no work or it has started.
+    void start_deferred_index_work();
+    // Waits until that work has ended (for tests and benches).
+    void wait_for_deferred_index_work();
     // Runs the checkpoints that bulk operations leave behind (see wal_checkpointer.h).
     WalCheckpointer& wal_checkpointer() { return *_checkpointer; }
     // The connections behind the handle; only storage code can use them.
@@ -295,6 +306,8 @@ private:
     std::unique_ptr<GraphicSolveStore> _graphic_solves;
     std::unique_ptr<BattleReplayStore> _battle_replays;
     std::unique_ptr<AlgorithmStore> _algorithms;
+    struct DeferredIndexWork;
+    std::unique_ptr<DeferredIndexWork> _index_work;
 };
 
 }  // namespace korvane

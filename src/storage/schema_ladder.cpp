@@ -61,7 +61,54 @@ std::string join(const std::vector<std::string>& items, const std::string& separ
     return out;
 }
 
-void create_timer_tables(SQLite::Database& db) {
+// The secondary indexes of the solves table, as this version keeps them.
+struct TimerIndex {
+    const char* name;
+    const char* sql;
+};
+constexpr TimerIndex TIMER_INDEXES[] = {
+    {"idx_session", "CREATE INDEX IF NOT EXISTS idx_session ON solves(session_name)"},
+    {"idx_cube_size", "CREATE INDEX IF NOT EXISTS idx_cube_size ON solves(cube_size)"},
+    {"idx_timestamp", "CREATE INDEX IF NOT EXISTS idx_timestamp ON solves(timestamp)"},
+    {"idx_session_cube", "CREATE INDEX IF NOT EXISTS idx_session_cube ON solves(session_name, cube_size)"},
+    // A period under a size, or under a session and a size (the Stats tab's
+    // usual filters), is a range of these: with the size index alone a one-day
+    // period walked every solve of the size.
+    {"idx_cube_timestamp", "CREATE INDEX IF NOT EXISTS idx_cube_timestamp ON solves(cube_size, timestamp)"},
+    {"idx_session_cube_timestamp",
+     "CREATE INDEX IF NOT EXISTS idx_session_cube_timestamp ON solves(session_name, cube_size, timestamp)"},
+};
+// Indexes of files made by earlier versions. The id is the table's own key,
+// which SQLite walks either way, so idx_id_desc only cost every insert, delete
+// and import one more update per row. The Stats tab's log walks the Date, Cube
+// and Session sorts along idx_timestamp, idx_cube_size and idx_session
+// (solve_log_store.cpp); its Time and Status sorts are listed in memory, as the
+// Scramble sort is, and the indexes of each cost every insert, import and delete
+// of solves two more index updates per row (a delete of 10,000 scattered solves
+// a fifth of its time) for sorts that the listing answers as fast.
+constexpr const char* OBSOLETE_TIMER_INDEXES[] = {"idx_id_desc", "idx_solves_final_time", "idx_solves_penalty"};
+
+// On a file of this many solves or more, building or dropping an index takes longer
+// than the rest of the start (a million solves: over a second for the two period
+// indexes from a file not in the page cache), so it waits until the window is up.
+constexpr std::int64_t DEFERRED_INDEX_WORK_ROWS = 100'000;
+
+// The statements that bring the solves table's indexes to this version's.
+std::vector<std::string> timer_index_work(SQLite::Database& db) {
+    std::vector<std::string> present;
+    SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'solves'");
+    while (q.executeStep()) present.push_back(q.getColumn(0).getString());
+    auto has = [&](const std::string& name) { return std::find(present.begin(), present.end(), name) != present.end(); };
+    // The drops first: the pages they free go to the indexes built after them.
+    std::vector<std::string> work;
+    for (const char* name : OBSOLETE_TIMER_INDEXES)
+        if (has(name)) work.push_back(std::string("DROP INDEX IF EXISTS ") + name);
+    for (const TimerIndex& index : TIMER_INDEXES)
+        if (!has(index.name)) work.emplace_back(index.sql);
+    return work;
+}
+
+void create_timer_tables(SQLite::Database& db, std::vector<std::string>& deferred_index_work) {
     db.exec(
         "CREATE TABLE IF NOT EXISTS solves ("
         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -73,29 +120,17 @@ void create_timer_tables(SQLite::Database& db) {
         "cube_size INTEGER DEFAULT 3)");
     // The column comes before the indexes: idx_cube_size needs it on older files.
     if (!column_exists(db, "solves", "cube_size")) db.exec("ALTER TABLE solves ADD COLUMN cube_size INTEGER DEFAULT 3");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_session ON solves(session_name)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_cube_size ON solves(cube_size)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_timestamp ON solves(timestamp)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_session_cube ON solves(session_name, cube_size)");
-    // Files made before held an index on id alone: the id is the table's own
-    // key, which SQLite walks either way, so that index only cost every
-    // insert, delete and import one more update per row.
-    db.exec("DROP INDEX IF EXISTS idx_id_desc");
-    // A period under a size, or under a session and a size (the Stats tab's
-    // usual filters), is a range of these: with the size index alone a one-day
-    // period walked every solve of the size. Files made before them get them
-    // here, once.
-    db.exec("CREATE INDEX IF NOT EXISTS idx_cube_timestamp ON solves(cube_size, timestamp)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_session_cube_timestamp ON solves(session_name, cube_size, timestamp)");
-    // The Stats tab's log walks the Date, Cube and Session sorts along
-    // idx_timestamp, idx_cube_size and idx_session (solve_log_store.cpp). Its
-    // Time and Status sorts are listed in memory, as the Scramble sort is:
-    // files of the versions before held an index of each, which cost every
-    // insert, import and delete of solves two more index updates per row (a
-    // delete of 10,000 scattered solves a fifth of its time) for sorts that
-    // the listing answers as fast.
-    db.exec("DROP INDEX IF EXISTS idx_solves_final_time");
-    db.exec("DROP INDEX IF EXISTS idx_solves_penalty");
+    // Every read gives the same rows with or without any of these indexes (none is
+    // named in a query), so on a large file the work waits for run_deferred_index_work.
+    std::vector<std::string> work = timer_index_work(db);
+    if (!work.empty()) {
+        const std::int64_t rows = db.execAndGet("SELECT COALESCE(MAX(rowid), 0) FROM solves").getInt64();
+        if (rows >= DEFERRED_INDEX_WORK_ROWS) {
+            deferred_index_work = std::move(work);
+        } else {
+            for (const std::string& statement : work) db.exec(statement);
+        }
+    }
 
     db.exec(
         "CREATE TABLE IF NOT EXISTS stats_cache ("
@@ -363,6 +398,17 @@ bool column_exists(SQLite::Database& db, const std::string& table, const std::st
     return q.executeStep();
 }
 
+bool run_deferred_index_work(SQLite::Database& db, const std::function<bool()>& stop) {
+    // Asked again: another handle on the file may have done some of it.
+    for (const std::string& statement : timer_index_work(db)) {
+        if (stop && stop()) return false;
+        SQLite::Transaction tx(db);
+        db.exec(statement);
+        tx.commit();
+    }
+    return true;
+}
+
 void ensure_replay_indexes(SQLite::Database& db) {
     // The session tree reads the logs of every session, newest first, after each
     // change: the date column lets the read walk the index instead of sorting.
@@ -370,11 +416,11 @@ void ensure_replay_indexes(SQLite::Database& db) {
 }
 
 SchemaFacts run_schema_ladder(SQLite::Database& db, const std::string& db_type, const QString& db_filename) {
-    if (db_type == "timer" || db_type == "all") create_timer_tables(db);
+    SchemaFacts facts;
+    if (db_type == "timer" || db_type == "all") create_timer_tables(db, facts.deferred_index_work);
     if (db_type == "replay" || db_type == "all") create_replay_tables(db);
     if (db_type == "algdb" || db_type == "all") create_algdb_tables(db, db_type, db_filename);
 
-    SchemaFacts facts;
     facts.cache_start_id = column_exists(db, "stats_cache", "best_start_id");
     facts.log_name_columns = has_log_name_columns(db);
     facts.legacy_moves = column_exists(db, "ta_logs", "moves");

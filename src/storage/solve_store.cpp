@@ -1165,6 +1165,24 @@ std::vector<std::int64_t> SolveStore::get_filter_ids(const std::string& session_
     });
 }
 
+std::vector<std::int64_t> SolveStore::get_filter_ids_after(const std::string& session_name,
+                                                           CubeSizeCode cube_size, std::int64_t after_id,
+                                                           const ReadAbortCheck& abort) {
+    return rethrow_as_db_error([&] {
+        SolveFilter filter(session_name, cube_size);
+        filter.add("id > ?", after_id);
+        RawStatement q(_connections.get(), "SELECT id FROM solves" + filter.where() + " ORDER BY id");
+        filter.bind(q);
+        std::vector<std::int64_t> ids;
+        std::int64_t rows = 0;
+        while (q.step()) {
+            poll_abort(abort, ++rows);
+            ids.push_back(q.int64(0));
+        }
+        return ids;
+    });
+}
+
 std::vector<SolveGraphRow> SolveStore::get_graph_sample_of_ids(const std::vector<std::int64_t>& ids,
                                                                int sample_rate) {
     return rethrow_as_db_error([&] {

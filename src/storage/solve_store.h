@@ -106,6 +106,10 @@ public:
     // own, outside a transaction of the calling thread.
     std::vector<std::int64_t> get_filter_ids(const std::string& session_name, CubeSizeCode cube_size,
                                              const ReadAbortCheck& abort = {});
+    // The ids of the filter's solves after `after_id`, ascending: what joined a
+    // filter since a caller read its ids (solves only ever join with a larger id).
+    std::vector<std::int64_t> get_filter_ids_after(const std::string& session_name, CubeSizeCode cube_size,
+                                                   std::int64_t after_id, const ReadAbortCheck& abort = {});
     // The graph's sample of a filter whose ids (ascending, every one) the
     // caller holds: every sample_rate-th of them by position, as
     // get_solves_for_graph_filtered keeps them, read by id.

@@ -139,6 +139,25 @@ std::vector<SolveData> SolveTableModel::solve_values(std::size_t last_n) const {
     return out;
 }
 
+SolveTableModel::NewestSolves SolveTableModel::newest_solves(std::size_t last_n,
+                                                             std::optional<CubeSizeCode> size) const {
+    NewestSolves out;
+    if (!size) {
+        out.total = _records.size();
+        out.solves = solve_values(last_n);
+        return out;
+    }
+    std::vector<std::uint32_t> newest;
+    for (auto it = _records.rbegin(); it != _records.rend(); ++it) {
+        if (_rows->cube_size(*it) != *size) continue;
+        ++out.total;
+        if (last_n == 0 || newest.size() < last_n) newest.push_back(*it);
+    }
+    out.solves.reserve(newest.size());
+    for (auto it = newest.rbegin(); it != newest.rend(); ++it) out.solves.push_back(_rows->solve(*it));
+    return out;
+}
+
 void SolveTableModel::append_record(std::uint32_t record) {
     const int row = _ascending ? rowCount() : 0;
     beginInsertRows(QModelIndex(), row, row);

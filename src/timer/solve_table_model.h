@@ -69,6 +69,14 @@ public:
     // Copies of the newest `last_n` solves (all when 0), oldest first: what a
     // statistics calculation takes.
     std::vector<SolveData> solve_values(std::size_t last_n = 0) const;
+    // The same of the solves of one size only (every size when absent), and how many
+    // of that size the model shows in all: a tab of a million rows copies only the
+    // newest few, never every row.
+    struct NewestSolves {
+        std::vector<SolveData> solves;
+        std::size_t total = 0;
+    };
+    NewestSolves newest_solves(std::size_t last_n, std::optional<CubeSizeCode> size) const;
 
     // Shows one more record, newer than every record shown.
     void append_record(std::uint32_t record);

@@ -71,10 +71,16 @@ void TimerStatsColumn::show_stats(const SessionTabManager* sessions) {
     if (sessions) {
         if (const SolveTableModel* model = sessions->current_model()) {
             in.has_tab = true;
-            solves = model->solve_values();
-            in.solves = solves;
             in.tab_name = sessions->current_tab_name().toStdString();
             in.cumulative = in.tab_name == SessionTabManager::CUMULATIVE;
+            // Only the newest solves that the panel counts are copied (a copy of every
+            // row of a million-solve tab took over 100 MB for a moment).
+            const std::size_t last_n = s.timer_stats_limit > 0 ? static_cast<std::size_t>(s.timer_stats_limit) : 0;
+            SolveTableModel::NewestSolves newest = model->newest_solves(
+                last_n, in.cumulative ? std::optional<CubeSizeCode>(s.timer_cumulative_cube_size) : std::nullopt);
+            solves = std::move(newest.solves);
+            in.solves = solves;
+            if (!model->records().empty()) in.counted_total = newest.total;
         }
     }
     in.cumulative_size = s.timer_cumulative_cube_size;

@@ -26,20 +26,22 @@ std::string cube_size_caption(CubeSizeCode code) {
 }
 
 QString build_timer_stats_html(const TimerStatsPanelInput& in) {
-    if (!in.has_tab || in.solves.empty()) return QStringLiteral("<h3>No Data</h3>");
+    if (!in.has_tab || (in.solves.empty() && !in.counted_total)) return QStringLiteral("<h3>No Data</h3>");
 
     std::vector<SolveData> filtered;
     std::span<const SolveData> solves = in.solves;
     std::string suffix;
     if (in.cumulative) {
-        for (const auto& s : in.solves)
-            if (s.cube_size == in.cumulative_size) filtered.push_back(s);
-        solves = filtered;
+        if (!in.counted_total) {
+            for (const auto& s : in.solves)
+                if (s.cube_size == in.cumulative_size) filtered.push_back(s);
+            solves = filtered;
+        }
         suffix = " (" + cube_size_caption(in.cumulative_size) + ")";
     } else {
         suffix = " (" + in.tab_name + ")";
     }
-    const std::size_t total = solves.size();
+    const std::size_t total = in.counted_total.value_or(solves.size());
     if (in.limit > 0 && total > static_cast<std::size_t>(in.limit)) solves = solves.last(static_cast<std::size_t>(in.limit));
 
     const QString heading = QStringLiteral("<h3>Stats%1</h3>\n").arg(esc(suffix));

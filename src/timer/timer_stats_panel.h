@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct TimerStatsPanelInput {
     bool has_tab = false;
     // The tab's solves, oldest first.
     std::span<const SolveData> solves;
+    // When set, `solves` holds only solves that count (the Cumulative tab's size
+    // alone) and may be just the newest of them; this is how many count in all.
+    // Set only for a tab that shows solves (of any size).
+    std::optional<std::size_t> counted_total;
     bool cumulative = false;
     std::string tab_name;
     // Only solves of this code count on the Cumulative tab.

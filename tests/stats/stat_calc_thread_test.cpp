@@ -2,6 +2,7 @@
 
 #include "stats/stats_db_fixture.h"
 #include "stats/stats_test_values.h"
+#include "storage/solve_store.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -62,6 +64,62 @@ TEST(StatCalcThread, a_run_hands_its_result_to_the_gui_thread) {
     EXPECT_FALSE(thread.take_filter_ids());
     // The run wrote its rows through the worker's own connection.
     EXPECT_EQ(store.cache_rows().size(), 2u);
+}
+
+// The thread keeps a run's ids for the next run of its filter: whether the page took
+// them or not, and across a period's run, each run's ids are those of the file.
+TEST(StatCalcThread, runs_after_new_solves_deletes_and_periods_show_the_files_ids) {
+    test::StatsDb store;
+    // Enough for every best window to have its row: a run then reads only the newest solves.
+    std::vector<test::S> solves;
+    for (int i = 0; i < 1100; ++i) solves.push_back({9000 + (i * 7919) % 3000});
+    store.add(solves);
+    StatCalcThread thread(&store.db);
+    QSignalSpy spy(&thread, &StatCalcThread::calculation_finished);
+    auto run = [&](double start, double end) {
+        const int before = spy.count();
+        thread.restart(start, end, 3, "Main", stats_settings());
+        EXPECT_TRUE(spy.wait(5000));
+        drain(thread);
+        EXPECT_EQ(spy.count(), before + 1);
+    };
+    auto file_ids = [&] {
+        std::vector<std::int64_t> ids;
+        for (const SolveGraphRow& row : store.db.solves().get_solve_times("Main", 3)) ids.push_back(row.id);
+        return ids;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool period;
+        bool take;  // the page takes the ids, as the Stats tab does
+    };
+    const Step steps[] = {
+        {"first", [] {}, false, true},
+        {"a_new_solve", [&] { store.add({{8000}}, "Main", 3, 2'000'000.0); }, false, true},
+        {"a_new_solve_ids_not_taken", [&] { store.add({{8100}}, "Main", 3, 2'000'001.0); }, false, false},
+        {"a_period", [] {}, true, true},
+        {"a_new_solve_after_the_period", [&] { store.add({{8200}}, "Main", 3, 2'000'002.0); }, false, true},
+        {"a_delete", [&] { ASSERT_TRUE(store.db.delete_solve(5)); }, false, true},
+        {"another_new_solve", [&] { store.add({{8300}}, "Main", 3, 2'000'003.0); }, false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        if (step.period) {
+            run(1'000'002.0, 1'000'004.0);
+            const auto ids = thread.take_filter_ids();
+            ASSERT_TRUE(ids);
+            EXPECT_THAT(*ids, ElementsAre(3, 4, 5));
+            continue;
+        }
+        run(0, INF);
+        const std::vector<std::int64_t> expected = file_ids();
+        EXPECT_EQ(thread.last_figures().total, static_cast<std::int64_t>(expected.size()));
+        ASSERT_TRUE(thread.last_figures().filter_ids);
+        EXPECT_EQ(*thread.last_figures().filter_ids, expected);
+        if (step.take) thread.take_filter_ids();
+    }
 }
 
 TEST(StatCalcThread, outcomes_arrive_as_their_texts) {

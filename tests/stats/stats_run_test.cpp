@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace korvane {
@@ -302,6 +303,126 @@ TEST(StatsRunCache, a_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
     const StatsRunResult other = run(&store.db);
     EXPECT_FALSE(other.filter_ids);
     EXPECT_FALSE(other.graph_sample);
+}
+
+// A run given the page data of an earlier one extends it by the solves added since;
+// whatever changed in between, its ids and graph sample are those a run without it
+// reads, and any other change than new solves (a delete, a penalty, through this
+// handle or another on the same file) reads them whole again.
+TEST(StatsRunCache, page_data_extended_from_an_earlier_run_equals_a_fresh_read) {
+    struct EditCase {
+        const char* name;
+        std::function<void(test::StatsDb&)> edit;
+    };
+    auto solves = [](int n, std::int64_t base) {
+        std::vector<S> list;
+        for (int i = 0; i < n; ++i) list.push_back(i % 41 == 0 ? DNF : S{base + (i * 7919) % 5000});
+        return list;
+    };
+    const EditCase cases[] = {
+        {"nothing", [](test::StatsDb&) {}},
+        {"one_new_solve", [](test::StatsDb& s) { s.add({S{12345}}, "Main", 3, 3'000'000.0); }},
+        // 4,100 solves keep every second one; past 6,000 every third.
+        {"new_solves_change_the_rate",
+         [&](test::StatsDb& s) { s.add(solves(2000, 9000), "Main", 3, 3'000'000.0); }},
+        {"new_solves_of_other_filters",
+         [](test::StatsDb& s) {
+             s.add({S{7000}}, "Other", 3, 3'000'000.0);
+             s.add({S{7000}}, "Main", 4, 3'000'001.0);
+         }},
+        {"delete_of_a_sampled_solve", [](test::StatsDb& s) { ASSERT_TRUE(s.db.delete_solve(2)); }},
+        {"delete_of_the_newest", [](test::StatsDb& s) { ASSERT_TRUE(s.db.delete_solve(4100)); }},
+        {"penalty_of_a_sampled_solve", [](test::StatsDb& s) { s.db.update_penalty(4, Penalty::DNF); }},
+        {"delete_and_new_solves_through_another_handle",
+         [](test::StatsDb&) {
+             DatabaseManager other(QString(), "timer");
+             ASSERT_TRUE(other.delete_solve(10));
+             SolveData solve;
+             solve.timestamp = 3'000'000.0;
+             solve.time_ms = 5000;
+             other.add_solve(solve);
+         }},
+    };
+    // Held elsewhere too (the page has not taken them yet), the ids are copied and
+    // extended; held by nobody else, extended in place.
+    for (const EditCase& c : cases)
+        for (const bool shared : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (shared ? " shared" : " handed over"));
+        test::StatsDb store;
+        store.add(solves(4100, 8000));
+        store.add(solves(300, 9000), "Other", 3, 2'000'000.0);
+        std::optional<KeptPageData> kept;
+        std::shared_ptr<const std::vector<std::int64_t>> held_elsewhere;
+        {
+            StatsRun first(&store.db, test::main_3x3(), stats_settings(), false, {});
+            first.set_keeps_page_data(true);
+            const StatsRunResult before = first.run();
+            ASSERT_EQ(before.outcome, Outcome::COMPLETED);
+            ASSERT_TRUE(before.kept_page_data);
+            kept = before.kept_page_data;
+            if (shared) held_elsewhere = before.filter_ids;
+        }
+        const std::vector<std::int64_t> ids_before = *kept->ids;
+        c.edit(store);
+
+        StatsRun extending(&store.db, test::main_3x3(), stats_settings(), false, {});
+        extending.set_keeps_page_data(true);
+        extending.set_earlier_page_data(std::move(kept));
+        const StatsRunResult after = extending.run();
+        // What another holder has stays as it was.
+        if (held_elsewhere) {
+            EXPECT_EQ(*held_elsewhere, ids_before);
+        }
+        ASSERT_EQ(after.outcome, Outcome::COMPLETED);
+        ASSERT_TRUE(after.filter_ids && after.graph_sample && after.total && after.kept_page_data);
+
+        std::vector<std::int64_t> ids;
+        for (const SolveGraphRow& row : store.db.solves().get_solve_times("Main", 3)) ids.push_back(row.id);
+        EXPECT_EQ(*after.filter_ids, ids);
+        const int rate = StatsRun::graph_sample_rate(*after.total);
+        EXPECT_EQ(*after.graph_sample, store.db.get_solves_for_graph_filtered("Main", 3, 0, INF, rate));
+        EXPECT_EQ(after.kept_page_data->sample_rate, rate);
+        // And what a run without the earlier data reads and shows.
+        StatsRun fresh(&store.db, test::main_3x3(), stats_settings(), false, {});
+        fresh.set_keeps_page_data(true);
+        const StatsRunResult whole = fresh.run();
+        EXPECT_EQ(*whole.filter_ids, *after.filter_ids);
+        EXPECT_EQ(*whole.graph_sample, *after.graph_sample);
+        EXPECT_EQ(whole.html, after.html);
+    }
+}
+
+// Page data of another filter, or of a period, is not extended: the run reads its own.
+// A period's run hands the earlier data back untouched, for the next run of its filter.
+TEST(StatsRunCache, page_data_of_another_filter_is_not_taken) {
+    test::StatsDb store;
+    store.add(secs({12, 10, 11, 13, 9}));
+    store.add(secs({8, 7, 9}), "Other", 3, 2'000'000.0);
+    StatsRun main(&store.db, test::main_3x3(), stats_settings(), false, {});
+    main.set_keeps_page_data(true);
+    const StatsRunResult main_result = main.run();
+    ASSERT_TRUE(main_result.kept_page_data);
+    StatsFilter other = test::main_3x3();
+    other.session = "Other";
+    StatsRun other_run(&store.db, other, stats_settings(), false, {});
+    other_run.set_keeps_page_data(true);
+    other_run.set_earlier_page_data(main_result.kept_page_data);
+    const StatsRunResult r = other_run.run();
+    ASSERT_TRUE(r.filter_ids);
+    EXPECT_EQ(*r.filter_ids, (std::vector<std::int64_t>{6, 7, 8}));
+    // A period's run keeps nothing to extend.
+    StatsFilter period = test::main_3x3();
+    period.start_ts = 1'000'001.0;
+    period.end_ts = 1'000'003.0;
+    StatsRun period_run(&store.db, period, stats_settings(), false, {});
+    period_run.set_keeps_page_data(true);
+    period_run.set_earlier_page_data(main_result.kept_page_data);
+    const StatsRunResult p = period_run.run();
+    ASSERT_TRUE(p.filter_ids);
+    EXPECT_EQ(*p.filter_ids, (std::vector<std::int64_t>{2, 3, 4}));
+    ASSERT_TRUE(p.kept_page_data);
+    EXPECT_EQ(p.kept_page_data->ids, main_result.kept_page_data->ids);
+    EXPECT_EQ(*p.kept_page_data->ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
 }
 
 // A period's run whose solves are read in parts at once, each on a thread of

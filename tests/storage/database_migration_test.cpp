@@ -63,6 +63,66 @@ TEST(DatabaseMigration, old_timer_file_gets_its_added_columns) {
                     "idx_session_cube_timestamp(session_name, cube_size, timestamp)", "idx_timestamp(timestamp)"));
 }
 
+// On a large file the index work of the ladder waits for start_deferred_index_work (the
+// program's window is up first); reads meanwhile give the same rows, and the work then
+// leaves the indexes a small file gets at once. A handle destroyed while it runs stops it
+// quietly, and the next open finds what is left.
+TEST(DatabaseMigration, a_large_old_timer_file_gets_its_indexes_after_the_start) {
+    test::TempDataDir dir;
+    QDir().mkpath(dir.data_dir());
+    make_file(DB_FILENAME_TIMER(),
+              {"CREATE TABLE solves (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp REAL NOT NULL, "
+               "time_ms INTEGER NOT NULL, penalty INTEGER DEFAULT 0, scramble TEXT, session_name TEXT DEFAULT 'Main', "
+               "cube_size INTEGER DEFAULT 3)",
+               "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 120000) "
+               "INSERT INTO solves (timestamp, time_ms, penalty, scramble, session_name, cube_size) "
+               "SELECT 1000000 + x, 1000 + x % 7919, x % 50 = 0, 'R U', CASE x % 3 WHEN 0 THEN 'A' ELSE 'Main' END, "
+               "3 + x % 2 FROM n",
+               "CREATE INDEX idx_session ON solves(session_name)", "CREATE INDEX idx_cube_size ON solves(cube_size)",
+               "CREATE INDEX idx_timestamp ON solves(timestamp)",
+               "CREATE INDEX idx_session_cube ON solves(session_name, cube_size)",
+               "CREATE INDEX idx_id_desc ON solves(id DESC)", "CREATE INDEX idx_solves_penalty ON solves(penalty)"});
+    const std::vector<std::string> old_indexes = {"idx_cube_size(cube_size)", "idx_id_desc(id DESC)",
+                                                  "idx_session(session_name)", "idx_session_cube(session_name, cube_size)",
+                                                  "idx_solves_penalty(penalty)", "idx_timestamp(timestamp)"};
+    const std::vector<std::string> new_indexes = {
+        "idx_cube_size(cube_size)", "idx_cube_timestamp(cube_size, timestamp)", "idx_session(session_name)",
+        "idx_session_cube(session_name, cube_size)", "idx_session_cube_timestamp(session_name, cube_size, timestamp)",
+        "idx_timestamp(timestamp)"};
+    auto reads = [](DatabaseManager& timer) {
+        return std::vector<std::int64_t>{timer.get_total_count("Main", 3, 1'010'000.0, 1'050'000.0),
+                                         timer.get_total_count("A", 4, 1'000'000.0, 1'100'000.0),
+                                         timer.get_total_count("", 3, 1'030'000.0, NO_END_TIME),
+                                         timer.get_max_solve_id("A", 3)};
+    };
+    const std::vector<std::int64_t> expected = {13334, 16667, 45001, 120000};
+    {
+        // Destroyed at once: the work stops without a line and leaves a sound file.
+        const std::string out = printed_by([&] {
+            DatabaseManager timer(QString(), "timer");
+            EXPECT_TRUE(timer.has_deferred_index_work());
+            EXPECT_THAT(test::describe_indexes(*test::gui_connection(timer), "solves"),
+                        testing::UnorderedElementsAreArray(old_indexes));
+            timer.start_deferred_index_work();
+        });
+        EXPECT_THAT(out, IsEmpty());
+    }
+    std::string out = printed_by([&] {
+        DatabaseManager timer(QString(), "timer");
+        SQLite::Database& db = *test::gui_connection(timer);
+        EXPECT_EQ(rows(db, "PRAGMA quick_check"), std::vector<std::string>{"ok"});
+        EXPECT_EQ(reads(timer), expected);
+        ASSERT_TRUE(timer.has_deferred_index_work());
+        timer.start_deferred_index_work();
+        timer.wait_for_deferred_index_work();
+        EXPECT_THAT(test::describe_indexes(db, "solves"), testing::UnorderedElementsAreArray(new_indexes));
+        EXPECT_EQ(reads(timer), expected);
+    });
+    EXPECT_THAT(out, IsEmpty());
+    DatabaseManager again(QString(), "timer");
+    EXPECT_FALSE(again.has_deferred_index_work());
+}
+
 TEST(DatabaseMigration, old_replay_file_gets_the_log_name_columns_when_it_opens) {
     test::TempDataDir dir;
     QDir().mkpath(dir.data_dir());

@@ -178,6 +178,37 @@ TEST_F(SolveTableModelTest, solve_values_copy_the_newest) {
     EXPECT_EQ(m.solve_values(10).size(), 3u);
 }
 
+// The newest solves of one size, and how many of that size the model shows, without a
+// copy of the rest; records the model does not show do not count.
+TEST_F(SolveTableModelTest, newest_solves_of_a_size_and_their_count) {
+    auto mixed = rows_of({make_solve(1, 1000, Penalty::NONE, 3), make_solve(2, 2000, Penalty::NONE, -2),
+                          make_solve(3, 3000, Penalty::NONE, 3), make_solve(4, 4000, Penalty::NONE, 3),
+                          make_solve(5, 5000, Penalty::NONE, -2), make_solve(6, 6000, Penalty::NONE, 3)});
+    SolveTableModel m(mixed, {0, 1, 2, 3, 4}, std::nullopt, false);  // solve 6 is not shown
+    struct Case {
+        const char* name;
+        std::size_t last_n;
+        std::optional<CubeSizeCode> size;
+        std::vector<std::int64_t> ids;
+        std::size_t total;
+    };
+    const Case cases[] = {
+        {"every_size", 2, std::nullopt, {4, 5}, 5},
+        {"one_size_newest", 2, 3, {3, 4}, 3},
+        {"one_size_all", 0, 3, {1, 3, 4}, 3},
+        {"more_than_there_are", 10, -2, {2, 5}, 2},
+        {"a_size_not_shown", 5, 4, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SolveTableModel::NewestSolves newest = m.newest_solves(c.last_n, c.size);
+        std::vector<std::int64_t> ids;
+        for (const SolveData& s : newest.solves) ids.push_back(*s.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(newest.total, c.total);
+    }
+}
+
 TEST_F(SolveTableModelTest, empty_model) {
     SolveTableModel m({}, std::nullopt, false);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -112,6 +112,32 @@ TEST(TimerStatsPanel, limit_keeps_the_latest_solves_and_says_of_how_many) {
     }
 }
 
+// Given only the newest solves that count and how many count in all, the panel shows
+// what it shows given every solve of the tab.
+TEST(TimerStatsPanel, the_newest_counted_solves_and_their_total_show_what_every_solve_shows) {
+    std::vector<SolveData> every;
+    for (int i = 0; i < 2000; ++i) every.push_back(solve(8000 + (i * 7919) % 9000, i % 3 == 0 ? -2 : 3));
+    for (const bool cumulative : {false, true}) {
+        SCOPED_TRACE(cumulative ? "cumulative" : "session");
+        const std::vector<CustomStatsItem> items = {item("count", "Count"), item("mean", "Mean"),
+                                                    item("worst", "Worst")};
+        auto full = tab(every, items);
+        full.cumulative = cumulative;
+        full.cumulative_size = 3;
+        std::vector<SolveData> counted;
+        for (const SolveData& s : every)
+            if (!cumulative || s.cube_size == 3) counted.push_back(s);
+        const std::size_t total = counted.size();
+        counted.erase(counted.begin(), counted.end() - 1000);
+        auto newest = tab(counted, items);
+        newest.cumulative = cumulative;
+        newest.cumulative_size = 3;
+        newest.counted_total = total;
+        EXPECT_EQ(build_timer_stats_html(newest), build_timer_stats_html(full));
+        EXPECT_NE(render(build_timer_stats_html(newest)).rows[0][1].find("(of "), std::string::npos);
+    }
+}
+
 TEST(TimerStatsPanel, cumulative_tab_counts_only_the_chosen_size) {
     std::vector<SolveData> solves = {solve(5000, 3), solve(7000, -2), solve(9000, -2), solve(4000, 4), solve(8000, -2)};
     struct Case {
