@@ -641,6 +641,11 @@ void AppMainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // A solve running now is stopped and kept, or left only when the user says so.
+    if (tab_timer && !tab_timer->confirm_close()) {
+        event->ignore();
+        return;
+    }
     _closed = true;
     _offer_export_of_unsaved_solves();
     _trace("save_settings");

@@ -230,6 +230,69 @@ TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("F2 D"));  // the buffered next one
 }
 
+// Closing the window while a solve runs: the tab asks, and the answer decides whether the
+// solve is stopped and stored, left behind, or the window stays open.
+TEST_F(MainTimerTabTest, a_close_during_a_running_solve_asks_and_keeps_it_when_told) {
+    struct Case {
+        const char* what;
+        TimerMode mode;
+        int answer;  // the button chosen; -1: the box closed
+        bool closes;
+        std::size_t stored;
+        int buttons;
+    };
+    const Case cases[] = {
+        {"stop and keep", TimerMode::NO_INSPECTION, 0, true, 1, 3},
+        {"close without it", TimerMode::NO_INSPECTION, 1, true, 0, 3},
+        {"cancel", TimerMode::NO_INSPECTION, 2, false, 0, 3},
+        {"box closed", TimerMode::WCA_INSPECTION, -1, false, 0, 3},
+        {"stackmat close anyway", TimerMode::STACKMAT, 0, true, 0, 2},
+        {"stackmat cancel", TimerMode::STACKMAT, 1, false, 0, 2},
+    };
+    test::ScriptedPrompts prompts;
+    make_tab();
+    deliver_first("R U R' U'");
+    EXPECT_TRUE(tab->confirm_close()) << "nothing runs: no question";
+    EXPECT_TRUE(prompts.shown().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.clear();
+        // A fresh start whatever the last case left.
+        choose_mode(TimerMode::WCA_INSPECTION);
+        logic->set_mode(TimerMode::WCA_INSPECTION);
+        choose_mode(c.mode);
+        if (c.mode == TimerMode::STACKMAT) {
+            stackmat->frame(0, false, true);
+            stackmat->frame(10, true, false);
+        } else {
+            if (c.mode == TimerMode::WCA_INSPECTION) {
+                logic->on_key_press();
+                logic->on_key_release();
+            }
+            logic->on_key_press();
+            run_for(300);
+            logic->on_key_release();
+            run_for(5000);
+        }
+        ASSERT_EQ(logic->state(), TimerState::RUNNING);
+        const std::size_t before = db.get_all_solves().size();
+        const int rows_before = cumulative_model()->rowCount();
+        prompts.answer(c.answer);
+        EXPECT_EQ(tab->confirm_close(), c.closes);
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().kind, QStringLiteral("choice"));
+        EXPECT_EQ(prompts.last().initials.size(), c.buttons) << prompts.last().initials.join(QLatin1Char('|')).toStdString();
+        const auto stored = db.get_all_solves();
+        ASSERT_EQ(stored.size(), before + c.stored);
+        if (c.stored) {
+            EXPECT_EQ(stored.back().time_ms, 5000);
+            EXPECT_EQ(cumulative_model()->rowCount(), rows_before + 1);
+        } else {
+            EXPECT_EQ(logic->state(), TimerState::RUNNING);
+        }
+    }
+}
+
 // The finish shows the measured time whatever the penalty: the big clock reads the raw
 // seconds of a solve started after 17 s of inspection, while its row reads DNF.
 TEST_F(MainTimerTabTest, a_dnf_solve_shows_its_raw_time_on_the_clock_and_dnf_in_the_table) {
@@ -336,19 +399,27 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
     };
     const Case cases[] = {
         {"136", 1360, "Recorded: 1.36"}, {"1:30.55", 90550, "Recorded: 1:30.55"}, {"12.3", 12300, "Recorded: 12.30"},
-        {"75.5", 75500, "Recorded: 1:15.50"}, {"abc", 0, nullptr}, {"0", 0, nullptr}, {"0:00.000", 0, nullptr},
-        {"99999999999999999999999", 0, nullptr},
+        {"75.5", 75500, "Recorded: 1:15.50"},
+        {"abc", 0, "Not recorded: \"abc\" is not a time. Type 355, 12.3 or 1:30.55."},
+        {"0", 0, "Not recorded: a time must be above zero."},
+        {"0:00.000", 0, "Not recorded: a time must be above zero."},
+        {"1:99.99", 0, "Not recorded: in \"1:99.99\" the seconds after the colon must be below 60."},
+        {"2:60", 0, "Not recorded: in \"2:60\" the seconds after the colon must be below 60."},
+        {"1:2:3", 0, "Not recorded: \"1:2:3\" is not a time. Type 355, 12.3 or 1:30.55."},
+        {"99999999999999999999999", 0, "Not recorded: \"99999999999999999999999\" is longer than a day."},
+        {"<b>9999999999999999999999999</b>", 0,
+         "Not recorded: \"<b>99999999999999999999\u2026\" is not a time. Type 355, 12.3 or 1:30.55."},
     };
     std::size_t rows = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const QString before = tab->lbl_status()->text();
         type(QString::fromLatin1(c.text));
         const auto stored = db.get_all_solves();
         if (c.ms == 0) {
             EXPECT_EQ(stored.size(), rows);
             EXPECT_EQ(input_manual()->selectedText(), QString::fromLatin1(c.text));
-            EXPECT_EQ(tab->lbl_status()->text(), before);
+            EXPECT_EQ(tab->lbl_status()->text(), QString::fromUtf8(c.status));
+            EXPECT_EQ(tab->lbl_status()->textFormat(), Qt::PlainText);
             continue;
         }
         ASSERT_EQ(stored.size(), ++rows);
