@@ -11,6 +11,7 @@
 #include "support/tab_parts.h"
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
+#include "timer/scramble_area.h"
 #include "timer/scramble_panel.h"
 #include "timer/session_solves.h"
 #include "timer/session_tab_manager.h"
@@ -33,6 +34,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -681,6 +684,51 @@ TEST_F(MainTimerTabTest, reverse_label_follows_the_box_and_the_puzzle) {
     EXPECT_EQ(lbl_rev_scramble()->text(), QStringLiteral("Reverse: "));
     chk_rev_scramble()->setChecked(false);
     EXPECT_TRUE(lbl_rev_scramble()->isHidden());
+}
+
+// At the window's first size every puzzle's longest scramble shows whole, above the time.
+TEST_F(MainTimerTabTest, every_puzzles_longest_scramble_shows_whole_at_1200_by_800) {
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    QCoreApplication::processEvents();
+    const auto repeat = [](const std::string& token, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += (i ? " " : "") + token;
+        return text;
+    };
+    struct Case {
+        const char* puzzle;
+        std::string scramble;
+        bool bounded = true;  // in the height the window can spare, the session table keeping its rows
+    };
+    const Case cases[] = {
+        {"3x3x3", ScrambleGenerator::_generate_random_moves(ScrambleGenerator::wca_length(3), 3)},
+        {"5x5x5", ScrambleGenerator::_generate_random_moves(ScrambleGenerator::wca_length(5), 5)},
+        {"6x6x6", ScrambleGenerator::_generate_random_moves(ScrambleGenerator::wca_length(6), 6)},
+        {"7x7x7", ScrambleGenerator::_generate_random_moves(ScrambleGenerator::wca_length(7), 7)},
+        // Every move of the longest kind: shown whole, a few pixels taller than the bound.
+        {"7x7x7", repeat("3Fw2", ScrambleGenerator::wca_length(7)), false},
+        {"Square-1", repeat("(-5,-4) /", ScrambleGenerator::SQUARE1_STEPS * 2)},
+        {"Pyraminx", repeat("U'", ScrambleGenerator::PYRAMINX_LENGTH) + " l' r' b' u'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.puzzle) + ": " + c.scramble.substr(0, 30));
+        choose_puzzle(QString::fromLatin1(c.puzzle));
+        emit logic->scramble_generated(c.scramble, "scramble_type_test", {});
+        QCoreApplication::processEvents();
+        QLabel* label = tab->lbl_scramble();
+        ASSERT_EQ(label->text(), QString::fromStdString(c.scramble));
+        auto* area = qobject_cast<QScrollArea*>(label->parentWidget()->parentWidget());
+        ASSERT_NE(area, nullptr);
+        const int needed = label->heightForWidth(area->viewport()->width());
+        EXPECT_GE(area->viewport()->height(), needed);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        if (c.bounded) EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
+        const QPoint bottom = area->mapTo(tab, QPoint(0, area->height()));
+        EXPECT_GE(tab->lbl_time()->mapTo(tab, QPoint(0, 0)).y(), bottom.y());
+    }
 }
 
 // A long reverse wraps to several lines: the tab makes room for all of them in the same
