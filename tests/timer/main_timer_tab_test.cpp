@@ -41,7 +41,9 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -877,6 +879,53 @@ TEST_F(MainTimerTabPanelTest, limit_counts_the_latest_after_the_full_load) {
     settings().timer_stats_limit = 0;
     tab->refresh_stats();
     EXPECT_NE(panel().find("Solves\n1500\n"), std::string::npos) << panel();
+}
+
+// At the window's first size every row of the panel is one line, long counts and long
+// item names included: the column widens to them.
+TEST_F(MainTimerTabPanelTest, every_row_of_the_panel_fits_on_one_line) {
+    store(1500, 3);
+    settings().custom_stats_items = {
+        CustomStatsItem{.type = "count", .label = "Count", .n = {}, .show_best = {}, .dnf_in_mo = {}},
+        CustomStatsItem{.type = "ao", .label = "Best Ao100", .n = 100, .show_best = true, .dnf_in_mo = {}},
+        CustomStatsItem{.type = "separator", .label = {}, .n = {}, .show_best = {}, .dnf_in_mo = {}},
+        CustomStatsItem{.type = "mean", .label = "Mean of every solve this month", .n = {}, .show_best = {}, .dnf_in_mo = {}},
+    };
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    test::part<SessionSolves>(*tab->session_manager(), "session_solves")->load_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->session_manager()->full_load_done(); }, 20000));
+    struct Case {
+        const char* what;
+        int limit;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"cut by the limit", 1000, "1000 (of 1500)"},
+        {"no limit", 0, "1500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().timer_stats_limit = c.limit;
+        tab->refresh_stats();
+        QCoreApplication::processEvents();
+        ASSERT_NE(panel().find(c.row), std::string::npos) << panel();
+        // The panel's text laid out as the label lays it out, in the width it has.
+        QLabel* label = tab->txt_stats();
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(label->text());
+        doc.setTextWidth(label->contentsRect().width() - 2 * TimerStatsColumn::PANEL_PADDING);
+        ASSERT_GT(doc.size().height(), 0);  // lays it out
+        EXPECT_LE(doc.idealWidth(), doc.textWidth()) << "rows wider than the panel are cut off";
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            if (block.text().trimmed().isEmpty()) continue;
+            EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+        }
+    }
 }
 
 TEST_F(MainTimerTabPanelTest, session_tab_shows_its_name_and_hides_the_size_row) {
