@@ -235,10 +235,7 @@ TEST_F(VisualizerReplayTest, the_playback_buttons_and_the_history_double_click) 
     click_log(id);
     const QString play = test::part<QPushButton>(*tab, "btn_play")->text();
 
-    // The first Play applies the inspection, the second starts the solve.
-    test::part<QPushButton>(*tab, "btn_play")->click();
-    EXPECT_FALSE(test::shown_solve(*tab).controller->is_playing);
-    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_play")->text(), play);
+    // One press plays the stored log, its inspection applied at once.
     test::part<QPushButton>(*tab, "btn_play")->click();
     EXPECT_TRUE(test::shown_solve(*tab).controller->is_playing);
     EXPECT_NE(test::part<QPushButton>(*tab, "btn_play")->text(), play);

@@ -235,7 +235,6 @@ TEST_F(VisualizerTabTest, replay_buttons_show_symbols_until_the_first_retranslat
     EXPECT_EQ(before, (std::vector<QString>{"|<", "<", "Play", ">", ">|"}));
 
     test::shown_solve(*tab).controller->load_replay_data("", {ReplayEvent{"log", "TIMER_START", 0, 0}, ReplayEvent{"move", "R", 5000, 1}});
-    test::shown_solve(*tab).controller->toggle_play();
     ASSERT_TRUE(test::shown_solve(*tab).controller->toggle_play());
     tab->update_language();
     EXPECT_EQ(test::part<QPushButton>(*tab, "btn_first")->text(), korvane::tr("btn_reset"));
