@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -395,6 +396,9 @@ TEST_F(VisualizerTabTest, showing_cross_hints_loads_an_existing_table_without_a_
         QCoreApplication::processEvents();
         EXPECT_TRUE(hints.table_loaded);
         EXPECT_TRUE(prompts.shown().empty());
+        // The working folder's table, left by an earlier version, now lives with the data.
+        EXPECT_EQ(hints.builder->cache_path(), QDir(dir.data_dir()).filePath(QString::fromLatin1(CROSS_TABLE_FILE)));
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(CROSS_TABLE_FILE))));
     }
     QDir::setCurrent(before);
 }
