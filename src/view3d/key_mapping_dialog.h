@@ -3,9 +3,11 @@
 #include "view3d/key_map_rules.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <string>
 
+class QLabel;
 class QLineEdit;
 
 namespace korvane {
@@ -16,6 +18,9 @@ class KeyMappingDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // Room beside a field's hint for its frame and text margins.
+    static constexpr int HINT_ROOM = 24;
+
     // normal and shifted prefill the two fields: the key's mappings in the user's maps.
     KeyMappingDialog(const std::string& key, const KeyMapEditTarget& target, const std::string& normal,
                      const std::string& shifted, QWidget* parent = nullptr);
@@ -28,11 +33,19 @@ public:
     QLineEdit* normal_edit() const { return _normal; }
     QLineEdit* shift_edit() const { return _shift; }
 
+    // OK closes the dialog only when both fields hold what the puzzle's keys can do (or
+    // what they held when it opened); otherwise the dialog stays open and says which text
+    // was refused and why.
+    void accept() override;
+
 private:
     std::string _key;
     KeyMapEditTarget _target;
+    QString _normal_before;
+    QString _shift_before;
     QLineEdit* _normal = nullptr;
     QLineEdit* _shift = nullptr;
+    QLabel* _refusal = nullptr;
 };
 
 }  // namespace korvane
