@@ -8,6 +8,7 @@
 #include "online/chat_line.h"
 #include "online/online_widget_helpers.h"
 #include "protocol/online_codes.h"
+#include "widgets/fitted_text.h"
 #include "widgets/plain_tool_tip.h"
 #include "widgets/prompts.h"
 
@@ -186,6 +187,7 @@ QWidget* LobbySocialPanel::_build_user_panel() {
     _txt_friend_user_id = new QLineEdit(friends);
     _txt_friend_user_id->setObjectName(QStringLiteral("txt_friend_user_id"));
     _txt_friend_user_id->setPlaceholderText(korvane::tr("online_friend_user_id_input"));
+    widen_to_fit_placeholder(*_txt_friend_user_id);
     _btn_friend_add = new QPushButton(korvane::tr("online_friend_add"), friends);
     _btn_friend_add->setObjectName(QStringLiteral("btn_friend_add"));
     add_row->addWidget(_txt_friend_user_id, 1);

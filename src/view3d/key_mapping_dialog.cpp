@@ -1,5 +1,6 @@
 #include "view3d/key_mapping_dialog.h"
 
+#include "widgets/fitted_text.h"
 #include "widgets/plain_label.h"
 
 #include <QDialogButtonBox>
@@ -38,10 +39,7 @@ KeyMappingDialog::KeyMappingDialog(const std::string& key, const KeyMapEditTarge
     layout->addWidget(_shift);
 
     // Wide enough for each field to show its whole hint.
-    for (QLineEdit* field : {_normal, _shift}) {
-        const int hint = field->fontMetrics().horizontalAdvance(field->placeholderText());
-        field->setMinimumWidth(hint + HINT_ROOM);
-    }
+    for (QLineEdit* field : {_normal, _shift}) widen_to_fit_placeholder(*field);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -18,9 +18,6 @@ class KeyMappingDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Room beside a field's hint for its frame and text margins.
-    static constexpr int HINT_ROOM = 24;
-
     // normal and shifted prefill the two fields: the key's mappings in the user's maps.
     KeyMappingDialog(const std::string& key, const KeyMapEditTarget& target, const std::string& normal,
                      const std::string& shifted, QWidget* parent = nullptr);
