@@ -59,13 +59,16 @@ void KeyMappingDialog::accept() {
             _refusal = plain_label(QString(), this);
             _refusal->setObjectName(QStringLiteral("lbl_mapping_refusal"));
             _refusal->setStyleSheet(QStringLiteral("color: #d04040;"));
-            _refusal->setWordWrap(true);
             auto* box = static_cast<QVBoxLayout*>(layout());
             box->insertWidget(box->count() - 1, _refusal);
         }
-        _refusal->setText(QStringLiteral("%1: \"%2\" is not a %3 move. Type one move (as in the hint), "
-                                         "reset, scr, scr', none or shift; leave it empty to clear the key.")
-                              .arg(which, field->text().trimmed(), QString::fromStdString(_target.puzzle_label)));
+        const QString shown = text.size() > 24 ? text.left(23) + QChar(0x2026) : text;
+        _refusal->setText(QStringLiteral("%1: \"%2\" is not a %3 move.\n"
+                                         "Type one move as in the hint, or reset, scr, scr', none or shift.")
+                              .arg(which, shown, QString::fromStdString(_target.puzzle_label)));
+        // The dialog grows to the message.
+        layout()->activate();
+        adjustSize();
         field->setFocus();
         field->selectAll();
         return;

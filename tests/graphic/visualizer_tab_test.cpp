@@ -11,6 +11,7 @@
 #include "support/scripted_prompts.h"
 #include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
+#include "widgets/fitted_text.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "view3d/cube3d_canvas.h"
@@ -87,6 +88,17 @@ TEST_F(VisualizerTabTest, an_empty_store_gets_the_default_session) {
     tab.reset();
     make_tab();
     EXPECT_EQ(db.get_ta_sessions_all().size(), 1u) << "a store with sessions gets none";
+}
+
+// At the window's first size the tab's field hints show whole.
+TEST_F(VisualizerTabTest, the_session_fields_hint_is_shown_whole) {
+    auto tab = make_tab();
+    tab->resize(1200, 760);
+    tab->show();
+    QCoreApplication::processEvents();
+    QLineEdit* field = test::part<QLineEdit>(*tab, "input_session");
+    ASSERT_FALSE(field->placeholderText().isEmpty());
+    EXPECT_LT(field->fontMetrics().horizontalAdvance(field->placeholderText()), line_edit_text_width(*field));
 }
 
 TEST_F(VisualizerTabTest, the_current_session_is_the_lowest_id) {

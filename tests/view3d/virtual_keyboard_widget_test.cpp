@@ -424,6 +424,9 @@ TEST_F(VirtualKeyboardTest, the_mapping_dialog_refuses_what_the_puzzle_cannot_tu
         auto* refusal = dialog->findChild<QLabel*>(QStringLiteral("lbl_mapping_refusal"));
         ASSERT_NE(refusal, nullptr);
         EXPECT_TRUE(refusal->text().startsWith(QString::fromLatin1(c.refused_field))) << refusal->text().toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_GE(refusal->height(), refusal->sizeHint().height()) << "every line of the message shows";
+        EXPECT_GE(refusal->width(), refusal->sizeHint().width()) << "the message is not cut";
         EXPECT_EQ(keyboard->get_move_for_key(c.key, false), before);
         finish(dialog, QDialogButtonBox::Cancel);
     }
