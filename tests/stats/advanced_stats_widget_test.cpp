@@ -615,6 +615,16 @@ TEST_F(StatsTabTest, every_row_of_the_panel_fits_on_one_line) {
         if (block.text().trimmed().isEmpty()) continue;
         EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
     }
+    // The width follows the rows, not the width it was given: new results do not widen it.
+    const int width = txt_stats()->minimumWidth();
+    for (int i = 0; i < 3; ++i) {
+        tab->mark_needs_update();
+        tab->reload_data();
+        finish_run();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(txt_stats()->minimumWidth(), width);
+    EXPECT_LT(width, 400);
 }
 
 TEST_F(StatsTabTest, graph_options_reach_the_graph_and_bad_fields_fall_back) {

@@ -925,6 +925,14 @@ TEST_F(MainTimerTabPanelTest, every_row_of_the_panel_fits_on_one_line) {
             if (block.text().trimmed().isEmpty()) continue;
             EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
         }
+        // The width follows the rows, not the width it was given: refreshes do not widen it.
+        const int width = stats_column()->minimumWidth();
+        for (int i = 0; i < 3; ++i) {
+            tab->refresh_stats();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(stats_column()->minimumWidth(), width);
+        EXPECT_LT(width, 400);
     }
 }
 
