@@ -492,7 +492,7 @@ bool AppMainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void AppMainWindow::_export_csv() {
     const auto file = prompts().get_save_file_name(this, QStringLiteral("Export CSV"),
-                                                   QDir::current().filePath(QStringLiteral("korvane_export.csv")),
+                                                   QStringLiteral("korvane_export.csv"),
                                                    QStringLiteral("CSV Files (*.csv)"));
     if (!file || file->isEmpty()) return;
     bool ok = false;
@@ -512,7 +512,7 @@ void AppMainWindow::_export_csv() {
 void AppMainWindow::_import_csv() {
     _build_other_tabs();
     const auto file = prompts().get_open_file_name(
-        this, QStringLiteral("Import CSV"), QDir::currentPath(),
+        this, QStringLiteral("Import CSV"), QString(),
         QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)"));
     if (!file || file->isEmpty()) return;
     const auto name = prompts().get_text(
@@ -644,6 +644,11 @@ void AppMainWindow::_stop_worker(StoppableWorker* worker, int wait_ms) {
 void AppMainWindow::closeEvent(QCloseEvent* event) {
     if (_closed) {
         event->accept();
+        return;
+    }
+    // A solve running now is stopped and kept, or left only when the user says so.
+    if (tab_timer && !tab_timer->confirm_close()) {
+        event->ignore();
         return;
     }
     _closed = true;

@@ -460,6 +460,7 @@ std::vector<Field> build_fields() {
                  [](const S&) { return json(TranslationManager::current_lang()); }});
     f.push_back(flag_field("terms_accepted", &S::terms_accepted));
     f.push_back(text_field("terms_accepted_version", &S::terms_accepted_version));
+    f.push_back(text_field("last_file_folder", &S::last_file_folder));
     return f;
 }
 

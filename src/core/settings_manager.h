@@ -136,6 +136,8 @@ struct SettingsValues {
     // (language: TranslationManager::current_lang())
     bool terms_accepted = false;
     std::string terms_accepted_version;
+    // The folder of the file last chosen in a file dialog; where the next one opens.
+    std::string last_file_folder;
 
     // ---- read-only accessors
     // Colour of an NxNxN face letter from cube_colors, "#808080" when missing.

@@ -1,15 +1,35 @@
 #include "graphic/cross_table_builder.h"
 
 #include "core/console.h"
+#include "core/data_paths.h"
 #include "storage/gzip.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace korvane {
 
-QString default_cross_table_path() { return QDir::current().filePath(QString::fromLatin1(CROSS_TABLE_FILE)); }
+QString cross_table_path(const QString& data_dir, const QString& old_dir) {
+    const QString name = QString::fromLatin1(CROSS_TABLE_FILE);
+    const QString old_path = QDir(old_dir).filePath(name);
+    if (data_dir.isEmpty()) return old_path;
+    const QString path = QDir(data_dir).filePath(name);
+    if (QFileInfo::exists(path) || !QFileInfo::exists(old_path)) return path;
+    if (QDir().mkpath(data_dir)) {
+        if (QFile::rename(old_path, path)) return path;
+        // Another file system: a copy, then the old one goes.
+        if (QFile::copy(old_path, path)) {
+            QFile::remove(old_path);
+            return path;
+        }
+        QFile::remove(path);  // a partial copy is no table
+    }
+    return old_path;
+}
+
+QString default_cross_table_path() { return cross_table_path(DATA_DIR(), QDir::currentPath()); }
 
 CrossTableBuilder::CrossTableBuilder(QString cache_path, QObject* parent)
     : QThread(parent), _cache_path(std::move(cache_path)) {

@@ -13,10 +13,14 @@ namespace korvane {
 
 using CrossEngineHandle = std::shared_ptr<const CrossSolverEngine>;
 
-// The cache file's name; it lives in the process's working folder.
+// The cache file's name; it lives in the data folder with the program's other files.
 inline constexpr const char* CROSS_TABLE_FILE = "cross_fast_table_v11.pkl.gz";
 
-// The working folder's cache file path.
+// The cache file in data_dir. Earlier versions kept it in the working folder (old_dir):
+// a file found only there is moved into data_dir, or used where it is when it cannot be
+// moved, so that a table built once is not built again. Without a data folder, old_dir.
+QString cross_table_path(const QString& data_dir, const QString& old_dir);
+// The cache file of this run: the data folder's, after taking over the working folder's.
 QString default_cross_table_path();
 
 // Loads the cross table from its cache file or builds it, on its own thread, once per

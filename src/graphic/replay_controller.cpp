@@ -139,11 +139,10 @@ void ReplayController::play() {
         reset_to_start();
         return;
     }
-    if (!_inspection_done) {
-        _complete_inspection();
-        return;
-    }
-    _start_playing();
+    // The inspection is applied at once and the solve plays on from the same press: a
+    // first press that only ended the inspection showed nothing for a log without one.
+    if (!_inspection_done) _complete_inspection();
+    if (current_idx < static_cast<int>(events.size())) _start_playing();
 }
 
 void ReplayController::pause() {

@@ -64,6 +64,8 @@ public:
 
     // Returns whether the controller plays afterwards.
     bool toggle_play();
+    // At the end of the list: back to the start. Otherwise the inspection not yet applied is
+    // applied at once, and the solve plays from the clock's position.
     void play();
     void pause();
     void stop_all();

@@ -169,10 +169,20 @@ ReplayImportDialog::ReplayImportDialog(QWidget* parent, const Clock& clock) : QD
     btn_ok = buttons->button(QDialogButtonBox::Ok);
     layout->addWidget(buttons);
 
+    connect(tabs, &QTabWidget::currentChanged, this, &ReplayImportDialog::_on_sub_tab_changed);
     connect(btn_preview, &QPushButton::clicked, this, [this] { _on_preview_text(); });
     connect(btn_browse, &QPushButton::clicked, this, [this] { _on_browse_file(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { _on_accept(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void ReplayImportDialog::_set_preview(int tab, const QString& html) {
+    _previews[tab == FILE_TAB ? 1 : 0] = html;
+    if (tabs->currentIndex() == tab) txt_preview->setHtml(html);
+}
+
+void ReplayImportDialog::_on_sub_tab_changed(int index) {
+    if (index == PASTE_TAB || index == FILE_TAB) txt_preview->setHtml(_previews[index == FILE_TAB ? 1 : 0]);
 }
 
 void ReplayImportDialog::_on_browse_file() {
@@ -185,8 +195,8 @@ void ReplayImportDialog::_on_browse_file() {
 
 bool ReplayImportDialog::_load_file(const QString& path) {
     auto fail = [this](const QString& why) {
-        txt_preview->setHtml(QStringLiteral("<span style='color: red;'>%1</span>")
-                                 .arg((QStringLiteral("Error loading file: ") + why).toHtmlEscaped()));
+        _set_preview(FILE_TAB, QStringLiteral("<span style='color: red;'>%1</span>")
+                                   .arg((QStringLiteral("Error loading file: ") + why).toHtmlEscaped()));
         return false;
     };
     QFile f(path);
@@ -214,7 +224,7 @@ bool ReplayImportDialog::_load_file(const QString& path) {
         html += QStringLiteral("<br><span style='color: #c05000;'>%1 skipped:</span>").arg(file.skipped.size());
         for (const std::string& line : file.skipped) html += QStringLiteral("<br>") + esc(line);
     }
-    txt_preview->setHtml(html);
+    _set_preview(FILE_TAB, html);
     return true;
 }
 
@@ -241,14 +251,14 @@ void ReplayImportDialog::_on_preview_text() {
 
 void ReplayImportDialog::_show_preview(const std::optional<ParsedReplay>& record) {
     if (!record) {
-        txt_preview->setHtml(
-            QStringLiteral("<span style='color: red;'>Parse failed. Please check the format or URL.</span>"));
+        _set_preview(PASTE_TAB,
+                     QStringLiteral("<span style='color: red;'>Parse failed. Please check the format or URL.</span>"));
         result_data.reset();
         return;
     }
     const int row = combo_cube_size->findData(QVariant(record->cube_size));
     if (row >= 0) combo_cube_size->setCurrentIndex(row);
-    txt_preview->setHtml(import_preview_html(*record));
+    _set_preview(PASTE_TAB, import_preview_html(*record));
     ReplayImportRecord pasted;
     pasted.replay = *record;
     result_data = std::move(pasted);

@@ -41,6 +41,10 @@ public:
     bool _load_file(const QString& path);
     void _on_preview_text();
     void _show_preview(const std::optional<ParsedReplay>& record);
+    // The preview belongs to the sub-tab that made it: each keeps its own, and a switch
+    // shows the new sub-tab's (nothing before its first), never the other's "Parse failed".
+    void _set_preview(int tab, const QString& html);
+    void _on_sub_tab_changed(int index);
     void _on_accept();
     void _apply_cube_size_override();
 
@@ -57,6 +61,7 @@ public:
     QListWidget* lst_replays = nullptr;
     QLabel* lbl_file_info = nullptr;
     QTextEdit* txt_preview = nullptr;
+    QString _previews[2];
     QComboBox* combo_cube_size = nullptr;
     QPushButton* btn_ok = nullptr;
 

@@ -6,6 +6,7 @@
 #include "graphic/session_tree_model.h"
 #include "storage/database_manager.h"
 #include "storage/time_attack_store.h"
+#include "widgets/fitted_text.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -46,6 +47,7 @@ SessionTreePane::SessionTreePane(DatabaseManager& db, QWidget* parent) : QWidget
     _input_session->setObjectName(QStringLiteral("input_session"));
     _input_session->setPlaceholderText(QString::fromUtf8("New Session / Search..."));
     _input_session->setFocusPolicy(Qt::ClickFocus);
+    widen_to_fit_placeholder(*_input_session);
     auto* btn_add = unfocused_button(QStringLiteral("+"), this);
     btn_add->setObjectName(QStringLiteral("btn_add_session"));
     btn_add->setFixedWidth(30);

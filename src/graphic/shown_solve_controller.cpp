@@ -144,6 +144,15 @@ void ShownSolveController::_reset_solve_fields() {
     _solve_session->reset_laps();
 }
 
+void ShownSolveController::_forget_shown_solve() {
+    controller->stop_all();
+    _view->set_playing(false);
+    active_log_id.reset();
+    _reset_solve_fields();
+    _history_panel->clear_rows();
+    _stage_panel->clear_rows();
+}
+
 void ShownSolveController::_add_history_row(const std::string& text) { _history_panel->add_row(shown_qs(text)); }
 
 // ---- puzzle choice
@@ -155,6 +164,8 @@ void ShownSolveController::_on_puzzle_changed(const std::string& type, int size)
         // The new puzzle's scramble arms it again.
         _solve_session->abandon();
 
+        // The solve on display, its History, splits and copy text belong to the old puzzle.
+        _forget_shown_solve();
         current_puzzle_type = type;
         engine_wait->cancel();
         controller->set_puzzle_type(type);
@@ -201,6 +212,7 @@ void ShownSolveController::_on_puzzle_changed(const std::string& type, int size)
             _view->set_clock_text(QStringLiteral("0.00"));
             _view->set_status(shown_qs("Status: Ready (" + type + ")"));
         }
+        update_copy_text();
         emit view_state_changed();
         emit focus_wanted();
     } catch (const std::exception& e) {

@@ -152,6 +152,8 @@ private:
     void _check_status(std::int64_t ms, bool with_laps = true);
     void _record_laps(const StageStatus& status, std::int64_t ms);
     void _finish(std::int64_t total_ms);
+    // Nothing is on display any more: no log, no History, no splits.
+    void _forget_shown_solve();
     void _reset_solve_fields();
     void _arm_solve(const std::string& scramble);
     void _add_history_row(const std::string& text);

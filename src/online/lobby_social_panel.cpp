@@ -190,12 +190,8 @@ QWidget* LobbySocialPanel::_build_user_panel() {
     _txt_friend_user_id = new QLineEdit(friends);
     _txt_friend_user_id->setObjectName(QStringLiteral("txt_friend_user_id"));
     _txt_friend_user_id->setPlaceholderText(korvane::tr("online_friend_user_id_input"));
-    // Wide enough for its placeholder, which is the field's only label: the user column
-    // takes this as its narrowest.
-    _txt_friend_user_id->resize(200, _txt_friend_user_id->sizeHint().height());
-    const int frame = 200 - line_edit_text_width(*_txt_friend_user_id);
-    _txt_friend_user_id->setMinimumWidth(
-        frame + 1 + _txt_friend_user_id->fontMetrics().horizontalAdvance(_txt_friend_user_id->placeholderText()));
+    // Wide enough for its placeholder, which is the field's only label.
+    widen_to_fit_placeholder(*_txt_friend_user_id);
     _btn_friend_add = new QPushButton(korvane::tr("online_friend_add"), friends);
     _btn_friend_add->setObjectName(QStringLiteral("btn_friend_add"));
     add_row->addWidget(_txt_friend_user_id, 1);

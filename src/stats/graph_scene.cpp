@@ -32,12 +32,16 @@ void add_frame(GraphScene& scene, const Mapper& map, GraphMode mode, const QStri
                const QString& value_title) {
     const QRectF& plot = scene.plot;
     scene.has_frame = true;
-    for (double t : GraphModel::_get_nice_ticks(scene.value.min, scene.value.max, GRAPH_VALUE_TICKS).ticks) {
+    const bool counts = mode == GraphMode::HISTOGRAM;
+    const std::vector<double> value_ticks = counts ? graph_count_ticks(scene.value.min, scene.value.max)
+                                                   : GraphModel::_get_nice_ticks(scene.value.min, scene.value.max,
+                                                                                 GRAPH_VALUE_TICKS).ticks;
+    for (double t : value_ticks) {
         const double y = map.y(t);
         if (y < plot.top() - 1.0 || y > plot.bottom() + 1.0) continue;
         scene.grid_y.push_back(y);
         scene.labels.push_back({QRectF(0.0, y - LABEL_HEIGHT / 2, plot.left() - LABEL_GAP, LABEL_HEIGHT),
-                                graph_value_label(t), Qt::AlignRight | Qt::AlignVCenter});
+                                counts ? graph_count_label(t) : graph_value_label(t), Qt::AlignRight | Qt::AlignVCenter});
     }
     for (double t : GraphModel::_get_nice_ticks(scene.across.min, scene.across.max, GRAPH_ACROSS_TICKS).ticks) {
         const double x = map.x(t);
@@ -149,6 +153,17 @@ QString graph_across_label(GraphMode mode, double value) {
 }
 
 QString graph_value_label(double value) { return QString::number(value, 'f', 1); }
+
+std::vector<double> graph_count_ticks(double min, double max) {
+    const NiceTicks nice = GraphModel::_get_nice_ticks(min, max, GRAPH_VALUE_TICKS);
+    // Steps of 1, 2, 5, 10 ... are whole already; a finer step would put ticks between counts.
+    if (nice.step >= 1.0) return nice.ticks;
+    std::vector<double> ticks;
+    for (double t = std::ceil(min); t <= max + 1e-9; t += 1.0) ticks.push_back(t);
+    return ticks;
+}
+
+QString graph_count_label(double value) { return QString::number(std::llround(value)); }
 
 GraphScene build_graph_scene(const GraphModel& model, QSizeF size, bool dark_mode) {
     GraphScene scene;

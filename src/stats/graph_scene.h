@@ -88,9 +88,14 @@ struct GraphScene {
 };
 
 // Across-axis tick label: whole numbers in the time series, "10K" from 10,000 on; one decimal in
-// the histogram. Value-axis labels always carry one decimal.
+// the histogram. Value-axis labels of seconds carry one decimal.
 QString graph_across_label(GraphMode mode, double value);
 QString graph_value_label(double value);
+// The histogram's count axis: whole counts only, at most GRAPH_VALUE_TICKS of them as the
+// nice ticks give, one per count where those would fall between counts; labelled without
+// decimals, since no bin holds half a solve.
+std::vector<double> graph_count_ticks(double min, double max);
+QString graph_count_label(double value);
 
 GraphScene build_graph_scene(const GraphModel& model, QSizeF size, bool dark_mode);
 

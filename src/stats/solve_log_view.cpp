@@ -10,8 +10,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
@@ -139,6 +142,15 @@ StatsTextPanel::StatsTextPanel(QWidget* parent) : QTextBrowser(parent) {
         while (target.startsWith(QLatin1Char('/'))) target.remove(0, 1);
         emit value_clicked(StatsCalculator::label_from_stat_link(target));
     });
+    // A row is one line, a long custom name included: the panel widens to its longest row.
+    document()->setDefaultStyleSheet(QStringLiteral("td { white-space: nowrap; }"));
+    connect(document(), &QTextDocument::contentsChanged, this, &StatsTextPanel::_fit_width_to_rows);
+}
+
+void StatsTextPanel::_fit_width_to_rows() {
+    const int rows = static_cast<int>(std::ceil(document()->idealWidth()));
+    const int needed = rows + 2 * PADDING + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (minimumWidth() != needed) setMinimumWidth(needed);
 }
 
 void StatsTextPanel::apply_theme(const Theme& theme) {
@@ -147,8 +159,9 @@ void StatsTextPanel::apply_theme(const Theme& theme) {
     auto color = [&](const char* key, const char* dark, const char* light_value) {
         return colored ? theme.color(key) : QString::fromLatin1(light ? light_value : dark);
     };
-    setStyleSheet(QStringLiteral("background: %1; padding: 5px; border: none; color: %2;")
-                      .arg(color("stats_bg", "#222", "white"), color("text", "white", "#333")));
+    setStyleSheet(QStringLiteral("background: %1; padding: %3px; border: none; color: %2;")
+                      .arg(color("stats_bg", "#222", "white"), color("text", "white", "#333"))
+                      .arg(PADDING));
 }
 
 }  // namespace korvane

@@ -72,12 +72,18 @@ private:
 class StatsTextPanel : public QTextBrowser {
     Q_OBJECT
 public:
+    // The inner margin of its style sheet.
+    static constexpr int PADDING = 5;
+
     explicit StatsTextPanel(QWidget* parent = nullptr);
     void apply_theme(const Theme& theme);
 
 signals:
     // The label of the value clicked (the link target, or its path when it has a scheme).
     void value_clicked(const std::string& label);
+
+private:
+    void _fit_width_to_rows();
 };
 
 }  // namespace korvane

@@ -36,6 +36,21 @@ QString manual_status_text() {
                : QString::fromUtf8("Enter time and press Enter (e.g. 355→3.55, 1:30.55→90.55)");
 }
 
+// Why a typed text was not recorded, with the text as typed (cut when long).
+QString manual_refusal_text(ManualTimeError error, const QString& typed) {
+    const QString shown = typed.size() > 24 ? typed.left(23) + QChar(0x2026) : typed;
+    switch (error) {
+    case ManualTimeError::SECONDS_OVER_59:
+        return QStringLiteral("Not recorded: in \"%1\" the seconds after the colon must be below 60.").arg(shown);
+    case ManualTimeError::OVER_A_DAY:
+        return QStringLiteral("Not recorded: \"%1\" is longer than a day.").arg(shown);
+    case ManualTimeError::NONE: return QStringLiteral("Not recorded: a time must be above zero.");
+    case ManualTimeError::EMPTY:
+    case ManualTimeError::NOT_A_TIME: break;
+    }
+    return QStringLiteral("Not recorded: \"%1\" is not a time. Type 355, 12.3 or 1:30.55.").arg(shown);
+}
+
 }  // namespace
 
 MainTimerTab::MainTimerTab(DatabaseManager& db_handle, TavrelLogic& timer_logic, QWidget* parent, const Clock& clock)
@@ -369,8 +384,11 @@ void MainTimerTab::_mark_stats_tab() { emit stats_stale(); }
 void MainTimerTab::_on_manual_entered() {
     const QString text = _input_manual->text().trimmed();
     if (text.isEmpty()) return;
-    const auto ms = parse_manual_time(text.toStdString(), SettingsManager::instance().manual_input_decimal_digits);
+    const ManualTime typed = read_manual_time(text.toStdString(), SettingsManager::instance().manual_input_decimal_digits);
+    const auto& ms = typed.ms;
     if (!ms || *ms <= 0) {
+        // The text stays, selected, to be typed over; the status line says why.
+        _lbl_status->setText(manual_refusal_text(typed.error, text));
         _input_manual->selectAll();
         return;
     }
@@ -394,6 +412,25 @@ void MainTimerTab::_on_manual_entered() {
         _mark_stats_tab();
     }
     _input_manual->setFocus();
+}
+
+// ---- closing
+
+bool MainTimerTab::confirm_close() {
+    if (_logic.state() != TimerState::RUNNING) return true;
+    const QString title = QStringLiteral("Solve Running");
+    if (_logic.mode() == TimerMode::STACKMAT) {
+        const int answer = prompts().choice(
+            this, title,
+            QStringLiteral("The Stackmat timer is running. Its time is not recorded if Korvane closes now."),
+            {QStringLiteral("Close Anyway"), QStringLiteral("Cancel")});
+        return answer == 0;
+    }
+    const int answer = prompts().choice(
+        this, title, QStringLiteral("A solve is running. Stop it now and keep its time before Korvane closes?"),
+        {QStringLiteral("Stop and Keep"), QStringLiteral("Close Without It"), QStringLiteral("Cancel")});
+    if (answer == 0) _logic.stop_running_solve();
+    return answer == 0 || answer == 1;
 }
 
 void MainTimerTab::_on_solve_not_stored(const SolveData& solve, const QString& reason) {

@@ -54,6 +54,10 @@ public:
     // frame: loading the audio libraries is no part of a start.
     void probe_input_devices();
 
+    // Asked by the window before it closes. A solve running then is stopped and kept, or
+    // left behind only when the user says so; false when the user chose to stay.
+    bool confirm_close();
+
     // For the main window: the session tabs' calls.
     bool add_session_by_name(const QString& name);
     void save_tab_state();

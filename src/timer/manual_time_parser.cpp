@@ -46,29 +46,48 @@ std::string_view trimmed(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::int64_t> parse_manual_time(std::string_view text, int decimal_digits) {
+ManualTime read_manual_time(std::string_view text, int decimal_digits) {
     text = trimmed(text);
-    if (text.empty()) return std::nullopt;
+    if (text.empty()) return {std::nullopt, ManualTimeError::EMPTY};
+    const ManualTime not_a_time{std::nullopt, ManualTimeError::NOT_A_TIME};
+    const ManualTime over_a_day{std::nullopt, ManualTimeError::OVER_A_DAY};
 
     std::optional<std::int64_t> ms;
     if (const auto colon = text.find(':'); colon != std::string_view::npos) {
         const std::string_view minutes = text.substr(0, colon);
-        if (minutes.empty() || !all_digits(minutes)) return std::nullopt;
+        if (minutes.empty() || !all_digits(minutes)) return not_a_time;
+        const std::string_view seconds = text.substr(colon + 1);
+        // A second colon, a sign or a blank: no time, whatever the digits.
+        if (seconds.empty() || seconds.find_first_not_of("0123456789.") != std::string_view::npos ||
+            seconds.find('.') != seconds.rfind('.'))
+            return not_a_time;
         const auto mins = whole(minutes, MANUAL_TIME_MAX_MS / 60000);
-        const auto secs = seconds_ms(text.substr(colon + 1));  // a second colon fails here
-        if (!mins || !secs) return std::nullopt;
+        const auto secs = seconds_ms(seconds);
+        if (!secs && seconds == ".") return not_a_time;
+        // "1:99.99" is a slip, not 2:39.99.
+        if (!secs || *secs >= 60000) return {std::nullopt, ManualTimeError::SECONDS_OVER_59};
+        if (!mins) return over_a_day;
         ms = *mins * 60000 + *secs;
     } else if (text.find('.') != std::string_view::npos) {
+        if (text.find_first_not_of("0123456789.") != std::string_view::npos || text.find('.') != text.rfind('.') ||
+            text == ".")
+            return not_a_time;
         ms = seconds_ms(text);
+        if (!ms) return over_a_day;
     } else {
-        if (!all_digits(text)) return std::nullopt;
+        if (!all_digits(text)) return not_a_time;
         // The last digits are the fraction: with two of them each unit is 10 ms.
         const std::int64_t unit_ms = decimal_digits == 3 ? 1 : 10;
         const auto units = whole(text, MANUAL_TIME_MAX_MS / unit_ms);
-        if (units) ms = *units * unit_ms;
+        if (!units) return over_a_day;
+        ms = *units * unit_ms;
     }
-    if (!ms || *ms > MANUAL_TIME_MAX_MS) return std::nullopt;
-    return ms;
+    if (*ms > MANUAL_TIME_MAX_MS) return over_a_day;
+    return {ms, ManualTimeError::NONE};
+}
+
+std::optional<std::int64_t> parse_manual_time(std::string_view text, int decimal_digits) {
+    return read_manual_time(text, decimal_digits).ms;
 }
 
 }  // namespace korvane

@@ -15,7 +15,7 @@ ScrambleArea::ScrambleArea(QLabel* label, QWidget* parent) : QScrollArea(parent)
     setObjectName(QStringLiteral("scramble_area"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setFocusPolicy(Qt::NoFocus);
     setWidget(_label);
@@ -79,7 +79,7 @@ void ScrambleArea::_fit() {
         font.setPointSize(size);
         _label->setFont(font);
     }
-    const int shown = std::min(height, _max_height);
+    const int shown = height;
     if (shown != _fitted_height) {
         _fitted_height = shown;
         setFixedHeight(shown);

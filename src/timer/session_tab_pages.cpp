@@ -4,6 +4,9 @@
 #include "core/settings_manager.h"
 #include "timer/session_solves.h"
 #include "widgets/fitted_text.h"
+#include "widgets/plain_tool_tip.h"
+
+#include <QFontMetrics>
 
 #include <QHeaderView>
 #include <QStyle>
@@ -18,9 +21,10 @@ namespace {
 
 constexpr int WIDTH_COLUMNS = 5;
 
-// Tab texts treat '&' as a mnemonic marker; names are shown as they are.
-QString tab_label(const QString& name) {
-    QString label = name;
+// Tab texts treat '&' as a mnemonic marker; names are shown as they are, cut to the
+// width of a tab so that one long name leaves room for the others.
+QString tab_label(const QString& name, const QFontMetrics& metrics) {
+    QString label = metrics.elidedText(name, Qt::ElideRight, SessionTabPages::MAX_TAB_TEXT_WIDTH);
     label.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return label;
 }
@@ -88,8 +92,8 @@ int SessionTabPages::add_page(const QString& name) {
             [this, view](const QPoint& pos) { _on_context_menu(view, pos); });
     connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &SessionTabPages::_on_section_resized);
 
-    const int index = addTab(view, tab_label(name));
-    tabBar()->setTabData(index, name);
+    const int index = addTab(view, QString());
+    _show_name(index, name);
     if (name == QLatin1String(CUMULATIVE)) {
         QTabBar* bar = tabBar();
         const auto side = static_cast<QTabBar::ButtonPosition>(
@@ -104,8 +108,14 @@ void SessionTabPages::remove_page(QWidget* page) {
     page->deleteLater();
 }
 
-void SessionTabPages::rename_page(int index, const QString& name) {
-    setTabText(index, tab_label(name));
+void SessionTabPages::rename_page(int index, const QString& name) { _show_name(index, name); }
+
+void SessionTabPages::_show_name(int index, const QString& name) {
+    const QString label = tab_label(name, tabBar()->fontMetrics());
+    setTabText(index, label);
+    // A cut name is read whole in the tab's tool tip.
+    const bool cut = QString(label).replace(QStringLiteral("&&"), QStringLiteral("&")) != name;
+    setTabToolTip(index, cut ? plain_tool_tip(name) : QString());
     tabBar()->setTabData(index, name);
 }
 

@@ -28,6 +28,9 @@ class SessionTabPages : public QTabWidget {
 public:
     static constexpr const char* CUMULATIVE = "Cumulative";
     static constexpr const char* COLUMN_WIDTHS_KEY = "timer_session_table";
+    // The widest a tab's text is drawn; a longer name is cut with an ellipsis and shown
+    // whole in the tab's tool tip.
+    static constexpr int MAX_TAB_TEXT_WIDTH = 160;
     static const std::vector<int>& DEFAULT_COLUMN_WIDTHS();
 
     explicit SessionTabPages(const SessionSolves& solves, QWidget* parent = nullptr);
@@ -67,6 +70,7 @@ signals:
 private:
     using Records = std::vector<std::uint32_t>;
     Records _records_for(const QString& name) const;
+    void _show_name(int index, const QString& name);
     // Puts a new model of `records` on the view.
     void _show_records(QTableView* view, Records records);
     void _apply_column_widths(QTableView* view);

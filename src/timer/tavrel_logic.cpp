@@ -93,6 +93,13 @@ void TavrelLogic::on_key_press() {
     }
 }
 
+bool TavrelLogic::stop_running_solve() {
+    if (_state != TimerState::RUNNING) return false;
+    if (_mode != TimerMode::NO_INSPECTION && _mode != TimerMode::WCA_INSPECTION) return false;
+    _finish_solve();
+    return true;
+}
+
 void TavrelLogic::on_key_release(std::optional<std::int64_t> at_ms) {
     const std::int64_t at = at_ms ? std::min(*at_ms, _clock.now_ms()) : _clock.now_ms();
     // A release that reaches us late may come after a tick turned the hold READY; it

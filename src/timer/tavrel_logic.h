@@ -55,6 +55,9 @@ public:
     // filter holds a release back for a few milliseconds to tell it from an auto-repeat.
     void on_key_press();
     void on_key_release(std::optional<std::int64_t> at_ms = std::nullopt);
+    // Ends a solve timed by the keyboard that is running now and stores it, as the timer key
+    // would; false when no such solve runs.
+    bool stop_running_solve();
     const Clock& clock() const { return _clock; }
 
     void set_mode(TimerMode mode);

@@ -10,7 +10,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace korvane {
 
@@ -88,13 +92,25 @@ void TimerStatsColumn::show_stats(const SessionTabManager* sessions) {
     in.items = s.custom_stats_items;
     in.dark_mode = s.dark_mode;
     _txt_stats->setText(build_timer_stats_html(in));
+    _fit_width_to_rows();
+}
+
+void TimerStatsColumn::_fit_width_to_rows() {
+    QTextDocument doc;
+    doc.setDefaultFont(_txt_stats->font());
+    doc.setDocumentMargin(0);
+    doc.setHtml(_txt_stats->text());
+    const int rows = static_cast<int>(std::ceil(doc.idealWidth()));
+    const int needed = rows + 2 * PANEL_PADDING + 2 * _txt_stats->margin() + 2 * frameWidth() +
+                       verticalScrollBar()->sizeHint().width() + 8;
+    if (minimumWidth() != needed) setMinimumWidth(needed);
 }
 
 void TimerStatsColumn::set_size_choice_shown(bool shown) { _cube_size_row->setVisible(shown); }
 
 void TimerStatsColumn::set_colours(const QString& background, const QString& text) {
     _txt_stats->setStyleSheet(
-        QStringLiteral("background: %1; padding: 10px; border-radius: 0px; color: %2;").arg(background, text));
+        QStringLiteral("background: %1; padding: %3px; border-radius: 0px; color: %2;").arg(background, text).arg(PANEL_PADDING));
 }
 
 void TimerStatsColumn::_on_cube_size_changed(int index) {

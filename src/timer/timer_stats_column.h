@@ -18,6 +18,9 @@ class SessionTabManager;
 class TimerStatsColumn : public QScrollArea {
     Q_OBJECT
 public:
+    // The panel's pixel padding (its style sheet): part of the width its rows need.
+    static constexpr int PANEL_PADDING = 10;
+
     explicit TimerStatsColumn(QWidget* parent = nullptr);
 
     // Renders the statistics of the sessions' current tab; none without a tab.
@@ -37,6 +40,8 @@ signals:
     void cumulative_size_changed();
 
 private:
+    // The column is never narrower than the panel's longest row.
+    void _fit_width_to_rows();
     void _on_cube_size_changed(int index);
     void _on_custom_stats_clicked();
 

@@ -54,9 +54,13 @@ QString build_timer_stats_html(const TimerStatsPanelInput& in) {
 
     QString html;
     html += QStringLiteral("<style>\n");
-    html += QStringLiteral("td.label { text-align: left; color: %1; font-weight: normal; padding-right: 15px; }\n")
+    // A row is one line: the column widens to its longest row instead ("1000 (of 20011)",
+    // "Best Ao100").
+    html += QStringLiteral(
+                "td.label { text-align: left; color: %1; font-weight: normal; padding-right: 15px; white-space: nowrap; }\n")
                 .arg(QLatin1String(label_colour));
-    html += QStringLiteral("td.value { text-align: left; font-weight: bold; color: %1; }\n").arg(QLatin1String(value_colour));
+    html += QStringLiteral("td.value { text-align: left; font-weight: bold; color: %1; white-space: nowrap; }\n")
+                .arg(QLatin1String(value_colour));
     html += QStringLiteral("h3 { margin: 5px 0; color: %1; border-bottom: 1px solid %2; }\n")
                 .arg(QLatin1String(heading_colour), QLatin1String(line_colour));
     html += QStringLiteral("table { width: 100%; margin-bottom: 0px; }\n");

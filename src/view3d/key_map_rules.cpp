@@ -1,5 +1,8 @@
 #include "view3d/key_map_rules.h"
 
+#include "puzzle/nxn_cube_model.h"
+#include "puzzle/rigid_puzzle_factory.h"
+
 #include <QString>
 
 #include <type_traits>
@@ -184,6 +187,24 @@ void set_key_mapping(KeyMap& map, const std::string& key, std::string_view text,
     } else {
         map.erase(key);
     }
+}
+
+bool is_key_mapping_accepted(const KeyMapEditTarget& target, std::string_view text) {
+    const std::string move = stripped(text);
+    if (move.empty() || move == "reset" || move == "scr" || move == "scr'" || move == "none") return true;
+    if (QString::fromStdString(move).compare(QStringLiteral("shift"), Qt::CaseInsensitive) == 0) return true;
+    if (target.puzzle_type == "cube") {
+        // One move, not glued text: "R U" or "RU" would be two moves on one key.
+        const std::vector<std::string> split = NxNCubeModel::_split_moves(move);
+        if (split.size() != 1 || split.front() != move) return false;
+        const ParsedMove parsed = NxNCubeModel::parse_move(move);
+        if (!parsed.is_move()) return false;
+        return parsed.depth == ParsedMove::DEPTH_ROTATION || !NxNCubeModel::layer_turns(parsed, target.cube_size).empty();
+    }
+    const std::unique_ptr<RigidPuzzleModel> model = make_rigid_puzzle_model(target.puzzle_type);
+    const std::optional<std::string_view> notation =
+        target.puzzle_type == "skewb" ? std::optional<std::string_view>(target.skewb_sarah ? "sarah" : "wca") : std::nullopt;
+    return model->get_move_animation(move, notation).has_value();
 }
 
 void apply_key_map_edit(SettingsValues& s, const KeyMapEditTarget& t, const std::string& key,

@@ -109,10 +109,16 @@ const KeyMap& edited_shift_key_map(const SettingsValues& settings, const KeyMapE
 void set_key_mapping(KeyMap& map, const std::string& key, std::string_view text,
                      const KeyMap* defaults = nullptr);
 
+// Whether the editor may store a field's text for the target's puzzle: nothing (clears
+// the key), a KeyAction word ("reset", "scr", "scr'", "none"), "shift", or one move the
+// puzzle turns (for cubes one the target's size can make; Skewb moves in the target's
+// notation). Anything else would be a key that does nothing.
+bool is_key_mapping_accepted(const KeyMapEditTarget& target, std::string_view text);
+
 // Takes the editor's two fields into the target's maps in settings. For cubes the
 // size's map is created, from the map the keyboard showed for it, when the size has
 // none; its cleared default keys are kept as empty moves (see set_key_mapping). The
-// texts are taken as they are: any move, KeyAction word or "shift".
+// editor has checked the texts with is_key_mapping_accepted.
 void apply_key_map_edit(SettingsValues& settings, const KeyMapEditTarget& target, const std::string& key,
                         std::string_view normal_text, std::string_view shift_text);
 

@@ -1,5 +1,6 @@
 #include "view3d/key_mapping_dialog.h"
 
+#include "widgets/fitted_text.h"
 #include "widgets/plain_label.h"
 
 #include <QDialogButtonBox>
@@ -11,7 +12,11 @@ namespace korvane {
 
 KeyMappingDialog::KeyMappingDialog(const std::string& key, const KeyMapEditTarget& target,
                                    const std::string& normal, const std::string& shifted, QWidget* parent)
-    : QDialog(parent), _key(key), _target(target) {
+    : QDialog(parent),
+      _key(key),
+      _target(target),
+      _normal_before(QString::fromStdString(normal).trimmed()),
+      _shift_before(QString::fromStdString(shifted).trimmed()) {
     const QString name = QString::fromStdString(key);
     setObjectName(QStringLiteral("key_mapping_dialog"));
     setWindowTitle(QStringLiteral("Edit Key Mapping: ") + name);
@@ -33,10 +38,42 @@ KeyMappingDialog::KeyMappingDialog(const std::string& key, const KeyMapEditTarge
     _shift->setPlaceholderText(QString::fromStdString(target.shift_placeholder));
     layout->addWidget(_shift);
 
+    // Wide enough for each field to show its whole hint.
+    for (QLineEdit* field : {_normal, _shift}) widen_to_fit_placeholder(*field);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+void KeyMappingDialog::accept() {
+    for (QLineEdit* field : {_normal, _shift}) {
+        const QString text = field->text().trimmed();
+        // What the map held when the dialog opened stays as it is, whatever it is.
+        if (text == (field == _normal ? _normal_before : _shift_before)) continue;
+        if (is_key_mapping_accepted(_target, text.toStdString())) continue;
+        const QString which = field == _normal ? QStringLiteral("Normal mapping") : QStringLiteral("Shift + key mapping");
+        if (!_refusal) {
+            // Made at the first refusal, above the buttons.
+            _refusal = plain_label(QString(), this);
+            _refusal->setObjectName(QStringLiteral("lbl_mapping_refusal"));
+            _refusal->setStyleSheet(QStringLiteral("color: #d04040;"));
+            auto* box = static_cast<QVBoxLayout*>(layout());
+            box->insertWidget(box->count() - 1, _refusal);
+        }
+        const QString shown = text.size() > 24 ? text.left(23) + QChar(0x2026) : text;
+        _refusal->setText(QStringLiteral("%1: \"%2\" is not a %3 move.\n"
+                                         "Type one move as in the hint, or reset, scr, scr', none or shift.")
+                              .arg(which, shown, QString::fromStdString(_target.puzzle_label)));
+        // The dialog grows to the message.
+        layout()->activate();
+        adjustSize();
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 std::string KeyMappingDialog::normal_text() const { return _normal->text().toStdString(); }

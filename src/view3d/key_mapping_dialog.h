@@ -3,9 +3,11 @@
 #include "view3d/key_map_rules.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <string>
 
+class QLabel;
 class QLineEdit;
 
 namespace korvane {
@@ -28,11 +30,19 @@ public:
     QLineEdit* normal_edit() const { return _normal; }
     QLineEdit* shift_edit() const { return _shift; }
 
+    // OK closes the dialog only when both fields hold what the puzzle's keys can do (or
+    // what they held when it opened); otherwise the dialog stays open and says which text
+    // was refused and why.
+    void accept() override;
+
 private:
     std::string _key;
     KeyMapEditTarget _target;
+    QString _normal_before;
+    QString _shift_before;
     QLineEdit* _normal = nullptr;
     QLineEdit* _shift = nullptr;
+    QLabel* _refusal = nullptr;
 };
 
 }  // namespace korvane

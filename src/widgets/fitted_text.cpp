@@ -27,6 +27,14 @@ int line_edit_text_width(const QLineEdit& field) {
     return contents.width() - margins.left() - margins.right() - 2 * LINE_EDIT_SIDE_MARGIN;
 }
 
+void widen_to_fit_placeholder(QLineEdit& field) {
+    // The frame and margins take the same pixels at any width.
+    const int chrome = field.width() - line_edit_text_width(field);
+    // The text cursor takes a pixel past the last character.
+    const int needed = field.fontMetrics().horizontalAdvance(field.placeholderText()) + 2 + chrome;
+    if (field.minimumWidth() < needed) field.setMinimumWidth(needed);
+}
+
 void fit_font_to_text(QLineEdit& field, const QString& text) {
     QFont font = field.font();
     const int room = line_edit_text_width(field);

@@ -16,6 +16,10 @@ int line_edit_text_width(const QLineEdit& field);
 // whole. The font stays when it already fits.
 void fit_font_to_text(QLineEdit& field, const QString& text);
 
+// Gives the field the least width in which its whole placeholder shows, so that a
+// layout never cuts the hint ("Frien…"); a wider field stays as wide.
+void widen_to_fit_placeholder(QLineEdit& field);
+
 // Widens a column of numbers that is too narrow to show `largest` whole (a "#" column of
 // a long log at its first width), so that no number is elided. A wider column stays.
 void widen_to_fit_number(QTableView& view, int column, long long largest);

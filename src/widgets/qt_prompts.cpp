@@ -1,5 +1,7 @@
 #include "widgets/qt_prompts.h"
 
+#include "widgets/file_dialog_folder.h"
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -171,29 +173,33 @@ std::optional<QColor> QtPrompts::get_color(QWidget* parent, const QColor& initia
 
 std::optional<QString> QtPrompts::get_open_file_name(QWidget* parent, const QString& title,
                                                      const QString& dir, const QString& filter) {
-    QString path = QFileDialog::getOpenFileName(parent, title, dir, filter);
+    QString path = QFileDialog::getOpenFileName(parent, title, file_dialog_start(dir), filter);
     if (path.isEmpty()) return std::nullopt;
+    remember_file_dialog_choice(path);
     return path;
 }
 
 std::optional<QStringList> QtPrompts::get_open_file_names(QWidget* parent, const QString& title,
                                                           const QString& dir, const QString& filter) {
-    QStringList paths = QFileDialog::getOpenFileNames(parent, title, dir, filter);
+    QStringList paths = QFileDialog::getOpenFileNames(parent, title, file_dialog_start(dir), filter);
     if (paths.isEmpty()) return std::nullopt;
+    remember_file_dialog_choice(paths.front());
     return paths;
 }
 
 std::optional<QString> QtPrompts::get_save_file_name(QWidget* parent, const QString& title,
                                                      const QString& dir, const QString& filter) {
-    QString path = QFileDialog::getSaveFileName(parent, title, dir, filter);
+    QString path = QFileDialog::getSaveFileName(parent, title, file_dialog_start(dir), filter);
     if (path.isEmpty()) return std::nullopt;
+    remember_file_dialog_choice(path);
     return path;
 }
 
 std::optional<QString> QtPrompts::get_existing_directory(QWidget* parent, const QString& title,
                                                          const QString& dir) {
-    QString path = QFileDialog::getExistingDirectory(parent, title, dir);
+    QString path = QFileDialog::getExistingDirectory(parent, title, file_dialog_start(dir));
     if (path.isEmpty()) return std::nullopt;
+    remember_file_dialog_choice(path, true);
     return path;
 }
 

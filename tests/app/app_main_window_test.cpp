@@ -585,6 +585,34 @@ TEST_F(MainWindowTest, solves_kept_in_memory_are_exported_and_offered_for_export
     EXPECT_NE(out.find("[Storage] 1 unsaved solve(s) were not stored at close."), std::string::npos) << out;
 }
 
+// Closing the window during a running solve asks first: Cancel keeps the window and the
+// solve running; "Stop and Keep" stores the solve and then closes.
+TEST_F(MainWindowTest, a_close_during_a_running_solve_asks_and_keeps_the_solve) {
+    AppMainWindow& w = make_window();
+    w.show();
+    ScriptedPrompts prompts;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.logic->current_scramble().empty(); }, 20000));
+    w.logic->set_mode(TimerMode::NO_INSPECTION);
+    w.logic->hold_duration_ms = 0;
+    w.logic->on_key_press();
+    w.logic->_on_tick();
+    w.logic->on_key_release();
+    ASSERT_EQ(w.logic->state(), TimerState::RUNNING);
+
+    prompts.answer(2);  // Cancel
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.last().title, QStringLiteral("Solve Running"));
+    EXPECT_EQ(w.logic->state(), TimerState::RUNNING);
+
+    prompts.answer(0);  // Stop and Keep
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(prompts.shown().size(), 2u);
+    DatabaseManager reopened(DB_FILENAME_TIMER(), "timer");
+    EXPECT_EQ(reopened.get_all_solves().size(), 1u);
+}
+
 TEST_F(MainWindowTest, solves_kept_in_memory_are_stored_at_close_when_the_file_takes_them_again) {
     AppMainWindow& w = make_window();
     ScriptedPrompts prompts;

@@ -50,7 +50,8 @@ const std::vector<std::string> kTableKeys = {
     "online_battle_splitter_sizes", "online_battle_bottom_splitter_sizes",
     "online_battle_kb_splitter_sizes", "online_battle_kb_outer_splitter_sizes",
     "online_replay_splitter_sizes", "online_replay_main_splitter_sizes", "online_lobby_splitter_sizes",
-    "online_lobby_chat_user_splitter_sizes", "language", "terms_accepted", "terms_accepted_version"};
+    "online_lobby_chat_user_splitter_sizes", "language", "terms_accepted", "terms_accepted_version",
+    "last_file_folder"};
 
 std::vector<std::string> file_keys_expected() {
     std::vector<std::string> keys;
@@ -140,7 +141,7 @@ const char* const kDefaultFile = R"JSON({
  "online_battle_kb_splitter_sizes": [], "online_battle_kb_outer_splitter_sizes": [],
  "online_replay_splitter_sizes": [], "online_replay_main_splitter_sizes": [],
  "online_lobby_splitter_sizes": [], "online_lobby_chat_user_splitter_sizes": [],
- "language": "ja", "terms_accepted": false, "terms_accepted_version": ""
+ "language": "ja", "terms_accepted": false, "terms_accepted_version": "", "last_file_folder": ""
 })JSON";
 
 std::vector<std::string> keys_of(const ordered_json& obj) {
@@ -401,6 +402,7 @@ void set_every_field(SettingsValues& s) {
     s.online_lobby_chat_user_splitter_sizes = {15, 16};
     s.terms_accepted = true;
     s.terms_accepted_version = "1.0";
+    s.last_file_folder = "/home/cuber/exports";
 }
 
 TEST_F(SettingsTest, round_trip_of_every_field) {
@@ -450,7 +452,7 @@ TEST_F(SettingsTest, round_trip_of_every_field) {
     FIELD(online_battle_kb_splitter_sizes); FIELD(online_battle_kb_outer_splitter_sizes);
     FIELD(online_replay_splitter_sizes); FIELD(online_replay_main_splitter_sizes);
     FIELD(online_lobby_splitter_sizes); FIELD(online_lobby_chat_user_splitter_sizes); FIELD(terms_accepted);
-    FIELD(terms_accepted_version);
+    FIELD(terms_accepted_version); FIELD(last_file_folder);
 #undef FIELD
     EXPECT_EQ(checked + 1, static_cast<int>(kTableKeys.size()));  // + language
     // Order survives too: a removed Square-1 key stays removed, an added key stays last.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 namespace korvane {
@@ -111,6 +114,52 @@ TEST_F(CrossTableBuilderTest, an_unwritable_folder_keeps_the_table_in_memory) {
     ASSERT_EQ(r.done_count, 1);
     EXPECT_EQ(r.engine->table().size(), CROSS_STATE_COUNT);
     EXPECT_FALSE(QFile::exists(builder.cache_path()));
+}
+
+// The cache lives in the data folder; one left in the working folder by an earlier
+// version is taken over there, or used where it is when it cannot be moved.
+TEST(CrossTablePath, the_cache_lives_in_the_data_folder_and_an_old_one_moves_there) {
+    struct Case {
+        const char* what;
+        bool in_data, in_old, data_writable;
+        const char* expected;  // "data" or "old"
+        bool old_left;
+    };
+    const Case cases[] = {
+        {"neither: the data folder's path", false, false, true, "data", false},
+        {"only the old one: moved", false, true, true, "data", false},
+        {"both: the data folder's, the old one untouched", true, true, true, "data", true},
+        {"only in the data folder", true, false, true, "data", false},
+        {"old one, no data folder can be made: used where it is", false, true, false, "old", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString data = root.filePath(QStringLiteral("base/data"));
+        const QString old = root.filePath(QStringLiteral("cwd"));
+        ASSERT_TRUE(QDir().mkpath(old));
+        const QString name = QString::fromLatin1(CROSS_TABLE_FILE);
+        const auto write = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        if (c.in_data) {
+            ASSERT_TRUE(QDir().mkpath(data));
+            write(QDir(data).filePath(name), "new");
+        }
+        if (c.in_old) write(QDir(old).filePath(name), "old table");
+        if (!c.data_writable) write(root.filePath(QStringLiteral("base")), "a file where a folder would go");
+        const QString got = cross_table_path(data, old);
+        EXPECT_EQ(got, QDir(std::string(c.expected) == "data" ? data : old).filePath(name));
+        EXPECT_EQ(QFileInfo::exists(QDir(old).filePath(name)), c.old_left);
+        if (c.in_old && !c.in_data && c.data_writable) {
+            QFile moved(got);
+            ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(moved.readAll(), QByteArray("old table"));
+        }
+    }
+    EXPECT_EQ(cross_table_path(QString(), QStringLiteral("/some/cwd")), QStringLiteral("/some/cwd/") + CROSS_TABLE_FILE);
 }
 
 }  // namespace

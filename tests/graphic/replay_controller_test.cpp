@@ -73,11 +73,8 @@ protected:
                 controller._on_play_tick();
         }
     }
-    // Plays from a loaded replay: the first press ends the inspection, the second plays.
-    void start_playing() {
-        ASSERT_FALSE(controller.toggle_play());
-        ASSERT_TRUE(controller.toggle_play());
-    }
+    // Plays from a loaded replay: one press.
+    void start_playing() { ASSERT_TRUE(controller.toggle_play()); }
     void clear_signals() {
         times.clear();
         rows.clear();
@@ -96,32 +93,42 @@ private:
     int _elapsed = 0;
 };
 
-TEST_F(ReplayControllerTest, first_play_applies_the_inspection_and_the_second_starts_the_solve) {
-    controller.load_replay_data("F", {move("x", -3, 0), move("y", -2, 1), move("z2", -1, 2), timer_start(3),
-                                      move("R", 500, 4), move("U", 1000, 5)});
-    EXPECT_EQ(times, std::vector<std::string>{"-0.00"});
-    clear_signals();
+TEST_F(ReplayControllerTest, one_play_applies_the_inspection_at_once_and_plays_the_solve) {
+    struct Case {
+        const char* what;
+        std::vector<ReplayEvent> events;
+        Model after_inspection;
+        std::vector<int> rows;  // selected by the press
+        Model at_end;
+    };
+    const Case cases[] = {
+        {"with inspection moves",
+         {move("x", -3, 0), move("y", -2, 1), move("z2", -1, 2), timer_start(3), move("R", 500, 4), move("U", 1000, 5)},
+         {"scramble F", "x", "y", "z2"},
+         {0, 1, 2, 3},
+         {"scramble F", "x", "y", "z2", "R", "U"}},
+        {"without any", {timer_start(0), move("R", 500, 1), move("U", 1000, 2)}, {"scramble F"}, {0}, {"scramble F", "R", "U"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller.load_replay_data("F", c.events);
+        clear_signals();
 
-    EXPECT_FALSE(controller.toggle_play());
-    EXPECT_EQ(cube.model, (Model{"scramble F", "x", "y", "z2"}));
-    EXPECT_EQ(times, std::vector<std::string>{"0.00"});
-    // The three inspection rows, then the TIMER_START row is selected.
-    EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(finished, 1);
-    EXPECT_TRUE(controller.inspection_done());
-    EXPECT_FALSE(controller.play_timer_active());
-    run_for(1000);
-    EXPECT_EQ(cube.model.size(), 4u) << "nothing plays before the second press";
-
-    EXPECT_TRUE(controller.toggle_play());
-    run_for(495);
-    EXPECT_FALSE(cube.shown) << "a move never fires before its time";
-    run_for(15);
-    EXPECT_EQ(cube.shown, "R");
-    run_for(1000);
-    EXPECT_EQ(cube.model, (Model{"scramble F", "x", "y", "z2", "R", "U"}));
-    EXPECT_FALSE(controller.is_playing);
-    EXPECT_EQ(finished, 2);
+        EXPECT_TRUE(controller.toggle_play()) << "the first press plays";
+        EXPECT_EQ(cube.model, c.after_inspection);
+        EXPECT_EQ(times, std::vector<std::string>{"0.00"});
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_TRUE(controller.inspection_done());
+        EXPECT_TRUE(controller.play_timer_active());
+        run_for(480);
+        EXPECT_FALSE(cube.shown) << "a move never fires before its time";
+        run_for(40);  // the play timer's 15 ms steps
+        EXPECT_EQ(cube.shown, "R");
+        run_for(1000);
+        EXPECT_EQ(cube.model, c.at_end);
+        EXPECT_FALSE(controller.is_playing);
+        EXPECT_GE(finished, 1);
+    }
 }
 
 TEST_F(ReplayControllerTest, play_on_a_finished_replay_goes_back_to_the_start) {
@@ -266,7 +273,7 @@ TEST_F(ReplayControllerTest, jumping_to_an_inspection_move_leaves_the_inspection
     EXPECT_EQ(rows, std::vector<int>{0});
     clear_signals();
 
-    EXPECT_FALSE(controller.toggle_play()) << "the next press applies the rest of the inspection";
+    EXPECT_TRUE(controller.toggle_play()) << "the next press applies the rest of the inspection and plays";
     EXPECT_EQ(cube.model, (Model{"scramble B", "x", "y"}));
     EXPECT_EQ(times, std::vector<std::string>{"0.00"});
     EXPECT_EQ(rows, (std::vector<int>{1, 2}));

@@ -63,6 +63,43 @@ protected:
     test::TestClock clock;
 };
 
+// The preview shows what the current sub-tab made: a failed paste is not left standing
+// over the file tab, nor the file's list over the paste tab.
+TEST_F(ReplayImportDialogTest, each_sub_tab_shows_its_own_preview) {
+    ReplayImportDialog dialog(nullptr, clock);
+    const auto preview = [&] { return dialog.txt_preview->toPlainText().toStdString(); };
+    struct Step {
+        const char* what;
+        int tab;            // the sub-tab made current first
+        const char* paste;  // text previewed on the paste tab; nullptr: none
+        bool load_file;
+        const char* shown;  // part of the preview; "" for an empty one
+    };
+    const Step steps[] = {
+        {"a paste that cannot be read", ReplayImportDialog::PASTE_TAB, "not a replay", false, "Parse failed"},
+        {"the file tab has made nothing yet", ReplayImportDialog::FILE_TAB, nullptr, false, ""},
+        {"a file loaded", ReplayImportDialog::FILE_TAB, nullptr, true, "Loaded 2 replays from file"},
+        {"back on the paste tab: its own", ReplayImportDialog::PASTE_TAB, nullptr, false, "Parse failed"},
+        {"and the file's again", ReplayImportDialog::FILE_TAB, nullptr, false, "Loaded 2 replays from file"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        dialog.tabs->setCurrentIndex(step.tab);
+        if (step.paste) {
+            dialog.txt_paste->setPlainText(QString::fromLatin1(step.paste));
+            dialog._on_preview_text();
+        }
+        if (step.load_file) {
+            prompts.answer(path);
+            dialog._on_browse_file();
+        }
+        if (*step.shown)
+            EXPECT_THAT(preview(), HasSubstr(step.shown));
+        else
+            EXPECT_EQ(preview(), "");
+    }
+}
+
 TEST_F(ReplayImportDialogTest, a_file_lists_its_good_replays_and_names_the_bad_one) {
     ReplayImportDialog dialog(nullptr, clock);
     dialog.tabs->setCurrentIndex(ReplayImportDialog::FILE_TAB);

@@ -192,6 +192,31 @@ TEST_F(VisualizerReplayTest, a_4x4x4_log_chosen_from_the_2x2x2_brings_its_size_a
     EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("Rw U")) << "the chooser's handler asks for no scramble";
 }
 
+// A puzzle chosen by hand ends the display of the log of the old puzzle: its splits,
+// History and copy text do not stay beside another puzzle.
+TEST_F(VisualizerReplayTest, choosing_another_puzzle_clears_the_shown_logs_analysis) {
+    const char* const puzzles[] = {"Square-1", "4x4x4", "Pyraminx"};
+    for (const char* puzzle : puzzles) {
+        SCOPED_TRACE(puzzle);
+        auto* chooser = test::part<QComboBox>(*tab, "combo_puzzle");
+        chooser->setCurrentIndex(chooser->findText(QStringLiteral("3x3x3")));
+        const std::int64_t id = save(4700, ZZ_SCRAMBLE, zz_moves(), {{"FB", 1500}, {"SB", 3000}, {"CMLL", 4700}});
+        click_log(id);
+        ASSERT_EQ(test::shown_solve(*tab).active_log_id, id);
+        ASSERT_GT(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
+        ASSERT_THAT(copy_text(), HasSubstr("Puzzle: 3x3x3"));
+
+        chooser->setCurrentIndex(chooser->findText(QString::fromLatin1(puzzle)));
+        EXPECT_FALSE(test::shown_solve(*tab).active_log_id.has_value());
+        EXPECT_EQ(test::part<QTableWidget>(*tab, "tbl_splits")->rowCount(), 0);
+        EXPECT_TRUE(test::shown_solve(*tab).splits.empty());
+        EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
+        for (const std::string& row : history()) EXPECT_EQ(row.find("FB"), std::string::npos) << row;
+        EXPECT_THAT(copy_text(), testing::Not(HasSubstr("Puzzle: 3x3x3")));
+        EXPECT_FALSE(test::shown_solve(*tab).controller->is_playing);
+    }
+}
+
 // A missing log and a damaged size leave everything as it was; the damaged one says so.
 TEST_F(VisualizerReplayTest, a_missing_log_or_an_unknown_size_changes_nothing) {
     const std::int64_t shown = save(2000, "R U", {{"U'", 0}, {"R'", 2000}});
@@ -235,10 +260,7 @@ TEST_F(VisualizerReplayTest, the_playback_buttons_and_the_history_double_click) 
     click_log(id);
     const QString play = test::part<QPushButton>(*tab, "btn_play")->text();
 
-    // The first Play applies the inspection, the second starts the solve.
-    test::part<QPushButton>(*tab, "btn_play")->click();
-    EXPECT_FALSE(test::shown_solve(*tab).controller->is_playing);
-    EXPECT_EQ(test::part<QPushButton>(*tab, "btn_play")->text(), play);
+    // One press plays the stored log, its inspection applied at once.
     test::part<QPushButton>(*tab, "btn_play")->click();
     EXPECT_TRUE(test::shown_solve(*tab).controller->is_playing);
     EXPECT_NE(test::part<QPushButton>(*tab, "btn_play")->text(), play);

@@ -11,6 +11,7 @@
 #include "support/scripted_prompts.h"
 #include "graphic/visualizer_tab_parts.h"
 #include "support/tab_parts.h"
+#include "widgets/fitted_text.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
 #include "view3d/cube3d_canvas.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -86,6 +88,17 @@ TEST_F(VisualizerTabTest, an_empty_store_gets_the_default_session) {
     tab.reset();
     make_tab();
     EXPECT_EQ(db.get_ta_sessions_all().size(), 1u) << "a store with sessions gets none";
+}
+
+// At the window's first size the tab's field hints show whole.
+TEST_F(VisualizerTabTest, the_session_fields_hint_is_shown_whole) {
+    auto tab = make_tab();
+    tab->resize(1200, 760);
+    tab->show();
+    QCoreApplication::processEvents();
+    QLineEdit* field = test::part<QLineEdit>(*tab, "input_session");
+    ASSERT_FALSE(field->placeholderText().isEmpty());
+    EXPECT_LT(field->fontMetrics().horizontalAdvance(field->placeholderText()), line_edit_text_width(*field));
 }
 
 TEST_F(VisualizerTabTest, the_current_session_is_the_lowest_id) {
@@ -235,7 +248,6 @@ TEST_F(VisualizerTabTest, replay_buttons_show_symbols_until_the_first_retranslat
     EXPECT_EQ(before, (std::vector<QString>{"|<", "<", "Play", ">", ">|"}));
 
     test::shown_solve(*tab).controller->load_replay_data("", {ReplayEvent{"log", "TIMER_START", 0, 0}, ReplayEvent{"move", "R", 5000, 1}});
-    test::shown_solve(*tab).controller->toggle_play();
     ASSERT_TRUE(test::shown_solve(*tab).controller->toggle_play());
     tab->update_language();
     EXPECT_EQ(test::part<QPushButton>(*tab, "btn_first")->text(), korvane::tr("btn_reset"));
@@ -396,6 +408,9 @@ TEST_F(VisualizerTabTest, showing_cross_hints_loads_an_existing_table_without_a_
         QCoreApplication::processEvents();
         EXPECT_TRUE(hints.table_loaded);
         EXPECT_TRUE(prompts.shown().empty());
+        // The working folder's table, left by an earlier version, now lives with the data.
+        EXPECT_EQ(hints.builder->cache_path(), QDir(dir.data_dir()).filePath(QString::fromLatin1(CROSS_TABLE_FILE)));
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(CROSS_TABLE_FILE))));
     }
     QDir::setCurrent(before);
 }

@@ -229,8 +229,7 @@ TEST_F(BattleRunStoreTest, the_stored_log_plays_to_the_solved_cube_in_the_replay
     controller.load_replay_data(details->scramble, build_replay_rows(in).events);
     EXPECT_NE(view.model.state, solved);
 
-    ASSERT_FALSE(controller.toggle_play());  // ends the inspection
-    ASSERT_TRUE(controller.toggle_play());
+    ASSERT_TRUE(controller.toggle_play());  // applies the inspection and plays
     finished = 0;  // the inspection's end counts as one too
     for (int ms = 0; ms < 3000 && controller.play_timer_active(); ms += ReplayController::PLAY_INTERVAL_MS) {
         clock.advance(ReplayController::PLAY_INTERVAL_MS);

@@ -2,6 +2,7 @@
 // their buffers, direct messages with unread marks, the administrator command, errors and
 // notices, the user list and its menu, and the friend flows.
 #include "lobby_area_fixture.h"
+#include "widgets/fitted_text.h"
 
 #include "online/admin_login_dialog.h"
 #include "online/chat_line.h"
@@ -100,6 +101,23 @@ protected:
     }
 
 };
+
+// The friend field shows its whole hint in the lobby at the window's first size, in
+// both languages.
+TEST_F(LobbyChatTest, the_friend_fields_hint_is_shown_whole) {
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        TranslationManager::set_language(language);
+        make_lobby();
+        lobby->resize(1200, 760);
+        lobby->show();
+        QCoreApplication::processEvents();
+        QLineEdit& id = field("txt_friend_user_id");
+        ASSERT_EQ(id.placeholderText(), korvane::tr("online_friend_user_id_input"));
+        EXPECT_LT(id.fontMetrics().horizontalAdvance(id.placeholderText()), line_edit_text_width(id));
+    }
+    TranslationManager::set_language("en");
+}
 
 TEST_F(LobbyChatTest, channels_keep_their_own_lines_and_the_switch_shows_them_again) {
     log_in();

@@ -27,6 +27,9 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <gmock/gmock.h>
@@ -591,6 +594,37 @@ TEST_F(StatsTabTest, a_large_filter_gives_the_graph_a_sample_and_the_true_count)
     finish_run();
     EXPECT_EQ(graph.total_data_count(), 700);
     EXPECT_EQ(graph.lightweight_data().size(), 700u);
+}
+
+// Every row of the panel is one line, a long custom name included: the panel widens to it.
+TEST_F(StatsTabTest, every_row_of_the_panel_fits_on_one_line) {
+    store.add(times_ms(120));
+    settings().custom_stats_items = {
+        CustomStatsItem{.type = "count", .label = "Count", .n = {}, .show_best = {}, .dnf_in_mo = {}},
+        CustomStatsItem{.type = "mean", .label = "Mean of every solve this month", .n = {}, .show_best = {}, .dnf_in_mo = {}},
+        CustomStatsItem{.type = "ao", .label = "Best Ao100", .n = 100, .show_best = true, .dnf_in_mo = {}},
+    };
+    loaded_tab();
+    host->resize(1200, 760);  // the tab's room in a window of the first size
+    QCoreApplication::processEvents();
+    ASSERT_NE(panel().find("Mean of every solve this month"), std::string::npos) << panel();
+    QTextDocument* doc = txt_stats()->document();
+    ASSERT_GT(doc->size().height(), 0);  // laid out at the panel's width
+    EXPECT_LE(doc->idealWidth(), doc->textWidth()) << "rows wider than the panel are cut off";
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().isEmpty()) continue;
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+    }
+    // The width follows the rows, not the width it was given: new results do not widen it.
+    const int width = txt_stats()->minimumWidth();
+    for (int i = 0; i < 3; ++i) {
+        tab->mark_needs_update();
+        tab->reload_data();
+        finish_run();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(txt_stats()->minimumWidth(), width);
+    EXPECT_LT(width, 400);
 }
 
 TEST_F(StatsTabTest, graph_options_reach_the_graph_and_bad_fields_fall_back) {

@@ -323,6 +323,34 @@ TEST(GraphSceneHistogram, bars_titles_and_axes) {
     EXPECT_DOUBLE_EQ(build_graph_scene(m, SIZE, false).across.max, m.hist_data()->max_x);
 }
 
+// No bin holds half a solve: the count axis has ticks and labels at whole counts only.
+TEST(GraphSceneHistogram, the_count_axis_is_labelled_in_whole_counts) {
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> times_ms;
+        std::vector<std::string> labels;  // bottom to top
+    };
+    const Case cases[] = {
+        {"one solve per bin", {10000, 13000, 16000}, {"0", "1", "2"}},
+        {"two in a bin", {10000, 13000, 13000}, {"0", "1", "2", "3"}},
+        {"five in a bin", {13000, 13000, 13000, 13000, 13000, 16000}, {"0", "1", "2", "3", "4", "5", "6"}},
+        {"many in a bin", std::vector<std::int64_t>(40, 12000), {"0", "5", "10", "15", "20", "25", "30", "35", "40"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GraphRow> rows;
+        for (std::int64_t ms : c.times_ms) rows.push_back(GraphRow{static_cast<std::int64_t>(rows.size()) + 1, ms, 0});
+        GraphModel m;
+        m.set_lightweight_data(std::move(rows), GraphMode::HISTOGRAM);
+        const auto scene = build_graph_scene(m, SIZE, false);
+        EXPECT_EQ(value_labels(scene), c.labels);
+        for (double y : scene.grid_y) {
+            const double count = (BOTTOM - y) / HEIGHT * scene.value.span();
+            EXPECT_NEAR(count, std::round(count), 1e-6) << "a grid line between two counts";
+        }
+    }
+}
+
 TEST(GraphSceneHistogram, manual_range_cuts_bars_at_the_right_edge_and_skips_earlier_starts) {
     GraphModel m;
     m.set_graph_settings({.auto_range = false, .min_val = 10.0, .max_val = 20.0, .bin_width = 3.0, .auto_bin = false});

@@ -82,8 +82,9 @@ void ScriptedPrompts::critical(QWidget*, const QString& title, const QString& te
     record({QStringLiteral("critical"), title, text, {}});
 }
 
-int ScriptedPrompts::choice(QWidget*, const QString& title, const QString& text, const QStringList&) {
+int ScriptedPrompts::choice(QWidget*, const QString& title, const QString& text, const QStringList& buttons) {
     QVariant v = next(QStringLiteral("choice"), title, text);
+    _shown.back().initials = buttons;
     return v.isValid() ? v.toInt() : -1;
 }
 

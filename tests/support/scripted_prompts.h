@@ -24,7 +24,8 @@ public:
                           // number input
         Prompts::Button default_button = QMessageBox::NoButton;  // of a question
         int min_width = 0;                                     // of a dialog that asks for one
-        QStringList initials = {};      // the starting texts of a form's fields, the items of a list
+        QStringList initials = {};      // the starting texts of a form's fields, the items of a list,
+                                        // the buttons of a choice
         QStringList placeholders = {};  // and their hints
     };
 

@@ -11,6 +11,7 @@
 #include "support/tab_parts.h"
 #include "tavrel_fixture.h"
 #include "timer/custom_stats_dialog.h"
+#include "timer/scramble_area.h"
 #include "timer/scramble_panel.h"
 #include "timer/session_solves.h"
 #include "timer/session_tab_manager.h"
@@ -33,12 +34,16 @@
 #include <QPointer>
 #include <QTest>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +235,69 @@ TEST_F(MainTimerTabTest, timed_solve_is_stored_listed_counted_and_flagged) {
     EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("F2 D"));  // the buffered next one
 }
 
+// Closing the window while a solve runs: the tab asks, and the answer decides whether the
+// solve is stopped and stored, left behind, or the window stays open.
+TEST_F(MainTimerTabTest, a_close_during_a_running_solve_asks_and_keeps_it_when_told) {
+    struct Case {
+        const char* what;
+        TimerMode mode;
+        int answer;  // the button chosen; -1: the box closed
+        bool closes;
+        std::size_t stored;
+        int buttons;
+    };
+    const Case cases[] = {
+        {"stop and keep", TimerMode::NO_INSPECTION, 0, true, 1, 3},
+        {"close without it", TimerMode::NO_INSPECTION, 1, true, 0, 3},
+        {"cancel", TimerMode::NO_INSPECTION, 2, false, 0, 3},
+        {"box closed", TimerMode::WCA_INSPECTION, -1, false, 0, 3},
+        {"stackmat close anyway", TimerMode::STACKMAT, 0, true, 0, 2},
+        {"stackmat cancel", TimerMode::STACKMAT, 1, false, 0, 2},
+    };
+    test::ScriptedPrompts prompts;
+    make_tab();
+    deliver_first("R U R' U'");
+    EXPECT_TRUE(tab->confirm_close()) << "nothing runs: no question";
+    EXPECT_TRUE(prompts.shown().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.clear();
+        // A fresh start whatever the last case left.
+        choose_mode(TimerMode::WCA_INSPECTION);
+        logic->set_mode(TimerMode::WCA_INSPECTION);
+        choose_mode(c.mode);
+        if (c.mode == TimerMode::STACKMAT) {
+            stackmat->frame(0, false, true);
+            stackmat->frame(10, true, false);
+        } else {
+            if (c.mode == TimerMode::WCA_INSPECTION) {
+                logic->on_key_press();
+                logic->on_key_release();
+            }
+            logic->on_key_press();
+            run_for(300);
+            logic->on_key_release();
+            run_for(5000);
+        }
+        ASSERT_EQ(logic->state(), TimerState::RUNNING);
+        const std::size_t before = db.get_all_solves().size();
+        const int rows_before = cumulative_model()->rowCount();
+        prompts.answer(c.answer);
+        EXPECT_EQ(tab->confirm_close(), c.closes);
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().kind, QStringLiteral("choice"));
+        EXPECT_EQ(prompts.last().initials.size(), c.buttons) << prompts.last().initials.join(QLatin1Char('|')).toStdString();
+        const auto stored = db.get_all_solves();
+        ASSERT_EQ(stored.size(), before + c.stored);
+        if (c.stored) {
+            EXPECT_EQ(stored.back().time_ms, 5000);
+            EXPECT_EQ(cumulative_model()->rowCount(), rows_before + 1);
+        } else {
+            EXPECT_EQ(logic->state(), TimerState::RUNNING);
+        }
+    }
+}
+
 // The finish shows the measured time whatever the penalty: the big clock reads the raw
 // seconds of a solve started after 17 s of inspection, while its row reads DNF.
 TEST_F(MainTimerTabTest, a_dnf_solve_shows_its_raw_time_on_the_clock_and_dnf_in_the_table) {
@@ -336,19 +404,27 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
     };
     const Case cases[] = {
         {"136", 1360, "Recorded: 1.36"}, {"1:30.55", 90550, "Recorded: 1:30.55"}, {"12.3", 12300, "Recorded: 12.30"},
-        {"75.5", 75500, "Recorded: 1:15.50"}, {"abc", 0, nullptr}, {"0", 0, nullptr}, {"0:00.000", 0, nullptr},
-        {"99999999999999999999999", 0, nullptr},
+        {"75.5", 75500, "Recorded: 1:15.50"},
+        {"abc", 0, "Not recorded: \"abc\" is not a time. Type 355, 12.3 or 1:30.55."},
+        {"0", 0, "Not recorded: a time must be above zero."},
+        {"0:00.000", 0, "Not recorded: a time must be above zero."},
+        {"1:99.99", 0, "Not recorded: in \"1:99.99\" the seconds after the colon must be below 60."},
+        {"2:60", 0, "Not recorded: in \"2:60\" the seconds after the colon must be below 60."},
+        {"1:2:3", 0, "Not recorded: \"1:2:3\" is not a time. Type 355, 12.3 or 1:30.55."},
+        {"99999999999999999999999", 0, "Not recorded: \"99999999999999999999999\" is longer than a day."},
+        {"<b>9999999999999999999999999</b>", 0,
+         "Not recorded: \"<b>99999999999999999999\u2026\" is not a time. Type 355, 12.3 or 1:30.55."},
     };
     std::size_t rows = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const QString before = tab->lbl_status()->text();
         type(QString::fromLatin1(c.text));
         const auto stored = db.get_all_solves();
         if (c.ms == 0) {
             EXPECT_EQ(stored.size(), rows);
             EXPECT_EQ(input_manual()->selectedText(), QString::fromLatin1(c.text));
-            EXPECT_EQ(tab->lbl_status()->text(), before);
+            EXPECT_EQ(tab->lbl_status()->text(), QString::fromUtf8(c.status));
+            EXPECT_EQ(tab->lbl_status()->textFormat(), Qt::PlainText);
             continue;
         }
         ASSERT_EQ(stored.size(), ++rows);
@@ -612,6 +688,51 @@ TEST_F(MainTimerTabTest, reverse_label_follows_the_box_and_the_puzzle) {
     EXPECT_TRUE(lbl_rev_scramble()->isHidden());
 }
 
+// At the window's first size every puzzle's longest scramble shows whole, above the time.
+TEST_F(MainTimerTabTest, every_puzzles_longest_scramble_shows_whole_at_1200_by_800) {
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    QCoreApplication::processEvents();
+    const auto repeat = [](const std::string& token, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += (i ? " " : "") + token;
+        return text;
+    };
+    struct Case {
+        const char* puzzle;
+        std::string scramble;
+        bool bounded = true;  // in the height the window can spare, the session table keeping its rows
+    };
+    const Case cases[] = {
+        {"3x3x3", ScrambleGenerator::_generate_random_moves(ScrambleGenerator::wca_length(3), 3)},
+        {"5x5x5", ScrambleGenerator::_generate_random_moves(ScrambleGenerator::wca_length(5), 5)},
+        {"6x6x6", ScrambleGenerator::_generate_random_moves(ScrambleGenerator::wca_length(6), 6)},
+        {"7x7x7", ScrambleGenerator::_generate_random_moves(ScrambleGenerator::wca_length(7), 7)},
+        // Every move of the longest kind: shown whole, a few pixels taller than the bound.
+        {"7x7x7", repeat("3Fw2", ScrambleGenerator::wca_length(7)), false},
+        {"Square-1", repeat("(-5,-4) /", ScrambleGenerator::SQUARE1_STEPS * 2)},
+        {"Pyraminx", repeat("U'", ScrambleGenerator::PYRAMINX_LENGTH) + " l' r' b' u'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.puzzle) + ": " + c.scramble.substr(0, 30));
+        choose_puzzle(QString::fromLatin1(c.puzzle));
+        emit logic->scramble_generated(c.scramble, "scramble_type_test", {});
+        QCoreApplication::processEvents();
+        QLabel* label = tab->lbl_scramble();
+        ASSERT_EQ(label->text(), QString::fromStdString(c.scramble));
+        auto* area = qobject_cast<QScrollArea*>(label->parentWidget()->parentWidget());
+        ASSERT_NE(area, nullptr);
+        const int needed = label->heightForWidth(area->viewport()->width());
+        EXPECT_GE(area->viewport()->height(), needed);
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+        if (c.bounded) EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
+        const QPoint bottom = area->mapTo(tab, QPoint(0, area->height()));
+        EXPECT_GE(tab->lbl_time()->mapTo(tab, QPoint(0, 0)).y(), bottom.y());
+    }
+}
+
 // A long reverse wraps to several lines: the tab makes room for all of them in the same
 // layout pass that takes the new text, and the time moves down below it.
 TEST_F(MainTimerTabTest, a_long_reverse_gets_its_full_height_in_one_layout_pass) {
@@ -758,6 +879,61 @@ TEST_F(MainTimerTabPanelTest, limit_counts_the_latest_after_the_full_load) {
     settings().timer_stats_limit = 0;
     tab->refresh_stats();
     EXPECT_NE(panel().find("Solves\n1500\n"), std::string::npos) << panel();
+}
+
+// At the window's first size every row of the panel is one line, long counts and long
+// item names included: the column widens to them.
+TEST_F(MainTimerTabPanelTest, every_row_of_the_panel_fits_on_one_line) {
+    store(1500, 3);
+    settings().custom_stats_items = {
+        CustomStatsItem{.type = "count", .label = "Count", .n = {}, .show_best = {}, .dnf_in_mo = {}},
+        CustomStatsItem{.type = "ao", .label = "Best Ao100", .n = 100, .show_best = true, .dnf_in_mo = {}},
+        CustomStatsItem{.type = "separator", .label = {}, .n = {}, .show_best = {}, .dnf_in_mo = {}},
+        CustomStatsItem{.type = "mean", .label = "Mean of every solve this month", .n = {}, .show_best = {}, .dnf_in_mo = {}},
+    };
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    test::part<SessionSolves>(*tab->session_manager(), "session_solves")->load_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->session_manager()->full_load_done(); }, 20000));
+    struct Case {
+        const char* what;
+        int limit;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"cut by the limit", 1000, "1000 (of 1500)"},
+        {"no limit", 0, "1500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings().timer_stats_limit = c.limit;
+        tab->refresh_stats();
+        QCoreApplication::processEvents();
+        ASSERT_NE(panel().find(c.row), std::string::npos) << panel();
+        // The panel's text laid out as the label lays it out, in the width it has.
+        QLabel* label = tab->txt_stats();
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(label->text());
+        doc.setTextWidth(label->contentsRect().width() - 2 * TimerStatsColumn::PANEL_PADDING);
+        ASSERT_GT(doc.size().height(), 0);  // lays it out
+        EXPECT_LE(doc.idealWidth(), doc.textWidth()) << "rows wider than the panel are cut off";
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            if (block.text().trimmed().isEmpty()) continue;
+            EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+        }
+        // The width follows the rows, not the width it was given: refreshes do not widen it.
+        const int width = stats_column()->minimumWidth();
+        for (int i = 0; i < 3; ++i) {
+            tab->refresh_stats();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(stats_column()->minimumWidth(), width);
+        EXPECT_LT(width, 400);
+    }
 }
 
 TEST_F(MainTimerTabPanelTest, session_tab_shows_its_name_and_hides_the_size_row) {

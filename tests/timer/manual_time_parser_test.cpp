@@ -48,6 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"colon_fraction", "1:30.55", 2, 90550},
         {"colon_three_decimals", "1:30.555", 3, 90555},
         {"colon_whole_seconds", "2:05", 2, 125000},
+        {"colon_last_second", "1:59.999", 3, 119999},
+        {"colon_seconds_99", "1:99.99", 2, none},
+        {"colon_seconds_60", "0:60", 2, none},
+        {"colon_seconds_60_point", "3:60.00", 2, none},
         {"surrounding_blanks", "  1:15.50 \t", 2, 75500},
         // zero is a value; the tab refuses it
         {"zero", "0", 2, 0},
@@ -77,6 +81,38 @@ INSTANTIATE_TEST_SUITE_P(
         {"fullwidth_digits", "\xEF\xBC\x91\xEF\xBC\x92", 2, none},
     }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each refusal carries its reason, which the tab puts in words.
+TEST(ManualTimeParser, says_why_a_text_is_refused) {
+    struct Case {
+        const char* text;
+        ManualTimeError error;
+    };
+    const Case cases[] = {
+        {"  ", ManualTimeError::EMPTY},
+        {"abc", ManualTimeError::NOT_A_TIME},
+        {"1:2:3", ManualTimeError::NOT_A_TIME},
+        {"1:", ManualTimeError::NOT_A_TIME},
+        {"1:.", ManualTimeError::NOT_A_TIME},
+        {"1:-5", ManualTimeError::NOT_A_TIME},
+        {"1.2.3", ManualTimeError::NOT_A_TIME},
+        {"1:99.99", ManualTimeError::SECONDS_OVER_59},
+        {"0:60", ManualTimeError::SECONDS_OVER_59},
+        {"1:999999999999999999999", ManualTimeError::SECONDS_OVER_59},
+        {"99999999999999999999:00", ManualTimeError::OVER_A_DAY},
+        {"1440:00.001", ManualTimeError::OVER_A_DAY},
+        {"8640001", ManualTimeError::OVER_A_DAY},
+        {"99999999999999999999.5", ManualTimeError::OVER_A_DAY},
+        {"1:59.99", ManualTimeError::NONE},
+        {"0", ManualTimeError::NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ManualTime read = read_manual_time(c.text, 2);
+        EXPECT_EQ(read.error, c.error);
+        EXPECT_EQ(read.ms.has_value(), c.error == ManualTimeError::NONE);
+    }
+}
 
 TEST(ManualTimeParser, long_digit_runs_are_refused_without_overflow) {
     struct Case {

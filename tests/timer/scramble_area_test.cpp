@@ -42,23 +42,28 @@ protected:
 
     int point_size() const { return area->label()->font().pointSize(); }
     bool scrolls() const { return area->verticalScrollBar()->maximum() > 0; }
+    // Every line of the text lies inside the area.
+    bool shows_whole() const {
+        return area->viewport()->height() >= area->label()->heightForWidth(area->viewport()->width());
+    }
 
     std::unique_ptr<ScrambleArea> area;
 };
 
-TEST_F(ScrambleAreaTest, fits_the_font_between_its_limits_and_scrolls_beyond_them) {
+TEST_F(ScrambleAreaTest, fits_the_font_between_its_limits_and_grows_beyond_them) {
     struct Case {
         const char* what;
         int moves;
         int width;
         bool full_size;
         bool smallest;
-        bool scrolling;
+        bool within_bound;  // false: taller than the bound, to show the text whole
     };
     const Case cases[] = {
-        {"3x3x3 at the window's width", 20, 1150, true, false, false},
-        {"40 moves at the window's width", 40, 1150, false, false, false},
-        {"7x7x7 in a narrow window", 100, 500, false, true, true},
+        {"3x3x3 at the window's width", 20, 1150, true, false, true},
+        {"40 moves at the window's width", 40, 1150, false, false, true},
+        {"7x7x7 at the window's width", 100, 1150, false, false, true},
+        {"7x7x7 in a narrow window", 100, 500, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,9 +73,10 @@ TEST_F(ScrambleAreaTest, fits_the_font_between_its_limits_and_scrolls_beyond_the
         EXPECT_EQ(point_size() == ScrambleArea::FULL_POINT_SIZE, c.full_size) << point_size();
         EXPECT_EQ(point_size() == ScrambleArea::SMALLEST_POINT_SIZE, c.smallest) << point_size();
         EXPECT_GE(point_size(), ScrambleArea::SMALLEST_POINT_SIZE);
-        EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
+        EXPECT_EQ(area->height() <= ScrambleArea::DEFAULT_MAX_HEIGHT, c.within_bound) << area->height();
         EXPECT_GT(area->height(), 0);
-        EXPECT_EQ(scrolls(), c.scrolling);
+        EXPECT_FALSE(scrolls());
+        EXPECT_TRUE(shows_whole()) << area->height();
     }
     // Back to a short scramble: full size, and the area as low as its one line.
     area->set_text(QStringLiteral("R U R' U'"));
@@ -96,7 +102,7 @@ TEST_F(ScrambleAreaTest, a_text_set_while_hidden_is_fitted_when_shown) {
     EXPECT_EQ(point_size(), ScrambleArea::FULL_POINT_SIZE);
     show_at(500);
     EXPECT_EQ(point_size(), ScrambleArea::SMALLEST_POINT_SIZE);
-    EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
+    EXPECT_TRUE(shows_whole());
 
     area->set_text(QStringLiteral("R U R' U'"));
     QCoreApplication::processEvents();
@@ -106,8 +112,8 @@ TEST_F(ScrambleAreaTest, a_text_set_while_hidden_is_fitted_when_shown) {
     area->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(point_size(), ScrambleArea::SMALLEST_POINT_SIZE);
-    EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
-    EXPECT_TRUE(scrolls());
+    EXPECT_FALSE(scrolls());
+    EXPECT_TRUE(shows_whole());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableView>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,56 @@ TEST_F(SessionTabPagesTest, pages_are_known_by_the_name_as_written) {
         pages->rename_page(1, "A");
     }
     EXPECT_EQ(pages->session_names(), (std::vector<std::string>{"A", "Plain", "R&D", "<b>&amp;</b>"}));
+}
+
+// A long name is cut to the tab's width and read whole in the tab's tool tip; the page is
+// still known by the whole name, and the tabs after it stay in view.
+TEST_F(SessionTabPagesTest, long_names_are_cut_with_the_whole_name_in_the_tool_tip) {
+    pages->resize(600, 300);
+    pages->show();
+    struct Case {
+        const char* name;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"Short", false},
+        {"My very long session name for the weekend competition practice", true},
+        {"R&D and then a great many more words for this session", true},
+        {"<b>bold</b> is not markup in a name long enough to be cut", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const int index = pages->add_page(name);
+        pages->add_page(QStringLiteral("After"));
+        QCoreApplication::processEvents();
+        const QString text = pages->tabText(index);
+        EXPECT_EQ(text.endsWith(QChar(0x2026)), c.cut) << text.toStdString();
+        EXPECT_LE(pages->tabBar()->fontMetrics().horizontalAdvance(QString(text).replace("&&", "&")),
+                  SessionTabPages::MAX_TAB_TEXT_WIDTH);
+        EXPECT_EQ(pages->name_at(index), name);
+        EXPECT_EQ(pages->find(name), index);
+        const QString tip = pages->tabToolTip(index);
+        if (c.cut) {
+            QTextDocument doc;
+            doc.setHtml(tip);
+            EXPECT_EQ(doc.toPlainText(), name);  // whole, and markup shown as written
+        } else {
+            EXPECT_TRUE(tip.isEmpty());
+        }
+        // The page after it shows in the bar, not pushed out of it.
+        const int after = pages->count() - 1;
+        EXPECT_TRUE(pages->tabBar()->rect().contains(pages->tabBar()->tabRect(after))) << after;
+
+        // A rename to a short name drops the tool tip; back to the long one brings it again.
+        pages->rename_page(index, QStringLiteral("S"));
+        EXPECT_EQ(pages->tabText(index), QStringLiteral("S"));
+        EXPECT_TRUE(pages->tabToolTip(index).isEmpty());
+        pages->rename_page(index, name);
+        EXPECT_EQ(pages->tabToolTip(index), tip);
+        pages->remove_page(pages->widget(after));
+        pages->remove_page(pages->widget(index));
+    }
 }
 
 // A right-click on a row asks for that page's row menu, at the place clicked; below the

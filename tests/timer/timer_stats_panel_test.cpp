@@ -38,6 +38,8 @@ Rendered render(const QString& html) {
                     // Frame markers of a nested table are not text.
                     QString text = first.selectedText();
                     text.remove(QChar(0xFDD0)).remove(QChar(0xFDD1));
+                    // Cells are kept on one line: their blanks are laid out as non-breaking ones.
+                    text.replace(QChar(0x00A0), QLatin1Char(' '));
                     cells.push_back(text.trimmed().toStdString());
                 }
                 out.rows.push_back(cells);

@@ -302,3 +302,70 @@ TEST(KeyMapEdit, special_puzzles_edit_their_own_maps_and_remove_cleared_keys) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Every move of the default maps is one its puzzle turns: the editor must take each back.
+TEST(KeyMappingAccepted, every_default_mapping_is_accepted_for_its_puzzle) {
+    using S = SettingsValues;
+    struct Case {
+        const char* what;
+        KeyMapEditTarget target;
+        const KeyMap& map;
+    };
+    std::vector<Case> cases = {
+        {"square1", key_map_edit_target("square1", 3, "wca"), S::DEFAULT_SQUARE1_KEY_MAP()},
+        {"square1 shift", key_map_edit_target("square1", 3, "wca"), S::DEFAULT_SQUARE1_SHIFT_KEY_MAP()},
+        {"skewb wca", key_map_edit_target("skewb", 3, "wca"), S::DEFAULT_SKEWB_KEY_MAP()},
+        // (The WCA Shift map is the Sarah one, whose f and f' the WCA notation does not turn;
+        // the editor leaves a text it was opened with alone.)
+        {"skewb sarah", key_map_edit_target("skewb", 3, "sarah"), S::DEFAULT_SKEWB_SARAH_KEY_MAP()},
+        {"skewb sarah shift", key_map_edit_target("skewb", 3, "sarah"), S::DEFAULT_SKEWB_SARAH_SHIFT_KEY_MAP()},
+        {"pyraminx", key_map_edit_target("pyraminx", 3, "wca"), S::DEFAULT_PYRAMINX_KEY_MAP()},
+        {"pyraminx shift", key_map_edit_target("pyraminx", 3, "wca"), S::DEFAULT_PYRAMINX_SHIFT_KEY_MAP()},
+        {"cube shift", key_map_edit_target("cube", 3, "wca"), S::DEFAULT_SHIFT_KEY_MAP()},
+    };
+    for (const auto& [size, map] : S::DEFAULT_KEY_MAPS_BY_SIZE())
+        if (size >= 2 && size <= 7) cases.push_back({"cube of its size", key_map_edit_target("cube", size, "wca"), map});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.target.cube_size));
+        for (const auto& [key, move] : c.map) EXPECT_TRUE(is_key_mapping_accepted(c.target, move)) << key << " " << move;
+    }
+}
+
+TEST(KeyMappingAccepted, only_moves_of_the_puzzle_and_the_key_words_are_taken) {
+    struct Case {
+        const char* type;
+        int size;
+        const char* notation;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        // words and an empty field (clears the key), for every puzzle
+        {"cube", 3, "wca", "", true},        {"cube", 3, "wca", "  ", true},
+        {"cube", 3, "wca", "reset", true},   {"square1", 3, "wca", "scr'", true},
+        {"skewb", 3, "sarah", "none", true}, {"pyraminx", 3, "wca", "scr", true},
+        {"cube", 3, "wca", "shift", true},   {"cube", 3, "wca", "Shift", true},
+        // cube moves, and what a size cannot do
+        {"cube", 3, "wca", " R2 ", true},    {"cube", 3, "wca", "M", true},
+        {"cube", 3, "wca", "x'", true},      {"cube", 5, "wca", "3Rw", true},
+        {"cube", 2, "wca", "M", false},      {"cube", 3, "wca", "XYZ!!", false},
+        {"cube", 3, "wca", "R U", false},    {"cube", 3, "wca", "RU", false},
+        {"cube", 3, "wca", "Q", false},      {"cube", 3, "wca", "rese", false},
+        // special puzzles: their own notation only
+        {"square1", 3, "wca", "/", true},    {"square1", 3, "wca", "(1,0)", true},
+        {"square1", 3, "wca", "R", false},   {"square1", 3, "wca", "XYZ!!", false},
+        {"skewb", 3, "wca", "R", true},      {"skewb", 3, "wca", "F", false},
+        {"skewb", 3, "sarah", "F", true},    {"skewb", 3, "sarah", "XYZ!!", false},
+        {"pyraminx", 3, "wca", "[u]", true}, {"pyraminx", 3, "wca", "M2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.size) + " " + c.notation + " '" + c.text + "'");
+        EXPECT_EQ(is_key_mapping_accepted(key_map_edit_target(c.type, c.size, c.notation), c.text), c.accepted);
+    }
+}
+
+}  // namespace
+}  // namespace korvane

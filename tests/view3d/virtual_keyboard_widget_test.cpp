@@ -4,6 +4,7 @@
 #include "support/scripted_prompts.h"
 #include "view3d/key_action_dialog.h"
 #include "view3d/key_mapping_dialog.h"
+#include "widgets/fitted_text.h"
 #include "view_settings_fixture.h"
 
 #include <QComboBox>
@@ -379,6 +380,75 @@ TEST_F(VirtualKeyboardTest, mapping_dialog_shows_the_key_and_the_users_own_mappi
     QTest::mouseClick(keyboard.get(), Qt::LeftButton, Qt::NoModifier, centre_of(*keyboard, "I"));
     EXPECT_EQ(keyboard->findChild<QDialog*>(), nullptr);
     EXPECT_TRUE(prompts.shown().empty());
+}
+
+// A text the puzzle cannot turn is refused in the dialog, which says why and stays open;
+// the maps keep what they held. A move of the puzzle is then taken.
+TEST_F(VirtualKeyboardTest, the_mapping_dialog_refuses_what_the_puzzle_cannot_turn) {
+    struct Case {
+        const char* type;
+        const char* notation;  // of the Skewb
+        const char* key;
+        const char* normal;
+        const char* shifted;
+        const char* refused_field;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"cube", "sarah", "I", "XYZ!!", "", "Normal mapping: \"XYZ!!\" is not a 3x3 move"},
+        {"cube", "sarah", "I", "R", "R U", "Shift + key mapping: \"R U\" is not a 3x3 move"},
+        {"square1", "sarah", "/", "R", "/'", "Normal mapping: \"R\" is not a Square-1 move"},
+        {"skewb", "wca", "J", "F", "f", "Normal mapping: \"F\" is not a Skewb (WCA) move"},
+        {"cube", "sarah", "I", "R2", "scr", nullptr},
+        // The WCA Skewb's J holds the Sarah "f" under Shift: left untouched, it stays.
+        {"skewb", "wca", "J", "B", "f", nullptr},
+    };
+    auto keyboard = make_keyboard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.normal + " | " + c.shifted);
+        store().skewb_notation_mode = c.notation;
+        keyboard->set_puzzle_type(c.type, 3);
+        const std::optional<std::string> before = keyboard->get_move_for_key(c.key, false);
+        auto* dialog = open_dialog<KeyMappingDialog>(*keyboard, c.key);
+        ASSERT_NE(dialog, nullptr);
+        dialog->normal_edit()->setText(QString::fromLatin1(c.normal));
+        dialog->shift_edit()->setText(QString::fromLatin1(c.shifted));
+        finish(dialog, QDialogButtonBox::Ok);
+        if (!c.refused_field) {
+            EXPECT_EQ(keyboard->findChild<KeyMappingDialog*>(), nullptr);
+            EXPECT_EQ(keyboard->get_move_for_key(c.key, false), c.normal);
+            EXPECT_EQ(keyboard->get_move_for_key(c.key, true), c.shifted);
+            continue;
+        }
+        ASSERT_EQ(keyboard->findChild<KeyMappingDialog*>(), dialog) << "a refused text keeps the dialog open";
+        EXPECT_TRUE(dialog->isVisible());
+        auto* refusal = dialog->findChild<QLabel*>(QStringLiteral("lbl_mapping_refusal"));
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_TRUE(refusal->text().startsWith(QString::fromLatin1(c.refused_field))) << refusal->text().toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_GE(refusal->height(), refusal->sizeHint().height()) << "every line of the message shows";
+        EXPECT_GE(refusal->width(), refusal->sizeHint().width()) << "the message is not cut";
+        EXPECT_EQ(keyboard->get_move_for_key(c.key, false), before);
+        finish(dialog, QDialogButtonBox::Cancel);
+    }
+}
+
+// Each field shows its whole hint, the longest of every puzzle included.
+TEST_F(VirtualKeyboardTest, the_mapping_dialogs_hints_fit_their_fields) {
+    auto keyboard = make_keyboard();
+    for (const char* type : {"cube", "square1", "skewb", "pyraminx"}) {
+        SCOPED_TRACE(type);
+        keyboard->set_puzzle_type(type, 3);
+        auto* dialog = open_dialog<KeyMappingDialog>(*keyboard, "I");
+        ASSERT_NE(dialog, nullptr);
+        dialog->show();
+        QCoreApplication::processEvents();
+        for (QLineEdit* field : {dialog->normal_edit(), dialog->shift_edit()}) {
+            const QString hint = field->placeholderText();
+            ASSERT_FALSE(hint.isEmpty());
+            EXPECT_LT(field->fontMetrics().horizontalAdvance(hint), line_edit_text_width(*field)) << hint.toStdString();
+        }
+        finish(dialog, QDialogButtonBox::Cancel);
+    }
 }
 
 TEST_F(VirtualKeyboardTest, a_cube_edit_changes_its_size_and_the_shift_map_of_every_size_across_a_restart) {
