@@ -285,6 +285,10 @@ const Row ROWS[] = {
     {"online_delete_account_final", "Are you sure you want to delete your account?\nThis action cannot be undone.", "本当にアカウントを削除しますか？\nこの操作は元に戻せません。"},
     {"online_replay_pick_hint", "Click a battle in the list to load it.", "一覧の対戦をクリックすると読み込みます。"},
     {"online_replay_loaded", "Loaded: press ▶ Play to watch it, or drag the slider.", "読み込みました。▶ 再生で再生、スライダーで移動できます。"},
+    // Chat lines held back before the server would refuse them, and the admin command with text after it
+    {"online_chat_too_long", "Message too long (at most {max} characters)", "メッセージが長すぎます（{max}文字まで）"},
+    {"online_chat_too_fast", "You are sending messages too fast.", "メッセージの送信が速すぎます。少し待ってから送信してください。"},
+    {"online_login_text_not_sent", "The text after /login was not sent: enter the admin password in the Admin Login window.", "/login の後に入力した文字は送信されていません。管理者パスワードは「Admin Login」ウィンドウに入力してください。"},
     {"online_history", "History", "History"},
     {"online_export_to_graphic", "Export to Graphic Mode", "グラフィックモードへエクスポート"},
     {"online_export_player_select", "Select player to export:", "エクスポートするプレイヤーを選択:"},

@@ -85,12 +85,13 @@ int BattleChatPanel::_chat_font_size() const { return _settings.online_chat_font
 void BattleChatPanel::_on_room_chat_send() {
     const QString text = _txt_chat_input->text().trimmed();
     if (text.isEmpty()) return;
-    if (is_admin_login_command(text)) {
-        // The command carries a password: setText also drops the field's undo history.
-        _txt_chat_input->setText(QString());
-        _show_admin_login_dialog();
-        return;
-    }
+    const AdminLoginChat admin_chat{
+        this, _txt_chat_input, [this](const QString& line) { return _network->send_typed_chat(room_channel(), line); },
+        [this](const QString& notice) {
+            _chat_display->append(chat_notice_html(notice, NOTICE_GREY, _chat_font_size()));
+        },
+        [this](const QString& why) { show_warning(why); }};
+    if (take_admin_login_command(text, admin_chat)) return;
     // A line shows as sent only once it went out; refused text stays in the field.
     if (const auto refusal = chat_send_refusal(text, _network->is_connected())) return show_warning(*refusal);
     if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), text)))
@@ -102,22 +103,6 @@ void BattleChatPanel::_on_room_chat_send() {
 
 void BattleChatPanel::show_warning(const QString& text) {
     _chat_display->append(chat_notice_html(QString::fromUtf8("⚠ ") + text, NOTICE_RED, _chat_font_size()));
-}
-
-void BattleChatPanel::_show_admin_login_dialog() {
-    auto* dialog = new AdminLoginDialog(this);
-    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const QString password = dialog->password();
-        if (password.isEmpty()) return;
-        // The password goes to the server only, never into the view.
-        const QString command = QStringLiteral("/login ") + password;
-        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), command)))
-            return show_warning(*unsent);
-        _chat_display->append(
-            chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), NOTICE_GREY, _chat_font_size()));
-    });
-    dialog->open();
 }
 
 void BattleChatPanel::_on_room_chat_received(const OnlinePayload& payload) {

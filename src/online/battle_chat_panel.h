@@ -39,7 +39,6 @@ signals:
 
 private:
     void _on_room_chat_send();
-    void _show_admin_login_dialog();
     void _on_room_chat_received(const OnlinePayload& payload);
     int _chat_font_size() const;
 

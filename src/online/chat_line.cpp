@@ -32,7 +32,7 @@ std::optional<QString> chat_send_refusal(const QString& input, bool connected) {
     if (!connected) return korvane::tr("online_disconnected");
     // The server counts characters, not UTF-16 units: an emoji is one.
     if (input.toUcs4().size() > CHAT_MESSAGE_MAX_CHARS)
-        return QStringLiteral("Message too long (at most %1 characters)").arg(CHAT_MESSAGE_MAX_CHARS);
+        return korvane::tr("online_chat_too_long").replace(QStringLiteral("{max}"), QString::number(CHAT_MESSAGE_MAX_CHARS));
     return std::nullopt;
 }
 
@@ -40,7 +40,7 @@ std::optional<QString> chat_unsent_text(ChatSent sent) {
     switch (sent) {
     case ChatSent::SENT: return std::nullopt;
     case ChatSent::NOT_CONNECTED: return korvane::tr("online_disconnected");
-    case ChatSent::TOO_FAST: return QStringLiteral("You are sending messages too fast.");
+    case ChatSent::TOO_FAST: return korvane::tr("online_chat_too_fast");
     }
     return std::nullopt;
 }

@@ -433,12 +433,16 @@ void LobbySocialPanel::_on_error(const QString& message) {
 void LobbySocialPanel::_on_send_chat() {
     const QString text = _txt_chat_input->text().trimmed();
     if (text.isEmpty()) return;
-    if (is_admin_login_command(text)) {
-        // The command carries a password: setText also drops the field's undo history.
-        _txt_chat_input->setText(QString());
-        _open_admin_login(text.size() > QLatin1String("/login").size());
-        return;
-    }
+    const AdminLoginChat admin_chat{
+        this, _txt_chat_input,
+        [this](const QString& line) { return _network->send_typed_chat(_current_channel, line); },
+        [this](const QString& notice) {
+            show_unbuffered(chat_notice_html(notice, SOCIAL_NOTICE_GREY, _chat_font_size()));
+        },
+        [this](const QString& why) {
+            show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + why, NOTICE_RED, _chat_font_size()));
+        }};
+    if (take_admin_login_command(text, admin_chat)) return;
     const QString own = _network->player_name();
     const QString time = chat_time_text(QDateTime::currentMSecsSinceEpoch());
     const int size = _chat_font_size();
@@ -467,44 +471,6 @@ void LobbySocialPanel::_on_send_chat() {
     if (is_public_channel(_current_channel)) append_chat_line(_chat_buffers[_current_channel], line);
     _chat_display->append(line);
     _txt_chat_input->clear();
-}
-
-void LobbySocialPanel::_open_admin_login(bool text_followed) {
-    // One dialog at a time: a second command brings the open one forward.
-    if (auto* open = findChild<AdminLoginDialog*>(QString(), Qt::FindDirectChildrenOnly); open && open->isVisible()) {
-        open->raise();
-        if (!text_followed) open->activateWindow();
-        return;
-    }
-    auto* dialog = new AdminLoginDialog(this);
-    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const QString password = dialog->password();
-        if (password.isEmpty()) return;
-        // The password goes to the server only: never into the view, a buffer or a log.
-        const QString command = QStringLiteral("/login ") + password;
-        if (const auto unsent = chat_unsent_text(_network->send_typed_chat(_current_channel, command))) {
-            show_unbuffered(chat_notice_html(QString::fromUtf8("⚠ ") + *unsent, NOTICE_RED, _chat_font_size()));
-            return;
-        }
-        show_unbuffered(chat_notice_html(QString::fromUtf8("🔐 Admin login attempt sent."), SOCIAL_NOTICE_GREY,
-                                          _chat_font_size()));
-    });
-    if (!text_followed) {
-        // "/login" alone: the user is about to type the password, into the dialog.
-        dialog->open();
-        return;
-    }
-    // "/login <text>": the line was finished and the user may type on. The text is not
-    // sent, the dialog waits beside the chat without the keyboard, and the next line goes
-    // into the chat, not into the dialog as a password.
-    show_unbuffered(chat_notice_html(
-        QString::fromUtf8("🔐 The text after /login was not sent: enter the admin password in the Admin Login window."),
-        SOCIAL_NOTICE_GREY, _chat_font_size()));
-    dialog->setAttribute(Qt::WA_ShowWithoutActivating);
-    dialog->show();
-    window()->activateWindow();
-    _txt_chat_input->setFocus();
 }
 
 // ---- users

@@ -65,9 +65,6 @@ private:
     void _on_chat_received(const OnlinePayload& payload);
     void _on_error(const QString& message);
     void _on_send_chat();
-    // With text_followed ("/login" and more on the line) the dialog leaves the keyboard
-    // to the chat input.
-    void _open_admin_login(bool text_followed);
     void _on_user_clicked_for_dm(const QString& name);
     void _on_user_list_context_menu(const QPoint& position);
     void _on_friend_add();

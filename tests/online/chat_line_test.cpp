@@ -174,14 +174,29 @@ TEST(ChatLine, the_pace_lets_a_burst_through_then_one_line_per_refill) {
 }
 
 TEST(ChatLine, a_refused_line_says_why_and_keeps_nothing_back_that_went) {
-    TranslationManager::set_language("en");
-    EXPECT_EQ(chat_unsent_text(ChatSent::SENT), std::nullopt);
-    EXPECT_EQ(chat_unsent_text(ChatSent::NOT_CONNECTED), QStringLiteral("Disconnected"));
-    EXPECT_EQ(chat_unsent_text(ChatSent::TOO_FAST), QStringLiteral("You are sending messages too fast."));
-    EXPECT_EQ(chat_send_refusal(QStringLiteral("hi"), false), QStringLiteral("Disconnected"));
-    EXPECT_EQ(chat_send_refusal(QString(CHAT_MESSAGE_MAX_CHARS, QLatin1Char('a')), true), std::nullopt);
-    EXPECT_EQ(chat_send_refusal(QString(CHAT_MESSAGE_MAX_CHARS + 1, QLatin1Char('a')), true),
-              QStringLiteral("Message too long (at most 500 characters)"));
+    const QString too_long(CHAT_MESSAGE_MAX_CHARS + 1, QLatin1Char('a'));
+    struct Case {
+        const char* language;
+        const char* disconnected;
+        const char* too_long;
+        const char* too_fast;
+    };
+    const Case cases[] = {
+        {"en", "Disconnected", "Message too long (at most 500 characters)", "You are sending messages too fast."},
+        {"ja", "未接続", "メッセージが長すぎます（500文字まで）", "メッセージの送信が速すぎます。少し待ってから送信してください。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        TranslationManager::set_language(c.language);
+        EXPECT_EQ(chat_unsent_text(ChatSent::SENT), std::nullopt);
+        EXPECT_EQ(chat_unsent_text(ChatSent::NOT_CONNECTED), QString::fromUtf8(c.disconnected));
+        EXPECT_EQ(chat_unsent_text(ChatSent::TOO_FAST), QString::fromUtf8(c.too_fast));
+        EXPECT_EQ(chat_send_refusal(QStringLiteral("hi"), false), QString::fromUtf8(c.disconnected));
+        // No connection is said first, whatever the length.
+        EXPECT_EQ(chat_send_refusal(too_long, false), QString::fromUtf8(c.disconnected));
+        EXPECT_EQ(chat_send_refusal(QString(CHAT_MESSAGE_MAX_CHARS, QLatin1Char('a')), true), std::nullopt);
+        EXPECT_EQ(chat_send_refusal(too_long, true), QString::fromUtf8(c.too_long));
+    }
     TranslationManager::set_language("ja");
 }
 
