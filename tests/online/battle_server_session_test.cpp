@@ -292,8 +292,12 @@ TEST_F(BattleServerSessionTest, a_battle_that_nobody_finishes_has_no_winner_meda
         EXPECT_TRUE(dialog->findChildren<QLabel*>(QStringLiteral("lbl_medal")).isEmpty());
         for (const QLabel* l : dialog->findChildren<QLabel*>()) {
             EXPECT_FALSE(l->text().contains(QStringLiteral("WINNER"))) << l->text().toStdString();
-            if (l->objectName() == QStringLiteral("lbl_place")) EXPECT_EQ(l->text(), QStringLiteral("-"));
-            if (l->objectName() == QStringLiteral("lbl_time")) EXPECT_EQ(l->text(), QStringLiteral("DNF"));
+            if (l->objectName() == QStringLiteral("lbl_place")) {
+                EXPECT_EQ(l->text(), QStringLiteral("-"));
+            }
+            if (l->objectName() == QStringLiteral("lbl_time")) {
+                EXPECT_EQ(l->text(), QStringLiteral("DNF"));
+            }
         }
         dialog->findChild<QPushButton*>(QStringLiteral("btn_result_ok"))->click();
         EXPECT_TRUE(p->db.get_graphic_solves("online").empty());
