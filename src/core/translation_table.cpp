@@ -100,6 +100,7 @@ const Row ROWS[] = {
     // Graphic mode
     {"key_map_title", "Key Mapping", "キー割り当て"},
     {"key_map_msg", "Enter the move for this key (empty to clear):", "このキーに割り当てる回転記号を入力（空欄で解除）:"},
+    {"key_map_refused", "{field}: \"{text}\" is not a {puzzle} move.\nType one move as in the hint, or reset, scr, scr', none or shift.", "{field}: 「{text}」は{puzzle}の回転記号ではありません。\nヒントの例のように回転記号を1つ入力するか、reset、scr、scr'、none、shift のいずれかを入力してください。"},
     {"cross_hints", "Cross Hints", "クロスヒント"},
     {"current_solve", "Current Solve", "現在のソルブ"},
     {"session_stats", "Session Stats", "セッション統計"},
