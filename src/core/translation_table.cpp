@@ -60,6 +60,17 @@ const Row ROWS[] = {
     {"session_delete_confirm", "Permanently delete all solves of this session?\nThis cannot be undone.", "このセッションのソルブをすべて完全に削除しますか？\nこの操作は元に戻せません。"},
     {"session_rename_title", "Rename Session", "セッション名の変更"},
     {"session_rename_msg", "Enter a new session name:", "新しいセッション名を入力してください:"},
+    // Timer: why a typed time is not recorded, and the close during a running solve
+    {"timer_manual_not_a_time", "Not recorded: \"{text}\" is not a time. Type 355, 12.3 or 1:30.55.", "記録していません: 「{text}」はタイムとして読めません。355、12.3、1:30.55 のように入力してください。"},
+    {"timer_manual_seconds_over_59", "Not recorded: in \"{text}\" the seconds after the colon must be below 60.", "記録していません: 「{text}」のコロンの後の秒は60未満にしてください。"},
+    {"timer_manual_over_a_day", "Not recorded: \"{text}\" is longer than a day.", "記録していません: 「{text}」は1日より長いタイムです。"},
+    {"timer_manual_not_above_zero", "Not recorded: a time must be above zero.", "記録していません: タイムは0より大きくしてください。"},
+    {"timer_close_running_title", "Solve Running", "ソルブ計測中"},
+    {"timer_close_running_msg", "A solve is running. Stop it now and keep its time before Korvane closes?", "ソルブを計測中です。Korvaneを閉じる前に計測を止めて、そのタイムを記録しますか？"},
+    {"timer_close_stackmat_msg", "The Stackmat timer is running. Its time is not recorded if Korvane closes now.", "Stackmatタイマーが計測中です。今Korvaneを閉じると、そのタイムは記録されません。"},
+    {"timer_close_stop_and_keep", "Stop and Keep", "止めて記録"},
+    {"timer_close_without_it", "Close Without It", "記録せずに閉じる"},
+    {"timer_close_anyway", "Close Anyway", "このまま閉じる"},
     // Statistics
     {"stats_recalc_all", "Recalculate All Stats", "全統計を再計算"},
     {"stats_recalc_confirm", "Recalculate all statistics from entire dataset?\nThis may take a while for large datasets.", "全データから統計を再計算しますか？\n大量のデータがある場合、時間がかかることがあります。"},
@@ -89,6 +100,7 @@ const Row ROWS[] = {
     // Graphic mode
     {"key_map_title", "Key Mapping", "キー割り当て"},
     {"key_map_msg", "Enter the move for this key (empty to clear):", "このキーに割り当てる回転記号を入力（空欄で解除）:"},
+    {"key_map_refused", "{field}: \"{text}\" is not a {puzzle} move.\nType one move as in the hint, or reset, scr, scr', none or shift.", "{field}: 「{text}」は{puzzle}の回転記号ではありません。\nヒントの例のように回転記号を1つ入力するか、reset、scr、scr'、none、shift のいずれかを入力してください。"},
     {"cross_hints", "Cross Hints", "クロスヒント"},
     {"current_solve", "Current Solve", "現在のソルブ"},
     {"session_stats", "Session Stats", "セッション統計"},

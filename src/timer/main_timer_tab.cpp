@@ -39,16 +39,15 @@ QString manual_status_text() {
 // Why a typed text was not recorded, with the text as typed (cut when long).
 QString manual_refusal_text(ManualTimeError error, const QString& typed) {
     const QString shown = typed.size() > 24 ? typed.left(23) + QChar(0x2026) : typed;
+    const char* key = "timer_manual_not_a_time";
     switch (error) {
-    case ManualTimeError::SECONDS_OVER_59:
-        return QStringLiteral("Not recorded: in \"%1\" the seconds after the colon must be below 60.").arg(shown);
-    case ManualTimeError::OVER_A_DAY:
-        return QStringLiteral("Not recorded: \"%1\" is longer than a day.").arg(shown);
-    case ManualTimeError::NONE: return QStringLiteral("Not recorded: a time must be above zero.");
+    case ManualTimeError::SECONDS_OVER_59: key = "timer_manual_seconds_over_59"; break;
+    case ManualTimeError::OVER_A_DAY: key = "timer_manual_over_a_day"; break;
+    case ManualTimeError::NONE: key = "timer_manual_not_above_zero"; break;
     case ManualTimeError::EMPTY:
     case ManualTimeError::NOT_A_TIME: break;
     }
-    return QStringLiteral("Not recorded: \"%1\" is not a time. Type 355, 12.3 or 1:30.55.").arg(shown);
+    return korvane::tr(key).replace(QStringLiteral("{text}"), shown);
 }
 
 }  // namespace
@@ -418,17 +417,15 @@ void MainTimerTab::_on_manual_entered() {
 
 bool MainTimerTab::confirm_close() {
     if (_logic.state() != TimerState::RUNNING) return true;
-    const QString title = QStringLiteral("Solve Running");
+    const QString title = korvane::tr("timer_close_running_title");
     if (_logic.mode() == TimerMode::STACKMAT) {
-        const int answer = prompts().choice(
-            this, title,
-            QStringLiteral("The Stackmat timer is running. Its time is not recorded if Korvane closes now."),
-            {QStringLiteral("Close Anyway"), QStringLiteral("Cancel")});
+        const int answer = prompts().choice(this, title, korvane::tr("timer_close_stackmat_msg"),
+                                            {korvane::tr("timer_close_anyway"), korvane::tr("cancel")});
         return answer == 0;
     }
     const int answer = prompts().choice(
-        this, title, QStringLiteral("A solve is running. Stop it now and keep its time before Korvane closes?"),
-        {QStringLiteral("Stop and Keep"), QStringLiteral("Close Without It"), QStringLiteral("Cancel")});
+        this, title, korvane::tr("timer_close_running_msg"),
+        {korvane::tr("timer_close_stop_and_keep"), korvane::tr("timer_close_without_it"), korvane::tr("cancel")});
     if (answer == 0) _logic.stop_running_solve();
     return answer == 0 || answer == 1;
 }

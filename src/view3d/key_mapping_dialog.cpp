@@ -1,5 +1,6 @@
 #include "view3d/key_mapping_dialog.h"
 
+#include "core/translation_manager.h"
 #include "widgets/fitted_text.h"
 #include "widgets/plain_label.h"
 
@@ -53,6 +54,7 @@ void KeyMappingDialog::accept() {
         // What the map held when the dialog opened stays as it is, whatever it is.
         if (text == (field == _normal ? _normal_before : _shift_before)) continue;
         if (is_key_mapping_accepted(_target, text.toStdString())) continue;
+        // The field as its label above names it.
         const QString which = field == _normal ? QStringLiteral("Normal mapping") : QStringLiteral("Shift + key mapping");
         if (!_refusal) {
             // Made at the first refusal, above the buttons.
@@ -63,9 +65,11 @@ void KeyMappingDialog::accept() {
             box->insertWidget(box->count() - 1, _refusal);
         }
         const QString shown = text.size() > 24 ? text.left(23) + QChar(0x2026) : text;
-        _refusal->setText(QStringLiteral("%1: \"%2\" is not a %3 move.\n"
-                                         "Type one move as in the hint, or reset, scr, scr', none or shift.")
-                              .arg(which, shown, QString::fromStdString(_target.puzzle_label)));
+        // The typed text goes in last, so that braces in it are never taken for a placeholder.
+        _refusal->setText(korvane::tr("key_map_refused")
+                              .replace(QStringLiteral("{field}"), which)
+                              .replace(QStringLiteral("{puzzle}"), QString::fromStdString(_target.puzzle_label))
+                              .replace(QStringLiteral("{text}"), shown));
         // The dialog grows to the message.
         layout()->activate();
         adjustSize();

@@ -586,7 +586,7 @@ TEST_F(MainWindowTest, solves_kept_in_memory_are_exported_and_offered_for_export
 }
 
 // Closing the window during a running solve asks first: Cancel keeps the window and the
-// solve running; "Stop and Keep" stores the solve and then closes.
+// solve running; "Stop and Keep" (the first button) stores the solve and then closes.
 TEST_F(MainWindowTest, a_close_during_a_running_solve_asks_and_keeps_the_solve) {
     AppMainWindow& w = make_window();
     w.show();
@@ -603,7 +603,7 @@ TEST_F(MainWindowTest, a_close_during_a_running_solve_asks_and_keeps_the_solve) 
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.last().title, QStringLiteral("Solve Running"));
+    EXPECT_EQ(prompts.last().title, QString::fromUtf8("ソルブ計測中"));  // the window speaks Japanese
     EXPECT_EQ(w.logic->state(), TimerState::RUNNING);
 
     prompts.answer(0);  // Stop and Keep

@@ -298,6 +298,74 @@ TEST_F(MainTimerTabTest, a_close_during_a_running_solve_asks_and_keeps_it_when_t
     }
 }
 
+// A typed time's refusal and the close question speak the interface language, on the
+// status line and in the question the window would show.
+TEST_F(MainTimerTabTest, a_refusal_and_the_close_question_speak_the_interface_language) {
+    struct Case {
+        const char* lang;
+        const char* typed;
+        const char* status;
+        TimerMode mode;  // of the running solve
+        const char* title;
+        const char* message;
+        const char* buttons;
+    };
+    const Case cases[] = {
+        {"en", "1:99.99", "Not recorded: in \"1:99.99\" the seconds after the colon must be below 60.",
+         TimerMode::NO_INSPECTION, "Solve Running",
+         "A solve is running. Stop it now and keep its time before Korvane closes?",
+         "Stop and Keep|Close Without It|Cancel"},
+        {"ja", "1:99.99", "記録していません: 「1:99.99」のコロンの後の秒は60未満にしてください。",
+         TimerMode::NO_INSPECTION, "ソルブ計測中",
+         "ソルブを計測中です。Korvaneを閉じる前に計測を止めて、そのタイムを記録しますか？",
+         "止めて記録|記録せずに閉じる|キャンセル"},
+        {"ja", "abc", "記録していません: 「abc」はタイムとして読めません。355、12.3、1:30.55 のように入力してください。",
+         TimerMode::STACKMAT, "ソルブ計測中",
+         "Stackmatタイマーが計測中です。今Korvaneを閉じると、そのタイムは記録されません。",
+         "このまま閉じる|キャンセル"},
+        {"ja", "0", "記録していません: タイムは0より大きくしてください。", TimerMode::NO_INSPECTION, "ソルブ計測中",
+         "ソルブを計測中です。Korvaneを閉じる前に計測を止めて、そのタイムを記録しますか？",
+         "止めて記録|記録せずに閉じる|キャンセル"},
+        {"ja", "99999999999999999999999", "記録していません: 「99999999999999999999999」は1日より長いタイムです。",
+         TimerMode::NO_INSPECTION, "ソルブ計測中",
+         "ソルブを計測中です。Korvaneを閉じる前に計測を止めて、そのタイムを記録しますか？",
+         "止めて記録|記録せずに閉じる|キャンセル"},
+    };
+    test::ScriptedPrompts prompts;
+    make_tab();
+    deliver_first("R U R' U'");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.typed);
+        TranslationManager::set_language(c.lang);
+        choose_mode(TimerMode::WCA_INSPECTION);
+        logic->set_mode(TimerMode::WCA_INSPECTION);
+        choose_mode(TimerMode::MANUAL_INPUT);
+        type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(tab->lbl_status()->text().toStdString(), c.status);
+        EXPECT_TRUE(db.get_all_solves().empty());
+
+        choose_mode(c.mode);
+        if (c.mode == TimerMode::STACKMAT) {
+            stackmat->frame(0, false, true);
+            stackmat->frame(10, true, false);
+        } else {
+            logic->on_key_press();
+            run_for(300);
+            logic->on_key_release();
+            run_for(1000);
+        }
+        ASSERT_EQ(logic->state(), TimerState::RUNNING);
+        prompts.clear();
+        prompts.answer(-1);  // the box closed: the window stays
+        EXPECT_FALSE(tab->confirm_close());
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.last().title.toStdString(), c.title);
+        EXPECT_EQ(prompts.last().text.toStdString(), c.message);
+        EXPECT_EQ(prompts.last().initials.join(QLatin1Char('|')).toStdString(), c.buttons);
+    }
+    TranslationManager::set_language("en");
+}
+
 // The finish shows the measured time whatever the penalty: the big clock reads the raw
 // seconds of a solve started after 17 s of inspection, while its row reads DNF.
 TEST_F(MainTimerTabTest, a_dnf_solve_shows_its_raw_time_on_the_clock_and_dnf_in_the_table) {
@@ -727,7 +795,9 @@ TEST_F(MainTimerTabTest, every_puzzles_longest_scramble_shows_whole_at_1200_by_8
         const int needed = label->heightForWidth(area->viewport()->width());
         EXPECT_GE(area->viewport()->height(), needed);
         EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
-        if (c.bounded) EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
+        if (c.bounded) {
+            EXPECT_LE(area->height(), ScrambleArea::DEFAULT_MAX_HEIGHT);
+        }
         const QPoint bottom = area->mapTo(tab, QPoint(0, area->height()));
         EXPECT_GE(tab->lbl_time()->mapTo(tab, QPoint(0, 0)).y(), bottom.y());
     }

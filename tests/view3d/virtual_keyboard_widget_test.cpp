@@ -1,6 +1,7 @@
 #include "view3d/virtual_keyboard_widget.h"
 
 #include "core/settings_manager.h"
+#include "core/translation_manager.h"
 #include "support/scripted_prompts.h"
 #include "view3d/key_action_dialog.h"
 #include "view3d/key_mapping_dialog.h"
@@ -59,6 +60,14 @@ void show(VirtualKeyboardWidget& keyboard, const Shown& s) {
     store().skewb_notation_mode = s.notation;
     keyboard.set_puzzle_type(s.type, s.size);
 }
+
+// The interface language for one test; the start-up language again after it.
+struct InterfaceLanguage {
+    explicit InterfaceLanguage(const char* code) { TranslationManager::set_language(code); }
+    ~InterfaceLanguage() { TranslationManager::set_language("ja"); }
+    InterfaceLanguage(const InterfaceLanguage&) = delete;
+    InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
+};
 
 class VirtualKeyboardTest : public testing::Test {
 protected:
@@ -385,6 +394,7 @@ TEST_F(VirtualKeyboardTest, mapping_dialog_shows_the_key_and_the_users_own_mappi
 // A text the puzzle cannot turn is refused in the dialog, which says why and stays open;
 // the maps keep what they held. A move of the puzzle is then taken.
 TEST_F(VirtualKeyboardTest, the_mapping_dialog_refuses_what_the_puzzle_cannot_turn) {
+    const InterfaceLanguage english("en");
     struct Case {
         const char* type;
         const char* notation;  // of the Skewb
@@ -428,6 +438,43 @@ TEST_F(VirtualKeyboardTest, the_mapping_dialog_refuses_what_the_puzzle_cannot_tu
         EXPECT_GE(refusal->height(), refusal->sizeHint().height()) << "every line of the message shows";
         EXPECT_GE(refusal->width(), refusal->sizeHint().width()) << "the message is not cut";
         EXPECT_EQ(keyboard->get_move_for_key(c.key, false), before);
+        finish(dialog, QDialogButtonBox::Cancel);
+    }
+}
+
+// The refusal speaks the interface language; the field keeps the name its label shows, and
+// braces in the typed text stay as typed.
+TEST_F(VirtualKeyboardTest, the_mapping_refusal_speaks_the_interface_language) {
+    struct Case {
+        const char* lang;
+        const char* normal;
+        const char* shifted;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"en", "XYZ!!", "", "Normal mapping: \"XYZ!!\" is not a 3x3 move.\n"
+                            "Type one move as in the hint, or reset, scr, scr', none or shift."},
+        {"ja", "XYZ!!", "", "Normal mapping: 「XYZ!!」は3x3の回転記号ではありません。\n"
+                            "ヒントの例のように回転記号を1つ入力するか、reset、scr、scr'、none、shift のいずれかを入力してください。"},
+        {"ja", "R", "{puzzle}", "Shift + key mapping: 「{puzzle}」は3x3の回転記号ではありません。\n"
+                                "ヒントの例のように回転記号を1つ入力するか、reset、scr、scr'、none、shift のいずれかを入力してください。"},
+    };
+    auto keyboard = make_keyboard();
+    keyboard->set_puzzle_type("cube", 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.normal + " | " + c.shifted);
+        const InterfaceLanguage language(c.lang);
+        auto* dialog = open_dialog<KeyMappingDialog>(*keyboard, "I");
+        ASSERT_NE(dialog, nullptr);
+        dialog->normal_edit()->setText(QString::fromUtf8(c.normal));
+        dialog->shift_edit()->setText(QString::fromUtf8(c.shifted));
+        finish(dialog, QDialogButtonBox::Ok);
+        ASSERT_EQ(keyboard->findChild<KeyMappingDialog*>(), dialog);
+        auto* refusal = dialog->findChild<QLabel*>(QStringLiteral("lbl_mapping_refusal"));
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_EQ(refusal->text().toStdString(), c.refusal);
+        QCoreApplication::processEvents();
+        EXPECT_GE(refusal->width(), refusal->sizeHint().width()) << "the message is not cut";
         finish(dialog, QDialogButtonBox::Cancel);
     }
 }
