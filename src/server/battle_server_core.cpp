@@ -726,7 +726,8 @@ void BattleServerCore::_send_friend_lists(const std::vector<std::string>& user_i
 }
 
 void BattleServerCore::_handle_friend_add(Conn& c, const Payload& p) {
-    const std::string id = trimmed(payload_text(p, "friend_user_id"));
+    // In the form the account was stored in, as at login: a decomposed "cafe\u0301" finds "caf\u00e9".
+    const std::string id = name_nfc(trimmed(payload_text(p, "friend_user_id")));
     if (id.empty() || code_points(id) > static_cast<std::size_t>(_limits.max_name_chars))
         return _error(c.id, "User ID not found.");
     if (fold_case(id) == fold_case(c.user_id)) return _error(c.id, "You cannot add yourself as a friend.");
@@ -737,8 +738,13 @@ void BattleServerCore::_handle_friend_add(Conn& c, const Payload& p) {
 }
 
 void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
-    const std::string id = trimmed(payload_text(p, "friend_user_id"));
-    if (!_accounts.remove_friend(c.user_id, id)) return _error(c.id, "Not in your friend list.");
+    const std::string sent = trimmed(payload_text(p, "friend_user_id"));
+    const std::string id = name_nfc(sent);
+    // An entry made before ids were normalised is keyed by the form it was typed in; the list
+    // shows that form, so the client sends it back and it still goes.
+    const bool removed =
+        _accounts.remove_friend(c.user_id, id) || (id != sent && _accounts.remove_friend(c.user_id, sent));
+    if (!removed) return _error(c.id, "Not in your friend list.");
     _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
 }
 
