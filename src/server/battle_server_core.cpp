@@ -674,13 +674,11 @@ void BattleServerCore::_verify_own_password(Conn& c, std::string secret, std::st
 
 BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id) {
     Json list = Json::array();
-    for (const std::string& id : _accounts.friends_of(user_id)) {
-        const std::optional<Account> a = _accounts.find(id);
-        if (!a) continue;
+    for (const FriendAccount& a : _accounts.friend_accounts(user_id)) {
         Json e = Json::object();
-        e["user_id"] = a->user_id;
-        e["display_name"] = a->display_name;
-        const auto it = _by_user.find(fold_case(a->user_id));
+        e["user_id"] = a.user_id;
+        e["display_name"] = a.display_name;
+        const auto it = _by_user.find(fold_case(a.user_id));
         const Conn* f = it == _by_user.end() ? nullptr : _conn(it->second);
         const bool online = f && f->logged_in && !f->stealth;
         e["online"] = online;
