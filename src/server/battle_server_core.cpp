@@ -403,6 +403,10 @@ namespace {
 constexpr const char* BUSY = "The server is busy; please try again in a moment.";
 constexpr const char* HIDDEN_CHARACTERS = "Names may not hold control characters or invisible characters.";
 constexpr const char* TOO_MANY_TRIES = "Too many wrong passwords; please wait a moment and try again.";
+// A login held back by the tries of others at its address is asked again this often, and
+// answered "busy" after this long.
+constexpr std::int64_t HELD_LOGIN_RETRY_MS = 50;
+constexpr std::int64_t HELD_LOGIN_MAX_MS = 10000;
 }
 
 void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
@@ -459,7 +463,7 @@ void BattleServerCore::_login_failed(Conn& c, const std::string& reason) {
     if (++c.failed_logins >= _limits.max_failed_logins) _drop(c);
 }
 
-void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
+void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t held_since) {
     if (c.logged_in) return _error(c.id, "Already logged in.");
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
     if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
@@ -474,10 +478,25 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
     if (!secret) return _login_failed(c, text("online_wrong_password"));
     // The server password and the account's are guessed together: one wait for both.
     const std::int64_t now = _now();
+    // Many people behind one address logging in at once: the logins beyond the free tries
+    // wait for those before them to be answered, and are not refused as guesses.
+    const auto held = [&] {
+        if (held_since >= 0 && now - held_since >= HELD_LOGIN_MAX_MS) {
+            _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", BUSY}});
+            return;
+        }
+        c.auth_pending = true;
+        _later(now + HELD_LOGIN_RETRY_MS, c.id, [this, p, since = held_since >= 0 ? held_since : now](Conn* conn) {
+            if (!conn) return;
+            conn->auth_pending = false;
+            _handle_login(*conn, p, since);
+        });
+    };
     std::uint64_t server_ticket = 0;
     std::int64_t due = now;
     if (!_secrets.server_password.empty()) {
         const GuessThrottle::Ticket t = _guesses.admit("server", _guessers(c, "server"), now);
+        if (t.held) return held();
         if (!t.admitted) return _login_failed(c, TOO_MANY_TRIES);
         server_ticket = t.id;
         due = std::max(due, t.due_ms);
@@ -485,6 +504,7 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
     const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(user_id), _guessers(c, "login"), now);
     if (!t.admitted) {
         if (server_ticket) _guesses.settle(server_ticket, false, now);
+        if (t.held) return held();
         return _login_failed(c, TOO_MANY_TRIES);
     }
     due = std::max(due, t.due_ms);
