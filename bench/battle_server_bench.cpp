@@ -9,9 +9,12 @@
 //   p50, p99 and max over the measuring window;
 //   the server's CPU over the window (per cent of one core) and its resident memory per
 //   connection (resident size with every client connected minus the size at start).
-// The run is bounded: about 20 s, and never more than 90 s.
+// The run is bounded: about 20 s, and never more than 90 s. To find what one server holds,
+// the counts can be raised: clients beyond the first 500 connect from 127.0.0.2, .3, ... (500
+// an address), as players from many addresses would.
 //
-//   build/bench/battle_server_bench [seconds of measuring, default 10]
+//   build/bench/battle_server_bench [seconds of measuring, default 10] [clients, default 500]
+//                                   [battles, default 100; at most clients / 2]
 
 #include "protocol/online_packet.h"
 #include "support/proc_status.h"
@@ -46,8 +49,9 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int CLIENTS = 500;
-constexpr int BATTLES = 100;
+int CLIENTS = 500;
+int BATTLES = 100;
+constexpr int CLIENTS_PER_ADDRESS = 500;
 constexpr int MOVE_INTERVAL_MS = 100;
 constexpr auto HARD_LIMIT = std::chrono::seconds(90);
 
@@ -97,8 +101,16 @@ long long cpu_ticks(pid_t pid) {
     return utime + stime;
 }
 
-int connect_to(int port) {
+// From 127.0.0.1 + `address`.
+int connect_to(int port, int address = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + static_cast<uint32_t>(address));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        ::close(fd);
+        return -1;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -130,6 +142,11 @@ void write_packet(Client& c, const std::string& bytes) {
 
 int main(int argc, char** argv) {
     const int measure_s = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    if (argc > 2) CLIENTS = std::clamp(std::atoi(argv[2]), 2, 20000);
+    if (argc > 3) BATTLES = std::atoi(argv[3]);
+    BATTLES = std::clamp(BATTLES, 1, CLIENTS / 2);
+    const std::string max_connections = std::to_string(std::max(1000, CLIENTS));
+    const std::string max_rooms = std::to_string(std::max(500, BATTLES));
     const auto begin = Steady::now();
 
     // The server, on a free port, in a data folder of its own.
@@ -144,8 +161,8 @@ int main(int argc, char** argv) {
         ::close(out_pipe[0]);
         // Few iterations: 500 registrations and logins are set-up, not what is measured.
         ::execl(path.c_str(), path.c_str(), "--port", "0", "--data", data_dir, "--hash-iterations", "1000",
-                "--max-connections-per-address", "1000", "--max-connections", "1000", "--registrations-per-second", "1000",
-                static_cast<char*>(nullptr));
+                "--max-connections-per-address", "1000", "--max-connections", max_connections.c_str(), "--max-rooms",
+                max_rooms.c_str(), "--registrations-per-second", "1000", static_cast<char*>(nullptr));
         std::perror("exec korvane-battle-server");
         std::_Exit(127);
     }
@@ -186,7 +203,7 @@ int main(int argc, char** argv) {
 
     // Accounts: one-shot registrations, a few at a time.
     for (int i = 0; i < CLIENTS; ++i) {
-        const int fd = connect_to(port);
+        const int fd = connect_to(port, i / CLIENTS_PER_ADDRESS);
         if (fd < 0) {
             std::fprintf(stderr, "connect failed\n");
             stop_server();
@@ -206,7 +223,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < CLIENTS; ++i) {
         Client& c = clients[i];
         c.name = "bench" + std::to_string(i);
-        c.fd = connect_to(port);
+        c.fd = connect_to(port, i / CLIENTS_PER_ADDRESS);
+        if (c.fd < 0) {
+            std::fprintf(stderr, "connect failed\n");
+            stop_server();
+            return 1;
+        }
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.u32 = static_cast<uint32_t>(i);

@@ -403,6 +403,10 @@ namespace {
 constexpr const char* BUSY = "The server is busy; please try again in a moment.";
 constexpr const char* HIDDEN_CHARACTERS = "Names may not hold control characters or invisible characters.";
 constexpr const char* TOO_MANY_TRIES = "Too many wrong passwords; please wait a moment and try again.";
+// A login held back by the tries of others at its address is asked again this often, and
+// answered "busy" after this long.
+constexpr std::int64_t HELD_LOGIN_RETRY_MS = 50;
+constexpr std::int64_t HELD_LOGIN_MAX_MS = 10000;
 }
 
 void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
@@ -459,7 +463,7 @@ void BattleServerCore::_login_failed(Conn& c, const std::string& reason) {
     if (++c.failed_logins >= _limits.max_failed_logins) _drop(c);
 }
 
-void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
+void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t held_since) {
     if (c.logged_in) return _error(c.id, "Already logged in.");
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
     if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
@@ -474,10 +478,25 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
     if (!secret) return _login_failed(c, text("online_wrong_password"));
     // The server password and the account's are guessed together: one wait for both.
     const std::int64_t now = _now();
+    // Many people behind one address logging in at once: the logins beyond the free tries
+    // wait for those before them to be answered, and are not refused as guesses.
+    const auto held = [&] {
+        if (held_since >= 0 && now - held_since >= HELD_LOGIN_MAX_MS) {
+            _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", BUSY}});
+            return;
+        }
+        c.auth_pending = true;
+        _later(now + HELD_LOGIN_RETRY_MS, c.id, [this, p, since = held_since >= 0 ? held_since : now](Conn* conn) {
+            if (!conn) return;
+            conn->auth_pending = false;
+            _handle_login(*conn, p, since);
+        });
+    };
     std::uint64_t server_ticket = 0;
     std::int64_t due = now;
     if (!_secrets.server_password.empty()) {
         const GuessThrottle::Ticket t = _guesses.admit("server", _guessers(c, "server"), now);
+        if (t.held) return held();
         if (!t.admitted) return _login_failed(c, TOO_MANY_TRIES);
         server_ticket = t.id;
         due = std::max(due, t.due_ms);
@@ -485,6 +504,7 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p) {
     const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(user_id), _guessers(c, "login"), now);
     if (!t.admitted) {
         if (server_ticket) _guesses.settle(server_ticket, false, now);
+        if (t.held) return held();
         return _login_failed(c, TOO_MANY_TRIES);
     }
     due = std::max(due, t.due_ms);
@@ -674,13 +694,11 @@ void BattleServerCore::_verify_own_password(Conn& c, std::string secret, std::st
 
 BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id) {
     Json list = Json::array();
-    for (const std::string& id : _accounts.friends_of(user_id)) {
-        const std::optional<Account> a = _accounts.find(id);
-        if (!a) continue;
+    for (const FriendAccount& a : _accounts.friend_accounts(user_id)) {
         Json e = Json::object();
-        e["user_id"] = a->user_id;
-        e["display_name"] = a->display_name;
-        const auto it = _by_user.find(fold_case(a->user_id));
+        e["user_id"] = a.user_id;
+        e["display_name"] = a.display_name;
+        const auto it = _by_user.find(fold_case(a.user_id));
         const Conn* f = it == _by_user.end() ? nullptr : _conn(it->second);
         const bool online = f && f->logged_in && !f->stealth;
         e["online"] = online;
@@ -726,7 +744,8 @@ void BattleServerCore::_send_friend_lists(const std::vector<std::string>& user_i
 }
 
 void BattleServerCore::_handle_friend_add(Conn& c, const Payload& p) {
-    const std::string id = trimmed(payload_text(p, "friend_user_id"));
+    // In the form the account was stored in, as at login: a decomposed "cafe\u0301" finds "caf\u00e9".
+    const std::string id = name_nfc(trimmed(payload_text(p, "friend_user_id")));
     if (id.empty() || code_points(id) > static_cast<std::size_t>(_limits.max_name_chars))
         return _error(c.id, "User ID not found.");
     if (fold_case(id) == fold_case(c.user_id)) return _error(c.id, "You cannot add yourself as a friend.");
@@ -737,8 +756,13 @@ void BattleServerCore::_handle_friend_add(Conn& c, const Payload& p) {
 }
 
 void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
-    const std::string id = trimmed(payload_text(p, "friend_user_id"));
-    if (!_accounts.remove_friend(c.user_id, id)) return _error(c.id, "Not in your friend list.");
+    const std::string sent = trimmed(payload_text(p, "friend_user_id"));
+    const std::string id = name_nfc(sent);
+    // An entry made before ids were normalised is keyed by the form it was typed in; the list
+    // shows that form, so the client sends it back and it still goes.
+    const bool removed =
+        _accounts.remove_friend(c.user_id, id) || (id != sent && _accounts.remove_friend(c.user_id, sent));
+    if (!removed) return _error(c.id, "Not in your friend list.");
     _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
 }
 

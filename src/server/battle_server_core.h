@@ -168,7 +168,9 @@ private:
     bool _admit(Conn& c);
     void _dispatch(Conn& c, const std::optional<ReceivedPacket>& packet);
     void _handle(Conn& c, const ReceivedPacket& p);
-    void _handle_login(Conn& c, const Payload& p);
+    // `held_since`: when a login held back by the tries of others at its address was first
+    // asked (-1: it is new).
+    void _handle_login(Conn& c, const Payload& p, std::int64_t held_since = -1);
     void _login_failed(Conn& c, const std::string& reason);
     void _complete_login(Conn& c, const std::string& user_id, bool stealth);
     // Runs the rest of a request once its password work is done, when the connection is

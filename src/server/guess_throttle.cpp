@@ -29,12 +29,16 @@ int GuessThrottle::failures(const std::string& key) const {
 GuessThrottle::Ticket GuessThrottle::admit(const std::string& target, const std::vector<std::string>& guessers,
                                            std::int64_t now_ms) {
     bool trusted = true;
+    bool held = false;
     std::int64_t due = now_ms;
     for (const std::string& g : guessers) {
         const Key* k = _find(g);
         if (!k) continue;
         // Tries still pending count as failures to come: a burst gets no more than the free ones.
-        if (k->pending > 0 && k->failures + k->pending >= _policy.free_failures) return {};
+        if (k->pending > 0 && k->failures + k->pending >= _policy.free_failures) {
+            if (k->failures > 0) return {};
+            held = true;
+        }
         if (k->failures >= _policy.trusted_below || k->pending > 0) trusted = false;
         due = std::max(due, k->next_ms);
     }
@@ -42,6 +46,13 @@ GuessThrottle::Ticket GuessThrottle::admit(const std::string& target, const std:
     if (const Key* t = _find(target)) {
         attacked = t->failures + t->pending >= _policy.free_failures;
         if (!trusted && attacked && t->gated_pending > 0) return {};
+    }
+    if (held) {
+        Ticket t;
+        t.held = true;
+        return t;
+    }
+    if (const Key* t = _find(target)) {
         if (trusted)
             due = std::max({due, std::min(t->next_ms, now_ms + _policy.trusted_max_delay_ms), t->trusted_next_ms});
         else

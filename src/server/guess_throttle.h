@@ -42,14 +42,19 @@ public:
         bool admitted = false;
         std::int64_t due_ms = 0;  // the answer is not given before
         std::uint64_t id = 0;     // for settle(); 0 when refused
+        // Refused only because keys without a failure have their free tries pending (many
+        // people behind one address logging in at once): the try may be asked again once
+        // those are answered, instead of being answered as a guess.
+        bool held = false;
     };
 
     GuessThrottle();
     explicit GuessThrottle(Policy policy);
 
     // One try at `target` by `guessers`. Refused (and nothing kept) while one of the keys
-    // has tries pending that, with its failures, reach its free failures; otherwise
-    // admitted and pending until settled.
+    // has tries pending that, with its failures, reach its free failures (held when none of
+    // those keys has a failure and the target does not refuse); otherwise admitted and
+    // pending until settled.
     Ticket admit(const std::string& target, const std::vector<std::string>& guessers, std::int64_t now_ms);
     // The outcome of an admitted try: a failure counts for its target and every guesser;
     // a success, or a try given up without an answer, counts for nothing.

@@ -240,6 +240,18 @@ std::vector<std::string> AccountStore::friends_of(std::string_view user_id) {
     });
 }
 
+std::vector<FriendAccount> AccountStore::friend_accounts(std::string_view user_id) {
+    return guarded([&] {
+        std::vector<FriendAccount> out;
+        SQLite::Statement q(_impl->db,
+                            "SELECT a.user_id, a.display_name FROM friends f JOIN accounts a ON a.user_key = f.friend_key"
+                            " WHERE f.user_key = ? ORDER BY f.added_at, f.rowid");
+        q.bind(1, fold_case(user_id));
+        while (q.executeStep()) out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString()});
+        return out;
+    });
+}
+
 std::vector<std::string> AccountStore::followers_of(std::string_view user_id) {
     return guarded([&] {
         std::vector<std::string> out;

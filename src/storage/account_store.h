@@ -22,6 +22,13 @@ struct Account {
     std::string password_record;  // PasswordHasher's record, never the digest itself
 };
 
+// One entry of a friend list as the accounts hold it now.
+struct FriendAccount {
+    std::string user_id;
+    std::string display_name;
+    friend bool operator==(const FriendAccount&, const FriendAccount&) = default;
+};
+
 // The battle server's accounts and friend lists in one SQLite file of its data folder.
 // User ids and display names are unique without regard to case, and no two user ids (or
 // two display names) look alike: each is stored with its confusable skeleton
@@ -55,6 +62,9 @@ public:
 
     // The user ids this user has added, oldest first.
     std::vector<std::string> friends_of(std::string_view user_id);
+    // The accounts this user has added, in the order of friends_of(), read in one statement:
+    // a list of hundreds answered without one lookup per friend.
+    std::vector<FriendAccount> friend_accounts(std::string_view user_id);
     // The user ids of the accounts that have added this user.
     std::vector<std::string> followers_of(std::string_view user_id);
     // False when the entry was there already.

@@ -315,5 +315,83 @@ TEST_F(GuessingTest, an_unknown_id_costs_the_hash_of_a_wrong_password) {
     }
 }
 
+TEST_F(GuessingTest, many_logins_at_once_from_one_address_wait_their_turn_unless_it_has_guessed_wrong) {
+    constexpr int PEOPLE = 12;
+    for (int i = 0; i < PEOPLE; ++i) register_account("person" + std::to_string(i), "pw-person" + std::to_string(i), "");
+    register_account("alice", "pw-alice", "alice");
+    DeferredPasswordWork deferred;
+    deferred.capacity = 100;
+    work = &deferred;
+    struct Case {
+        const char* name;
+        bool a_wrong_try_first;
+        int logged_in;
+        int refused;  // answered as a guess beyond the free ones
+    };
+    const int free = core->guesses().policy().free_failures;
+    const Case cases[] = {
+        // An office or a club behind one address, all reconnecting at once.
+        {"an address without failures", false, PEOPLE, 0},
+        // Pending tries count as failures to come once the address has guessed wrong.
+        {"an address with one failure", true, free - 1, PEOPLE - (free - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_core(limits());
+        if (c.a_wrong_try_first) {
+            const ConnectionId id = open_from("10.0.0.7");
+            send(id, OnlinePacket::build_login("alice", "alice", "nope"));
+            deferred.run_all();
+            ASSERT_EQ(answer_text(out.take(id).at(0), "reason"), "Wrong password.");
+            core->connection_closed(id);
+        }
+        std::vector<ConnectionId> ids;
+        for (int i = 0; i < PEOPLE; ++i) {
+            const std::string name = "person" + std::to_string(i);
+            ids.push_back(open_from("10.0.0.7"));
+            send(ids.back(), OnlinePacket::build_login(name, name, "pw-" + name));
+        }
+        for (int round = 0; round < 20; ++round) {
+            deferred.run_all();
+            advance(60, 20);
+        }
+        int logged_in = 0;
+        int refused = 0;
+        for (ConnectionId id : ids)
+            for (const ReceivedPacket& p : out.take(id)) {
+                logged_in += p.type == "LOGIN_OK";
+                refused += p.type == "LOGIN_FAIL" &&
+                           answer_text(p, "reason") == "Too many wrong passwords; please wait a moment and try again.";
+            }
+        EXPECT_EQ(logged_in, c.logged_in);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(core->guesses().failures("login/address:10.0.0.7"), c.a_wrong_try_first ? 1 : 0);
+        for (ConnectionId id : ids) core->connection_closed(id);
+    }
+}
+
+TEST_F(GuessingTest, a_login_held_behind_tries_that_are_never_answered_is_told_the_server_is_busy) {
+    for (int i = 0; i < 6; ++i) register_account("person" + std::to_string(i), "pw-person" + std::to_string(i), "");
+    DeferredPasswordWork stuck;  // its work is never run
+    stuck.capacity = 100;
+    work = &stuck;
+    make_core(limits());
+    std::vector<ConnectionId> ids;
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "person" + std::to_string(i);
+        ids.push_back(open_from("10.0.0.8"));
+        send(ids.back(), OnlinePacket::build_login(name, name, "pw-" + name));
+    }
+    advance(9900, 100);
+    EXPECT_TRUE(out.take(ids.back()).empty()) << "still waiting its turn";
+    advance(200, 100);
+    const auto packets = out.take(ids.back());
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].type, "LOGIN_FAIL");
+    EXPECT_EQ(answer_text(packets[0], "reason"), "The server is busy; please try again in a moment.");
+    EXPECT_FALSE(out.closed.count(ids.back()));
+    EXPECT_EQ(stuck.jobs.size(), 5u) << "only the free tries were checked";
+}
+
 }  // namespace
 }  // namespace korvane::test

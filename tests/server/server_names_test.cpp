@@ -98,6 +98,47 @@ TEST_F(ServerCoreTest, a_display_name_change_to_a_hidden_or_look_alike_name_is_r
     EXPECT_EQ(store.find("alice")->display_name, "ALICE");
 }
 
+TEST_F(ServerCoreTest, friend_ids_are_found_in_the_form_accounts_are_stored_in) {
+    const std::string rene = "ren\xc3\xa9";
+    const ConnectionId a = login(rene);
+    ASSERT_EQ(register_account("caf\xc3\xa9", "pw-cafe", "Caf\xc3\xa9")[0].type, "REGISTER_OK");
+    // An account stored before ids were normalised: its key keeps the combining diaeresis.
+    ASSERT_EQ(store.add({"zoe\xcc\x88", "Zoe", "record"}), AccountStore::AddResult::ADDED);
+    ASSERT_TRUE(store.add_friend(rene, "zoe\xcc\x88"));
+    struct Case {
+        const char* name;
+        bool add;
+        std::string id;
+        const char* error;                // nullptr: the friend list comes back
+        std::vector<std::string> friends;  // the ids in it
+    };
+    const Case cases[] = {
+        {"add with a combining accent", true, "cafe\xcc\x81", nullptr, {"zoe\xcc\x88", "caf\xc3\xa9"}},
+        {"add it again precomposed", true, "caf\xc3\xa9", "Already in your friend list.", {}},
+        {"add it again in capitals with a combining accent", true, "CAFE\xcc\x81", "Already in your friend list.", {}},
+        {"add oneself with a combining accent", true, "rene\xcc\x81", "You cannot add yourself as a friend.", {}},
+        {"remove with a combining accent", false, "cafe\xcc\x81", nullptr, {"zoe\xcc\x88"}},
+        {"remove it again precomposed", false, "caf\xc3\xa9", "Not in your friend list.", {}},
+        {"remove the old entry as the list shows it", false, "zoe\xcc\x88", nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        send(a, c.add ? OnlinePacket::build_friend_add(c.id) : OnlinePacket::build_friend_remove(c.id));
+        const auto packets = out.take(a);
+        ASSERT_EQ(packets.size(), 1u);
+        if (c.error) {
+            EXPECT_EQ(packets[0].type, "ERROR");
+            EXPECT_EQ(field(packets[0], "message"), c.error);
+            continue;
+        }
+        ASSERT_EQ(packets[0].type, "FRIEND_LIST");
+        std::vector<std::string> ids;
+        for (const FriendEntry& f : FriendList::from_payload(packets[0].payload).friends) ids.push_back(f.user_id);
+        EXPECT_EQ(ids, c.friends);
+    }
+    EXPECT_EQ(store.friend_count(rene), 0);
+}
+
 TEST_F(ServerCoreTest, a_direct_message_to_a_stealth_user_is_answered_as_for_an_offline_one) {
     const ConnectionId a = login("alice");
     const ConnectionId hidden = login("hidden", true);
