@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <string>
 #include <unordered_map>
 
 namespace korvane {
@@ -44,7 +47,8 @@ std::unique_ptr<SQLite::Database> open_database_connection(const QString& path) 
         // counted in the program's resident memory. SQLite's default 2 MiB
         // cache serves bulk changes better than a larger one: a 64 MiB cache
         // made a 10,000-id delete about 40 % slower (fresh cache pages cost a
-        // fault each) and sped up no read.
+        // fault each) and sped up no read. A large change maps the file for
+        // its own duration only (FileMapScope).
         db->exec("PRAGMA mmap_size=0");
         return db;
     } catch (const DbError& e) {
@@ -52,6 +56,18 @@ std::unique_ptr<SQLite::Database> open_database_connection(const QString& path) 
     } catch (const std::exception& e) {
         throw DbError("cannot open database " + path.toStdString() + ": " + e.what());
     }
+}
+
+FileMapScope::FileMapScope(SQLite::Database& db) : _db(db) {
+    // SQLite maps no more than the file's size, and no more than its build's
+    // limit (2 GiB in Debian's) whatever is asked; pages past the map are read
+    // as before.
+    _db.exec("PRAGMA mmap_size=" + std::to_string(std::int64_t{1} << 40));
+}
+
+FileMapScope::~FileMapScope() {
+    // Unmaps the file; cannot fail on an open connection, and a destructor may not throw.
+    sqlite3_exec(_db.getHandle(), "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
 }
 
 ConnectionPool::ConnectionPool(QString db_filename)

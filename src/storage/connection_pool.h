@@ -51,4 +51,23 @@ inline constexpr int BUSY_TIMEOUT_MS = 5000;
 // WAL journal, synchronous NORMAL, busy time-out BUSY_TIMEOUT_MS. Throws DbError with the path.
 std::unique_ptr<SQLite::Database> open_database_connection(const QString& path);
 
+// Reads the database file through a memory map on `db` for the scope's
+// lifetime and ends the map afterwards (connections are opened without one,
+// see open_database_connection). For one large change that visits tens of
+// thousands of scattered pages, such as a delete of many random solves: each
+// page it reads is then a copy out of the map, with the kernel filling the
+// map in blocks of pages, rather than a read call of its own. Declare it
+// before the change's transaction, so that the map ends after the commit or
+// rollback, when no statement of the connection holds a page of it.
+class FileMapScope {
+public:
+    explicit FileMapScope(SQLite::Database& db);
+    ~FileMapScope();
+    FileMapScope(const FileMapScope&) = delete;
+    FileMapScope& operator=(const FileMapScope&) = delete;
+
+private:
+    SQLite::Database& _db;
+};
+
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include "storage/sql_probe.h"
 #include "support/temp_dir.h"
 #include "storage/solve_store.h"
+#include "storage/wal_checkpointer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -969,6 +970,67 @@ TEST_F(SolveStore, failures_print_their_line_and_change_nothing) {
     test::gui_connection(db)->exec("DROP TABLE stats_cache");
     EXPECT_FALSE(db.has_full_scan_cache("Main", 3, "best_ao5"));
     EXPECT_THROW(db.get_cached_stat("Main", 3, "best_ao5"), DbError);
+}
+
+// A delete of many scattered ids reads the file through a memory map of its
+// own: it must see the newest version of every page (some only in the log),
+// leave the file sound and whole on a reopen, and end the map whatever happens.
+TEST(SolveStoreLargeDelete, scattered_ids_leave_the_file_sound_and_the_map_ended) {
+    struct Case {
+        const char* name;
+        bool checkpoint_first;  // false: the inserted pages are still in the log only
+        bool fail;              // a trigger refuses the delete
+    };
+    const Case cases[] = {
+        {"pages_in_the_file", true, false},
+        {"pages_still_in_the_log", false, false},
+        {"refused_delete", true, true},
+    };
+    constexpr int ROWS = 60000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDataDir dir;
+        std::int64_t left = 0;
+        QString file;
+        {
+            DatabaseManager db(QString(), "timer");
+            file = db.DB_FILENAME();
+            // Long scrambles, two sessions and sizes: the table and each index
+            // span many more pages than the connection's cache holds, so the
+            // delete writes some pages to the log before its commit.
+            std::vector<BulkSolveRow> rows;
+            for (int i = 0; i < ROWS; ++i)
+                rows.push_back({1000.0 + i * 1.5, 9000 + i % 977, i % 50 == 0 ? 2 : 0,
+                                "R U R' U' F2 D B' L2 U R2 F' D2 " + std::to_string(i), i % 3 ? "Main" : "B",
+                                i % 7 ? 3 : 4});
+            ASSERT_EQ(db.bulk_insert_solves(rows), ROWS);
+            if (c.checkpoint_first) db.wal_checkpointer().wait_idle();
+            SQLite::Database& conn = *test::gui_connection(db);
+            if (c.fail) test::make_fail(conn, "solves", "DELETE");
+            std::vector<std::int64_t> victims;
+            for (std::int64_t id = ROWS; id >= 1; id -= 3) victims.push_back(id);  // not in id order
+            victims.push_back(5);                                                 // a repeat
+            victims.push_back(ROWS + 10);                                         // no such solve
+            const std::string printed = printed_by([&] { EXPECT_EQ(db.bulk_delete_solves(victims), !c.fail); });
+            EXPECT_EQ(printed, c.fail ? "Bulk Delete Error: boom\n" : "");
+            EXPECT_EQ(conn.execAndGet("PRAGMA mmap_size").getInt64(), 0);
+            const std::int64_t kept = c.fail ? ROWS : ROWS - ROWS / 3 - 1;  // ROWS, ROWS-3, ... and 5
+            EXPECT_EQ(db.get_solve_count(), kept);
+            // The survivors are exactly the ids not asked for.
+            EXPECT_EQ(conn.execAndGet("SELECT count(*) FROM solves WHERE id % 3 = " + std::to_string(ROWS % 3) +
+                                      " OR id = 5")
+                          .getInt64(),
+                      c.fail ? ROWS / 3 + 1 : 0);
+            EXPECT_EQ(conn.execAndGet("PRAGMA integrity_check").getString(), "ok");
+            db.wal_checkpointer().wait_idle();
+            EXPECT_EQ(db.wal_checkpointer().frames_left_by_last(), 0);
+            left = kept;
+        }
+        DatabaseManager reopened(file, "timer");
+        EXPECT_EQ(reopened.get_solve_count(), left);
+        EXPECT_EQ(test::gui_connection(reopened)->execAndGet("PRAGMA integrity_check").getString(), "ok");
+        EXPECT_EQ(reopened.get_basic_stats_sql().total, left);
+    }
 }
 
 TEST(SolveStoreOldCache, cache_without_start_id_column) {
