@@ -109,8 +109,11 @@ TEST_P(FairResultsTest, no_dnf_is_placed_or_honoured_ahead_of_a_finisher) {
     std::vector<Placed> shown;
     for (const BattleResult& r : fair_battle_results(GetParam().sent)) shown.push_back({r.player, r.rank, r.status});
     EXPECT_EQ(shown, GetParam().shown);
-    for (const BattleResult& r : fair_battle_results(GetParam().sent))
-        if (r.dnf) EXPECT_TRUE(place_medal(r.rank).isEmpty()) << r.player;
+    for (const BattleResult& r : fair_battle_results(GetParam().sent)) {
+        if (r.dnf) {
+            EXPECT_TRUE(place_medal(r.rank).isEmpty()) << r.player;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
