@@ -142,8 +142,18 @@ std::optional<Account> AccountStore::find(std::string_view user_id) {
     return guarded([&]() -> std::optional<Account> {
         SQLite::Statement q(_impl->db, "SELECT user_id, display_name, password_record FROM accounts WHERE user_key = ?");
         q.bind(1, fold_case(user_id));
-        if (!q.executeStep()) return std::nullopt;
-        return read_account(q);
+        if (q.executeStep()) return read_account(q);
+        // An id stored before ids were normalised may be another form of the same text (a
+        // decomposed "é"); its skeleton is the same, so the index finds the few candidates.
+        const std::string wanted = fold_case(nfc_name(user_id));
+        SQLite::Statement alike(_impl->db,
+                                "SELECT user_id, display_name, password_record FROM accounts WHERE user_skeleton = ?");
+        alike.bind(1, name_skeleton(user_id));
+        while (alike.executeStep()) {
+            Account a = read_account(alike);
+            if (fold_case(nfc_name(a.user_id)) == wanted) return a;
+        }
+        return std::nullopt;
     });
 }
 

@@ -152,6 +152,33 @@ TEST_F(AccountStoreNames, a_file_from_before_the_skeletons_gets_them) {
     EXPECT_NE(detail.find("accounts_by_name_skeleton"), std::string::npos) << detail;
 }
 
+TEST_F(AccountStoreNames, an_id_stored_decomposed_before_normalisation_is_found_in_either_form) {
+    {
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(
+            "CREATE TABLE accounts (user_key TEXT PRIMARY KEY, user_id TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
+            " display_name TEXT NOT NULL, password_record TEXT NOT NULL, created_at REAL NOT NULL)");
+        db.exec(
+            "CREATE TABLE friends (user_key TEXT NOT NULL, friend_key TEXT NOT NULL, added_at REAL NOT NULL,"
+            " PRIMARY KEY (user_key, friend_key))");
+        // "Cafe" with a combining accent, as an older server stored what the client sent.
+        db.exec("INSERT INTO accounts VALUES ('cafe\xcc\x81', 'Cafe\xcc\x81', 'c', 'C', 'r1', 1.0)");
+        db.exec("INSERT INTO accounts VALUES ('cafe', 'cafe', 'p', 'P', 'r2', 1.0)");
+    }
+    AccountStore store(path);
+    struct Case { const char* name; const char* id; const char* record; };
+    for (const Case& c : {Case{"precomposed, as logins now send it", "caf\xc3\xa9", "r1"},
+                          Case{"decomposed, as stored", "cafe\xcc\x81", "r1"},
+                          Case{"other case", "CAF\xc3\x89", "r1"},
+                          Case{"the plain look-alike is its own account", "cafe", "r2"}}) {
+        SCOPED_TRACE(c.name);
+        const auto found = store.find(c.id);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->password_record, c.record);
+    }
+    EXPECT_FALSE(store.find("caf"));
+}
+
 TEST_F(AccountStoreNames, skeletons_made_with_other_unicode_data_are_made_again) {
     { AccountStore store(path); ASSERT_EQ(store.add({"alice", "Alice", "r1"}), AccountStore::AddResult::ADDED); }
     {
