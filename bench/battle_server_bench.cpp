@@ -108,10 +108,9 @@ int main(int argc, char** argv) {
                                              "--max-connections", max_connections, "--max-rooms", max_rooms,
                                              "--registrations-per-second", "1000"});
     const int port = server.port();
-    const auto stop_server = [&] { server.stop(); };
     if (!started) {
         std::fprintf(stderr, "the server did not start (%s)\n", path.c_str());
-        stop_server();
+        server.stop();
         return 1;
     }
     const long rss_start = server.rss_kib();
@@ -121,7 +120,7 @@ int main(int argc, char** argv) {
         const int fd = connect_to(port, i / CLIENTS_PER_ADDRESS);
         if (fd < 0) {
             std::fprintf(stderr, "connect failed\n");
-            stop_server();
+            server.stop();
             return 1;
         }
         const std::string name = "bench" + std::to_string(i);
@@ -141,7 +140,7 @@ int main(int argc, char** argv) {
         c.fd = connect_to(port, i / CLIENTS_PER_ADDRESS);
         if (c.fd < 0) {
             std::fprintf(stderr, "connect failed\n");
-            stop_server();
+            server.stop();
             return 1;
         }
         epoll_event ev{};
@@ -251,7 +250,7 @@ int main(int argc, char** argv) {
         for (const auto& [seq, at] : c.sent)
             if (measuring && at < measure_end - std::chrono::seconds(1)) ++lost;
     for (Client& c : clients) ::close(c.fd);
-    stop_server();
+    server.stop();
 
     if (!measuring || latencies.empty()) {
         std::fprintf(stderr, "the battles did not all start (%d clients logged in)\n", connected);
