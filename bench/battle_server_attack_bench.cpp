@@ -23,34 +23,29 @@
 #include "protocol/online_packet.h"
 #include "protocol/online_payloads.h"
 #include "protocol/packet_line_reader.h"
-#include "support/proc_status.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include "server_child.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace korvane;
+using bench::dial;
 using Steady = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -63,119 +58,17 @@ std::string g_server_path;
 // The running server, for the time guard to stop before it gives up.
 std::atomic<pid_t> g_server_pid{-1};
 
-std::string server_path(const char* argv0) {
-    if (const char* env = std::getenv("KORVANE_BATTLE_SERVER")) return env;
-    std::string self = argv0;
-    const auto slash = self.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
-    return dir + "/../src/server/korvane-battle-server";
-}
-
-long long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = all.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(all.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoll(field);
-        if (i == 15) stime = std::stoll(field);
-    }
-    return utime + stime;
-}
-
-double cpu_seconds(long long ticks) { return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)); }
-
-// The server process of one scenario.
-class Server {
+// The server process of one scenario, known to the time guard while it runs.
+class Server : public bench::ServerChild {
 public:
+    Server() : ServerChild("attack-bench") {}
     bool start() {
-        char dir[] = "/tmp/korvane-attack-bench-XXXXXX";
-        if (!::mkdtemp(dir)) return false;
-        _dir = dir;
-        int out[2];
-        if (::pipe(out) != 0) return false;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            // Few iterations and a fast registration rate: the accounts are set-up, not what
-            // is measured. Every other limit is the server's own default.
-            ::execl(g_server_path.c_str(), g_server_path.c_str(), "--port", "0", "--data", _dir.c_str(),
-                    "--hash-iterations", "1000", "--registrations-per-second", "1000", static_cast<char*>(nullptr));
-            std::perror("exec korvane-battle-server");
-            std::_Exit(127);
-        }
-        ::close(out[1]);
-        g_server_pid = _pid;
-        const auto begin = Steady::now();
-        std::string text;
-        char buf[512];
-        while (port == 0 && Steady::now() - begin < 10s) {
-            const ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-            const auto at = text.find("Listening on 127.0.0.1:");
-            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-                port = std::atoi(text.c_str() + at + std::strlen("Listening on 127.0.0.1:"));
-        }
-        _drain = std::thread([fd = out[0]] {
-            char b[4096];
-            while (::read(fd, b, sizeof b) > 0) {
-            }
-            ::close(fd);
-        });
-        return port != 0;
+        // Few iterations and a fast registration rate: the accounts are set-up, not what
+        // is measured. Every other limit is the server's own default.
+        return ServerChild::start(g_server_path, {"--hash-iterations", "1000", "--registrations-per-second", "1000"},
+                                  &g_server_pid);
     }
-    ~Server() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(_pid, &status, 0);
-            g_server_pid = -1;
-        }
-        if (_drain.joinable()) _drain.join();
-        if (!_dir.empty()) {
-            const std::string rm = "rm -rf " + _dir;
-            [[maybe_unused]] const int r = std::system(rm.c_str());
-        }
-    }
-    pid_t pid() const { return _pid; }
-    long rss_kib() const { return test::status_kib(static_cast<long>(_pid)); }
-    int port = 0;
-
-private:
-    pid_t _pid = -1;
-    std::string _dir;
-    std::thread _drain;
 };
-
-// A TCP connection from a loopback source address of our choice.
-int dial(int port, const std::string& from = "127.0.0.1") {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in src{};
-    src.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &src.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return fd;
-}
 
 // One line-based client connection with a non-blocking socket.
 struct Conn {
@@ -315,10 +208,10 @@ public:
             if (measured) all.push_back(std::chrono::duration<double, std::milli>(now - at).count());
         if (all.empty()) return "ping_ms none";
         std::sort(all.begin(), all.end());
-        const auto pct = [&](double q) { return all[static_cast<std::size_t>(q * static_cast<double>(all.size() - 1))]; };
-        char text[200];
-        std::snprintf(text, sizeof text, "ping_ms p50 %.1f p95 %.1f max %.1f (%zu pings, %zu unanswered)%s", pct(0.5),
-                      pct(0.95), all.back(), all.size(), all.size() - _rtts.size(), _conn->closed ? " CLOSED" : "");
+                char text[200];
+        std::snprintf(text, sizeof text, "ping_ms p50 %.1f p95 %.1f max %.1f (%zu pings, %zu unanswered)%s",
+                      bench::at_fraction(all, 0.5), bench::at_fraction(all, 0.95), all.back(), all.size(),
+                      all.size() - _rtts.size(), _conn->closed ? " CLOSED" : "");
         return text;
     }
 
@@ -355,14 +248,14 @@ private:
 // The measuring window: the watcher's pings and the server's CPU over `seconds`.
 void measure_window(Server& server, Watcher& watcher, int seconds, long* peak_rss_kib = nullptr) {
     watcher.measure(true);
-    const long long cpu_start = cpu_ticks(server.pid());
+    const long long cpu_start = server.cpu_ticks();
     const auto begin = Steady::now();
     while (Steady::now() - begin < std::chrono::seconds(seconds)) {
         std::this_thread::sleep_for(100ms);
         if (peak_rss_kib) *peak_rss_kib = std::max(*peak_rss_kib, server.rss_kib());
     }
     watcher.measure(false);
-    const double cpu = cpu_seconds(cpu_ticks(server.pid()) - cpu_start);
+    const double cpu = bench::cpu_seconds(server.cpu_ticks() - cpu_start);
     std::printf("  %s\n", watcher.figures().c_str());
     std::printf("  server_cpu_percent_of_one_core %.1f\n", 100.0 * cpu / seconds);
 }
@@ -387,10 +280,10 @@ std::string keys_line() {
 int big_lines(int seconds, bool logged_in) {
     Server server;
     if (!server.start()) return 1;
-    if (!register_all(server.port, logged_in ? std::vector<std::string>{"watcher", "attacker"} : std::vector<std::string>{"watcher"}))
+    if (!register_all(server.port(), logged_in ? std::vector<std::string>{"watcher", "attacker"} : std::vector<std::string>{"watcher"}))
         return 1;
     Watcher watcher;
-    if (!watcher.start(server.port)) return 1;
+    if (!watcher.start(server.port())) return 1;
     const std::string lines[2] = {zeros_line(), keys_line()};
     std::atomic<bool> stop{false};
     std::atomic<long long> sent_lines{0};
@@ -403,10 +296,10 @@ int big_lines(int seconds, bool logged_in) {
             if (!c || c->closed) {
                 if (c) ++reconnects;
                 if (logged_in) {
-                    c = log_in(server.port, "attacker", "127.0.0.5");
+                    c = log_in(server.port(), "attacker", "127.0.0.5");
                 } else {
                     c = std::make_unique<Conn>();
-                    c->fd = dial(server.port, "127.0.0.5");
+                    c->fd = dial(server.port(), "127.0.0.5");
                 }
                 if (!c || c->fd < 0) return;
             }
@@ -439,14 +332,14 @@ int friend_lists(int seconds) {
     std::vector<std::string> names = {"watcher"};
     for (int i = 0; i < TARGETS; ++i) names.push_back("target" + std::to_string(i));
     for (int i = 0; i < ATTACKERS; ++i) names.push_back("attacker" + std::to_string(i));
-    if (!register_all(server.port, names)) return 1;
+    if (!register_all(server.port(), names)) return 1;
     // Set-up, each attacker from an address of its own: 200 friends each.
     std::atomic<int> full_lists{0};
     {
         std::vector<std::thread> setup;
         for (int a = 0; a < ATTACKERS; ++a)
             setup.emplace_back([&, a] {
-                auto c = log_in(server.port, "attacker" + std::to_string(a), "127.0.1." + std::to_string(a + 1));
+                auto c = log_in(server.port(), "attacker" + std::to_string(a), "127.0.1." + std::to_string(a + 1));
                 if (!c) return;
                 for (int half = 0; half < 2; ++half) {
                     for (int t = half * TARGETS / 2; t < (half + 1) * TARGETS / 2; ++t)
@@ -463,10 +356,10 @@ int friend_lists(int seconds) {
         for (auto& t : setup) t.join();
     }
     Watcher watcher;
-    if (!watcher.start(server.port)) return 1;
+    if (!watcher.start(server.port())) return 1;
     std::vector<std::unique_ptr<Conn>> attackers;
     for (int a = 0; a < ATTACKERS; ++a)
-        if (auto c = log_in(server.port, "attacker" + std::to_string(a), "127.0.0.9")) attackers.push_back(std::move(c));
+        if (auto c = log_in(server.port(), "attacker" + std::to_string(a), "127.0.0.9")) attackers.push_back(std::move(c));
     std::atomic<bool> stop{false};
     std::atomic<long long> answers{0};
     std::thread attack([&] {
@@ -505,7 +398,7 @@ int queue(int seconds) {
     if (!server.start()) return 1;
     std::vector<std::string> names = {"watcher"};
     for (int i = 0; i < PLAYERS; ++i) names.push_back("player" + std::to_string(i));
-    if (!register_all(server.port, names)) return 1;
+    if (!register_all(server.port(), names)) return 1;
     std::vector<std::unique_ptr<Conn>> players;
     {
         std::mutex m;
@@ -514,7 +407,7 @@ int queue(int seconds) {
         for (int t = 0; t < 8; ++t)
             threads.emplace_back([&] {
                 for (int i = next++; i < PLAYERS; i = next++) {
-                    auto c = log_in(server.port, "player" + std::to_string(i), "127.0.2." + std::to_string(1 + i / 25));
+                    auto c = log_in(server.port(), "player" + std::to_string(i), "127.0.2." + std::to_string(1 + i / 25));
                     if (!c) continue;
                     MatchmakingJoin join;
                     join.cube_size = 3;
@@ -549,7 +442,7 @@ int queue(int seconds) {
                 for (const ReceivedPacket& p : c->read(0)) found += p.type == "MATCHMAKING_FOUND";
     });
     Watcher watcher;
-    if (!watcher.start(server.port)) return 1;
+    if (!watcher.start(server.port())) return 1;
     std::this_thread::sleep_for(2s);
     std::printf("queue (%d s; %zu players waiting with %d custom stages each)\n", seconds, players.size(), STAGES);
     measure_window(server, watcher, seconds);
@@ -567,9 +460,9 @@ int partial_lines(int seconds, bool logged_in) {
     std::vector<std::string> names = {"watcher"};
     if (logged_in)
         for (int i = 0; i < CONNECTIONS; ++i) names.push_back("holder" + std::to_string(i));
-    if (!register_all(server.port, names)) return 1;
+    if (!register_all(server.port(), names)) return 1;
     Watcher watcher;
-    if (!watcher.start(server.port)) return 1;
+    if (!watcher.start(server.port())) return 1;
     std::this_thread::sleep_for(500ms);
     const long rss_start = server.rss_kib();
     std::vector<std::unique_ptr<Conn>> holders;
@@ -577,10 +470,10 @@ int partial_lines(int seconds, bool logged_in) {
         const std::string from = "127.0.0." + std::to_string(2 + i % 3);
         std::unique_ptr<Conn> c;
         if (logged_in) {
-            c = log_in(server.port, "holder" + std::to_string(i), from);
+            c = log_in(server.port(), "holder" + std::to_string(i), from);
         } else {
             c = std::make_unique<Conn>();
-            c->fd = dial(server.port, from);
+            c->fd = dial(server.port(), from);
         }
         if (!c || c->fd < 0) continue;
         c->out = "{\"type\": \"CHAT\", \"room_id\": null, \"payload\": {\"message\": \"" + std::string(LINE - 60, 'x');
@@ -623,7 +516,7 @@ int partial_lines(int seconds, bool logged_in) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_server_path = server_path(argv[0]);
+    g_server_path = bench::battle_server_path(argv[0]);
     int seconds = 10;
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {

@@ -17,30 +17,24 @@
 //                                   [battles, default 100; at most clients / 2]
 
 #include "protocol/online_packet.h"
-#include "support/proc_status.h"
 #include "protocol/online_payloads.h"
 #include "protocol/packet_line_reader.h"
+
+#include "server_child.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -74,55 +68,12 @@ struct Client {
     std::unordered_map<std::int64_t, Steady::time_point> sent;  // seq -> when written
 };
 
-std::string server_path(const char* argv0) {
-    if (const char* env = std::getenv("KORVANE_BATTLE_SERVER")) return env;
-    std::string self = argv0;
-    const auto slash = self.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
-    return dir + "/../src/server/korvane-battle-server";
-}
-
-long rss_kib(pid_t pid) {
-    return test::status_kib(static_cast<long>(pid));
-}
-
-// utime + stime of the process, in clock ticks.
-long long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = all.rfind(')');
-    std::istringstream rest(all.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoll(field);
-        if (i == 15) stime = std::stoll(field);
-    }
-    return utime + stime;
-}
-
 // From 127.0.0.1 + `address`.
 int connect_to(int port, int address = 0) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + static_cast<uint32_t>(address));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return fd;
+    in_addr from{htonl(INADDR_LOOPBACK + static_cast<uint32_t>(address))};
+    char text[INET_ADDRSTRLEN];
+    ::inet_ntop(AF_INET, &from, text, sizeof text);
+    return bench::dial(port, text);
 }
 
 void flush(Client& c) {
@@ -150,63 +101,26 @@ int main(int argc, char** argv) {
     const auto begin = Steady::now();
 
     // The server, on a free port, in a data folder of its own.
-    char data_dir[] = "/tmp/korvane-server-bench-XXXXXX";
-    if (!::mkdtemp(data_dir)) return 1;
-    int out_pipe[2];
-    if (::pipe(out_pipe) != 0) return 1;
-    const std::string path = server_path(argv[0]);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out_pipe[1], STDOUT_FILENO);
-        ::close(out_pipe[0]);
-        // Few iterations: 500 registrations and logins are set-up, not what is measured.
-        ::execl(path.c_str(), path.c_str(), "--port", "0", "--data", data_dir, "--hash-iterations", "1000",
-                "--max-connections-per-address", "1000", "--max-connections", max_connections.c_str(), "--max-rooms",
-                max_rooms.c_str(), "--registrations-per-second", "1000", static_cast<char*>(nullptr));
-        std::perror("exec korvane-battle-server");
-        std::_Exit(127);
-    }
-    ::close(out_pipe[1]);
-    int port = 0;
-    {
-        std::string text;
-        char buf[512];
-        while (port == 0 && Steady::now() - begin < std::chrono::seconds(10)) {
-            const ssize_t n = ::read(out_pipe[0], buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-            const auto at = text.find("Listening on 127.0.0.1:");
-            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-                port = std::atoi(text.c_str() + at + std::strlen("Listening on 127.0.0.1:"));
-        }
-    }
-    // The server's console is drained (and dropped) so that it never blocks on a full pipe.
-    std::thread drain([fd = out_pipe[0]] {
-        char buf[4096];
-        while (::read(fd, buf, sizeof buf) > 0) {
-        }
-    });
-    const auto stop_server = [&] {
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        drain.join();
-        std::string rm = std::string("rm -rf ") + data_dir;
-        [[maybe_unused]] const int r = std::system(rm.c_str());
-    };
-    if (port == 0) {
+    const std::string path = bench::battle_server_path(argv[0]);
+    bench::ServerChild server("server-bench");
+    // Few iterations: 500 registrations and logins are set-up, not what is measured.
+    const bool started = server.start(path, {"--hash-iterations", "1000", "--max-connections-per-address", "1000",
+                                             "--max-connections", max_connections, "--max-rooms", max_rooms,
+                                             "--registrations-per-second", "1000"});
+    const int port = server.port();
+    if (!started) {
         std::fprintf(stderr, "the server did not start (%s)\n", path.c_str());
-        stop_server();
+        server.stop();
         return 1;
     }
-    const long rss_start = rss_kib(pid);
+    const long rss_start = server.rss_kib();
 
     // Accounts: one-shot registrations, a few at a time.
     for (int i = 0; i < CLIENTS; ++i) {
         const int fd = connect_to(port, i / CLIENTS_PER_ADDRESS);
         if (fd < 0) {
             std::fprintf(stderr, "connect failed\n");
-            stop_server();
+            server.stop();
             return 1;
         }
         const std::string name = "bench" + std::to_string(i);
@@ -226,7 +140,7 @@ int main(int argc, char** argv) {
         c.fd = connect_to(port, i / CLIENTS_PER_ADDRESS);
         if (c.fd < 0) {
             std::fprintf(stderr, "connect failed\n");
-            stop_server();
+            server.stop();
             return 1;
         }
         epoll_event ev{};
@@ -273,8 +187,8 @@ int main(int argc, char** argv) {
                 latencies.clear();
                 lost = 0;
                 measure_end = now + std::chrono::seconds(measure_s);
-                cpu_start = cpu_ticks(pid);
-                rss_loaded = rss_kib(pid);
+                cpu_start = server.cpu_ticks();
+                rss_loaded = server.rss_kib();
             }
         }
         if (measuring && now >= measure_end) break;
@@ -329,22 +243,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    const long long cpu_end = cpu_ticks(pid);
+    const long long cpu_end = server.cpu_ticks();
     int connected = 0;
     for (const Client& c : clients) connected += c.logged_in;
     for (const Client& c : clients)
         for (const auto& [seq, at] : c.sent)
             if (measuring && at < measure_end - std::chrono::seconds(1)) ++lost;
     for (Client& c : clients) ::close(c.fd);
-    stop_server();
+    server.stop();
 
     if (!measuring || latencies.empty()) {
         std::fprintf(stderr, "the battles did not all start (%d clients logged in)\n", connected);
         return 1;
     }
     std::sort(latencies.begin(), latencies.end());
-    const auto pct = [&](double q) { return latencies[static_cast<std::size_t>(q * static_cast<double>(latencies.size() - 1))] / 1000.0; };
-    const double cpu_s = static_cast<double>(cpu_end - cpu_start) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const auto pct = [&](double q) { return bench::at_fraction(latencies, q) / 1000.0; };
+    const double cpu_s = bench::cpu_seconds(cpu_end - cpu_start);
     std::printf("clients_logged_in %d\n", connected);
     std::printf("battles %d (moves every %d ms per player)\n", BATTLES, MOVE_INTERVAL_MS);
     std::printf("relayed_moves %zu in %d s (%.0f per second)\n", latencies.size(), measure_s,

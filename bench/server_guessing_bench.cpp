@@ -20,21 +20,19 @@
 #include "protocol/online_payloads.h"
 #include "protocol/packet_line_reader.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <signal.h>
+#include "server_child.h"
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -57,99 +55,31 @@ double ms_between(Steady::time_point a, Steady::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-std::string server_path(const char* argv0) {
-    if (const char* env = std::getenv("KORVANE_BATTLE_SERVER")) return env;
-    std::string self = argv0;
-    const auto slash = self.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
-    return dir + "/../src/server/korvane-battle-server";
-}
-
-// The server program on a free port of 127.0.0.1, in a data folder of its own.
-class Server {
+// The server program on a free port of 127.0.0.1, in a data folder of its own, with an
+// administrator and a server password file there ("@admin", "@server" in `extra`).
+class Server : public bench::ServerChild {
 public:
-    Server(const std::string& program, const std::vector<std::string>& extra) {
-        char dir[] = "/tmp/korvane-guessing-bench-XXXXXX";
-        if (!::mkdtemp(dir)) return;
-        _dir = dir;
-        std::vector<std::string> args = {program, "--port", "0", "--data", _dir, "--registrations-per-second", "1000",
-                                         "--max-connections-per-address", "64"};
-        for (const std::string& e : extra) args.push_back(e == "@admin" ? _dir + "/admin.txt" : e == "@server" ? _dir + "/server.txt" : e);
-        std::ofstream(_dir + "/admin.txt") << "hunter2";
-        std::ofstream(_dir + "/server.txt") << "letmein";
-        int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0) return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(pipe_fds[1], STDOUT_FILENO);
-            ::close(pipe_fds[0]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            std::perror("exec korvane-battle-server");
-            std::_Exit(127);
-        }
-        ::close(pipe_fds[1]);
-        std::string text;
-        char buf[512];
-        const auto begin = Steady::now();
-        while (port == 0 && Steady::now() - begin < std::chrono::seconds(10)) {
-            const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-            const auto at = text.find("Listening on 127.0.0.1:");
-            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-                port = std::atoi(text.c_str() + at + std::strlen("Listening on 127.0.0.1:"));
-        }
-        _drain = std::thread([fd = pipe_fds[0]] {
-            char b[4096];
-            while (::read(fd, b, sizeof b) > 0) {
-            }
-            ::close(fd);
-        });
+    Server(const std::string& program, const std::vector<std::string>& extra) : ServerChild("guessing-bench") {
+        if (data_dir().empty()) return;
+        std::vector<std::string> args = {"--registrations-per-second", "1000", "--max-connections-per-address", "64"};
+        for (const std::string& e : extra)
+            args.push_back(e == "@admin" ? data_dir() + "/admin.txt" : e == "@server" ? data_dir() + "/server.txt" : e);
+        std::ofstream(data_dir() + "/admin.txt") << "hunter2";
+        std::ofstream(data_dir() + "/server.txt") << "letmein";
+        start(program, args);
     }
-    ~Server() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(_pid, &status, 0);
-        }
-        if (_drain.joinable()) _drain.join();
-        if (!_dir.empty()) {
-            const std::string rm = "rm -rf " + _dir;
-            [[maybe_unused]] const int r = std::system(rm.c_str());
-        }
-    }
-    int port = 0;
-
-private:
-    pid_t _pid = -1;
-    std::string _dir;
-    std::thread _drain;
 };
 
 // One blocking connection from a chosen loopback address.
 class Peer {
 public:
     Peer(const std::string& from, int port) {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in src{};
-        src.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from.c_str(), &src.sin_addr);
-        sockaddr_in dst{};
-        dst.sin_family = AF_INET;
-        dst.sin_port = htons(static_cast<uint16_t>(port));
-        dst.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        ::setsockopt(_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        _fd = bench::dial(port, from);
+        if (_fd < 0) return;
+        // Blocking, with a short wait on each read, so that next() looks at its deadline.
+        ::fcntl(_fd, F_SETFL, ::fcntl(_fd, F_GETFL) & ~O_NONBLOCK);
         timeval tv{0, 200 * 1000};
         ::setsockopt(_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        if (::bind(_fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
-            ::connect(_fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0) {
-            ::close(_fd);
-            _fd = -1;
-        }
     }
     ~Peer() {
         if (_fd >= 0) ::close(_fd);
@@ -238,11 +168,11 @@ bool reason_is(const ReceivedPacket& p, const char* type, const char* key, const
 void run_attack(const std::string& program, const Attack& a, int seconds) {
     constexpr int ATTACKERS = 16;
     Server server(program, a.server_args);
-    if (server.port == 0) {
+    if (server.port() == 0) {
         std::printf("%s: the server did not start\n", a.name);
         return;
     }
-    const int port = server.port;
+    const int port = server.port();
     for (const std::string& name : {std::string("alice"), std::string("host"), std::string("friend")})
         register_account(port, "127.0.5.1", name);
     for (int i = 0; i < ATTACKERS; ++i) register_account(port, "127.0.5.1", "mallory" + std::to_string(i));
@@ -338,11 +268,11 @@ double median(std::vector<double> v) {
 void run_enumeration(const std::string& program) {
     constexpr int SAMPLES = 40;
     Server server(program, {});
-    if (server.port == 0) {
+    if (server.port() == 0) {
         std::printf("enumeration: the server did not start\n");
         return;
     }
-    const int port = server.port;
+    const int port = server.port();
     std::vector<std::thread> makers;
     for (int t = 0; t < 8; ++t)
         makers.emplace_back([&, t] {
@@ -371,7 +301,7 @@ void run_enumeration(const std::string& program) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::clamp(std::atoi(argv[1]), 6, 120) : 40;
-    const std::string program = server_path(argv[0]);
+    const std::string program = bench::battle_server_path(argv[0]);
     const auto wrong_password = [](const ReceivedPacket& p) { return reason_is(p, "LOGIN_FAIL", "reason", "Wrong password."); };
     const auto logged_in = [](const ReceivedPacket& p) { return p.type == "LOGIN_OK"; };
     const std::vector<Attack> attacks = {
