@@ -1,6 +1,7 @@
 // The lobby's chat, users and friends against the loopback battle server: channels and
 // their buffers, direct messages with unread marks, the administrator command, errors and
 // notices, the user list and its menu, and the friend flows.
+#include "admin_login_chat_check.h"
 #include "lobby_area_fixture.h"
 #include "widgets/fitted_text.h"
 
@@ -332,53 +333,9 @@ TEST_F(LobbyChatTest, a_line_typed_after_login_with_text_goes_to_the_chat_and_no
     lobby->show();
     lobby->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(lobby.get()));
-    QLineEdit& input = field("txt_chat_input");
-    input.setFocus();
-    const auto admin_dialog = [&] { return lobby->findChild<AdminLoginDialog*>(QStringLiteral("admin_login_dialog")); };
-    // What the user types goes where the keyboard is.
-    const auto type_line = [](const QString& text) {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClicks(target, text);
-        QTest::keyClick(target, Qt::Key_Return);
-    };
-
-    // "/login <text>": the text is not sent, the dialog waits, the keyboard stays in the chat.
-    type_line(QStringLiteral("/login typed-secret"));
-    QTest::qWait(50);
-    ASSERT_NE(admin_dialog(), nullptr);
-    EXPECT_TRUE(admin_dialog()->isVisible());
-    EXPECT_TRUE(chat_text().contains(QString::fromUtf8("🔐 The text after /login was not sent")));
-    EXPECT_EQ(QApplication::focusWidget(), &input);
-    type_line(QStringLiteral("hello all"));
-    ASSERT_TRUE(wait_sent(OnlineMsgType::CHAT));
-    ASSERT_EQ(sent(OnlineMsgType::CHAT).size(), 1u);
-    EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "message"), "hello all");
-    auto* password = admin_dialog()->findChild<QLineEdit*>(QStringLiteral("txt_admin_password"));
-    EXPECT_TRUE(password->text().isEmpty());
-    // A second command brings the same dialog forward.
-    type_line(QStringLiteral("/login again"));
-    QTest::qWait(20);
-    EXPECT_EQ(lobby->findChildren<AdminLoginDialog*>().size(), 1);
-    // The dialog still takes the password when the user turns to it.
-    password->setText(QStringLiteral("dialog-secret"));
-    emit password->returnPressed();
-    ASSERT_TRUE(wait_sent(OnlineMsgType::CHAT, 2));
-    EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "message"), "/login dialog-secret");
-    QTest::qWait(20);
-
-    // "/login" alone: the user is about to type the password, and the dialog has the keyboard.
-    input.setFocus();
-    type_line(QStringLiteral("/login"));
-    QTest::qWait(50);
-    ASSERT_NE(admin_dialog(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), admin_dialog()->findChild<QLineEdit*>(QStringLiteral("txt_admin_password")));
-    type_line(QStringLiteral("typed-in-dialog"));
-    ASSERT_TRUE(wait_sent(OnlineMsgType::CHAT, 3));
-    EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "message"), "/login typed-in-dialog");
-    const QString html = display().toHtml();
-    for (const char* secret : {"typed-secret", "dialog-secret", "typed-in-dialog"})
-        EXPECT_FALSE(html.contains(QString::fromLatin1(secret))) << secret;
+    test::check_admin_login_keeps_the_chat_line(
+        *lobby, field("txt_chat_input"), display(), QStringLiteral("hello all"),
+        [&] { return sent(OnlineMsgType::CHAT); }, [&](std::size_t n) { return wait_sent(OnlineMsgType::CHAT, n); });
 }
 
 TEST_F(LobbyChatTest, the_dm_button_lit_by_an_unread_message_opens_the_senders_conversation) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace korvane {
@@ -40,6 +41,18 @@ constexpr HiddenCase HIDDEN_CASES[] = {
     {"private use", "a\xee\x80\x80", true},
     {"line separator", "a\xe2\x80\xa8" "b", true},
 };
+
+// An account file as a server from before the look-alike keys left it, with these rows.
+void write_file_of_an_older_server(const std::string& path, std::initializer_list<const char*> account_rows) {
+    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(
+        "CREATE TABLE accounts (user_key TEXT PRIMARY KEY, user_id TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
+        " display_name TEXT NOT NULL, password_record TEXT NOT NULL, created_at REAL NOT NULL)");
+    db.exec(
+        "CREATE TABLE friends (user_key TEXT NOT NULL, friend_key TEXT NOT NULL, added_at REAL NOT NULL,"
+        " PRIMARY KEY (user_key, friend_key))");
+    for (const char* row : account_rows) db.exec(std::string("INSERT INTO accounts VALUES ") + row);
+}
 
 TEST(AccountNames, hidden_and_control_characters_are_found) {
     for (const HiddenCase& c : HIDDEN_CASES) EXPECT_EQ(has_hidden_characters(c.text), c.hidden) << c.name;
@@ -118,16 +131,7 @@ TEST_F(AccountStoreNames, a_rename_to_a_look_alike_of_another_name_is_refused) {
 }
 
 TEST_F(AccountStoreNames, a_file_from_before_the_skeletons_gets_them) {
-    {
-        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(
-            "CREATE TABLE accounts (user_key TEXT PRIMARY KEY, user_id TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
-            " display_name TEXT NOT NULL, password_record TEXT NOT NULL, created_at REAL NOT NULL)");
-        db.exec(
-            "CREATE TABLE friends (user_key TEXT NOT NULL, friend_key TEXT NOT NULL, added_at REAL NOT NULL,"
-            " PRIMARY KEY (user_key, friend_key))");
-        db.exec("INSERT INTO accounts VALUES ('alice', 'alice', 'alice w', 'Alice W', 'r1', 1.0)");
-    }
+    write_file_of_an_older_server(path, {"('alice', 'alice', 'alice w', 'Alice W', 'r1', 1.0)"});
     {
         AccountStore store(path);
         EXPECT_EQ(store.find("alice")->password_record, "r1");
@@ -153,18 +157,9 @@ TEST_F(AccountStoreNames, a_file_from_before_the_skeletons_gets_them) {
 }
 
 TEST_F(AccountStoreNames, an_id_stored_decomposed_before_normalisation_is_found_in_either_form) {
-    {
-        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(
-            "CREATE TABLE accounts (user_key TEXT PRIMARY KEY, user_id TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
-            " display_name TEXT NOT NULL, password_record TEXT NOT NULL, created_at REAL NOT NULL)");
-        db.exec(
-            "CREATE TABLE friends (user_key TEXT NOT NULL, friend_key TEXT NOT NULL, added_at REAL NOT NULL,"
-            " PRIMARY KEY (user_key, friend_key))");
-        // "Cafe" with a combining accent, as an older server stored what the client sent.
-        db.exec("INSERT INTO accounts VALUES ('cafe\xcc\x81', 'Cafe\xcc\x81', 'c', 'C', 'r1', 1.0)");
-        db.exec("INSERT INTO accounts VALUES ('cafe', 'cafe', 'p', 'P', 'r2', 1.0)");
-    }
+    // "Cafe" with a combining accent, as an older server stored what the client sent.
+    write_file_of_an_older_server(path, {"('cafe\xcc\x81', 'Cafe\xcc\x81', 'c', 'C', 'r1', 1.0)",
+                                         "('cafe', 'cafe', 'p', 'P', 'r2', 1.0)"});
     AccountStore store(path);
     struct Case { const char* name; const char* id; const char* record; };
     for (const Case& c : {Case{"precomposed, as logins now send it", "caf\xc3\xa9", "r1"},
