@@ -12,7 +12,6 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -53,6 +52,11 @@ SessionTabPages::SessionTabPages(const SessionSolves& solves, QWidget* parent) :
     setObjectName(QStringLiteral("session_tabs"));
     setTabsClosable(true);
     setMovable(true);
+    // A timer, not a queued call: the event loop hands out queued calls before the
+    // input that came meanwhile, timers after it, so the window answers between pages.
+    _stale_turn.setSingleShot(true);
+    _stale_turn.setInterval(0);
+    connect(&_stale_turn, &QTimer::timeout, this, &SessionTabPages::_reload_next_stale);
 }
 
 // ---- pages
@@ -146,7 +150,7 @@ void SessionTabPages::reload_all_pages() {
     for (int i = 0; i < count(); ++i)
         if (i != current && !_is_stale(widget(i))) _stale.emplace_back(widget(i));
     reload_page(current);
-    if (!_stale.empty()) QTimer::singleShot(0, this, &SessionTabPages::_reload_next_stale);
+    if (!_stale.empty()) _stale_turn.start();
 }
 
 bool SessionTabPages::_is_stale(const QWidget* page) const {
@@ -166,7 +170,7 @@ void SessionTabPages::_reload_next_stale() {
     const QPointer<QWidget> next = _stale.front();
     reload_page(indexOf(next));
     _drop_stale(next);
-    if (!_stale.empty()) QTimer::singleShot(0, this, &SessionTabPages::_reload_next_stale);
+    if (!_stale.empty()) _stale_turn.start();
 }
 
 void SessionTabPages::_reload_stale_pages() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +102,8 @@ private:
     // The pages whose lists still index the rows the solves have replaced, in the order
     // they get their new ones.
     std::vector<QPointer<QWidget>> _stale;
+    // Fires on the next turn of the event loop for the next stale page.
+    QTimer _stale_turn;
 };
 
 }  // namespace korvane
