@@ -180,7 +180,10 @@ constexpr int STORE_SHARE_SAMPLES = 64;
 
 // The share of the file's solves that a session and size filter holds,
 // estimated from solves at evenly spaced ids (the first one at or after each).
-double estimated_share(SQLite::Database& db, const SolveFilter& filter) {
+// On a file not in the page cache each seek waits on the disk (a million
+// solves: some 8 ms for all of them), so a read that may have to give way
+// polls its abort check between them, not only once its rows arrive.
+double estimated_share(SQLite::Database& db, const SolveFilter& filter, const ReadAbortCheck& abort) {
     const auto ends = solve_id_bounds(db);
     if (!ends) return 0.0;
     const auto [low, high] = *ends;
@@ -191,6 +194,7 @@ double estimated_share(SQLite::Database& db, const SolveFilter& filter) {
     const long double span = static_cast<long double>(high - low);
     int held = 0;
     for (int i = 0; i < STORE_SHARE_SAMPLES; ++i) {
+        if (abort && abort()) throw ReadAborted();
         const auto id = low + static_cast<std::int64_t>(span * (i + 0.5L) / STORE_SHARE_SAMPLES);
         q.reset();
         q.bind(1, id);
@@ -209,16 +213,16 @@ double estimated_share(SQLite::Database& db, const SolveFilter& filter) {
 // size that holds most of the file (3x3x3, say) is read as the table holds it,
 // as the whole size is; a session's period without a size keeps its own filter.
 bool reads_by_table(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
-                    bool has_period) {
+                    bool has_period, const ReadAbortCheck& abort = {}) {
     if (has_period ? cube_size == 0 : session_name.empty() && cube_size == 0) return false;
-    return estimated_share(db, SolveFilter(session_name, cube_size)) > STORE_TABLE_SCAN_SHARE;
+    return estimated_share(db, SolveFilter(session_name, cube_size), abort) > STORE_TABLE_SCAN_SHARE;
 }
 
 SolveFilter full_read_filter(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
-                             double start_time, double end_time) {
+                             double start_time, double end_time, const ReadAbortCheck& abort = {}) {
     const bool has_period = start_time > 0 || std::isfinite(end_time);
     if (session_name.empty() && cube_size == 0) return period_filter(db, session_name, cube_size, start_time, end_time);
-    const bool scan = reads_by_table(db, session_name, cube_size, has_period);
+    const bool scan = reads_by_table(db, session_name, cube_size, has_period, abort);
     if (has_period) return period_filter(db, session_name, cube_size, start_time, end_time, scan);
     return scan ? row_tested_filter(session_name, cube_size) : SolveFilter(session_name, cube_size);
 }
@@ -1025,7 +1029,7 @@ std::vector<SolveGraphRow> SolveStore::_period_solve_times(const std::string& se
     SQLite::Database& db = _connections.get();
     // As full_read_filter chooses: the id range of a long period under a size
     // that holds most of the file is read as the table holds it.
-    const bool scan = reads_by_table(db, session_name, cube_size, true);
+    const bool scan = reads_by_table(db, session_name, cube_size, true, abort);
     const auto bounds = _period_id_bounds(session_name, cube_size, start_time, end_time, abort);
     if (!bounds) return {};
     return _solve_times_over_ids(session_name, cube_size, start_time, end_time, scan, bounds->first, bounds->second,
@@ -1073,11 +1077,11 @@ std::vector<SolveGraphRow> SolveStore::get_solve_times(const std::string& sessio
             const SolveFilter indexed(session_name, cube_size);
             const auto ends = id_ends(db, indexed);
             if (!ends) return std::vector<SolveGraphRow>{};
-            const bool scan = reads_by_table(db, session_name, cube_size, false);
+            const bool scan = reads_by_table(db, session_name, cube_size, false, abort);
             return _solve_times_over_ids(session_name, cube_size, 0, NO_END_TIME, scan, ends->first, ends->second,
                                          abort);
         }
-        const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
+        const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time, abort);
         RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where() + " ORDER BY id");
         filter.bind(q);
         return read_time_rows(q, abort, false, expected_rows(db, session_name, cube_size));
@@ -1306,7 +1310,7 @@ FilterAggregates aggregates_of(const std::vector<SolveGraphRow>& rows) {
 // Every solve of the filter, read into a set of aggregates.
 FilterAggregates read_aggregates(SQLite::Database& db, const std::string& session_name, CubeSizeCode cube_size,
                                  double start_time, double end_time, const ReadAbortCheck& abort) {
-    const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time);
+    const SolveFilter filter = full_read_filter(db, session_name, cube_size, start_time, end_time, abort);
     RawStatement q(db, "SELECT id, time_ms, penalty FROM solves" + filter.where());
     filter.bind(q);
     FilterAggregates set;

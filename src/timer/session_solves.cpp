@@ -281,7 +281,6 @@ void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, std::sha
         // the tabs' lists are made from the rows instead.
         _read_lists = std::move(lists);
         emit rows_replaced();
-        _read_lists.reset();
     }
     _finish_full_load();
 }

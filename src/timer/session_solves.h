@@ -51,6 +51,10 @@ public:
     // full_load_finished tells when, rows_replaced just before it.
     void load_all();
 
+    // The reader's lists of the full load's rows are kept until this, for the tabs
+    // that make their lists of the new rows on later turns of the event loop.
+    void drop_read_lists() { _read_lists.reset(); }
+
     // The live records of every session, without a solve twice.
     Records cumulative_records() const;
     Records session_records(const QString& name) const;
@@ -109,7 +113,7 @@ private:
     std::uint64_t _row_edits_at_read = 0;
     std::size_t _rows_at_read = 0;  // loaded rows when the read began; later ones are new solves
     bool _full_load_done = false;
-    // The reader's lists of _rows while rows_replaced is being sent, else null.
+    // The reader's lists of _rows from rows_replaced until drop_read_lists or a change.
     mutable std::shared_ptr<ReadLists> _read_lists;
 };
 

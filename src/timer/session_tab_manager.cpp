@@ -70,7 +70,13 @@ SessionTabManager::SessionTabManager(DatabaseManager& db, TavrelLogic& logic, QW
     connect(btn_add_session, &QPushButton::clicked, this, &SessionTabManager::_open_session_from_input);
 
     connect(_solves, &SessionSolves::rows_replaced, this, &SessionTabManager::_on_rows_replaced);
-    connect(_solves, &SessionSolves::full_load_finished, this, &SessionTabManager::full_load_finished);
+    // The full load has landed once every page has its list of the new rows.
+    connect(_solves, &SessionSolves::full_load_finished, this, [this] {
+        if (!_pages->has_stale_pages()) _on_full_load_landed();
+    });
+    connect(_pages, &SessionTabPages::stale_pages_reloaded, this, [this] {
+        if (_solves->full_load_done()) _on_full_load_landed();
+    });
     connect(_row_actions, &SolveRowActions::solves_changed, this, &SessionTabManager::solves_changed);
     connect(_row_actions, &SolveRowActions::stats_stale, this, &SessionTabManager::stats_stale);
     connect(actions, &SessionActions::tabs_changed, this, &SessionTabManager::_save_tab_state);
@@ -87,12 +93,15 @@ void SessionTabManager::closeEvent(QCloseEvent* event) {
 
 // ---- loading and new solves
 
-bool SessionTabManager::full_load_done() const { return _solves->full_load_done(); }
+bool SessionTabManager::full_load_done() const { return _solves->full_load_done() && !_pages->has_stale_pages(); }
 
 void SessionTabManager::_on_full_load() { _solves->load_all(); }
 
-void SessionTabManager::_on_rows_replaced() {
-    for (int i = 0; i < _pages->count(); ++i) _pages->reload_page(i);
+void SessionTabManager::_on_rows_replaced() { _pages->reload_all_pages(); }
+
+void SessionTabManager::_on_full_load_landed() {
+    _solves->drop_read_lists();
+    emit full_load_finished();
 }
 
 void SessionTabManager::refresh_data(const SolveData& new_solve) {

@@ -95,6 +95,8 @@ private:
     void _on_tab_moved();
     // The full load replaced the rows: every tab gets a list of the new ones.
     void _on_rows_replaced();
+    // Every tab has its list of the full load's rows.
+    void _on_full_load_landed();
 
     TavrelLogic& _logic;
     SessionSolves* _solves = nullptr;

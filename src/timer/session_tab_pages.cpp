@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTableView>
 
+#include <algorithm>
 #include <optional>
 
 namespace korvane {
@@ -51,6 +52,11 @@ SessionTabPages::SessionTabPages(const SessionSolves& solves, QWidget* parent) :
     setObjectName(QStringLiteral("session_tabs"));
     setTabsClosable(true);
     setMovable(true);
+    // A timer, not a queued call: the event loop hands out queued calls before the
+    // input that came meanwhile, timers after it, so the window answers between pages.
+    _stale_turn.setSingleShot(true);
+    _stale_turn.setInterval(0);
+    connect(&_stale_turn, &QTimer::timeout, this, &SessionTabPages::_reload_next_stale);
 }
 
 // ---- pages
@@ -104,11 +110,16 @@ int SessionTabPages::add_page(const QString& name) {
 }
 
 void SessionTabPages::remove_page(QWidget* page) {
+    _drop_stale(page);
     removeTab(indexOf(page));
     page->deleteLater();
 }
 
-void SessionTabPages::rename_page(int index, const QString& name) { _show_name(index, name); }
+void SessionTabPages::rename_page(int index, const QString& name) {
+    // A stale page would show its solves under the old name.
+    _reload_stale_pages();
+    _show_name(index, name);
+}
 
 void SessionTabPages::_show_name(int index, const QString& name) {
     const QString label = tab_label(name, tabBar()->fontMetrics());
@@ -130,6 +141,45 @@ void SessionTabPages::reload_page(int index) {
     // Later: a caller up the stack may still hold the old model.
     if (old_selection) old_selection->deleteLater();
     if (old_model) old_model->deleteLater();
+    // Last: the last stale page's list tells that the full load has landed.
+    _drop_stale(view);
+}
+
+void SessionTabPages::reload_all_pages() {
+    const int current = currentIndex();
+    for (int i = 0; i < count(); ++i)
+        if (i != current && !_is_stale(widget(i))) _stale.emplace_back(widget(i));
+    reload_page(current);
+    if (!_stale.empty()) _stale_turn.start();
+}
+
+bool SessionTabPages::_is_stale(const QWidget* page) const {
+    return page && std::any_of(_stale.begin(), _stale.end(), [page](const QPointer<QWidget>& p) { return p == page; });
+}
+
+void SessionTabPages::_drop_stale(const QWidget* page) {
+    if (_stale.empty()) return;
+    // A page closed meanwhile leaves an entry with no list to make.
+    std::erase_if(_stale, [this, page](const QPointer<QWidget>& p) { return !p || p == page || indexOf(p) < 0; });
+    if (_stale.empty()) emit stale_pages_reloaded();
+}
+
+void SessionTabPages::_reload_next_stale() {
+    _drop_stale(nullptr);
+    if (_stale.empty()) return;  // given their lists meanwhile, or closed
+    const QPointer<QWidget> next = _stale.front();
+    reload_page(indexOf(next));
+    _drop_stale(next);
+    if (!_stale.empty()) _stale_turn.start();
+}
+
+void SessionTabPages::_reload_stale_pages() {
+    _drop_stale(nullptr);
+    while (!_stale.empty()) {
+        const QPointer<QWidget> next = _stale.front();
+        reload_page(indexOf(next));
+        _drop_stale(next);
+    }
 }
 
 QString SessionTabPages::name_at(int index) const {
@@ -164,16 +214,24 @@ SolveTableModel* SessionTabPages::model_at(int index) const {
 void SessionTabPages::show_new_record(int index, std::uint32_t record) {
     SolveTableModel* model = model_at(index);
     if (!model) return;
-    model->append_record(record);
+    if (_is_stale(widget(index))) {
+        // Its list of the new rows, made now, holds the record already.
+        reload_page(index);
+    } else {
+        model->append_record(record);
+    }
     view_at(index)->scrollToTop();
 }
 
 void SessionTabPages::remove_record(std::size_t record) {
+    // The record is one of the new rows, already marked removed in them.
+    _reload_stale_pages();
     for (int i = 0; i < count(); ++i)
         if (SolveTableModel* m = model_at(i)) m->remove_record(record);
 }
 
 void SessionTabPages::redraw_all() {
+    _reload_stale_pages();
     for (int i = 0; i < count(); ++i)
         if (SolveTableModel* m = model_at(i)) m->refresh_all();
 }

@@ -2,9 +2,11 @@
 
 #include "timer/solve_table_model.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +45,14 @@ public:
     void rename_page(int index, const QString& name);
     // A new list of the session's loaded solves (after rows changed under it).
     void reload_page(int index);
+    // The solves' rows were replaced: the current page gets a list of the new ones
+    // at once, every other page one turn of the event loop after the last (setting up
+    // the list of a million rows takes most of a frame). Until its turn a page is
+    // stale, and every change of the pages first gives it its list: a record of the
+    // new rows never reaches a list of the old ones. stale_pages_reloaded tells when
+    // the last page has its list.
+    void reload_all_pages();
+    bool has_stale_pages() const { return !_stale.empty(); }
 
     // The session name of a page (never escaped), or empty for a bad index.
     QString name_at(int index) const;
@@ -66,6 +76,8 @@ signals:
     void row_menu_requested(int index, int row, const QPoint& global_pos);
     // The user resized a column: the widths are in the settings fields, not yet saved.
     void column_widths_changed();
+    // The last page left stale by reload_all_pages has its list.
+    void stale_pages_reloaded();
 
 private:
     using Records = std::vector<std::uint32_t>;
@@ -76,10 +88,22 @@ private:
     void _apply_column_widths(QTableView* view);
     void _on_section_resized();
     void _on_context_menu(QTableView* view, const QPoint& pos);
+    bool _is_stale(const QWidget* page) const;
+    // Takes the page off the stale ones; tells when it was the last.
+    void _drop_stale(const QWidget* page);
+    // The next stale page's list, on its own turn of the event loop.
+    void _reload_next_stale();
+    // Every stale page's list, now: before a change of the pages.
+    void _reload_stale_pages();
 
     const SessionSolves& _solves;
     // While set, header resizes come from us, not the user.
     bool _applying_widths = false;
+    // The pages whose lists still index the rows the solves have replaced, in the order
+    // they get their new ones.
+    std::vector<QPointer<QWidget>> _stale;
+    // Fires on the next turn of the event loop for the next stale page.
+    QTimer _stale_turn;
 };
 
 }  // namespace korvane

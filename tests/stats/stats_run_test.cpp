@@ -697,31 +697,48 @@ TEST(StatsRunAbort, a_run_that_sees_the_abort_flag_ends_without_a_result_or_a_ro
 }
 
 TEST(StatsRunAbort, an_edit_during_a_run_leaves_no_stale_row) {
-    test::StatsDb store;
     // 120 solves of 20 s, but 51-53 of 5 s: Best Mo3 5.00. Without solve 52
     // the best is (20, 5, 5) = 10.00 from solve 50, and the highest id stays 120.
-    // Fewer solves than a read takes between two polls, so every check counted
-    // below is one of the run's own.
+    // Fewer solves than a read takes between two polls, so every check is one
+    // of the run's own or of the choice of a read's plan.
     std::vector<S> all(120, S{20000});
     for (int i = 50; i < 53; ++i) all[static_cast<std::size_t>(i)] = {5000};
-    store.add(all);
-
-    int calls = 0;
-    // The fourth check is inside the Best Mo3 search: the solves are read, the rows not yet written.
-    const auto delete_mid_run = [&] {
-        if (++calls == 4) {
-            EXPECT_TRUE(store.db.delete_solve(52));
+    int checks = 0;
+    {
+        test::StatsDb probe;
+        probe.add(all);
+        run(&probe.db, test::main_3x3(), stats_settings(), false, [&] { return ++checks, false; });
+    }
+    ASSERT_GT(checks, 0);
+    // The delete at each check of the run in turn: before the read the run
+    // shows the new best and keeps its rows; after it, it shows what it read
+    // and writes no row. Some check lies between the read and the writes.
+    bool shown_as_read = false;
+    for (int at = 1; at <= checks; ++at) {
+        SCOPED_TRACE(at);
+        test::StatsDb store;
+        store.add(all);
+        int calls = 0;
+        const auto delete_mid_run = [&] {
+            if (++calls == at) {
+                EXPECT_TRUE(store.db.delete_solve(52));
+            }
+            return false;
+        };
+        const StatsRunResult during = run(&store.db, test::main_3x3(), stats_settings(), false, delete_mid_run);
+        ASSERT_GE(calls, at);
+        const std::string shown = html_value(during.html, "Best Mo3");
+        if (shown == "5.00") {
+            shown_as_read = true;
+            EXPECT_THAT(store.cache_rows(), IsEmpty());
+        } else {
+            EXPECT_EQ(shown, "10.00");
         }
-        return false;
-    };
-    const StatsRunResult during = run(&store.db, test::main_3x3(), stats_settings(), false, delete_mid_run);
-    ASSERT_GE(calls, 4);
-    EXPECT_EQ(html_value(during.html, "Best Mo3"), "5.00");  // what it read before the delete
-    EXPECT_THAT(store.cache_rows(), IsEmpty());
-
-    const StatsRunResult after = run(&store.db);
-    EXPECT_EQ(html_value(after.html, "Best Mo3"), "10.00");
-    EXPECT_THAT(store.cache_rows(), testing::Contains("Main|3|best_mo3|10000|120|50"));
+        const StatsRunResult after = run(&store.db);
+        EXPECT_EQ(html_value(after.html, "Best Mo3"), "10.00");
+        EXPECT_THAT(store.cache_rows(), testing::Contains("Main|3|best_mo3|10000|120|50"));
+    }
+    EXPECT_TRUE(shown_as_read);
 }
 
 }  // namespace

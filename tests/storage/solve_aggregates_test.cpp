@@ -23,6 +23,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -436,16 +437,34 @@ TEST_F(StoredAggregatesTest, a_new_handle_that_kept_them_reads_only_the_solves_a
 }
 
 TEST_F(StoredAggregatesTest, a_keep_given_up_halfway_keeps_nothing) {
+    // A request that comes while the keep still chooses how to read (fewer
+    // solves than one poll of the abort check while reading rows) is answered
+    // as soon as one that comes while the rows arrive: neither keeps a set, and
+    // the next read after a new solve reads every solve again.
     const Filter main3 = STORED_FILTERS[3];
-    std::vector<BulkSolveRow> rows;  // more than one poll of the abort check apart
-    for (int i = 0; i < 9000; ++i) rows.push_back({3000.0 + i, 9000 + i % 500, i % 40 == 0 ? 2 : 0, "R", "Main", 3});
-    ASSERT_EQ(db.bulk_insert_solves(rows), 9000);
-    whole(db, main3);
-    DatabaseManager fresh(path, "timer");
-    whole(fresh, main3);
-    EXPECT_THROW(fresh.solves().keep_aggregates_of(main3.session, main3.size, [] { return true; }), ReadAborted);
-    add(2500, Penalty::NONE, "Main", 3);
-    EXPECT_EQ(whole(fresh, main3), full_read(fresh, main3));
+    for (const int extra : {0, 9000}) {
+        SCOPED_TRACE(extra);
+        if (extra > 0) {
+            std::vector<BulkSolveRow> rows;
+            for (int i = 0; i < extra; ++i)
+                rows.push_back({3000.0 + i, 9000 + i % 500, i % 40 == 0 ? 2 : 0, "R", "Main", 3});
+            ASSERT_EQ(db.bulk_insert_solves(rows), extra);
+        }
+        whole(db, main3);
+        DatabaseManager fresh(path, "timer");
+        whole(fresh, main3);  // from the file's row: the handle keeps no set
+        EXPECT_THROW(fresh.solves().keep_aggregates_of(main3.session, main3.size, [] { return true; }), ReadAborted);
+        add(2500, Penalty::NONE, "Main", 3);
+        BasicStats after;
+        int steps = 0;
+        {
+            AggregateReadSteps reads(test::thread_connection(fresh));
+            after = whole(fresh, main3);
+            steps = reads.steps();
+        }
+        EXPECT_EQ(after, full_read(fresh, main3));
+        EXPECT_GT(steps, SOLVES);
+    }
 }
 
 // Every edit that can leave a filter's largest id alone removes the stored
@@ -574,8 +593,17 @@ TEST_F(StoredAggregatesTest, a_read_overtaken_by_an_edit_stores_nothing) {
         ASSERT_EQ(db.bulk_insert_solves(rows), 9000);
         const std::int64_t newest = db.get_max_solve_id("Main", 3);
         bool edited = false;
+        // Once the read of the rows is stepping, holding its snapshot (its abort check
+        // is also polled before, while it chooses a plan).
+        sqlite3* const reading = test::thread_connection(reader).getHandle();
+        const auto mid_read = [reading] {
+            for (sqlite3_stmt* q = sqlite3_next_stmt(reading, nullptr); q; q = sqlite3_next_stmt(reading, q))
+                if (sqlite3_stmt_busy(q) && std::string_view(sqlite3_sql(q)).find("SELECT id, time_ms, penalty") == 0)
+                    return true;
+            return false;
+        };
         const auto edit_mid_read = [&] {
-            if (!edited) {
+            if (!edited && mid_read()) {
                 edited = true;
                 // Through another handle on the file, while the read holds its own snapshot.
                 db.update_penalty(ids[1], c.penalty);

@@ -273,6 +273,76 @@ TEST_F(SessionTabManagerTest, changes_made_while_the_file_is_read_stay) {
     }
 }
 
+// The full load's rows reach the current tab at once and the others on later
+// turns of the event loop. A change in between (a new solve, a penalty, a
+// deletion) must find every tab it touches on the new rows: a record of them
+// put on a list of the old rows would show another solve, or none.
+TEST_F(SessionTabManagerTest, a_change_before_every_tab_has_the_loaded_rows_reaches_them) {
+    struct Case {
+        const char* name;
+        std::function<void(SessionTabManager&)> change;
+        int cumulative_rows;
+        int b_rows;
+        std::int64_t top_id;  // of the cumulative tab
+    };
+    auto top_of_cumulative = [](SessionTabManager& m) {
+        SolveTableModel* cumulative = m.model_at(m.cumulative_index());
+        return cumulative->get_solve_at_index(cumulative->index(0, 0));
+    };
+    const std::vector<Case> cases = {
+        {"a new solve of a tab still to come",
+         [&](SessionTabManager& m) {
+             SolveData solve;
+             solve.timestamp = 1'800'000'000.0;
+             solve.time_ms = 7777;
+             solve.session_name = "B";
+             solve.id = db.add_solve(solve);
+             m.refresh_data(solve);
+         },
+         3001, 1501, 3001},
+        {"a penalty",
+         [&](SessionTabManager& m) {
+             ASSERT_TRUE(row_actions_of(m).set_solve_penalty(top_of_cumulative(m), Penalty::DNF));
+         },
+         3000, 1500, 3000},
+        {"a deletion", [&](SessionTabManager& m) { m.delete_solve_entry(top_of_cumulative(m)); }, 2999, 1499,
+         2999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.delete_all_solves());
+        seed(3000, {"A", "B"});
+        SessionTabManager& m = make({"A", "B"}, 1);
+        SessionSolves& solves = solves_of(m);
+        QSignalSpy finished(&m, &SessionTabManager::full_load_finished);
+        solves.load_all();
+        while (solves.full_load_reading()) std::this_thread::yield();
+        // The read's rows only, not the later tabs' turns.
+        QCoreApplication::sendPostedEvents(&solves, QEvent::MetaCall);
+        ASSERT_TRUE(solves.full_load_done());
+        ASSERT_FALSE(m.full_load_done());
+        EXPECT_EQ(m.model_at(1)->rows(), solves.shared_rows());  // the current tab, A
+        ASSERT_NE(m.model_at(m.cumulative_index())->rows(), solves.shared_rows());
+
+        c.change(m);
+        for (int tab = 0; tab < m.tabs->count(); ++tab) {
+            SCOPED_TRACE(tab);
+            EXPECT_EQ(m.model_at(tab)->rows(), solves.shared_rows());
+        }
+        EXPECT_EQ(tab_rows("Cumulative"), c.cumulative_rows);
+        EXPECT_EQ(tab_rows("B"), c.b_rows);
+        EXPECT_EQ(top_of_cumulative(m).id(), c.top_id);
+        if (std::string(c.name) == "a penalty") {
+            SolveTableModel* cumulative = m.model_at(m.cumulative_index());
+            EXPECT_EQ(cumulative->data(cumulative->index(0, 2)).toString(), "DNF");
+        }
+        ASSERT_TRUE(wait_until([&] { return m.full_load_done(); }, 20000));
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(tab_rows("Cumulative"), c.cumulative_rows);
+        EXPECT_EQ(tab_rows("B"), c.b_rows);
+    }
+}
+
 TEST_F(SessionTabManagerTest, full_load_fires_on_its_own_timer) {
     seed(1200, {"A"});
     SessionTabManager& m = make();
