@@ -12,6 +12,7 @@
 #include "online/online_tab.h"
 #include "protocol/online_packet.h"
 #include "storage/database_manager.h"
+#include "real_server_fixture.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
@@ -29,8 +30,6 @@
 #include <string>
 
 namespace korvane::test {
-
-inline constexpr int PROGRAM_WAIT_MS = 15000;
 
 // One user's program: its replay file and its Online tab.
 struct Program {
@@ -68,33 +67,8 @@ struct Program {
     OnlineTab tab;
 };
 
-// An account on the server; the display name is the id when empty.
-inline bool register_user(std::uint16_t port, const std::string& id, const std::string& password,
-                          const std::string& display_name = {}) {
-    QObject context;
-    OnlineRegistration registration(&context);
-    std::optional<bool> ok;
-    registration.start("127.0.0.1", port, OnlinePacket::build_register(id, password, display_name.empty() ? id : display_name),
-                       [&](const RegistrationOutcome& o) { ok = o.ok; });
-    return wait_until([&] { return ok.has_value(); }, PROGRAM_WAIT_MS) && *ok;
-}
-
-class BattleProgramsTest : public testing::Test {
+class BattleProgramsTest : public RealServerTest {
 protected:
-    void SetUp() override {
-        TranslationManager::set_language("en");
-        SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
-        ASSERT_TRUE(server->start()) << server->output().toStdString();
-    }
-    void TearDown() override {
-        programs_end();
-        server->stop();
-        SettingsManager::clear_instance_for_tests();
-        TranslationManager::set_language("ja");
-    }
-    // The programs go before the server and the settings they use.
-    virtual void programs_end() {}
-
     // Logs in with the account `id` (password id + "-pw").
     void log_in(Program& p, const QString& id) {
         QSignalSpy ok(&p.net(), &OnlineNetworkManager::login_ok);
@@ -126,13 +100,6 @@ protected:
             return true;
         }, PROGRAM_WAIT_MS));
     }
-
-    TempDataDir dir;
-    // A test registers its users in quick succession, faster than the server lets one
-    // address register by default.
-    static QStringList server_args() { return {QStringLiteral("--registrations-per-second"), QStringLiteral("100")}; }
-    std::unique_ptr<ServerProcess> server = std::make_unique<ServerProcess>(
-        QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data"), server_args());
 };
 
 }  // namespace korvane::test

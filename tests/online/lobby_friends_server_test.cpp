@@ -3,13 +3,14 @@
 // friend's account, each done with the lobby's own buttons.
 #include "online/online_lobby_widget.h"
 
+#include "real_server_fixture.h"
+
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/account_registration.h"
 #include "online/online_network_manager.h"
 #include "protocol/online_packet.h"
 #include "support/scripted_prompts.h"
-#include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -57,33 +58,18 @@ struct Lobby {
     OnlineLobbyWidget lobby;
 };
 
-class LobbyFriendsServerTest : public testing::Test {
+class LobbyFriendsServerTest : public test::RealServerTest {
 protected:
-    void SetUp() override {
-        TranslationManager::set_language("en");
-        SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
-    }
-    void TearDown() override {
+    void programs_end() override {
         alice.reset();
         bob.reset();
-        server.stop();
-        SettingsManager::clear_instance_for_tests();
-        TranslationManager::set_language("ja");
     }
 
-    bool register_user(const User& u) {
-        QObject context;
-        OnlineRegistration registration(&context);
-        std::optional<bool> ok;
-        registration.start("127.0.0.1", server.port(), OnlinePacket::build_register(u.id, u.password, u.name),
-                           [&](const RegistrationOutcome& o) { ok = o.ok; });
-        return wait_until([&] { return ok.has_value(); }, WAIT_MS) && *ok;
-    }
+    bool register_user(const User& u) { return test::register_user(server->port(), u.id, u.password, u.name); }
     // Types the account into the connection group and presses Login.
     void log_in(Lobby& l, const User& u) {
         l.child<QLineEdit>("txt_host").setText(QStringLiteral("127.0.0.1"));
-        l.child<QSpinBox>("spin_port").setValue(server.port());
+        l.child<QSpinBox>("spin_port").setValue(server->port());
         l.child<QLineEdit>("txt_user_id").setText(QString::fromLatin1(u.id));
         l.child<QLineEdit>("txt_password").setText(QString::fromLatin1(u.password));
         l.child<QLineEdit>("txt_display_name").setText(QString::fromLatin1(u.name));
@@ -91,8 +77,6 @@ protected:
         ASSERT_TRUE(wait_until([&] { return l.child<QLabel>("lbl_connection_status").text() == "Connected"; }, WAIT_MS));
     }
 
-    test::TempDataDir dir;
-    test::ServerProcess server{QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data")};
     test::ScriptedPrompts prompts;
     std::unique_ptr<Lobby> alice;
     std::unique_ptr<Lobby> bob;

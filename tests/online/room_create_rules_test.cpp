@@ -3,6 +3,8 @@
 // must refuse exactly what the dialog refuses.
 #include "online/room_create_rules.h"
 
+#include "real_server_fixture.h"
+
 #include "core/online_constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
@@ -11,7 +13,6 @@
 #include "online/room_dialogs.h"
 #include "protocol/online_packet.h"
 #include "protocol/online_payloads.h"
-#include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
 
@@ -130,38 +131,18 @@ TEST_F(CreateRoomDialogTest, a_name_the_server_would_refuse_keeps_the_dialog_ope
 
 // The dialog's verdict against the server's, value by value: the server program answers
 // a room it takes with the room's update and one it refuses with an ERROR.
-class CreateRoomAgainstServerTest : public testing::Test {
+class CreateRoomAgainstServerTest : public test::RealServerTest {
 protected:
-    void SetUp() override {
-        TranslationManager::set_language("en");
-        SettingsManager::reset_instance_for_tests(dir.file(QStringLiteral("app_settings.json")));
-        ASSERT_TRUE(server.start()) << server.output().toStdString();
-    }
-    void TearDown() override {
-        network.reset();
-        server.stop();
-        SettingsManager::clear_instance_for_tests();
-        TranslationManager::set_language("ja");
-    }
+    void programs_end() override { network.reset(); }
 
-    test::TempDataDir dir;
-    test::ServerProcess server{QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data")};
     std::unique_ptr<OnlineNetworkManager> network;
 };
 
 TEST_F(CreateRoomAgainstServerTest, the_dialog_refuses_exactly_what_the_server_refuses) {
-    {
-        QObject context;
-        OnlineRegistration registration(&context);
-        std::optional<bool> registered;
-        registration.start("127.0.0.1", server.port(), OnlinePacket::build_register("roomie", "roomie-pw", "Roomie"),
-                           [&](const RegistrationOutcome& o) { registered = o.ok; });
-        ASSERT_TRUE(wait_until([&] { return registered.has_value(); }, 15000));
-        ASSERT_TRUE(*registered);
-    }
+    ASSERT_TRUE(test::register_user(server->port(), "roomie", "roomie-pw", "Roomie"));
     network = std::make_unique<OnlineNetworkManager>();
     QSignalSpy logged_in(network.get(), &OnlineNetworkManager::login_ok);
-    network->connect_to_server("127.0.0.1", server.port(), "Roomie", "roomie", "roomie-pw");
+    network->connect_to_server("127.0.0.1", server->port(), "Roomie", "roomie", "roomie-pw");
     ASSERT_TRUE(wait_until([&] { return logged_in.count() == 1; }, 15000));
 
     QSignalSpy errors(network.get(), &OnlineNetworkManager::error_received);
