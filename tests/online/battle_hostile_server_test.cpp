@@ -33,15 +33,7 @@ using test::wait_until;
 constexpr const char* HOSTILE_ROOM_ID = "room-13";
 constexpr const char* BO = "Bo";
 
-RoomInfo two_player_room() {
-    RoomInfo r;
-    r.room_name = "Hostile room";
-    r.cube_size = 3;
-    r.players = {MY_NAME, BO};
-    r.seated_list = {MY_NAME, BO};
-    r.host_name = BO;
-    return r;
-}
+RoomInfo two_player_room() { return test::two_seated_room("Hostile room", MY_NAME, BO, BO); }
 
 class BattleHostileServerTest : public test::BattleScreenTest {
 protected:

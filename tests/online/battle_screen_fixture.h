@@ -30,6 +30,18 @@
 
 namespace korvane::test {
 
+// A 3x3x3 room of two players, both seated.
+inline RoomInfo two_seated_room(const std::string& name, const std::string& me, const std::string& other,
+                                const std::string& host) {
+    RoomInfo r;
+    r.room_name = name;
+    r.cube_size = 3;
+    r.players = {me, other};
+    r.seated_list = {me, other};
+    r.host_name = host;
+    return r;
+}
+
 // One place of a battle's results.
 inline BattleResult battle_result(int rank, const std::string& player, const std::string& status, bool dnf,
                                   std::int64_t time_ms, int move_count = 0) {

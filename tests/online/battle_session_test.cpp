@@ -34,15 +34,7 @@ using test::wait_until;
 constexpr const char* SESSION_ROOM_ID = "room-7";
 constexpr const char* BO = "Bo";
 
-RoomInfo duel_room(const std::string& opponent = BO) {
-    RoomInfo r;
-    r.room_name = "Duel";
-    r.cube_size = 3;
-    r.players = {MY_NAME, opponent};
-    r.seated_list = {MY_NAME, opponent};
-    r.host_name = MY_NAME;
-    return r;
-}
+RoomInfo duel_room(const std::string& opponent = BO) { return test::two_seated_room("Duel", MY_NAME, opponent, MY_NAME); }
 
 class BattleSessionTest : public test::BattleScreenTest {
 protected:

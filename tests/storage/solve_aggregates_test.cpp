@@ -24,6 +24,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -298,6 +299,30 @@ TEST(StoredAggregates, a_value_of_another_form_is_not_taken) {
 // 3x3x3 one, so that an edit of older solves leaves every filter's largest id
 // as it was and only the removal of a row can keep its aggregates from being
 // taken.
+// The virtual machine steps of the aggregate reads that a connection runs while it lives.
+class AggregateReadSteps {
+public:
+    explicit AggregateReadSteps(SQLite::Database& db) : _db(db.getHandle()) {
+        sqlite3_trace_v2(_db, SQLITE_TRACE_PROFILE, &AggregateReadSteps::on_trace, this);
+    }
+    ~AggregateReadSteps() { sqlite3_trace_v2(_db, 0, nullptr, nullptr); }
+    AggregateReadSteps(const AggregateReadSteps&) = delete;
+    AggregateReadSteps& operator=(const AggregateReadSteps&) = delete;
+    int steps() const { return _steps; }
+
+private:
+    static int on_trace(unsigned, void* self, void* p, void*) {
+        auto* stmt = static_cast<sqlite3_stmt*>(p);
+        const std::string sql = sqlite3_sql(stmt);
+        const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+        if (sql.find("SELECT id, time_ms, penalty FROM solves") != std::string::npos)
+            static_cast<AggregateReadSteps*>(self)->_steps += steps;
+        return 0;
+    }
+    sqlite3* _db;
+    int _steps = 0;
+};
+
 class StoredAggregatesTest : public testing::Test {
 protected:
     // All sessions and sizes, one session, one size, one session and size.
@@ -326,6 +351,12 @@ protected:
     }
     static BasicStats whole(DatabaseManager& handle, const Filter& f) {
         return handle.get_basic_stats_sql(f.session, f.size);
+    }
+    // The whole filter's aggregates with the steps their read took on the handle's connection.
+    static std::pair<BasicStats, int> whole_counting_steps(DatabaseManager& handle, const Filter& f) {
+        AggregateReadSteps reads(test::thread_connection(handle));
+        BasicStats stats = whole(handle, f);
+        return {stats, reads.steps()};
     }
 
     // Puts `value` in place of the filter's stored aggregates, keeping their largest id.
@@ -386,30 +417,6 @@ TEST_F(StoredAggregatesTest, a_solve_added_after_the_row_is_read_with_all_the_ot
     EXPECT_EQ(whole(next, main3), planted(added));
 }
 
-// The virtual machine steps of the aggregate reads that a connection runs while it lives.
-class AggregateReadSteps {
-public:
-    explicit AggregateReadSteps(SQLite::Database& db) : _db(db.getHandle()) {
-        sqlite3_trace_v2(_db, SQLITE_TRACE_PROFILE, &AggregateReadSteps::on_trace, this);
-    }
-    ~AggregateReadSteps() { sqlite3_trace_v2(_db, 0, nullptr, nullptr); }
-    AggregateReadSteps(const AggregateReadSteps&) = delete;
-    AggregateReadSteps& operator=(const AggregateReadSteps&) = delete;
-    int steps() const { return _steps; }
-
-private:
-    static int on_trace(unsigned, void* self, void* p, void*) {
-        auto* stmt = static_cast<sqlite3_stmt*>(p);
-        const std::string sql = sqlite3_sql(stmt);
-        const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
-        if (sql.find("SELECT id, time_ms, penalty FROM solves") != std::string::npos)
-            static_cast<AggregateReadSteps*>(self)->_steps += steps;
-        return 0;
-    }
-    sqlite3* _db;
-    int _steps = 0;
-};
-
 TEST_F(StoredAggregatesTest, a_new_handle_that_kept_them_reads_only_the_solves_after_them) {
     const Filter main3 = STORED_FILTERS[3];
     whole(db, main3);
@@ -419,13 +426,7 @@ TEST_F(StoredAggregatesTest, a_new_handle_that_kept_them_reads_only_the_solves_a
         const BasicStats from_row = whole(fresh, main3);
         if (keep) fresh.solves().keep_aggregates_of(main3.session, main3.size, {});
         add(2500, Penalty::NONE, "Main", 3);
-        BasicStats after;
-        int steps = 0;
-        {
-            AggregateReadSteps reads(test::thread_connection(fresh));
-            after = whole(fresh, main3);
-            steps = reads.steps();
-        }
+        const auto [after, steps] = whole_counting_steps(fresh, main3);
         EXPECT_EQ(after, full_read(fresh, main3));
         EXPECT_EQ(after.total, from_row.total + 1);
         // A read of every solve of the filter takes several steps per solve.
@@ -455,13 +456,7 @@ TEST_F(StoredAggregatesTest, a_keep_given_up_halfway_keeps_nothing) {
         whole(fresh, main3);  // from the file's row: the handle keeps no set
         EXPECT_THROW(fresh.solves().keep_aggregates_of(main3.session, main3.size, [] { return true; }), ReadAborted);
         add(2500, Penalty::NONE, "Main", 3);
-        BasicStats after;
-        int steps = 0;
-        {
-            AggregateReadSteps reads(test::thread_connection(fresh));
-            after = whole(fresh, main3);
-            steps = reads.steps();
-        }
+        const auto [after, steps] = whole_counting_steps(fresh, main3);
         EXPECT_EQ(after, full_read(fresh, main3));
         EXPECT_GT(steps, SOLVES);
     }
