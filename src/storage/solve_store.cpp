@@ -641,7 +641,7 @@ void SolveStore::bulk_delete_solves(const std::vector<std::int64_t>& solve_ids) 
             // the map, and the delete then finds the table pages in memory. A
             // DELETE ... RETURNING instead keeps its rows aside and looks up every
             // row twice, once to note it and once to delete it: on a million
-            // solves a tenth slower than the read and the delete together.
+            // solves it was the slower of the two by a few per cent.
             read_filters_of(db, in, ids, first, n, pairs);
             SQLite::Statement del(db, "DELETE FROM solves" + in);
             for (std::size_t i = 0; i < n; ++i) del.bind(static_cast<int>(i + 1), ids[first + i]);
