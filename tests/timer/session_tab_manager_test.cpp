@@ -117,6 +117,16 @@ protected:
         ASSERT_EQ(db.bulk_insert_solves(rows), count);
     }
 
+    // Stores a new 7.777 s solve in `session` and tells `m`, as the timer does after a solve.
+    void add_new_solve(SessionTabManager& m, const std::string& session) {
+        SolveData solve;
+        solve.timestamp = 1'800'000'000.0;
+        solve.time_ms = 7777;
+        solve.session_name = session;
+        solve.id = db.add_solve(solve);
+        m.refresh_data(solve);
+    }
+
     SessionTabManager& make(std::vector<std::string> open_tabs = {}, int index = 0) {
         settings().open_tabs = std::move(open_tabs);
         settings().last_active_tab_index = index;
@@ -220,14 +230,7 @@ TEST_F(SessionTabManagerTest, changes_made_while_the_file_is_read_stay) {
     };
     const std::vector<Case> cases = {
         {"a new solve",
-         [&](SessionTabManager& m) {
-             SolveData solve;
-             solve.timestamp = 1'800'000'000.0;
-             solve.time_ms = 7777;
-             solve.session_name = "A";
-             solve.id = db.add_solve(solve);
-             m.refresh_data(solve);
-         },
+         [&](SessionTabManager& m) { add_new_solve(m, "A"); },
          [&](SessionTabManager& m) {
              EXPECT_EQ(solves_of(m).rows().live_count(), 5001u);
              EXPECT_EQ(tab_rows("Cumulative"), 5001);
@@ -291,14 +294,7 @@ TEST_F(SessionTabManagerTest, a_change_before_every_tab_has_the_loaded_rows_reac
     };
     const std::vector<Case> cases = {
         {"a new solve of a tab still to come",
-         [&](SessionTabManager& m) {
-             SolveData solve;
-             solve.timestamp = 1'800'000'000.0;
-             solve.time_ms = 7777;
-             solve.session_name = "B";
-             solve.id = db.add_solve(solve);
-             m.refresh_data(solve);
-         },
+         [&](SessionTabManager& m) { add_new_solve(m, "B"); },
          3001, 1501, 3001},
         {"a penalty",
          [&](SessionTabManager& m) {
