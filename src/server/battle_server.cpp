@@ -163,6 +163,7 @@ void BattleServer::_on_new_connection() {
 void BattleServer::_read(ConnectionId id) {
     const auto it = _clients.find(id);
     if (it == _clients.end() || !it->second->socket) return;
+    _core->observe_loop();
     Client& client = *it->second;
     QTcpSocket* socket = client.socket;
     const ServerLimits& l = _config.limits;
@@ -245,6 +246,7 @@ void BattleServer::_pump(ConnectionId id) {
 }
 
 void BattleServer::_on_parsed(PacketParsePool::Result result) {
+    _core->observe_loop();
     const auto it = _clients.find(result.connection);
     if (it == _clients.end()) {
         if (result.packet) _parse_pool->dispose(std::move(*result.packet));
@@ -387,6 +389,7 @@ void BattleServer::_sweep() {
 }
 
 void BattleServer::_on_tick() {
+    _core->observe_loop();
     if (!_waiting.empty()) {
         std::vector<ConnectionId> ids(_waiting.begin(), _waiting.end());
         _waiting.clear();

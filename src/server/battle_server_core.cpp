@@ -1135,6 +1135,13 @@ void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
 
 std::int64_t BattleServerCore::_battle_now(const Room& r) const { return _wall_ms() - r.t0_wall_ms; }
 
+void BattleServerCore::observe_loop() { _stalls.observe(_now()); }
+
+std::int64_t BattleServerCore::_served_since(std::int64_t since_ms) const {
+    const std::int64_t now = _now();
+    return now - since_ms - _stalls.stalled_between(since_ms, now);
+}
+
 void BattleServerCore::_request_scramble(Room& r) {
     r.battle = ++_battle_serial;
     r.next_scramble.reset();
@@ -1219,7 +1226,7 @@ bool BattleServerCore::_start_solve(Room& r, Competitor& k, std::optional<std::i
     // The solve starts with the first turn that is not a rotation, whatever the packet
     // says: a solve turned during inspection has started, with or without a claimed start.
     const std::int64_t now = _now();
-    const InspectionVerdict verdict = judge_inspection(now - r.inspection_ms, _limits.network_slack_ms);
+    const InspectionVerdict verdict = judge_inspection(_served_since(r.inspection_ms), _limits.network_slack_ms);
     if (verdict == InspectionVerdict::DNF) {
         _declare_dnf(r, k, true);
         _maybe_finish(r);
@@ -1248,7 +1255,7 @@ void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
     // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
     // Nor a solve faster than its turns can be typed, however they arrived.
     const std::int64_t time_ms = std::max(
-        credited_solve_time(whole(p, "time_ms"), _now() - k->start_seen_ms, k->penalty_ms, _limits.network_slack_ms,
+        credited_solve_time(whole(p, "time_ms"), _served_since(k->start_seen_ms), k->penalty_ms, _limits.network_slack_ms,
                             static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS),
         fastest_solve_ms(k->solve_turns) + k->penalty_ms);
     std::int64_t t = whole(p, "local_timestamp").value_or(_battle_now(r));
@@ -1372,8 +1379,8 @@ void BattleServerCore::tick() {
             for (Competitor& k : r.competitors) {
                 if (k.done()) continue;
                 const bool inspection_over =
-                    !k.started && judge_inspection(now - r.inspection_ms, _limits.network_slack_ms) == InspectionVerdict::DNF;
-                const bool solve_over = now - r.inspection_ms >= INSPECTION_MS + _limits.max_solve_ms;
+                    !k.started && judge_inspection(_served_since(r.inspection_ms), _limits.network_slack_ms) == InspectionVerdict::DNF;
+                const bool solve_over = _served_since(r.inspection_ms) >= INSPECTION_MS + _limits.max_solve_ms;
                 if (inspection_over || solve_over) _declare_dnf(r, k, true);
             }
             _maybe_finish(r);

@@ -7,6 +7,7 @@
 #include "server/battle_puzzle.h"
 #include "server/battle_scrambler.h"
 #include "server/guess_throttle.h"
+#include "server/loop_stall_meter.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
 #include "server/server_config.h"
@@ -79,6 +80,11 @@ public:
     // Timers: countdowns, inspection and solve limits, matchmaking, idle connections, and
     // the coalesced lobby and room list updates.
     void tick();
+    // The event loop is turning now. The socket layer calls it before it hands on anything,
+    // so that a stretch in which the server did not run (a stopped process, a blocked loop)
+    // is known before the packets that waited through it are judged: battle timing leaves
+    // such stretches out, since the server cannot tell when those packets were sent.
+    void observe_loop();
 
     std::size_t connection_count() const { return _conns.size(); }
     std::size_t session_count() const { return _by_user.size(); }
@@ -243,6 +249,8 @@ private:
     bool _start_solve(Room& r, Competitor& k, std::optional<std::int64_t> claimed_start, std::int64_t t);
     void _maybe_finish(Room& r);
     std::int64_t _battle_now(const Room& r) const;
+    // Milliseconds from `since_ms` to now that the server was running, its stalls left out.
+    std::int64_t _served_since(std::int64_t since_ms) const;
     // Asks for the battle's scramble as its countdown starts, off this thread.
     void _request_scramble(Room& r);
     void _scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble);
@@ -276,6 +284,9 @@ private:
     MatchmakingQueue _queue;
     TokenBucket _registrations;
     GuessThrottle _guesses;
+    // A stall is a gap of over 250 ms between two turns of a loop that ticks every 20 ms;
+    // kept for as long as a battle can last.
+    LoopStallMeter _stalls{20, 250, 15LL * 60 * 1000};
     // Checked for a login with an unknown user id, so that it takes as long as a wrong password.
     std::string _dummy_record;
     struct Later {

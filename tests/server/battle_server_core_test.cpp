@@ -720,6 +720,37 @@ TEST_F(BattleTest, a_claimed_time_shorter_than_the_server_saw_is_replaced) {
     EXPECT_GE(results[0].time_ms, 10000);
 }
 
+// The server did not run for 20 s during the inspection (the socket layer observes its loop
+// before it hands on what waited): the player's first turn, read after it, is no DNF of the
+// server's making, and the stall is not charged to her solve either.
+TEST_F(BattleTest, a_stall_of_the_server_counts_neither_as_inspection_nor_as_solve_time) {
+    start_battle();
+    // A loop that turns: observed and ticked every 20 ms.
+    const auto run = [&](std::int64_t ms) {
+        for (std::int64_t t = 0; t < ms; t += 20) {
+            clock.advance(20);
+            core->observe_loop();
+            core->tick();
+        }
+    };
+    run(1000);
+    clock.advance(20000);
+    core->observe_loop();
+    const std::vector<std::string> solution = scramble_solution(scramble);
+    send(a, move(solution[0], 4001, 4000));
+    run(2000);
+    clock.advance(30000);
+    core->observe_loop();
+    for (std::size_t i = 1; i < solution.size(); ++i) send(a, move(solution[i], 5000));
+    send(a, finish(2500, static_cast<int>(solution.size()), 6500));
+    send(b, OnlinePacket::build("DNF", std::nullopt, room));
+    const auto results = results_of(b);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].player, "alice");
+    EXPECT_FALSE(results[0].dnf);
+    EXPECT_EQ(results[0].time_ms, 2500);
+}
+
 TEST_F(BattleTest, seats_do_not_change_during_a_battle) {
     start_battle();
     out.take(a);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <memory>
@@ -304,5 +305,49 @@ TEST(ServerProcessLimits, a_connection_beyond_the_limit_is_refused_and_the_other
     }
 }
 
+// A server that stops (SIGSTOP) while a player solves, and goes on (SIGCONT): the packets
+// sent meanwhile wait unread, so the server cannot tell when the finish came; it leaves the
+// stretch it did not run out of its own reading, and the fair player keeps her own time.
+TEST_F(ServerProcessTest, a_server_stopped_during_a_solve_charges_the_player_nothing_for_it) {
+    log_in_both();
+    alice.net.send_create_room("Pause", "", 2, 3);
+    ASSERT_TRUE(wait_until([&] { return !alice.net.current_room_id().isEmpty(); }, WAIT_MS));
+    bob.net.request_room_list();
+    ASSERT_TRUE(wait_until([&] { return bob.room_list && !bob.room_list->rooms.empty(); }, WAIT_MS));
+    bob.net.send_join_room(QString::fromStdString(bob.room_list->rooms.front().room_id));
+    ASSERT_TRUE(wait_until([&] {
+        return alice.room && alice.room->seated_list.size() == 2 && bob.room && !bob.net.current_room_id().isEmpty();
+    }, WAIT_MS));
+    alice.net.send_ready(true);
+    bob.net.send_ready(true);
+    ASSERT_TRUE(wait_until([&] { return alice.inspection && bob.inspection; }, WAIT_MS));
+
+    const std::vector<std::string> solution = scramble_solution(bob.inspection->scramble);
+    ASSERT_GE(solution.size(), 2u);
+    const std::int64_t start = bob.battle_time();
+    bob.net.send_move(QString::fromStdString(solution[0]), start, start);
+    // The server has seen the solve start before it stops.
+    ASSERT_TRUE(wait_until([&] { return !alice.moves.empty(); }, WAIT_MS));
+    const qint64 pid = server.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    // Bob solves while the server stands: his own clock says 1.5 s.
+    constexpr std::int64_t OWN_MS = 1500;
+    for (std::size_t i = 1; i < solution.size(); ++i)
+        bob.net.send_move(QString::fromStdString(solution[i]), start + static_cast<std::int64_t>(i), 0);
+    bob.net.send_finish(OWN_MS, static_cast<int>(solution.size()), start + OWN_MS);
+    alice.net.send_dnf();
+    QThread::msleep(3500);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGCONT), 0);
+
+    ASSERT_TRUE(wait_until([&] { return bob.results.has_value(); }, WAIT_MS)) << server.output().toStdString();
+    const auto& r = bob.results->results;
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].player, "Bob");
+    EXPECT_FALSE(r[0].dnf);
+    EXPECT_EQ(r[0].time_ms, OWN_MS) << "the 3.5 s the server stood were charged to the player";
+}
+
 }  // namespace
 }  // namespace korvane::test
+

@@ -26,6 +26,9 @@ public:
     void kill();
     bool running() const { return _process.state() != QProcess::NotRunning; }
     std::uint16_t port() const { return _port; }
+    // The program's process id (0 when it is not running), for tests that stop and
+    // resume it.
+    qint64 pid() const { return _process.processId(); }
     // Everything the program printed so far.
     QString output();
 
