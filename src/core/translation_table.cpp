@@ -142,6 +142,7 @@ const Row ROWS[] = {
     {"online_kick_confirm", "Kick {name} from the room?", "{name} を部屋から退出させますか？"},
     {"online_room_full", "The room is full.", "部屋が満員です。"},
     {"online_wrong_password", "Wrong password.", "パスワードが違います。"},
+    {"online_login_slowed", "Too many failed logins: try again in {seconds} s", "ログインの失敗が多すぎます: {seconds} 秒後にもう一度お試しください"},
     {"online_room_comment", "Comment", "コメント"},
     // Online: matchmaking
     {"online_random_match", "Random Match", "ランダムマッチ"},

@@ -1,4 +1,5 @@
 #include "online/online_network_manager.h"
+#include "online/server_reason_text.h"
 
 #include "core/clock.h"
 #include "core/console.h"
@@ -276,7 +277,7 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
          }},
         {OnlineMsgType::LOGIN_FAIL,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             Q_EMIT m.login_failed(manager_qtext(LoginFail::from_payload(p.payload).reason));
+             Q_EMIT m.login_failed(localised_server_reason(LoginFail::from_payload(p.payload).reason));
          }},
         {OnlineMsgType::ROOM_LIST,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {

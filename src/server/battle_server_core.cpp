@@ -407,6 +407,18 @@ constexpr const char* TOO_MANY_TRIES = "Too many wrong passwords; please wait a 
 // answered "busy" after this long.
 constexpr std::int64_t HELD_LOGIN_RETRY_MS = 50;
 constexpr std::int64_t HELD_LOGIN_MAX_MS = 10000;
+// The client gives up on a login after 15 s (connecting included): a login that would be
+// answered later than this is refused at once, unchecked, with the time to wait, rather
+// than left to end in a bare "Connection Failed".
+constexpr std::int64_t MAX_LOGIN_ANSWER_WAIT_MS = 5000;
+
+std::string login_slowed_text(std::int64_t wait_ms) {
+    std::string t = BattleServerCore::text("online_login_slowed");
+    const std::string seconds = std::to_string((wait_ms + 999) / 1000);
+    const std::size_t at = t.find("{seconds}");
+    if (at != std::string::npos) t.replace(at, 9, seconds);
+    return t;
+}
 }
 
 void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
@@ -495,15 +507,19 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t hel
     std::uint64_t server_ticket = 0;
     std::int64_t due = now;
     if (!_secrets.server_password.empty()) {
-        const GuessThrottle::Ticket t = _guesses.admit("server", _guessers(c, "server"), now);
+        const GuessThrottle::Ticket t =
+            _guesses.admit("server", _guessers(c, "server"), now, now + MAX_LOGIN_ANSWER_WAIT_MS);
+        if (t.too_late) return _login_failed(c, login_slowed_text(t.due_ms - now));
         if (t.held) return held();
         if (!t.admitted) return _login_failed(c, TOO_MANY_TRIES);
         server_ticket = t.id;
         due = std::max(due, t.due_ms);
     }
-    const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(user_id), _guessers(c, "login"), now);
+    const GuessThrottle::Ticket t =
+        _guesses.admit("account:" + fold_case(user_id), _guessers(c, "login"), now, now + MAX_LOGIN_ANSWER_WAIT_MS);
     if (!t.admitted) {
         if (server_ticket) _guesses.settle(server_ticket, false, now);
+        if (t.too_late) return _login_failed(c, login_slowed_text(t.due_ms - now));
         if (t.held) return held();
         return _login_failed(c, TOO_MANY_TRIES);
     }

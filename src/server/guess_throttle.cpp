@@ -27,7 +27,7 @@ int GuessThrottle::failures(const std::string& key) const {
 }
 
 GuessThrottle::Ticket GuessThrottle::admit(const std::string& target, const std::vector<std::string>& guessers,
-                                           std::int64_t now_ms) {
+                                           std::int64_t now_ms, std::int64_t latest_due_ms) {
     bool trusted = true;
     bool held = false;
     std::int64_t due = now_ms;
@@ -57,6 +57,12 @@ GuessThrottle::Ticket GuessThrottle::admit(const std::string& target, const std:
             due = std::max({due, std::min(t->next_ms, now_ms + _policy.trusted_max_delay_ms), t->trusted_next_ms});
         else
             due = std::max(due, t->next_ms);
+    }
+    if (due > latest_due_ms) {
+        Ticket t;
+        t.too_late = true;
+        t.due_ms = due;
+        return t;
     }
     if (_keys.size() + guessers.size() + 1 > _policy.max_keys) _make_room(now_ms);
     for (const std::string& g : guessers) ++_keys[g].pending;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,9 @@ public:
         // people behind one address logging in at once): the try may be asked again once
         // those are answered, instead of being answered as a guess.
         bool held = false;
+        // Refused, and nothing kept, only because it could not be answered before the
+        // caller's latest time: due_ms says when it would have been.
+        bool too_late = false;
     };
 
     GuessThrottle();
@@ -55,7 +59,10 @@ public:
     // has tries pending that, with its failures, reach its free failures (held when none of
     // those keys has a failure and the target does not refuse); otherwise admitted and
     // pending until settled.
-    Ticket admit(const std::string& target, const std::vector<std::string>& guessers, std::int64_t now_ms);
+    // A try that would be due after `latest_due_ms` is refused as too late, with nothing
+    // kept, so that a caller whose peer would not wait that long can say when to come back.
+    Ticket admit(const std::string& target, const std::vector<std::string>& guessers, std::int64_t now_ms,
+                 std::int64_t latest_due_ms = INT64_MAX);
     // The outcome of an admitted try: a failure counts for its target and every guesser;
     // a success, or a try given up without an answer, counts for nothing.
     void settle(std::uint64_t ticket, bool failed, std::int64_t now_ms);

@@ -2,6 +2,7 @@
 // log in, meet in the lobby, chat, share a room and battle to the result; the accounts
 // outlive a restart; and hostile connections do not stop the server serving the others.
 
+#include "core/translation_manager.h"
 #include "online/account_registration.h"
 #include "online/online_network_manager.h"
 #include "protocol/online_packet.h"
@@ -14,6 +15,8 @@
 #include "support/wait_until.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTcpSocket>
 #include <QThread>
@@ -228,7 +231,7 @@ TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
 TEST_F(ServerProcessTest, a_wrong_password_is_refused_and_accounts_outlive_a_restart) {
     alice.login(server.port(), "alice", "not-her-password");
     ASSERT_TRUE(wait_until([&] { return !alice.login_failures.isEmpty(); }, WAIT_MS));
-    EXPECT_EQ(alice.login_failures.front(), "Wrong password.");
+    EXPECT_EQ(alice.login_failures.front(), korvane::tr("online_wrong_password")) << "the refusal in the user's language";
     alice.net.disconnect_from_server();
 
     EXPECT_FALSE(register_user(server.port(), "alice", "other", "Alice2").ok) << "the id is taken";
@@ -236,6 +239,37 @@ TEST_F(ServerProcessTest, a_wrong_password_is_refused_and_accounts_outlive_a_res
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     log_in_both();
     EXPECT_EQ(bob.net.player_name(), "Bob");
+}
+
+// Wrong passwords are answered later and later; a try that the server would answer only
+// after the client has given up (15 s) is refused at once, with the time to wait, so the
+// user never sees a bare "Connection Failed".
+TEST_F(ServerProcessTest, a_slowed_login_is_answered_in_time_with_the_wait) {
+    constexpr int CLIENT_WAIT_MS = 15000;
+    const QString slowed_prefix = korvane::tr("online_login_slowed").section(QStringLiteral("{seconds}"), 0, 0);
+    bool slowed = false;
+    for (int attempt = 0; attempt < 14 && !slowed; ++attempt) {
+        SCOPED_TRACE(attempt);
+        alice.login_failures.clear();
+        QElapsedTimer answered;
+        answered.start();
+        alice.login(server.port(), "alice", "not-her-password");
+        ASSERT_TRUE(wait_until([&] { return !alice.login_failures.isEmpty(); }, CLIENT_WAIT_MS))
+            << "no answer within the client's wait";
+        const QString reason = alice.login_failures.front();
+        if (reason.startsWith(slowed_prefix)) {
+            slowed = true;
+            EXPECT_LT(answered.elapsed(), 2000) << "the refusal of a slowed login comes at once";
+            static const QRegularExpression seconds(QStringLiteral("(\\d+)"));
+            const QRegularExpressionMatch m = seconds.match(reason.mid(slowed_prefix.size()));
+            ASSERT_TRUE(m.hasMatch()) << reason.toStdString();
+            EXPECT_GT(m.captured(1).toInt(), 5) << "it names the wait, which is longer than the server holds a try";
+        } else {
+            EXPECT_EQ(reason, korvane::tr("online_wrong_password"));
+        }
+        alice.net.disconnect_from_server();
+    }
+    EXPECT_TRUE(slowed) << "the tries kept being held, never refused with the wait";
 }
 
 TEST_F(ServerProcessTest, hostile_connections_do_not_stop_the_others) {

@@ -36,6 +36,29 @@ TEST(GuessThrottle, the_wait_starts_after_the_free_failures_and_doubles_to_its_c
     EXPECT_EQ(g.failures("address:a"), static_cast<int>(waits.size()));
 }
 
+// A peer that waits only so long is told at once when to come back, and the refused try
+// takes no turn: the owner from a fresh address is not queued behind tries refused so.
+TEST(GuessThrottle, a_try_due_after_the_latest_time_is_refused_with_its_time_and_keeps_nothing) {
+    GuessThrottle g;
+    std::int64_t now = T0;
+    for (int i = 0; i < 10; ++i) fail_once(g, "account:alice", "address:a", now);  // next wait 8 s
+    const GuessThrottle::Ticket late = g.admit("account:alice", {"address:a"}, now, now + 5000);
+    EXPECT_FALSE(late.admitted);
+    EXPECT_TRUE(late.too_late);
+    EXPECT_EQ(late.due_ms - now, 8000);
+    EXPECT_EQ(late.id, 0u);
+    // Nothing pending: the same try asked again is refused the same way, not as a second try.
+    EXPECT_TRUE(g.admit("account:alice", {"address:a"}, now, now + 5000).too_late);
+    const GuessThrottle::Ticket owner = g.admit("account:alice", {"address:home"}, now, now + 5000);
+    ASSERT_TRUE(owner.admitted);
+    EXPECT_LE(owner.due_ms - now, g.policy().trusted_max_delay_ms);
+    // Once the wait is within the latest time, the try is admitted and waits as before.
+    g.settle(owner.id, false, now);
+    const GuessThrottle::Ticket later = g.admit("account:alice", {"address:a"}, now + 4000, now + 4000 + 5000);
+    EXPECT_TRUE(later.admitted);
+    EXPECT_EQ(later.due_ms, now + 8000);
+}
+
 TEST(GuessThrottle, successes_and_given_up_tries_count_nothing) {
     GuessThrottle g;
     std::int64_t now = T0;
