@@ -273,7 +273,8 @@ TEST_F(FanoutTest, room_churn_gives_each_lobby_listener_its_byte_budget_and_the_
 
     // Twenty rooms a second made and left, for ten seconds.
     const double budget = ServerLimits{}.lobby_list_bytes_per_second;
-    std::size_t list_bytes = 0;
+    std::size_t list_bytes = 0;  // the largest one list
+    std::size_t seen = bytes_before[lobby[0]];
     for (int i = 0; i < 200; ++i) {
         send(churner, OnlinePacket::build_room_create(emoji40, std::nullopt, 4, 3, emoji100));
         send(churner, OnlinePacket::build("ROOM_LEAVE"));
@@ -283,8 +284,9 @@ TEST_F(FanoutTest, room_churn_gives_each_lobby_listener_its_byte_budget_and_the_
         std::size_t lists_this_tick = 0;
         for (const ConnectionId id : lobby) lists_this_tick += RecordingOutbox::of_type(out.sent[id], "ROOM_LIST").size();
         listen(lobby);
+        list_bytes = std::max(list_bytes, out.bytes_sent[lobby[0]] - seen);
+        seen = out.bytes_sent[lobby[0]];
         if (lists_this_tick > 0) {
-            list_bytes = std::max(list_bytes, out.bytes_sent[lobby[0]] - bytes_before[lobby[0]]);
             EXPECT_LE(lists_this_tick, std::max<std::size_t>(1, BattleServerCore::MAX_LOBBY_BYTES_PER_TICK / (100 * 1024)));
         }
     }
