@@ -160,11 +160,14 @@ BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, A
                                    PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed,
                                    BattleScrambler* scrambler)
     : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed),
-      _scrambler(scrambler) {
+      _scrambler(scrambler),
+      _lobby_states(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
+      _room_lists(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
+      _friend_updates(_limits.friend_list_interval_ms),
+      _changes(_limits.profile_changes_per_minute, _limits.profile_change_burst) {
     // Of the server's own iterations, as the records of new accounts; its secret matters
     // not, since a login of an unknown id fails whatever it matches.
     _dummy_record = PasswordHasher::make_record(std::to_string(_rng()), _limits.hash_iterations);
-    _last_flush_ms = _now();
     _last_sweep_ms = _now();
 }
 
@@ -339,11 +342,11 @@ void BattleServerCore::_end_session(Conn& c) {
     if (n != _by_name.end() && n->second == c.id) _by_name.erase(n);
     c.logged_in = false;
     if (!c.stealth) _lobby_dirty = true;
-    try {
-        _notify_followers(c, false);
-    } catch (const AccountStoreError& e) {
-        console_line(std::string("[Server] Account store error: ") + e.what());
-    }
+    _friend_updates.forget(c.id);
+    _lobby_states.forget(c.id);
+    _room_lists.forget(c.id);
+    // Hidden was offline to the followers already.
+    if (!c.stealth) _friend_changed(c, false);
 }
 
 // ---- Dispatch
@@ -357,7 +360,11 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
     if (!c.logged_in) return _error(c.id, "Please log in first.");
 
     if (type == OnlineMsgType::CHAT) return _handle_chat(c, p.payload);
-    if (type == OnlineMsgType::ROOM_LIST) return _send(c.id, OnlineMsgType::ROOM_LIST, _room_list());
+    if (type == OnlineMsgType::ROOM_LIST) {
+        const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
+        _room_lists.sent(c.id, bytes.size(), _now());
+        return _send_bytes(c.id, bytes);
+    }
     if (type == OnlineMsgType::ROOM_CREATE) return _handle_room_create(c, p.payload);
     if (type == OnlineMsgType::ROOM_JOIN) return _handle_room_join(c, p);
     if (type == OnlineMsgType::UPDATE_PROFILE) return _handle_update_profile(c, p.payload);
@@ -366,7 +373,7 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
     if (type == OnlineMsgType::DELETE_ACCOUNT) return _handle_delete_account(c, p.payload);
     if (type == OnlineMsgType::FRIEND_ADD) return _handle_friend_add(c, p.payload);
     if (type == OnlineMsgType::FRIEND_REMOVE) return _handle_friend_remove(c, p.payload);
-    if (type == OnlineMsgType::FRIEND_LIST) return _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+    if (type == OnlineMsgType::FRIEND_LIST) return _send_friend_list(c);
     if (type == OnlineMsgType::MATCHMAKING_JOIN) return _handle_matchmaking_join(c, p.payload);
     if (type == OnlineMsgType::MATCHMAKING_CANCEL) return _handle_matchmaking_cancel(c);
 
@@ -602,10 +609,12 @@ void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool
     _send(c.id, OnlineMsgType::LOGIN_OK,
           Json{{"player_name", c.name}, {"display_name", c.name}, {"is_stealth", c.stealth}});
     if (!_announcement.empty()) _send(c.id, OnlineMsgType::ANNOUNCEMENT, Json{{"message", _announcement}});
-    _send(c.id, OnlineMsgType::ROOM_LIST, _room_list());
-    _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+    const std::string rooms = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
+    _room_lists.sent(c.id, rooms.size(), _now());
+    _send_bytes(c.id, rooms);
+    _send_friend_list(c);
     _lobby_dirty = true;
-    if (!c.stealth) _notify_followers(c, true);
+    if (!c.stealth) _friend_changed(c, true);
 }
 
 void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
@@ -615,6 +624,8 @@ void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
     if (has_hidden_characters(name)) return _error(c.id, HIDDEN_CHARACTERS);
     if (c.room) return _error(c.id, "Leave the room before changing your display name.");
     if (name == c.name) return _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
+    // Charged before the store is written: a refused rename costs nothing.
+    if (!_take_change(c)) return;
     if (!_accounts.set_display_name(c.user_id, name)) return _error(c.id, text("online_name_taken"));
     const auto n = _by_name.find(fold_case(c.name));
     if (n != _by_name.end() && n->second == c.id) _by_name.erase(n);
@@ -622,16 +633,17 @@ void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
     _by_name[fold_case(c.name)] = c.id;
     if (!c.stealth) _lobby_dirty = true;
     _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
-    _send_friend_lists(_accounts.followers_of(c.user_id), c.id);
+    _friend_changed(c, false);
 }
 
 void BattleServerCore::_handle_stealth(Conn& c, const Payload& p) {
     const bool stealth = payload_bool(p, "stealth", !c.stealth);
-    if (stealth != c.stealth) {
+    // A refusal still says what is in force, so that the client's button shows it.
+    if (stealth != c.stealth && _take_change(c)) {
         c.stealth = stealth;
         _lobby_dirty = true;
         // Hidden is offline to the friends too.
-        _send_friend_lists(_accounts.followers_of(c.user_id), c.id);
+        _friend_changed(c, false);
     }
     _send(c.id, OnlineMsgType::STEALTH_STATUS, Json{{"stealth", c.stealth}});
 }
@@ -681,7 +693,7 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
         // The session belonged to the account: it ends with it.
         const ConnectionId gone = conn.id;
         _drop(conn);
-        _send_friend_lists(followers, gone);
+        _mark_friend_lists(followers, gone);
     });
 }
 
@@ -708,13 +720,20 @@ void BattleServerCore::_verify_own_password(Conn& c, std::string secret, std::st
 
 // ---- Friends
 
-BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id) {
+BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id, FriendEntries* cache) {
     Json list = Json::array();
     for (const FriendAccount& a : _accounts.friend_accounts(user_id)) {
+        const std::string key = fold_case(a.user_id);
+        if (cache) {
+            if (const auto hit = cache->find(key); hit != cache->end()) {
+                list.push_back(hit->second);
+                continue;
+            }
+        }
         Json e = Json::object();
         e["user_id"] = a.user_id;
         e["display_name"] = a.display_name;
-        const auto it = _by_user.find(fold_case(a.user_id));
+        const auto it = _by_user.find(key);
         const Conn* f = it == _by_user.end() ? nullptr : _conn(it->second);
         const bool online = f && f->logged_in && !f->stealth;
         e["online"] = online;
@@ -732,30 +751,73 @@ BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id
         }
         e["status"] = status;
         e["room_name"] = room_name;
+        if (cache) cache->emplace(key, e);
         list.push_back(std::move(e));
     }
     return Json{{"friends", list}};
 }
 
-void BattleServerCore::_notify_followers(const Conn& c, bool login) {
-    for (const std::string& id : _accounts.followers_of(c.user_id)) {
-        const auto it = _by_user.find(fold_case(id));
-        if (it == _by_user.end() || it->second == c.id) continue;
-        Conn* f = _conn(it->second);
-        if (!f || !f->logged_in) continue;
-        if (login)
-            _send(f->id, OnlineMsgType::FRIEND_NOTIFICATION, Json{{"event", "login"}, {"display_name", c.name}});
-        else
-            _send(f->id, OnlineMsgType::FRIEND_LIST, _friend_list(f->user_id));
-    }
+void BattleServerCore::_send_friend_list(const Conn& c) {
+    _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+    _friend_updates.sent(c.id, _now());
 }
 
-void BattleServerCore::_send_friend_lists(const std::vector<std::string>& user_ids, ConnectionId except) {
+void BattleServerCore::_friend_changed(const Conn& c, bool login) {
+    _friend_updates.subject_changed(fold_case(c.user_id), login);
+}
+
+void BattleServerCore::_mark_friend_lists(const std::vector<std::string>& user_ids, ConnectionId except) {
     for (const std::string& id : user_ids) {
         const auto it = _by_user.find(fold_case(id));
         if (it == _by_user.end() || it->second == except) continue;
         const Conn* f = _conn(it->second);
-        if (f && f->logged_in) _send(f->id, OnlineMsgType::FRIEND_LIST, _friend_list(f->user_id));
+        if (f && f->logged_in && !f->closing) _friend_updates.mark(f->id, {}, _now());
+    }
+}
+
+bool BattleServerCore::_take_change(const Conn& c) {
+    const std::int64_t wait_ms = _changes.take(fold_case(c.user_id), _now());
+    if (wait_ms == 0) return true;
+    _error(c.id, "Too many changes; try again in " + std::to_string((wait_ms + 999) / 1000) + " s.");
+    return false;
+}
+
+void BattleServerCore::_flush_friend_updates() {
+    const std::int64_t start = _now();
+    try {
+        // Who follows the users that changed. Their lists are built when they go, so a
+        // user who changes many times before then costs each follower one list.
+        for (const FriendUpdates::Subject& s : _friend_updates.take_subjects(MAX_FRIEND_SUBJECTS_PER_TICK)) {
+            for (const std::string& id : _accounts.followers_of(s.user_key)) {
+                const std::string key = fold_case(id);
+                if (key == s.user_key) continue;
+                const auto it = _by_user.find(key);
+                const Conn* f = it == _by_user.end() ? nullptr : _conn(it->second);
+                if (f && f->logged_in && !f->closing) _friend_updates.mark(f->id, s.login ? s.user_key : std::string(), start);
+            }
+        }
+        FriendEntries entries;
+        for (std::size_t lists = 0; lists < MAX_FRIEND_LISTS_PER_TICK && _now() - start < FRIEND_WORK_MS_PER_TICK; ++lists) {
+            std::optional<FriendUpdates::Due> due = _friend_updates.next_due(_now());
+            if (!due) break;
+            const Conn* f = _conn(due->receiver);
+            if (!f || !f->logged_in || f->closing) {
+                _friend_updates.forget(due->receiver);
+                continue;
+            }
+            // The login notes of friends still online and visible: the client greets them
+            // and asks for the list itself.
+            for (const std::string& key : due->logins) {
+                const auto it = _by_user.find(key);
+                const Conn* friend_conn = it == _by_user.end() ? nullptr : _conn(it->second);
+                if (friend_conn && friend_conn->logged_in && !friend_conn->stealth)
+                    _send(f->id, OnlineMsgType::FRIEND_NOTIFICATION, Json{{"event", "login"}, {"display_name", friend_conn->name}});
+            }
+            _send(f->id, OnlineMsgType::FRIEND_LIST, _friend_list(f->user_id, &entries));
+            _friend_updates.sent(f->id, _now());
+        }
+    } catch (const AccountStoreError& e) {
+        console_line(std::string("[Server] Account store error: ") + e.what());
     }
 }
 
@@ -768,7 +830,7 @@ void BattleServerCore::_handle_friend_add(Conn& c, const Payload& p) {
     if (!_accounts.find(id)) return _error(c.id, "User ID not found.");
     if (_accounts.friend_count(c.user_id) >= _limits.max_friends) return _error(c.id, "Your friend list is full.");
     if (!_accounts.add_friend(c.user_id, id)) return _error(c.id, "Already in your friend list.");
-    _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+    _send_friend_list(c);
 }
 
 void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
@@ -779,7 +841,7 @@ void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
     const bool removed =
         _accounts.remove_friend(c.user_id, id) || (id != sent && _accounts.remove_friend(c.user_id, sent));
     if (!removed) return _error(c.id, "Not in your friend list.");
-    _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
+    _send_friend_list(c);
 }
 
 // ---- Chat
@@ -1413,6 +1475,7 @@ void BattleServerCore::tick() {
     if (now - _last_sweep_ms >= SWEEP_INTERVAL_MS) {
         _last_sweep_ms = now;
         _guesses.forget_quiet(now);
+        _changes.forget_rested(now);
         std::vector<ConnectionId> stale;
         for (const auto& [id, c] : _conns) {
             if (c.closing) continue;
@@ -1426,10 +1489,21 @@ void BattleServerCore::tick() {
         }
     }
 
-    if ((_lobby_dirty || _rooms_dirty) && now - _last_flush_ms >= _limits.lobby_flush_ms) {
-        _last_flush_ms = now;
-        if (_lobby_dirty) {
-            _lobby_dirty = false;
+    _flush_lobby_lists();
+    _flush_friend_updates();
+}
+
+void BattleServerCore::_flush_lobby_lists() {
+    const std::int64_t now = _now();
+    if (_lobby_dirty) _lobby_states.changed();
+    if (_rooms_dirty) _room_lists.changed();
+    _lobby_dirty = _rooms_dirty = false;
+    const auto send = [this](ConnectionId id, const std::string& bytes) { _send_bytes(id, bytes); };
+    if (_lobby_states.pending()) {
+        std::vector<ConnectionId> everybody;
+        for (const auto& [id, c] : _conns)
+            if (c.logged_in && !c.closing) everybody.push_back(id);
+        const auto build = [this] {
             std::vector<const Conn*> visible;
             for (const auto& [id, c] : _conns)
                 if (c.logged_in && !c.stealth) visible.push_back(&c);
@@ -1441,16 +1515,16 @@ void BattleServerCore::tick() {
                 state.online_user_details.emplace(c->name, c->user_id);
             }
             state.online_count = static_cast<int>(visible.size());
-            const std::string bytes = OnlinePacket::build(OnlineMsgType::LOBBY_STATE, state.to_payload());
-            for (const auto& [id, c] : _conns)
-                if (c.logged_in) _send_bytes(id, bytes);
-        }
-        if (_rooms_dirty) {
-            _rooms_dirty = false;
-            const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
-            for (const auto& [id, c] : _conns)
-                if (c.logged_in && !c.room) _send_bytes(id, bytes);
-        }
+            return OnlinePacket::build(OnlineMsgType::LOBBY_STATE, state.to_payload());
+        };
+        _lobby_states.flush(now, everybody, build, send, MAX_LOBBY_BYTES_PER_TICK);
+    }
+    if (_room_lists.pending()) {
+        std::vector<ConnectionId> lobby;
+        for (const auto& [id, c] : _conns)
+            if (c.logged_in && !c.closing && !c.room) lobby.push_back(id);
+        _room_lists.flush(now, lobby, [this] { return OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list()); }, send,
+                          MAX_LOBBY_BYTES_PER_TICK);
     }
 }
 

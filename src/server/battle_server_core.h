@@ -6,7 +6,10 @@
 #include "storage/account_store.h"
 #include "server/battle_puzzle.h"
 #include "server/battle_scrambler.h"
+#include "server/change_allowance.h"
+#include "server/friend_updates.h"
 #include "server/guess_throttle.h"
+#include "server/lobby_broadcast.h"
 #include "server/loop_stall_meter.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
@@ -26,8 +29,6 @@
 #include <vector>
 
 namespace korvane {
-
-using ConnectionId = std::uint64_t;
 
 // Where the server's packets go: implemented by the socket layer, and by tests.
 class ServerOutbox {
@@ -78,13 +79,22 @@ public:
     // The connection has gone (closed by either side); forgets it.
     void connection_closed(ConnectionId id);
     // Timers: countdowns, inspection and solve limits, matchmaking, idle connections, and
-    // the coalesced lobby and room list updates.
+    // the coalesced lobby, room list and friend list updates, a bounded slice of them a call.
     void tick();
     // The event loop is turning now. The socket layer calls it before it hands on anything,
     // so that a stretch in which the server did not run (a stopped process, a blocked loop)
     // is known before the packets that waited through it are judged: battle timing leaves
     // such stretches out, since the server cannot tell when those packets were sent.
     void observe_loop();
+
+    // The most friend lists one tick() builds, and the milliseconds it spends on them; the
+    // rest go at later calls, so that the thread answers others between them.
+    static constexpr std::size_t MAX_FRIEND_LISTS_PER_TICK = 64;
+    static constexpr std::int64_t FRIEND_WORK_MS_PER_TICK = 8;
+    // Users whose followers one tick() looks up.
+    static constexpr std::size_t MAX_FRIEND_SUBJECTS_PER_TICK = 16;
+    // Bytes of lobby lists one tick() sends in all (at least one list).
+    static constexpr std::size_t MAX_LOBBY_BYTES_PER_TICK = 1024 * 1024;
 
     std::size_t connection_count() const { return _conns.size(); }
     std::size_t session_count() const { return _by_user.size(); }
@@ -256,11 +266,22 @@ private:
     void _scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble);
     void _close_room_if_empty(std::uint64_t key);
 
-    Json _friend_list(const std::string& user_id);
-    void _notify_followers(const Conn& c, bool login);
-    // A fresh FRIEND_LIST to each of these accounts that is logged in: their friend's
-    // name, visibility or account changed.
-    void _send_friend_lists(const std::vector<std::string>& user_ids, ConnectionId except);
+    // The friends' entries of one pass, by folded user id: a much-followed user's entry is
+    // built once for all its followers.
+    using FriendEntries = std::unordered_map<std::string, Json>;
+    Json _friend_list(const std::string& user_id, FriendEntries* cache = nullptr);
+    // Answers with the connection's friend list, which then counts as its latest.
+    void _send_friend_list(const Conn& c);
+    // The user's name or visibility changed: its online followers get fresh lists later.
+    void _friend_changed(const Conn& c, bool login);
+    // These accounts' lists are out of date (their friend's account went): marks those
+    // that are logged in.
+    void _mark_friend_lists(const std::vector<std::string>& user_ids, ConnectionId except);
+    // From tick(): finds followers of changed users and sends the lists that are due.
+    void _flush_friend_updates();
+    void _flush_lobby_lists();
+    // A hiding or a rename; false (and the refusal sent) past the user's allowance.
+    bool _take_change(const Conn& c);
     void _match_found(const MatchmakingQueue::Entry& a, const MatchmakingQueue::Entry& b);
     void _queue_status(int cube_size);
 
@@ -299,7 +320,10 @@ private:
     std::uint64_t _room_serial = 0;
     bool _lobby_dirty = false;
     bool _rooms_dirty = false;
-    std::int64_t _last_flush_ms = 0;
+    LobbyBroadcast _lobby_states;
+    LobbyBroadcast _room_lists;
+    FriendUpdates _friend_updates;
+    ChangeAllowance _changes;
     std::int64_t _last_sweep_ms = 0;
 };
 

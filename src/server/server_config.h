@@ -50,6 +50,14 @@ struct ServerLimits {
     double registrations_per_second = 5.0;
     double registration_burst = 20.0;
     int lobby_flush_ms = 1000;  // lobby and room list changes go out at most this often
+    // Work caused for others. Each receiver gets the lobby state and the room list at most
+    // once per lobby_flush_ms, and a large one no faster than this many bytes per second.
+    double lobby_list_bytes_per_second = 32.0 * 1024.0;
+    // A follower gets a fresh friend list at most this often, however often friends change.
+    int friend_list_interval_ms = 1000;
+    // Hiding and renaming, per account, per minute with a burst: a person's pace.
+    double profile_changes_per_minute = 6.0;
+    double profile_change_burst = 6.0;
 
     // What one connection and one address may take of the socket thread and of memory.
     // A login or registration packet is a few hundred bytes: before login a line is cut

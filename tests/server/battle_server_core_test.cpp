@@ -238,6 +238,7 @@ TEST_F(ServerCoreTest, friends_show_their_status_and_hear_of_logins) {
     EXPECT_EQ(list.friends[0].status, "offline");
 
     const ConnectionId b = login("bob");
+    flush();
     const auto notes = RecordingOutbox::of_type(out.take(a), "FRIEND_NOTIFICATION");
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(text_of(notes[0], "event"), "login");
@@ -252,6 +253,7 @@ TEST_F(ServerCoreTest, friends_show_their_status_and_hear_of_logins) {
 
     // A logout refreshes the lists of those who follow the user.
     core->connection_closed(b);
+    flush();
     const auto lists = RecordingOutbox::of_type(out.take(a), "FRIEND_LIST");
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(FriendList::from_payload(lists[0].payload).friends[0].status, "offline");
@@ -269,14 +271,16 @@ TEST_F(ServerCoreTest, friend_lists_follow_renames_and_drop_deleted_accounts) {
     };
 
     send(b, OnlinePacket::build_update_profile("Robert"));
+    flush();
     auto list = last_list();
-    ASSERT_TRUE(list) << "a rename is sent to the friends at once";
+    ASSERT_TRUE(list) << "a rename reaches the friends by the next tick";
     ASSERT_EQ(list->friends.size(), 1u);
     EXPECT_EQ(list->friends[0].user_id, "bob");
     EXPECT_EQ(list->friends[0].display_name, "Robert");
     EXPECT_EQ(list->friends[0].status, "lobby");
 
     send(b, OnlinePacket::build_stealth_toggle(true));
+    flush();
     list = last_list();
     ASSERT_TRUE(list) << "going hidden shows the friend offline";
     EXPECT_EQ(list->friends.at(0).status, "offline");
@@ -285,8 +289,9 @@ TEST_F(ServerCoreTest, friend_lists_follow_renames_and_drop_deleted_accounts) {
     out.take(a);
 
     send(b, OnlinePacket::build_delete_account("pw-bob"));
+    flush();
     list = last_list();
-    ASSERT_TRUE(list) << "a deleted account leaves its friends' lists at once";
+    ASSERT_TRUE(list) << "a deleted account leaves its friends' lists by the next tick";
     EXPECT_TRUE(list->friends.empty());
     EXPECT_TRUE(out.closed.count(b));
     core->connection_closed(b);

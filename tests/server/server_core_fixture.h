@@ -29,6 +29,7 @@ public:
         const auto packet = OnlinePacket::parse(std::string_view(bytes).substr(0, bytes.size() - 1));
         ASSERT_TRUE(packet) << bytes;
         sent[id].push_back(*packet);
+        bytes_sent[id] += bytes.size();
     }
     void close(ConnectionId id) override { closed.insert(id); }
 
@@ -51,6 +52,7 @@ public:
     }
 
     std::map<ConnectionId, std::vector<ReceivedPacket>> sent;
+    std::map<ConnectionId, std::size_t> bytes_sent;  // in all, whatever was taken
     std::set<ConnectionId> closed;
 };
 
