@@ -197,14 +197,16 @@ INSTANTIATE_TEST_SUITE_P(Stats, WindowStatTest, testing::ValuesIn(std::vector<Wi
     {"ao40_trims_two_dnfs", Op::AO, concat(seconds({D, D}), ramp(38)), 40, "20.50"},
     {"ao50_trims_two", Op::AO, ramp(50), 50, "25.50"},
     {"ao100_trims_five", Op::AO, ramp(100), 100, "50.50"},
-    {"ao_truncates", Op::AO, solves({{1005}, {1006}, {1006}, {1005}, {1001}, {9999}}), 5, "1.00"},
+    // The average 1005.67 ms is kept as 1005 and shown as the exact value rounds.
+    {"ao_rounds_the_average", Op::AO, solves({{1005}, {1006}, {1006}, {1005}, {1001}, {9999}}), 5, "1.01"},
     {"mo3_one_dnf", Op::MO, seconds({1, D, 3}), 3, "DNF"},
     {"mo3_dnf_left_out", Op::MO_EXCL, seconds({1, D, 3}), 3, "2.00"},
     {"mo3_all_dnf_left_out", Op::MO_EXCL, seconds({D, D, D}), 3, "DNF"},
     {"mo3_too_few", Op::MO, seconds({1, 2}), 3, "-"},
     {"mo1_last_solve", Op::MO, seconds({1, 7}), 1, "7.00"},
     {"mo_zero_n", Op::MO_EXCL, seconds({1, 2}), 0, "-"},
-    {"mo_truncates", Op::MO, solves({{1005}, {1006}}), 2, "1.00"},
+    {"mo_rounds_the_mean", Op::MO, solves({{1005}, {1006}}), 2, "1.01"},
+    {"mo_rounds_down_below_the_half", Op::MO, solves({{1004}, {1005}}), 2, "1.00"},
     // Best windows.
     {"best_ao5_too_few", Op::BEST_AO, seconds({1, 2, 3, 4}), 5, "-"},
     {"best_ao5_every_window_two_dnfs", Op::BEST_AO, two_dnfs_per_window, 5, "-"},

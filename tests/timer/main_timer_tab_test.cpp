@@ -503,7 +503,7 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
         EXPECT_TRUE(input_manual()->text().isEmpty());
         EXPECT_EQ(cumulative_model()->rowCount(), static_cast<int>(rows));
     }
-    EXPECT_EQ(stats_marks, 4);
+    EXPECT_EQ(stats_marks, static_cast<int>(rows)) << "one mark per recorded time";
 
     const auto stored = db.get_all_solves();
     EXPECT_EQ(stored[0].scramble, "R U");
