@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "graphic/move_list_editor_model.h"
+#include "graphic/move_text_check.h"
 #include "graphic/replay_edit_write_back.h"
 #include "graphic/stage_time_editor_model.h"
 #include "widgets/prompts.h"
@@ -16,6 +17,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -28,6 +30,61 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString seconds_text(std::int64_t ms) { return QString::number(static_cast<double>(ms) / 1000.0, 'f', 3); }
 
 constexpr const char* ENTER_MOVE_LABEL = "Enter move notation (e.g., R, U', F2):";
+
+// What the moves of the shown solve are checked against: its puzzle, its notation,
+// its scramble, and its end (the largest split, or the total without splits, which
+// the write-back gives the last move).
+MoveTextPuzzle text_puzzle_of(const HistorySolve& solve) {
+    MoveTextPuzzle p;
+    p.cube_size = solve.cube_size;
+    p.skewb_notation = solve.skewb_notation;
+    p.scramble = solve.scramble;
+    p.end_ms = solve.total_ms;
+    if (!solve.splits.empty()) {
+        p.end_ms = 0;
+        for (const StageSplit& s : solve.splits) p.end_ms = std::max(p.end_ms, s.time);
+    }
+    return p;
+}
+
+QString line_seconds(std::int64_t ms) { return seconds_text(ms) + QStringLiteral(" s"); }
+
+QString move_line_error_text(const MoveLineError& e, const MoveTextPuzzle& puzzle) {
+    const QString move = qs(e.move);
+    const QString name = qs(puzzle_display_name(puzzle.cube_size));
+    QString reason;
+    switch (e.fault) {
+    case MoveLineFault::NO_MOVE: reason = QStringLiteral("The time has no move after it."); break;
+    case MoveLineFault::NOT_A_TIME:
+        reason = QStringLiteral("The line does not begin with a time in seconds.");
+        break;
+    case MoveLineFault::MORE_THAN_ONE_MOVE:
+        reason = QStringLiteral("\"%1\" is more than one move: each line holds one time and one move.").arg(move);
+        break;
+    case MoveLineFault::NOT_A_MOVE:
+        if (name == QStringLiteral("Skewb")) {
+            const QString notation = puzzle.skewb_notation == "sarah" ? QStringLiteral("Sarah's") : QStringLiteral("WCA");
+            reason = QStringLiteral("\"%1\" is not a Skewb move in %2 notation, the notation of this solve.")
+                         .arg(move, notation);
+        } else {
+            reason = QStringLiteral("\"%1\" is not a %2 move.").arg(move, name);
+        }
+        break;
+    case MoveLineFault::NOT_POSSIBLE_NOW:
+        reason = QStringLiteral("\"%1\" cannot be made: the Square-1's shape blocks it after the moves before it.")
+                     .arg(move);
+        break;
+    case MoveLineFault::BEFORE_PREVIOUS:
+        reason = QStringLiteral("%1 is before the previous move at %2.").arg(line_seconds(e.time_ms), line_seconds(e.limit_ms));
+        break;
+    case MoveLineFault::AFTER_END:
+        reason = QStringLiteral("%1 is after the end of the solve at %2.").arg(line_seconds(e.time_ms), line_seconds(e.limit_ms));
+        break;
+    }
+    return QStringLiteral("Line %1: %2\n%3\n\nEach line is a time in seconds and one move, e.g. 0.150 R'. Nothing was saved.")
+        .arg(e.line_number)
+        .arg(qs(e.line), reason);
+}
 
 }  // namespace
 
@@ -148,14 +205,19 @@ void HistoryPanel::_leave_text_mode() { _btn_history_edit_mode->setChecked(false
 void HistoryPanel::_on_history_text_save() {
     try {
         if (!_is_history_inline_edit_mode) return;
-        const std::optional<std::vector<ReplayMove>> moves =
-            moves_from_edit_text(_txt_history_edit->toPlainText().toStdString());
         const HistorySolve solve = _shown_solve();
         // A text is only written over the moves it was taken from. Loading another log
         // drops it already; this guards a live solve that replaced the shown moves since.
         const bool same_source = _text_log_id == solve.log_id && _text_moves == solve.moves;
+        const MoveTextPuzzle puzzle = text_puzzle_of(solve);
+        const MoveTextCheck checked = check_move_text(_txt_history_edit->toPlainText().toStdString(), puzzle);
+        if (checked.error && same_source) {
+            // The text stays open so the line can be mended; the log is untouched.
+            prompts().warning(this, QStringLiteral("Moves Not Saved"), move_line_error_text(*checked.error, puzzle));
+            return;
+        }
         _leave_text_mode();
-        if (moves && same_source) _store_edit(solve, *moves, Rebuild::WHOLE_DISPLAY);
+        if (!checked.moves.empty() && same_source) _store_edit(solve, checked.moves, Rebuild::WHOLE_DISPLAY);
     } catch (const std::exception& e) {
         console_line(std::string("[Edit] Error saving the move text: ") + e.what());
     }

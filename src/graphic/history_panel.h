@@ -33,6 +33,9 @@ struct HistorySolve {
     std::int64_t total_ms = 0;
     // The stage-time editor is open with Move Edit: a move time edit waits for its Save.
     bool move_edit_open = false;
+    // The puzzle the moves are checked against, and the Skewb notation they were recorded in.
+    int cube_size = 3;
+    std::string skewb_notation = "wca";
 };
 
 // The History group of the Graphic Mode tab: the move list of the shown solve and

@@ -93,9 +93,10 @@ std::vector<std::string> tokenize_square1_scramble(std::string_view text) {
 
 std::string replay_clock_text(std::int64_t ms) {
     const bool negative = ms < 0;
-    // Magnitude first, so that the rounding is the same on both sides of zero.
+    // Magnitude first, so that the cut is the same on both sides of zero. A solve's
+    // clock is a single time: truncated, as the big timer shows it.
     const std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-(ms + 1)) + 1 : static_cast<std::uint64_t>(ms);
-    const std::uint64_t hundredths = (magnitude + 5) / 10;
+    const std::uint64_t hundredths = magnitude / 10;
     std::string text = negative ? "-" : "";
     text += std::to_string(hundredths / 100);
     text += '.';

@@ -19,8 +19,9 @@ std::string invert_replay_move(std::string_view move);
 // that is no move is skipped. A turn of both layers stays one token.
 std::vector<std::string> tokenize_square1_scramble(std::string_view text);
 
-// The replay clock as shown: seconds with two decimals, rounded to the nearest
-// hundredth, "-" in front for a negative time (-1500 gives "-1.50").
+// The replay clock as shown: seconds with two decimals, truncated to hundredths
+// like every single time (2263 gives "2.26", 1129 gives "1.12"), "-" in front for a
+// negative time (-1500 gives "-1.50").
 std::string replay_clock_text(std::int64_t ms);
 
 }  // namespace korvane

@@ -761,6 +761,10 @@ HistorySolve ShownSolveController::history_solve() const {
     solve.splits = splits;
     solve.total_ms = controller ? controller->final_display_time : 0;
     solve.move_edit_open = _stage_panel->is_time_edit_mode() && _stage_panel->is_move_edit_mode();
+    solve.cube_size = current_cube_size;
+    // A stored Skewb solve names its notation; a live one is made in the setting's.
+    const std::optional<std::string> recorded = controller ? controller->replay_notation_mode : std::nullopt;
+    solve.skewb_notation = recorded && !recorded->empty() ? *recorded : SettingsManager::instance().skewb_notation_mode;
     return solve;
 }
 

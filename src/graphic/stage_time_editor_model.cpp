@@ -316,12 +316,28 @@ StageEditSaveResult StageTimeEditorModel::save(const std::vector<ReplayMove>& mo
                 break;
             }
     }
-    // "F2L All" follows "F2L #4".
+    // "F2L All" follows "F2L #4". A cross built with all four pairs ("XXXX Cross")
+    // leaves no "F2L #4": then it follows the stage it was recorded with, the last
+    // one that ended no later than it, or it would keep its old time and land
+    // among the later stages.
     const auto f2l_4 = std::find_if(result.splits.begin(), result.splits.end(),
                                     [](const StageSplit& sp) { return sp.stage == STAGE_F2L_4; });
     const auto f2l_all = std::find_if(result.splits.begin(), result.splits.end(),
                                       [](const StageSplit& sp) { return sp.stage == STAGE_F2L_ALL; });
-    if (f2l_4 != result.splits.end() && f2l_all != result.splits.end()) f2l_all->time = f2l_4->time;
+    if (f2l_all != result.splits.end()) {
+        if (f2l_4 != result.splits.end()) {
+            f2l_all->time = f2l_4->time;
+        } else {
+            const std::int64_t recorded = f2l_all->time;
+            std::optional<std::int64_t> with;
+            std::int64_t running = 0;
+            for (const auto& e : entries) {
+                running += e.duration;
+                if (e.original_time <= recorded) with = running;
+            }
+            if (with) f2l_all->time = *with;
+        }
+    }
 
     if (!move_edit && !result.moves.empty()) {
         // A stage left without time hands its moves to the nearest later stage

@@ -1,5 +1,6 @@
 #include "stats/stats_calculator.h"
 
+#include "core/time_text.h"
 #include "stats/window_search.h"
 
 #include <QUrl>
@@ -25,13 +26,6 @@ std::vector<std::int64_t> valid_values(StatsCalculator::Solves solves) {
 // The mean of whole-ms values, truncated toward zero.
 std::int64_t truncated_mean(Wide sum, std::int64_t count) {
     return static_cast<std::int64_t>(sum / count);
-}
-
-std::string two_digits(std::uint64_t v) {
-    std::string s(2, '0');
-    s[0] = static_cast<char>('0' + v / 10);
-    s[1] = static_cast<char>('0' + v % 10);
-    return s;
 }
 
 // Window size from an item or caller; nothing below 1 is a window.
@@ -75,23 +69,12 @@ struct HtmlColours {
 
 std::string StatsCalculator::format_time(std::optional<std::int64_t> ms) {
     if (!ms) return "DNF";
-    // Rounded exactly as printf rounds the double, then the digits are taken as whole hundredths.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(*ms) / 1000.0);
-    const char* p = buf;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    std::uint64_t hundredths = 0;
-    for (; *p; ++p)
-        if (*p >= '0' && *p <= '9') hundredths = hundredths * 10 + static_cast<std::uint64_t>(*p - '0');
-    std::string text = negative && hundredths > 0 ? "-" : "";
-    if (hundredths < 6000) {
-        text += std::to_string(hundredths / 100) + "." + two_digits(hundredths % 100);
-    } else {
-        const std::uint64_t rest = hundredths % 6000;
-        text += std::to_string(hundredths / 6000) + ":" + two_digits(rest / 100) + "." + two_digits(rest % 100);
-    }
-    return text;
+    return average_time_text(*ms);
+}
+
+std::string StatsCalculator::format_single(std::optional<std::int64_t> ms) {
+    if (!ms) return "DNF";
+    return single_time_text(*ms);
 }
 
 std::string StatsCalculator::calculate_mean(Solves solves) {
@@ -132,13 +115,13 @@ std::string StatsCalculator::calculate_std_dev(Solves solves) {
 std::string StatsCalculator::get_best(Solves solves) {
     const auto values = valid_values(solves);
     if (values.empty()) return "-";
-    return format_time(*std::min_element(values.begin(), values.end()));
+    return format_single(*std::min_element(values.begin(), values.end()));
 }
 
 std::string StatsCalculator::get_worst(Solves solves) {
     const auto values = valid_values(solves);
     if (values.empty()) return solves.empty() ? "-" : "DNF";
-    return format_time(*std::max_element(values.begin(), values.end()));
+    return format_single(*std::max_element(values.begin(), values.end()));
 }
 
 std::size_t StatsCalculator::trim(std::size_t n) {
@@ -155,14 +138,17 @@ std::string StatsCalculator::calculate_mo(Solves solves, long long n, bool exclu
     if (values.empty() || (!exclude_dnf && values.size() != window.size())) return "DNF";
     Wide sum = 0;
     for (auto v : values) sum += v;
-    return format_time(truncated_mean(sum, static_cast<std::int64_t>(values.size())));
+    const std::int64_t mean = truncated_mean(sum, static_cast<std::int64_t>(values.size()));
+    // A mean of one is that single solve.
+    return *size == 1 ? format_single(mean) : format_time(mean);
 }
 
 std::string StatsCalculator::calculate_best_mo(Solves solves, long long n, bool exclude_dnf) {
     const auto size = window_size(n, solves.size());
     if (!size) return "-";
     const auto best = window_search::best_mean(window_search::Series::from_solves(solves), *size, exclude_dnf);
-    return best.found ? format_time(best.value_ms) : "-";
+    if (!best.found) return "-";
+    return *size == 1 ? format_single(best.value_ms) : format_time(best.value_ms);
 }
 
 std::string StatsCalculator::calculate_ao(Solves solves, long long n) {

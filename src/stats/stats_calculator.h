@@ -57,8 +57,11 @@ public:
     // Solves scanned by a "best" mo/ao item.
     static constexpr std::size_t CUSTOM_BEST_SCAN_LIMIT = 10000;
 
-    // "DNF" when absent; else seconds rounded to hundredths ("9.87"), m:ss.hh from one minute on.
+    // A mean or an average: "DNF" when absent; else seconds rounded half up to
+    // hundredths ("9.87"), m:ss.hh from one minute on (core/time_text.h).
     static std::string format_time(std::optional<std::int64_t> ms);
+    // A single solve (Best, Worst, a recorded time): the same, truncated to hundredths.
+    static std::string format_single(std::optional<std::int64_t> ms);
 
     static std::string calculate_mean(Solves solves);
     static std::string calculate_median(Solves solves);

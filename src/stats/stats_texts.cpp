@@ -22,8 +22,9 @@ void put_whole_set(StatsCalculator::CalculatedStats& values, std::optional<doubl
                    std::optional<std::int64_t> worst, std::optional<double> stddev) {
     values["Mean"] = ms_text(mean);
     values["Median"] = ms_text(median);
-    values["Best"] = ms_text(best);
-    values["Worst"] = ms_text(worst);
+    // Best and Worst are single solves: truncated, as the timer showed them.
+    values["Best"] = best && *best != 0 ? StatsCalculator::format_single(*best) : NO_VALUE;
+    values["Worst"] = worst && *worst != 0 ? StatsCalculator::format_single(*worst) : NO_VALUE;
     if (!stddev || *stddev == 0.0) {
         values["StdDev"] = NO_VALUE;
     } else {

@@ -401,7 +401,7 @@ void MainTimerTab::_on_manual_entered() {
     solve.cube_size = _choice_bar->chosen_size_code();
     // A solve that cannot be stored is kept by the logic, which also shows why.
     const bool stored = _logic.store_solve(solve);
-    _lbl_status->setText(stored ? QStringLiteral("Recorded: ") + QString::fromStdString(StatsCalculator::format_time(*ms))
+    _lbl_status->setText(stored ? QStringLiteral("Recorded: ") + QString::fromStdString(StatsCalculator::format_single(*ms))
                                 : QStringLiteral("Not saved: %1 (kept in memory)").arg(QString::fromStdString(solve.display_text())));
     _input_manual->clear();
     _logic.generate_new_scramble();

@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -155,9 +157,22 @@ TEST_F(HistoryPanelTest, the_text_mode_saves_into_its_log_and_the_backup_undoes_
     EXPECT_EQ(stored(id), original);
     EXPECT_FALSE(editor->last_write_backup());
 
-    // A line with a word for a time is dropped; the rest is written back and shown.
+    // A line with a word for a time refuses the whole text: the box names the line and
+    // the reason, the text stays open to be mended, and nothing is written.
     test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
     test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("-1.000 y\n0.150 R'\nabc D\n1.0004 F\n2.000 U\n"));
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_EQ(prompts.shown().back().kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompts.shown().back().title, QStringLiteral("Moves Not Saved"));
+    EXPECT_THAT(prompts.shown().back().text.toStdString(), HasSubstr("Line 3: abc D\n"));
+    EXPECT_TRUE(editor->is_history_inline_edit_mode());
+    EXPECT_EQ(test::part<QStackedWidget>(*tab, "history_stack")->currentIndex(), 1);
+    EXPECT_EQ(stored(id), original);
+    EXPECT_FALSE(editor->last_write_backup());
+
+    // Mended, the text is written back and shown.
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("-1.000 y\n0.150 R'\n1.0004 F\n2.000 U\n"));
     test::part<QPushButton>(*tab, "btn_history_save")->click();
     EXPECT_FALSE(editor->is_history_inline_edit_mode());
     EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_history_edit_mode")->isChecked());
@@ -167,10 +182,19 @@ TEST_F(HistoryPanelTest, the_text_mode_saves_into_its_log_and_the_backup_undoes_
     EXPECT_EQ(test::shown_solve(*tab).moves_log, edited);
     EXPECT_THAT(history(), Contains("1.000s: F"));
 
-    // A text with no readable line changes nothing and leaves the text mode.
+    // A text with no line at all changes nothing and leaves the text mode; one with
+    // no readable line is refused, and Cancel then leaves it.
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("\n  \n"));
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
+    EXPECT_FALSE(editor->is_history_inline_edit_mode());
+    EXPECT_EQ(stored(id), edited);
     test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
     test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("nothing to read\n\n"));
     test::part<QPushButton>(*tab, "btn_history_save")->click();
+    EXPECT_TRUE(editor->is_history_inline_edit_mode());
+    EXPECT_THAT(prompts.shown().back().text.toStdString(), HasSubstr("Line 1: nothing to read\n"));
+    test::part<QPushButton>(*tab, "btn_history_cancel")->click();
     EXPECT_FALSE(editor->is_history_inline_edit_mode());
     EXPECT_EQ(stored(id), edited);
 
@@ -182,6 +206,59 @@ TEST_F(HistoryPanelTest, the_text_mode_saves_into_its_log_and_the_backup_undoes_
     EXPECT_EQ(stored(id), original);
     EXPECT_EQ(test::shown_solve(*tab).moves_log, stored(id)) << "the log is shown again";
     EXPECT_FALSE(test::part<QPushButton>(*tab, "btn_undo")->isEnabled());
+}
+
+TEST_F(HistoryPanelTest, a_move_the_solves_puzzle_cannot_do_is_refused_with_its_line) {
+    // A 4x4x4 solve of 2.263 s: "Rw'" is a 4x4x4 move but 3.000 s is after the end,
+    // "X9" is no move at all, and a text whose line breaks were lost is several moves.
+    const Moves original{{"R", 0}, {"Rw", 1000}, {"U", 2263}};
+    const std::int64_t id = db.save_time_attack(session, 1714566896.0, 2263, "R U F", 0, {}, original, 4, std::nullopt);
+    click_log(id);
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"0.000 R\n1.000 Rw\n3.000 Rw'", "Line 3: 3.000 Rw'\n3.000 s is after the end of the solve at 2.263 s."},
+        {"0.000 R\n1.000 Rw\n2.000 X9", "Line 3: 2.000 X9\n\"X9\" is not a 4x4x4 move."},
+        {"0.000 R\n1.500 U\n1.000 Rw", "Line 3: 1.000 Rw\n1.000 s is before the previous move at 1.500 s."},
+        {"0.000 l'0.451 D0.752 F'1.212 r1.663 U",
+         "Line 1: 0.000 l'0.451 D0.752 F'1.212 r1.663 U\n\"l'0.451 D0.752 F'1.212 r1.663 U\" is more than one move"},
+    };
+    show_tab();
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QString::fromUtf8(c.text));
+        test::part<QPushButton>(*tab, "btn_history_save")->click();
+        ASSERT_FALSE(prompts.shown().empty());
+        EXPECT_EQ(prompts.shown().back().title, QStringLiteral("Moves Not Saved"));
+        EXPECT_THAT(prompts.shown().back().text.toStdString(), HasSubstr(c.says));
+        EXPECT_TRUE(editor->is_history_inline_edit_mode());
+        EXPECT_EQ(stored(id), original);
+    }
+    EXPECT_FALSE(editor->last_write_backup());
+
+    if (const QByteArray shot = qgetenv("KORVANE_SHOT_DIR"); !shot.isEmpty()) {
+        // The box as a user sees it, beside the text it refers to.
+        QMessageBox box(QMessageBox::Warning, prompts.shown().back().title, prompts.shown().back().text,
+                        QMessageBox::Ok, &host);
+        box.setTextFormat(Qt::PlainText);
+        box.show();
+        box.move(host.mapToGlobal(QPoint(500, 300)));
+        QApplication::processEvents();
+        QImage image = host.grab().toImage();
+        QPainter painter(&image);
+        painter.drawPixmap(host.mapFromGlobal(box.mapToGlobal(QPoint(0, 0))), box.grab());
+        painter.end();
+        image.save(QString::fromLocal8Bit(shot) + QStringLiteral("/k85-2.png"));
+    }
+
+    // The same text with the moves a 4x4x4 makes is saved.
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.000 R\n1.000 Rw'\n2.263 3Rw2"));
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
+    EXPECT_FALSE(editor->is_history_inline_edit_mode());
+    EXPECT_EQ(stored(id), (Moves{{"R", 0}, {"Rw'", 1000}, {"3Rw2", 2263}}));
 }
 
 TEST_F(HistoryPanelTest, loading_another_log_drops_the_text_and_writes_nothing) {

@@ -54,15 +54,16 @@ TEST(Square1ScrambleTokens, read_both_written_forms) {
     }
 }
 
-TEST(ReplayClockText, two_decimals_with_sign) {
+TEST(ReplayClockText, two_decimals_truncated_with_sign) {
     struct Case {
         std::int64_t ms;
         const char* text;
     };
     constexpr Case cases[] = {
         {0, "0.00"},        {-1500, "-1.50"},   {12340, "12.34"},   {12344, "12.34"},
-        {12345, "12.35"},   {5, "0.01"},        {4, "0.00"},        {65000, "65.00"},
-        {-3, "-0.00"},      {-12345, "-12.35"}, {999995, "1000.00"},
+        {12345, "12.34"},   {12349, "12.34"},   {5, "0.00"},        {65000, "65.00"},
+        {-3, "-0.00"},      {-12345, "-12.34"}, {999995, "999.99"}, {2263, "2.26"},
+        {1129, "1.12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);

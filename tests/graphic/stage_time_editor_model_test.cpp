@@ -163,6 +163,45 @@ TEST(StageTimeEditorInfo, f2l_all_shows_the_f2l_span_after_the_cross) {
     EXPECT_EQ(model.table_texts().f2l_all_time_text, "7.50s (+5.00)");
 }
 
+TEST(StageTimeEditorSave, f2l_all_follows_the_stage_that_finished_the_pairs) {
+    struct Case {
+        const char* name;
+        std::vector<StageSplit> splits;
+        std::size_t edited;              // the entry given a new cumulative time
+        const char* typed;
+        std::vector<std::string> order;  // the saved stages in time order
+        std::int64_t f2l_all_ms;
+    };
+    const Case cases[] = {
+        // All four pairs came with the cross: there is no "F2L #4" to follow.
+        {"XXXX Cross",
+         {{"XXXX Cross", 4350}, {"F2L All", 4350}, {"OLL", 7000}, {"PLL", 10000}},
+         0, "3",
+         {"XXXX Cross", "F2L All", "OLL", "PLL"},
+         3000},
+        {"XX Cross then two pairs",
+         {{"XX Cross", 2000}, {"F2L #3", 3000}, {"F2L #4", 4350}, {"F2L All", 4350}, {"OLL", 7000}, {"PLL", 10000}},
+         2, "+1",
+         {"XX Cross", "F2L #3", "F2L #4", "F2L All", "OLL", "PLL"},
+         5500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ReplayMove> moves;
+        for (std::int64_t t = 500; t <= 10000; t += 500) moves.push_back({"R", t});
+        StageTimeEditorModel model(c.splits, moves, 10000);
+        ASSERT_TRUE(model.apply_time_text(c.edited, c.typed));
+        const StageEditSaveResult r = model.save(moves, false);
+        ASSERT_TRUE(r.ok);
+        std::vector<std::string> order;
+        for (const StageSplit& sp : splits_in_time_order(r.splits)) order.push_back(sp.stage);
+        EXPECT_EQ(order, c.order);
+        for (const StageSplit& sp : r.splits) {
+            if (sp.stage == "F2L All") EXPECT_EQ(sp.time, c.f2l_all_ms);
+        }
+    }
+}
+
 TEST(StageTimeEditorSave, saving_without_an_edit_writes_nothing) {
     const StageTimeEditorModel model = four_stage_model();
     const StageEditSaveResult r = model.save(four_stage_moves(), false);

@@ -49,7 +49,8 @@ TEST(TimedSolveRules, history_and_split_texts) {
     EXPECT_EQ(history_inspection_row("y2"), "Insp: y2");
     EXPECT_EQ(history_move_row(0, "R"), "0.00s: R");
     EXPECT_EQ(history_move_row(1234, "U'"), "1.23s: U'");
-    EXPECT_EQ(history_move_row(61995, "F"), "62.00s: F");
+    // The clock of a solve is cut, never rounded up to a time not yet reached.
+    EXPECT_EQ(history_move_row(61995, "F"), "61.99s: F");
     EXPECT_EQ(split_time_text(8760), "8.76s");
 }
 

@@ -134,7 +134,8 @@ PlainMean plain_best_mo(const std::vector<SolveData>& list, std::size_t n, bool 
     }
     if (!found) return {{}, "-"};
     const auto value = static_cast<std::int64_t>(best_sum / best_count);
-    return {{value, best_start}, SC::format_time(value)};
+    // A mean of one is a single solve, cut like one.
+    return {{value, best_start}, n == 1 ? SC::format_single(value) : SC::format_time(value)};
 }
 
 struct History {

@@ -33,7 +33,7 @@ std::vector<SolveData> ramp(int count) {
     return out;
 }
 
-TEST(FormatTime, rounds_like_printf_then_writes_minutes) {
+TEST(FormatTime, rounds_half_up_then_writes_minutes) {
     struct Case {
         std::optional<std::int64_t> ms;
         const char* text;
@@ -49,14 +49,64 @@ TEST(FormatTime, rounds_like_printf_then_writes_minutes) {
         {119996, "2:00.00"},
         {720000, "12:00.00"},
         {3600000, "60:00.00"},
-        {5, "0.01"},        // 0.005 is stored a little above the half
-        {1005, "1.00"},     // 1.005 is stored a little below the half
-        {1006, "1.01"},
+        // A half goes up from the whole milliseconds, whichever way the double of
+        // the seconds would lean (1.005 and 10.305 are stored a little below it).
+        {5, "0.01"},
+        {1005, "1.01"},
+        {10305, "10.31"},
+        {14925, "14.93"},
+        {1004, "1.00"},
         {-1500, "-1.50"},
+        {-1505, "-1.51"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ms ? std::to_string(*c.ms) : "absent");
         EXPECT_EQ(SC::format_time(c.ms), c.text);
+    }
+}
+
+TEST(FormatSingle, truncates_to_hundredths_then_writes_minutes) {
+    struct Case {
+        std::optional<std::int64_t> ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::nullopt, "DNF"}, {0, "0.00"},          {1129, "1.12"},       {9999, "9.99"},
+        {59999, "59.99"},      {60000, "1:00.00"},   {65439, "1:05.43"},   {119999, "1:59.99"},
+        {5, "0.00"},           {-1509, "-1.50"},     {-5, "0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms ? std::to_string(*c.ms) : "absent");
+        EXPECT_EQ(SC::format_single(c.ms), c.text);
+    }
+}
+
+// Singles are cut, means and averages rounded: the same solves read the same way in
+// every panel that shows them.
+TEST(DisplayRule, singles_truncate_and_averages_round) {
+    struct Case {
+        const char* name;
+        std::vector<SolveData> list;
+        std::string (*stat)(const std::vector<SolveData>&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"best Mo3 of a 10.305 mean", solves({{10000}, {10917}, {10000}}),
+         [](const std::vector<SolveData>& l) { return SC::calculate_best_mo(l, 3); }, "10.31"},
+        {"Mo3 of a 10.0066 mean", solves({{10000}, {10000}, {10020}}),
+         [](const std::vector<SolveData>& l) { return SC::calculate_mo(l, 3); }, "10.01"},
+        {"Ao5 of 14.925", solves({{10000}, {14900}, {14925}, {14950}, {20000}}),
+         [](const std::vector<SolveData>& l) { return SC::calculate_ao(l, 5); }, "14.93"},
+        {"best single 1.129", solves({{1129}, {1500}}),
+         [](const std::vector<SolveData>& l) { return SC::get_best(l); }, "1.12"},
+        {"worst single 59.999", solves({{1129}, {59999}}),
+         [](const std::vector<SolveData>& l) { return SC::get_worst(l); }, "59.99"},
+        {"best single through a custom item", solves({{1129}, {1500}}),
+         [](const std::vector<SolveData>& l) { return SC::calculate_best_mo(l, 1); }, "1.12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.stat(c.list), c.text);
     }
 }
 
@@ -76,8 +126,9 @@ TEST(SummaryStats, mean_median_std_dev_best_worst) {
         {"odd count median", seconds({5, 1, 100}), "35.33", "5.00", "45.76", "1.00", "1:40.00"},
         {"DNF ignored, not worst", seconds({10, D, 20}), "15.00", "15.00", "5.00", "10.00", "20.00"},
         {"plus two counts", solves({plus2(9000), {10500}}), "10.75", "10.75", "0.25", "10.50", "11.00"},
-        // 1005.5 ms truncates to 1005, which prints as 1.00; rounding would give 1.01.
-        {"mean and median truncate", solves({{1005}, {1006}}), "1.00", "1.00", "0.00", "1.00", "1.01"},
+        // The mean 1005.5 ms is kept as 1005 and shown rounded, 1.01, as the exact mean
+        // rounds; the singles are cut: best 1.00 and worst 1.00.
+        {"mean rounds, singles cut", solves({{1005}, {1006}}), "1.01", "1.01", "0.00", "1.00", "1.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,14 +197,16 @@ INSTANTIATE_TEST_SUITE_P(Stats, WindowStatTest, testing::ValuesIn(std::vector<Wi
     {"ao40_trims_two_dnfs", Op::AO, concat(seconds({D, D}), ramp(38)), 40, "20.50"},
     {"ao50_trims_two", Op::AO, ramp(50), 50, "25.50"},
     {"ao100_trims_five", Op::AO, ramp(100), 100, "50.50"},
-    {"ao_truncates", Op::AO, solves({{1005}, {1006}, {1006}, {1005}, {1001}, {9999}}), 5, "1.00"},
+    // The average 1005.67 ms is kept as 1005 and shown as the exact value rounds.
+    {"ao_rounds_the_average", Op::AO, solves({{1005}, {1006}, {1006}, {1005}, {1001}, {9999}}), 5, "1.01"},
     {"mo3_one_dnf", Op::MO, seconds({1, D, 3}), 3, "DNF"},
     {"mo3_dnf_left_out", Op::MO_EXCL, seconds({1, D, 3}), 3, "2.00"},
     {"mo3_all_dnf_left_out", Op::MO_EXCL, seconds({D, D, D}), 3, "DNF"},
     {"mo3_too_few", Op::MO, seconds({1, 2}), 3, "-"},
     {"mo1_last_solve", Op::MO, seconds({1, 7}), 1, "7.00"},
     {"mo_zero_n", Op::MO_EXCL, seconds({1, 2}), 0, "-"},
-    {"mo_truncates", Op::MO, solves({{1005}, {1006}}), 2, "1.00"},
+    {"mo_rounds_the_mean", Op::MO, solves({{1005}, {1006}}), 2, "1.01"},
+    {"mo_rounds_down_below_the_half", Op::MO, solves({{1004}, {1005}}), 2, "1.00"},
     // Best windows.
     {"best_ao5_too_few", Op::BEST_AO, seconds({1, 2, 3, 4}), 5, "-"},
     {"best_ao5_every_window_two_dnfs", Op::BEST_AO, two_dnfs_per_window, 5, "-"},

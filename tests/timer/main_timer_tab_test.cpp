@@ -473,6 +473,8 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
     const Case cases[] = {
         {"136", 1360, "Recorded: 1.36"}, {"1:30.55", 90550, "Recorded: 1:30.55"}, {"12.3", 12300, "Recorded: 12.30"},
         {"75.5", 75500, "Recorded: 1:15.50"},
+        // A single is cut to hundredths, never rounded up to a time it did not reach.
+        {"59.999", 59999, "Recorded: 59.99"}, {"1.129", 1129, "Recorded: 1.12"},
         {"abc", 0, "Not recorded: \"abc\" is not a time. Type 355, 12.3 or 1:30.55."},
         {"0", 0, "Not recorded: a time must be above zero."},
         {"0:00.000", 0, "Not recorded: a time must be above zero."},
@@ -501,7 +503,7 @@ TEST_F(MainTimerTabTest, typed_times_with_two_decimals) {
         EXPECT_TRUE(input_manual()->text().isEmpty());
         EXPECT_EQ(cumulative_model()->rowCount(), static_cast<int>(rows));
     }
-    EXPECT_EQ(stats_marks, 4);
+    EXPECT_EQ(stats_marks, static_cast<int>(rows)) << "one mark per recorded time";
 
     const auto stored = db.get_all_solves();
     EXPECT_EQ(stored[0].scramble, "R U");

@@ -203,6 +203,19 @@ TEST(TimerStatsPanel, session_tab_rows_follow_the_items_with_separators) {
     EXPECT_EQ(r.rows, expected);
 }
 
+TEST(TimerStatsPanel, best_single_is_cut_and_best_mean_rounded) {
+    // 1.129 is shown 1.12 on the big timer, so the panel's Best says the same; the best
+    // Mo3 is the mean 10.305... of 10.000, 10.917 and 10.000, rounded to 10.31 (every
+    // window with the 1.129 holds two slow solves).
+    std::vector<SolveData> solves = {solve(10000), solve(10917), solve(10000), solve(30000),
+                                     solve(30000), solve(1129)};
+    auto in = tab(solves, {item("mo", "Best", 1, true), item("mo", "Best Mo3", 3, true)});
+    in.tab_name = "Evening";
+    const auto r = render(build_timer_stats_html(in));
+    const std::vector<std::vector<std::string>> expected = {{"Solves", "6"}, {"Best", "1.12"}, {"Best Mo3", "10.31"}};
+    EXPECT_EQ(r.rows, expected);
+}
+
 TEST(TimerStatsPanel, user_text_is_escaped) {
     std::vector<SolveData> solves = {solve(10000)};
     auto in = tab(solves, {item("count", "<b>N</b> & co")});
