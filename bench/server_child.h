@@ -9,12 +9,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,11 +67,14 @@ inline double at_fraction(const std::vector<double>& sorted, double q) {
     return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
 }
 
-// A non-blocking TCP_NODELAY connection to 127.0.0.1:port from the loopback address `from`;
-// -1 when it could not be made.
-inline int dial(int port, const std::string& from = "127.0.0.1") {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A non-blocking TCP_NODELAY socket bound to the loopback address `from` whose connect to
+// 127.0.0.1:port has been started; -1 when it could not be. `receive_buffer`, when above
+// 0, is set before the connect, where it still decides the window the peer is offered.
+// The connect may still be under way: the socket turns writable once it is done.
+inline int dial_started(int port, const std::string& from = "127.0.0.1", int receive_buffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
+    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in src{};
     src.sin_family = AF_INET;
     ::inet_pton(AF_INET, from.c_str(), &src.sin_addr);
@@ -76,18 +82,57 @@ inline int dial(int port, const std::string& from = "127.0.0.1") {
         ::close(fd);
         return -1;
     }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
         ::close(fd);
         return -1;
     }
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
+}
+
+// A non-blocking TCP_NODELAY connection to 127.0.0.1:port from the loopback address `from`,
+// connected when it is returned (waited for at most 10 s); -1 when it could not be made.
+inline int dial(int port, const std::string& from = "127.0.0.1", int receive_buffer = 0) {
+    const int fd = dial_started(port, from, receive_buffer);
+    if (fd < 0) return -1;
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::poll(&p, 1, 10000) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Raises this process's open-file limit to its hard limit (children inherit it); the new
+// soft limit.
+inline long raise_fd_limit() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return -1;
+    r.rlim_cur = r.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &r);
+    ::getrlimit(RLIMIT_NOFILE, &r);
+    return static_cast<long>(r.rlim_cur);
+}
+
+// The "Max open files" soft limit of a running process, as /proc shows it; -1 when unknown.
+inline long fd_limit_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    for (int i = 0; i < 64 && std::getline(in, line); ++i)
+        if (line.rfind("Max open files", 0) == 0) {
+            std::istringstream fields(line.substr(14));
+            std::string soft;
+            fields >> soft;
+            return soft == "unlimited" ? -1 : std::atol(soft.c_str());
+        }
+    return -1;
 }
 
 // The server program as a child process. The constructor makes its data folder
@@ -157,8 +202,17 @@ public:
     void stop() {
         if (_pid > 0) {
             ::kill(_pid, SIGTERM);
+            // A server stuck in a long pass of work never reaches its quit: it is killed.
             int status = 0;
-            ::waitpid(_pid, &status, 0);
+            bool ended = false;
+            for (int i = 0; i < 100 && !ended; ++i) {
+                ended = ::waitpid(_pid, &status, WNOHANG) == _pid;
+                if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!ended) {
+                ::kill(_pid, SIGKILL);
+                ::waitpid(_pid, &status, 0);
+            }
             if (_running) *_running = -1;
             _pid = -1;
         }

@@ -1,0 +1,1187 @@
+// deps: korvane_protocol korvane_storage
+// Seven ways of hurting everybody else on the battle server, each run against the real
+// korvane-battle-server (build/src/server/korvane-battle-server, or the path in
+// KORVANE_BATTLE_SERVER) started afresh with its shipped limits. The only options given
+// are for set-up: fast hashing and fast registrations for the accounts the bench makes
+// beforehand, and not even those in the registration scenario.
+//
+// Beside each attack two well-behaved clients are measured:
+//   - a logged-in client at 127.0.0.1 that sends a PING every 50 ms (p50, p95, max of the
+//     round trips; a PING still unanswered counts with its age);
+//   - a fresh login once a second from a fresh address (127.0.0.200-249): connect, LOGIN,
+//     LOGIN_OK; a failure counts as the 10 s time-out.
+// and the server's CPU (utime + stime from /proc/<pid>/stat, in % of one core) and resident
+// memory (VmRSS from /proc/<pid>/status, peak and after). Each scenario prints a quiet
+// window, the attack window and the window after the attacker stopped.
+//
+// Scenarios (sizes at --scale 1, durations at --time 1):
+//   fanout      a user with 300 online followers, each following 100 accounts, toggles
+//               stealth and renames itself 40 times a second for 15 s; 30 s after it left
+//   slots       3,000 idle sockets from 60 addresses (127.0.1.x), reopened as soon as the
+//               server closes them, for 35 s
+//   nonreaders  850 logged-in connections with a small receive window that never read,
+//               while 50 users chat 500-character lines for 30 s
+//   parse       40 logged-in connections on 20 addresses send 4 MiB PING lines of 1.39
+//               million empty objects for 20 s
+//   register    one address registers as fast as it is answered while a user at another
+//               address registers 6 accounts (default registration limits and hashing)
+//   roomlists   200 rooms with 40-emoji names and 100-emoji comments, 100 lobby listeners;
+//               one user creates and leaves a room 20 times a second for 20 s
+//   texts       chat lines, room names and comments holding NUL, CR/LF, U+202E, U+200B and
+//               U+2066: refused, removed or passed on to a listener
+// Only loopback traffic. Every loop is bounded in count and time, and each scenario has a
+// time guard that ends the whole program.
+//
+//   build/bench/battle_server_abuse_bench [--scale F] [--time F] [--quick] [scenario...]
+//   (--quick: --scale 0.1 --time 0.3)
+
+#include "protocol/online_packet.h"
+#include "protocol/online_payloads.h"
+#include "protocol/packet_line_reader.h"
+#include "storage/account_store.h"
+
+#include "battle_bench_client.h"
+#include "server_child.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace korvane;
+using bench::Conn;
+using bench::dial;
+using bench::dial_started;
+using bench::log_in;
+using bench::register_all;
+using bench::Watcher;
+using Steady = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string g_server_path;
+std::atomic<pid_t> g_server_pid{-1};
+double g_scale = 1.0;
+double g_time = 1.0;
+
+int scaled(int n, int least = 1) { return std::max(least, static_cast<int>(std::lround(n * g_scale))); }
+int seconds_of(int s, int least = 2) { return std::max(least, static_cast<int>(std::lround(s * g_time))); }
+
+double ms_since(Steady::time_point t) { return std::chrono::duration<double, std::milli>(Steady::now() - t).count(); }
+
+// Sleeps until `end` in short steps, so that a stop flag is seen soon.
+void sleep_until(Steady::time_point end, const std::atomic<bool>* stop = nullptr) {
+    for (int i = 0; i < 100000 && Steady::now() < end && !(stop && *stop); ++i)
+        std::this_thread::sleep_for(std::min<Steady::duration>(50ms, end - Steady::now()));
+}
+
+// Printable form of a text: bytes outside printable ASCII as \xNN.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u >= 0x20 && u < 0x7F && u != '\\') {
+            out += ch;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// ---- The measuring companions
+
+// Fresh logins from fresh addresses, one a second, each its own connection closed after
+// LOGIN_OK. Several may be under way at once (a slow one does not hold up the next).
+class FreshLogins {
+public:
+    static constexpr int ACCOUNTS = 12;  // more than can be under way at once (10 s / 1 s)
+    static constexpr double TIMEOUT_MS = 10000.0;
+
+    static std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (int i = 0; i < ACCOUNTS; ++i) out.push_back("fresh" + std::to_string(i));
+        return out;
+    }
+    void start(int port) {
+        _port = port;
+        _thread = std::thread([this] { _run(); });
+    }
+    void stop() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+    }
+    ~FreshLogins() { stop(); }
+    // The logins finished since the last call.
+    std::string take_window() {
+        std::vector<std::pair<double, bool>> taken;
+        {
+            const std::lock_guard lock(_mutex);
+            taken.swap(_results);
+        }
+        if (taken.empty()) return "fresh_login_ms none";
+        std::vector<double> ms;
+        int ok = 0, quick = 0;
+        for (const auto& [t, good] : taken) {
+            ms.push_back(good ? t : TIMEOUT_MS);
+            ok += good;
+            quick += good && t <= 2000.0;
+        }
+        std::sort(ms.begin(), ms.end());
+        char text[200];
+        std::snprintf(text, sizeof text, "fresh_login_ms p50 %.0f p95 %.0f max %.0f (%zu logins, %d ok, %d within 2 s)",
+                      bench::at_fraction(ms, 0.5), bench::at_fraction(ms, 0.95), ms.back(), ms.size(), ok, quick);
+        return text;
+    }
+
+private:
+    struct Probe {
+        int fd = -1;
+        Steady::time_point at;
+        bool sent = false;
+        std::string login;
+        PacketLineReader reader;
+    };
+    void _done(Probe& p, bool ok) {
+        const double ms = ms_since(p.at);
+        if (p.fd >= 0) ::close(p.fd);
+        p.fd = -1;
+        const std::lock_guard lock(_mutex);
+        _results.emplace_back(ms, ok);
+    }
+    void _run() {
+        std::vector<Probe> probes;
+        auto next = Steady::now();
+        const auto end = Steady::now() + 20min;
+        for (int k = 0; !_stop && Steady::now() < end;) {
+            if (Steady::now() >= next) {
+                Probe p;
+                p.at = Steady::now();
+                p.fd = dial_started(_port, "127.0.0." + std::to_string(200 + k % 50));
+                const std::string name = "fresh" + std::to_string(k % ACCOUNTS);
+                p.login = OnlinePacket::build_login(name, name, bench::PASSWORD);
+                ++k;
+                next += 1s;
+                if (p.fd < 0) _done(p, false);
+                else probes.push_back(std::move(p));
+            }
+            std::vector<pollfd> fds;
+            for (const Probe& p : probes) fds.push_back(pollfd{p.fd, static_cast<short>(p.sent ? POLLIN : POLLOUT), 0});
+            if (fds.empty()) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
+            ::poll(fds.data(), fds.size(), 10);
+            for (std::size_t i = 0; i < probes.size(); ++i) {
+                Probe& p = probes[i];
+                const short ev = fds[i].revents;
+                if (!p.sent && ev) {
+                    int error = 0;
+                    socklen_t size = sizeof error;
+                    ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                    if (error != 0 ||
+                        ::send(p.fd, p.login.data(), p.login.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(p.login.size())) {
+                        _done(p, false);
+                        continue;
+                    }
+                    p.sent = true;
+                } else if (p.sent && ev) {
+                    char buf[65536];
+                    for (int r = 0; r < 16 && p.fd >= 0; ++r) {
+                        const ssize_t n = ::recv(p.fd, buf, sizeof buf, 0);
+                        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                        if (n <= 0) {
+                            _done(p, false);
+                            break;
+                        }
+                        for (const std::string& line : p.reader.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+                            const auto packet = OnlinePacket::parse(line);
+                            if (!packet) continue;
+                            if (packet->type == "LOGIN_OK" || packet->type == "LOGIN_FAIL") {
+                                _done(p, packet->type == "LOGIN_OK");
+                                break;
+                            }
+                        }
+                    }
+                }
+                if (p.fd >= 0 && ms_since(p.at) >= TIMEOUT_MS) _done(p, false);
+            }
+            probes.erase(std::remove_if(probes.begin(), probes.end(), [](const Probe& p) { return p.fd < 0; }), probes.end());
+        }
+        for (Probe& p : probes)
+            if (p.fd >= 0) ::close(p.fd);
+    }
+    int _port = 0;
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+    std::mutex _mutex;
+    std::vector<std::pair<double, bool>> _results;
+};
+
+// The server's CPU time and resident memory, sampled every 100 ms.
+class Monitor {
+public:
+    void start(pid_t pid) {
+        _pid = pid;
+        _thread = std::thread([this] {
+            const auto end = Steady::now() + 20min;
+            while (!_stop && Steady::now() < end) {
+                Sample s{Steady::now(), bench::cpu_ticks(_pid), test::status_kib(static_cast<long>(_pid))};
+                {
+                    const std::lock_guard lock(_mutex);
+                    _samples.push_back(s);
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        });
+    }
+    void stop() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+    }
+    ~Monitor() { stop(); }
+    // Percent of one core between the samples nearest the two times.
+    double cpu_percent(Steady::time_point from, Steady::time_point to) {
+        const std::lock_guard lock(_mutex);
+        const Sample* a = _at(from);
+        const Sample* b = _at(to);
+        if (!a || !b || b->at <= a->at) return 0.0;
+        return 100.0 * bench::cpu_seconds(b->ticks - a->ticks) / std::chrono::duration<double>(b->at - a->at).count();
+    }
+    // The CPU of consecutive steps of the window, as text.
+    std::string cpu_series(Steady::time_point from, Steady::time_point to, std::chrono::seconds step) {
+        std::string out;
+        for (auto t = from; t + step <= to + 100ms && out.size() < 2000; t += step) {
+            char v[24];
+            std::snprintf(v, sizeof v, " %.0f", cpu_percent(t, std::min(t + step, to)));
+            out += v;
+        }
+        return out;
+    }
+    long peak_kib(Steady::time_point from, Steady::time_point to) {
+        const std::lock_guard lock(_mutex);
+        long peak = 0;
+        for (const Sample& s : _samples)
+            if (s.at >= from && s.at <= to) peak = std::max(peak, s.rss_kib);
+        return peak;
+    }
+    long kib_at(Steady::time_point t) {
+        const std::lock_guard lock(_mutex);
+        const Sample* s = _at(t);
+        return s ? s->rss_kib : 0;
+    }
+
+private:
+    struct Sample {
+        Steady::time_point at;
+        long long ticks;
+        long rss_kib;
+    };
+    const Sample* _at(Steady::time_point t) const {
+        const Sample* best = nullptr;
+        for (const Sample& s : _samples)
+            if (!best || std::chrono::abs(s.at - t) < std::chrono::abs(best->at - t)) best = &s;
+        return best;
+    }
+    pid_t _pid = -1;
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+    std::mutex _mutex;
+    std::vector<Sample> _samples;
+};
+
+// Reads and drops what many connections receive, counting bytes per connection; a PING on
+// each every 20 s, as a client sends, so that none is closed as idle.
+class Drainer {
+public:
+    explicit Drainer(std::vector<int> fds) : _fds(std::move(fds)), _bytes(_fds.size()), _closed(_fds.size()) {
+        for (auto& b : _bytes) b = 0;
+        for (auto& c : _closed) c = false;
+        _thread = std::thread([this] { _run(); });
+    }
+    ~Drainer() { stop(); }
+    void stop() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+    }
+    std::vector<long long> bytes() const {
+        std::vector<long long> out;
+        for (const auto& b : _bytes) out.push_back(b);
+        return out;
+    }
+    int closed() const {
+        int n = 0;
+        for (const auto& c : _closed) n += c;
+        return n;
+    }
+
+private:
+    void _run() {
+        const std::string ping = OnlinePacket::build("PING");
+        auto next_ping = Steady::now() + 20s;
+        const auto end = Steady::now() + 20min;
+        std::vector<pollfd> p;
+        char buf[65536];
+        while (!_stop && Steady::now() < end) {
+            if (Steady::now() >= next_ping) {
+                next_ping += 20s;
+                for (std::size_t i = 0; i < _fds.size(); ++i)
+                    if (!_closed[i]) ::send(_fds[i], ping.data(), ping.size(), MSG_NOSIGNAL);
+            }
+            p.clear();
+            for (std::size_t i = 0; i < _fds.size(); ++i) p.push_back(pollfd{_closed[i] ? -1 : _fds[i], POLLIN, 0});
+            if (::poll(p.data(), p.size(), 20) <= 0) continue;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                if (!p[i].revents) continue;
+                for (int r = 0; r < 16; ++r) {
+                    const ssize_t n = ::recv(_fds[i], buf, sizeof buf, 0);
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                    if (n <= 0) {
+                        _closed[i] = true;
+                        break;
+                    }
+                    _bytes[i] += n;
+                }
+            }
+        }
+    }
+    std::vector<int> _fds;
+    std::vector<std::atomic<long long>> _bytes;
+    std::vector<std::atomic<bool>> _closed;
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+};
+
+// The server of one scenario with its measuring companions.
+class Scene {
+public:
+    explicit Scene(const char* name) : _name(name), _server("abuse-bench") {}
+    ~Scene() {
+        _fresh.stop();
+        _watcher.stop();
+        _monitor.stop();
+        _server.stop();
+    }
+    // Starts the server, registers the measuring clients' accounts and `accounts`, and
+    // starts the watcher, the fresh logins and the monitor. `setup_options`: false for
+    // the server's defaults in everything.
+    bool start(const std::vector<std::string>& accounts, bool setup_options = true) {
+        const std::vector<std::string> options =
+            setup_options ? std::vector<std::string>{"--hash-iterations", "1000", "--registrations-per-second", "1000"}
+                          : std::vector<std::string>{};
+        if (!_server.start(g_server_path, options, &g_server_pid)) return false;
+        std::printf("%s (server pid %d, its open-file limit %ld)\n", _name, static_cast<int>(_server.pid()),
+                    bench::fd_limit_of(_server.pid()));
+        std::vector<std::string> names = {"watcher"};
+        for (const std::string& n : FreshLogins::names()) names.push_back(n);
+        names.insert(names.end(), accounts.begin(), accounts.end());
+        const auto begin = Steady::now();
+        if (!register_all(_server.port(), names)) return false;
+        std::printf("  setup: %zu accounts registered in %.1f s\n", names.size(), ms_since(begin) / 1000.0);
+        _monitor.start(_server.pid());
+        return _watcher.start(_server.port());
+    }
+    void start_fresh_logins() { _fresh.start(_server.port()); }
+    bench::ServerChild& server() { return _server; }
+    int port() const { return _server.port(); }
+    Monitor& monitor() { return _monitor; }
+
+    // A quiet window before the attack.
+    void quiet(int seconds) {
+        _watcher.take_window();
+        _fresh.take_window();
+        const auto begin = Steady::now();
+        sleep_until(begin + std::chrono::seconds(seconds));
+        _print("quiet", begin, Steady::now(), false);
+        _attack_begin = Steady::now();
+        _rss_start = _monitor.kib_at(_attack_begin);
+    }
+    // Ends the attack window (the attack still on) and prints it.
+    void attack_window_done() {
+        _attack_end = Steady::now();
+        _print("attack", _attack_begin, _attack_end, false);
+    }
+    // Watches `seconds` after the attack stopped and prints that window and the memory.
+    void after(int seconds) {
+        _watcher.take_window();
+        _fresh.take_window();
+        const auto begin = Steady::now();
+        sleep_until(begin + std::chrono::seconds(seconds));
+        const auto end = Steady::now();
+        _print("after", begin, end, true);
+        const long peak = _monitor.peak_kib(_attack_begin, end);
+        const long last = _monitor.kib_at(end);
+        std::printf("  server_rss_mib start %.1f peak %.1f (+%.1f) after %.1f (+%.1f)\n", _rss_start / 1024.0, peak / 1024.0,
+                    (peak - _rss_start) / 1024.0, last / 1024.0, (last - _rss_start) / 1024.0);
+    }
+    long rss_start_kib() const { return _rss_start; }
+    Steady::time_point attack_begin() const { return _attack_begin; }
+
+private:
+    void _print(const char* label, Steady::time_point begin, Steady::time_point end, bool series) {
+        const double secs = std::chrono::duration<double>(end - begin).count();
+        std::printf("  %s (%.0f s): %s\n", label, secs, _watcher.take_window().c_str());
+        std::printf("  %s: %s\n", label, _fresh.take_window().c_str());
+        std::printf("  %s: server_cpu_percent_of_one_core %.1f", label, _monitor.cpu_percent(begin, end));
+        if (series) {
+            // Steps of 5 s, or of 1 s in a short window, to show how soon the server is idle again.
+            const auto step = end - begin >= 10s ? 5s : 1s;
+            std::printf("  by %d s:%s", static_cast<int>(step.count()), _monitor.cpu_series(begin, end, step).c_str());
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    const char* _name;
+    bench::ServerChild _server;
+    Watcher _watcher;
+    FreshLogins _fresh;
+    Monitor _monitor;
+    Steady::time_point _attack_begin = Steady::now();
+    Steady::time_point _attack_end = Steady::now();
+    long _rss_start = 0;
+};
+
+// Logs in the accounts, each from the address `address_of(i)`, from 8 threads; the
+// connections in the order of the names (nothing where a login failed).
+std::vector<std::unique_ptr<Conn>> log_in_all(int port, const std::vector<std::string>& names,
+                                              const std::function<std::string(int)>& address_of, int receive_buffer = 0) {
+    std::vector<std::unique_ptr<Conn>> out(names.size());
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = next++; i < static_cast<int>(names.size()); i = next++)
+                out[static_cast<std::size_t>(i)] = log_in(port, names[static_cast<std::size_t>(i)], address_of(i), receive_buffer);
+        });
+    for (auto& t : threads) t.join();
+    return out;
+}
+
+int count_live(const std::vector<std::unique_ptr<Conn>>& conns) {
+    return static_cast<int>(std::count_if(conns.begin(), conns.end(), [](const auto& c) { return c != nullptr; }));
+}
+
+std::vector<int> fds_of(const std::vector<std::unique_ptr<Conn>>& conns) {
+    std::vector<int> fds;
+    for (const auto& c : conns)
+        if (c) fds.push_back(c->fd);
+    return fds;
+}
+
+std::vector<std::string> numbered(const std::string& stem, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; ++i) out.push_back(stem + std::to_string(i));
+    return out;
+}
+
+// Whether the server closed the connection: what waits is read (at most 64 MiB) up to the end.
+bool closed_by_peer(int fd) {
+    char buf[65536];
+    for (int i = 0; i < 1024; ++i) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0) return true;
+        if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+    return false;
+}
+
+// ---- 1 fanout
+
+int fanout() {
+    const int followers = scaled(300);
+    const int follows = std::max(2, scaled(100));
+    const int pool = follows - 1;
+    const int during = seconds_of(15);
+    const int after = seconds_of(30);
+    Scene scene("fanout");
+    std::vector<std::string> names = {"star"};
+    const auto fans = numbered("fan", followers);
+    const auto others = numbered("pool", pool);
+    names.insert(names.end(), fans.begin(), fans.end());
+    names.insert(names.end(), others.begin(), others.end());
+    if (!scene.start(names)) return 1;
+    {
+        // The follow graph goes straight into the account file (the server reads it from
+        // there each time): through the server it would take minutes of friend lists.
+        const auto begin = Steady::now();
+        AccountStore store(scene.server().data_dir() + "/accounts.db");
+        for (const std::string& fan : fans) {
+            store.add_friend(fan, "star");
+            for (const std::string& other : others) store.add_friend(fan, other);
+        }
+        std::printf("  setup: %d followers following %d accounts each, written in %.1f s\n", followers, follows,
+                    ms_since(begin) / 1000.0);
+    }
+    const auto begin = Steady::now();
+    auto fan_conns = log_in_all(scene.port(), fans, [](int i) { return "127.0.4." + std::to_string(1 + i / 25); });
+    auto star = log_in(scene.port(), "star", "127.0.4.250");
+    if (!star) return 1;
+    std::printf("  setup: %d followers and the star logged in in %.1f s\n", count_live(fan_conns), ms_since(begin) / 1000.0);
+    Drainer drain(fds_of(fan_conns));
+    scene.start_fresh_logins();
+    scene.quiet(3);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0}, answered{0};
+    std::thread attack([&] {
+        const auto end = Steady::now() + std::chrono::seconds(during + 5);
+        auto next = Steady::now();
+        for (int k = 0; !stop && Steady::now() < end && !star->closed; ) {
+            if (Steady::now() >= next) {
+                // Stealth on, a new name, stealth off, the old name: every one changes what
+                // the followers see.
+                switch (k % 4) {
+                    case 0: star->write(OnlinePacket::build_stealth_toggle(true)); break;
+                    case 1: star->write(OnlinePacket::build_update_profile("Nova One")); break;
+                    case 2: star->write(OnlinePacket::build_stealth_toggle(false)); break;
+                    default: star->write(OnlinePacket::build_update_profile("Nova Two")); break;
+                }
+                ++k;
+                ++sent;
+                next += 25ms;
+            }
+            for (const ReceivedPacket& p : star->read(2))
+                answered += p.type == "STEALTH_STATUS" || p.type == "UPDATE_PROFILE_OK";
+        }
+    });
+    const auto bytes_before = drain.bytes();
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    const auto bytes_after = drain.bytes();
+    stop = true;
+    attack.join();
+    const bool star_closed = star->closed;
+    star.reset();  // the attacker leaves
+    scene.after(after);
+    long long got = 0;
+    for (std::size_t i = 0; i < bytes_after.size(); ++i) got += bytes_after[i] - bytes_before[i];
+    std::printf("  attacker packets sent %d, answered %d%s; followers received %.1f KiB/s each on average during the "
+                "attack; followers closed by the server %d of %zu\n",
+                sent.load(), answered.load(), star_closed ? " (attacker closed by the server)" : "",
+                static_cast<double>(got) / 1024.0 / std::max<std::size_t>(1, bytes_after.size()) / during, drain.closed(),
+                bytes_after.size());
+    return 0;
+}
+
+// ---- 2 slots
+
+int idle_slots() {
+    const int sockets = scaled(3000);
+    const int addresses = std::max(1, scaled(60));
+    const int during = seconds_of(35);
+    const int after = seconds_of(10);
+    Scene scene("slots");
+    if (!scene.start({})) return 1;
+    scene.start_fresh_logins();
+    scene.quiet(3);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long long> reopened{0};
+    std::atomic<int> open_now{0};
+    std::thread attack([&] {
+        struct Slot {
+            int fd = -1;
+            bool connected = false;
+            Steady::time_point retry_at;
+        };
+        std::vector<Slot> all(static_cast<std::size_t>(sockets));
+        const auto open = [&](std::size_t i) {
+            Slot& s = all[i];
+            if (s.fd >= 0) ::close(s.fd);
+            s.fd = dial_started(scene.port(), "127.0.1." + std::to_string(1 + i % static_cast<std::size_t>(addresses)));
+            s.connected = false;
+            // Out of ports or files: a while later.
+            if (s.fd < 0) s.retry_at = Steady::now() + 100ms;
+        };
+        for (std::size_t i = 0; i < all.size(); ++i) open(i);
+        const auto end = Steady::now() + std::chrono::seconds(during + 10);
+        std::vector<pollfd> p;
+        char buf[4096];
+        while (!stop && Steady::now() < end) {
+            p.clear();
+            int live = 0;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                Slot& s = all[i];
+                if (s.fd < 0 && Steady::now() >= s.retry_at) {
+                    open(i);
+                    ++reopened;
+                }
+                live += s.connected;
+                p.push_back(pollfd{s.fd, static_cast<short>(s.connected ? POLLIN : POLLOUT), 0});
+            }
+            open_now = live;
+            if (::poll(p.data(), p.size(), 10) <= 0) continue;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                Slot& s = all[i];
+                if (!p[i].revents || s.fd < 0) continue;
+                bool gone = false;
+                if (!s.connected) {
+                    int error = 0;
+                    socklen_t size = sizeof error;
+                    ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                    if (error == 0 && (p[i].revents & POLLOUT)) s.connected = true;
+                    else gone = true;
+                } else {
+                    for (int r = 0; r < 4; ++r) {
+                        const ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
+                        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                        if (n <= 0) {
+                            gone = true;
+                            break;
+                        }
+                    }
+                }
+                if (gone) {
+                    open(i);
+                    ++reopened;
+                }
+            }
+        }
+        for (Slot& s : all)
+            if (s.fd >= 0) ::close(s.fd);
+    });
+    // Connected sockets, sampled each second of the attack.
+    std::vector<int> open_samples;
+    const auto end = scene.attack_begin() + std::chrono::seconds(during);
+    for (int i = 0; i < 10000 && Steady::now() < end; ++i) {
+        sleep_until(std::min(end, Steady::now() + 1s));
+        open_samples.push_back(open_now);
+    }
+    scene.attack_window_done();
+    const long long reopen_count = reopened;
+    stop = true;
+    attack.join();
+    scene.after(after);
+    std::printf("  %d sockets from %d addresses: reopened %.0f a second; connected (as the client sees it) at once on average %.0f\n", sockets,
+                addresses, static_cast<double>(reopen_count) / during,
+                open_samples.empty() ? 0.0
+                                     : std::accumulate(open_samples.begin(), open_samples.end(), 0.0) / open_samples.size());
+    return 0;
+}
+
+// ---- 3 nonreaders
+
+std::string chat_line_text(int serial) {
+    std::string text = "line " + std::to_string(serial) + " ";
+    for (int i = 0; text.size() < 500 && i < 1000; ++i) text += static_cast<char>('a' + i % 26);
+    return text.substr(0, 500);
+}
+
+int nonreaders() {
+    const int quiet_ones = scaled(850);
+    const int chatters = scaled(50);
+    const int during = seconds_of(30);
+    const int after = seconds_of(10);
+    // Asked for before connecting; the kernel doubles it and keeps a small floor.
+    constexpr int RECEIVE_BUFFER = 4096;
+    Scene scene("nonreaders");
+    const auto silent = numbered("silent", quiet_ones);
+    const auto talkers = numbered("talker", chatters);
+    std::vector<std::string> names = silent;
+    names.insert(names.end(), talkers.begin(), talkers.end());
+    if (!scene.start(names)) return 1;
+    std::this_thread::sleep_for(500ms);
+    const long rss_before_logins = scene.server().rss_kib();
+    const auto begin = Steady::now();
+    auto talk = log_in_all(scene.port(), talkers, [](int i) { return "127.0.6." + std::to_string(1 + i / 25); });
+    Drainer drain(fds_of(talk));
+    // They read up to their LOGIN_OK and never again.
+    auto mute = log_in_all(scene.port(), silent, [](int i) { return "127.0.5." + std::to_string(1 + i / 30); },
+                           RECEIVE_BUFFER);
+    std::printf("  setup: %d non-readers and %d chatters logged in in %.1f s; server_rss_mib before the logins %.1f, "
+                "after %.1f\n",
+                count_live(mute), count_live(talk), ms_since(begin) / 1000.0, rss_before_logins / 1024.0,
+                scene.server().rss_kib() / 1024.0);
+    scene.start_fresh_logins();
+    scene.quiet(3);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> lines{0};
+    std::thread attack([&] {
+        // Each chatter once every 1.05 s (the chat limit is one a second), spread evenly.
+        const auto end = Steady::now() + std::chrono::seconds(during + 5);
+        const auto step = std::chrono::duration_cast<Steady::duration>(1050ms) / std::max(1, chatters);
+        auto next = Steady::now();
+        for (int k = 0; !stop && Steady::now() < end;) {
+            if (Steady::now() < next) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            Conn* c = talk[static_cast<std::size_t>(k % chatters)].get();
+            if (c) {
+                const std::string line = OnlinePacket::build_chat(std::string(ChatChannel::GLOBAL), chat_line_text(k));
+                ::send(c->fd, line.data(), line.size(), MSG_NOSIGNAL);
+                ++lines;
+            }
+            ++k;
+            next += step;
+        }
+    });
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    stop = true;
+    attack.join();
+    scene.after(after);
+    const long peak = scene.monitor().peak_kib(scene.attack_begin(), Steady::now());
+    int closed = 0;
+    for (const auto& c : mute)
+        if (c) closed += closed_by_peer(c->fd);
+    std::printf("  chat lines sent %d; non-readers closed by the server %d of %d; peak growth %.0f KiB per non-reader\n",
+                lines.load(), closed, count_live(mute),
+                static_cast<double>(peak - scene.rss_start_kib()) / std::max(1, count_live(mute)));
+    drain.stop();
+    return 0;
+}
+
+// ---- 4 parse
+
+// A PING line of exactly `bytes` bytes (newline included) whose payload is an array of
+// empty objects.
+std::string empty_objects_line(std::size_t bytes, std::size_t* objects) {
+    const std::string head = "{\"type\":\"PING\",\"payload\":{\"a\":[{}";
+    const std::string tail = "]}}\n";
+    const std::size_t n = (bytes - head.size() - tail.size()) / 3;
+    std::string line = head;
+    line.reserve(bytes);
+    for (std::size_t i = 0; i < n; ++i) line += ",{}";
+    *objects = n + 1;
+    return line + tail;
+}
+
+int parse() {
+    const int senders = scaled(40);
+    const int addresses = std::max(1, scaled(20));
+    const int during = seconds_of(20);
+    const int after = seconds_of(10);
+    Scene scene("parse");
+    const auto names = numbered("parser", senders);
+    if (!scene.start(names)) return 1;
+    auto conns = log_in_all(scene.port(), names, [&](int i) { return "127.0.7." + std::to_string(1 + i % addresses); });
+    std::size_t objects = 0;
+    // Just under the 4 MiB a logged-in line may have.
+    const std::string line = empty_objects_line(4u * 1024u * 1024u - 64u, &objects);
+    std::printf("  setup: %d senders on %d addresses logged in; each line %zu bytes, %zu empty objects\n", count_live(conns),
+                addresses, line.size(), objects);
+    scene.start_fresh_logins();
+    scene.quiet(3);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long long> whole_lines{0}, pongs{0}, bytes_taken{0};
+    std::thread attack([&] {
+        std::vector<std::size_t> offset(conns.size(), 0);
+        const auto end = Steady::now() + std::chrono::seconds(during + 5);
+        while (!stop && Steady::now() < end) {
+            for (std::size_t i = 0; i < conns.size(); ++i) {
+                Conn* c = conns[i].get();
+                if (!c || c->closed) continue;
+                for (int r = 0; r < 8; ++r) {
+                    const ssize_t n = ::send(c->fd, line.data() + offset[i], line.size() - offset[i], MSG_NOSIGNAL);
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                    if (n <= 0) {
+                        c->closed = true;
+                        break;
+                    }
+                    bytes_taken += n;
+                    offset[i] += static_cast<std::size_t>(n);
+                    if (offset[i] == line.size()) {
+                        offset[i] = 0;
+                        ++whole_lines;
+                    }
+                }
+                for (const ReceivedPacket& p : c->read(0)) pongs += p.type == "PONG";
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    stop = true;
+    attack.join();
+    int closed = 0;
+    for (const auto& c : conns) closed += c && c->closed;
+    conns.clear();
+    scene.after(after);
+    std::printf("  lines sent whole %lld (%.1f MiB/s taken by the server), PONGs %lld, senders closed by the server %d\n",
+                whole_lines.load(), static_cast<double>(bytes_taken) / 1048576.0 / during, pongs.load(), closed);
+    return 0;
+}
+
+// ---- 5 register
+
+// One REGISTER on a connection of its own: the answer's type and reason, and its time.
+struct RegisterAnswer {
+    std::string type;
+    std::string reason;
+    double ms = 0;
+};
+
+RegisterAnswer register_answer(int port, const std::string& name, const std::string& from) {
+    const auto begin = Steady::now();
+    RegisterAnswer a{"no answer", {}, 0};
+    Conn c;
+    c.fd = dial(port, from);
+    if (c.fd < 0) {
+        a.type = "no connection";
+    } else {
+        c.write(OnlinePacket::build_register(name, bench::PASSWORD, name));
+        const auto end = Steady::now() + 15s;
+        bool done = false;
+        while (!done && Steady::now() < end && !c.closed) {
+            c.flush();
+            for (const ReceivedPacket& p : c.read(10)) {
+                if (p.type == "REGISTER_OK" || p.type == "REGISTER_FAIL" || p.type == "ERROR") {
+                    a.type = p.type;
+                    a.reason = payload_text(p.payload, p.type == "ERROR" ? "message" : "reason");
+                    done = true;
+                    break;
+                }
+            }
+        }
+        if (!done && c.closed) a.type = "closed";
+    }
+    a.ms = ms_since(begin);
+    return a;
+}
+
+int register_flood() {
+    const int workers = 8;
+    const int normal_accounts = 6;
+    const int during = seconds_of(20);
+    const int after = seconds_of(5);
+    Scene scene("register (default registration limits and hashing)");
+    if (!scene.start({}, false)) return 1;
+    scene.start_fresh_logins();
+    // The registration budget refills from the set-up's accounts.
+    scene.quiet(5);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> serial{0};
+    std::mutex m;
+    std::map<std::string, int> flood_answers;
+    std::vector<std::thread> flood;
+    for (int w = 0; w < workers; ++w)
+        flood.emplace_back([&] {
+            const auto end = Steady::now() + std::chrono::seconds(during + 80);
+            for (int i = 0; i < 1'000'000 && !stop && Steady::now() < end; ++i) {
+                const RegisterAnswer a = register_answer(scene.port(), "flood" + std::to_string(serial++), "127.0.8.1");
+                const std::lock_guard lock(m);
+                ++flood_answers[a.type == "REGISTER_FAIL" ? a.type + " " + a.reason : a.type];
+            }
+        });
+    // The other user: six accounts one after another, each asked again every 500 ms while
+    // the server is busy, for at most 6 s.
+    std::this_thread::sleep_for(2s);
+    std::vector<std::string> lines;
+    int first_ok = 0, done_ok = 0, within_5s = 0;
+    std::vector<double> done_ms;
+    for (int k = 0; k < normal_accounts; ++k) {
+        const std::string name = "normal" + std::to_string(k);
+        const auto begin = Steady::now();
+        RegisterAnswer first = register_answer(scene.port(), name, "127.0.0.150");
+        RegisterAnswer last = first;
+        int tries = 1;
+        while (last.type != "REGISTER_OK" && ms_since(begin) < 6000.0 && tries < 100) {
+            std::this_thread::sleep_for(500ms);
+            last = register_answer(scene.port(), name, "127.0.0.150");
+            ++tries;
+        }
+        first_ok += first.type == "REGISTER_OK";
+        const bool ok = last.type == "REGISTER_OK";
+        done_ok += ok;
+        if (ok) done_ms.push_back(ms_since(begin));
+        within_5s += ok && ms_since(begin) <= 5000.0;
+        char text[400];
+        std::snprintf(text, sizeof text, "  normal user %s: first try %s%s%s in %.0f ms; %s after %.0f ms and %d tries", name.c_str(),
+                      first.type.c_str(), first.reason.empty() ? "" : ": ", first.reason.c_str(), first.ms,
+                      ok ? "registered" : "not registered", ms_since(begin), tries);
+        lines.push_back(text);
+        std::this_thread::sleep_for(1s);
+    }
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    stop = true;
+    for (auto& t : flood) t.join();
+    const double flood_seconds = std::chrono::duration<double>(Steady::now() - scene.attack_begin()).count();
+    scene.after(after);
+    for (const std::string& l : lines) std::printf("%s\n", l.c_str());
+    std::printf("  normal user: %d of %d registered at the first try, %d within 5 s, %d within 6 s", first_ok,
+                normal_accounts, within_5s, done_ok);
+    if (!done_ms.empty()) std::printf(" (slowest %.0f ms)", *std::max_element(done_ms.begin(), done_ms.end()));
+    std::printf("\n  flood from 127.0.8.1 (%d connections at once, %.0f s):", workers, flood_seconds);
+    for (const auto& [kind, n] : flood_answers) std::printf(" [%s] %d", shown(kind).c_str(), n);
+    std::printf("\n");
+    return 0;
+}
+
+// ---- 6 roomlists
+
+std::string emoji_text(int count, int seed) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        const unsigned cp = 0x1F600u + static_cast<unsigned>((seed + i) % 80);
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// Mean and max over the listeners and whole seconds of the bytes each received per second.
+std::pair<double, double> per_second(const std::vector<std::vector<long long>>& snapshots) {
+    double sum = 0, peak = 0;
+    std::size_t n = 0;
+    for (std::size_t s = 1; s < snapshots.size(); ++s)
+        for (std::size_t i = 0; i < snapshots[s].size(); ++i) {
+            const double b = static_cast<double>(snapshots[s][i] - snapshots[s - 1][i]);
+            sum += b;
+            peak = std::max(peak, b);
+            ++n;
+        }
+    return {n ? sum / static_cast<double>(n) : 0.0, peak};
+}
+
+int roomlists() {
+    const int rooms = scaled(200);
+    const int listeners = scaled(100);
+    const int during = seconds_of(20);
+    const int after = seconds_of(5);
+    Scene scene("roomlists");
+    const auto owners = numbered("owner", rooms);
+    const auto ears = numbered("listener", listeners);
+    std::vector<std::string> names = owners;
+    names.insert(names.end(), ears.begin(), ears.end());
+    names.push_back("churner");
+    if (!scene.start(names)) return 1;
+    auto owner_conns = log_in_all(scene.port(), owners, [](int i) { return "127.0.9." + std::to_string(1 + i / 25); });
+    int made = 0;
+    for (std::size_t i = 0; i < owner_conns.size(); ++i) {
+        Conn* c = owner_conns[i].get();
+        if (!c) continue;
+        c->write(OnlinePacket::build_room_create(emoji_text(40, static_cast<int>(i)), std::nullopt, 4, 3,
+                                                 emoji_text(100, static_cast<int>(i) + 7)));
+    }
+    for (auto& c : owner_conns)
+        if (c && c->wait_for("ROOM_UPDATE", 5s)) ++made;
+    Drainer owners_drain(fds_of(owner_conns));
+    auto ear_conns = log_in_all(scene.port(), ears, [](int i) { return "127.0.10." + std::to_string(1 + i / 25); });
+    Drainer ears_drain(fds_of(ear_conns));
+    auto churner = log_in(scene.port(), "churner", "127.0.11.1");
+    if (!churner) return 1;
+    std::printf("  setup: %d rooms of 40-emoji names and 100-emoji comments; %d lobby listeners\n", made, count_live(ear_conns));
+    scene.start_fresh_logins();
+    const auto quiet_before = ears_drain.bytes();
+    scene.quiet(3);
+    const auto quiet_after = ears_drain.bytes();
+    double quiet_sum = 0;
+    for (std::size_t i = 0; i < quiet_after.size(); ++i) quiet_sum += static_cast<double>(quiet_after[i] - quiet_before[i]);
+    const double quiet_mean = quiet_sum / 3.0 / std::max<std::size_t>(1, quiet_after.size());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> cycles{0};
+    std::thread attack([&] {
+        const auto end = Steady::now() + std::chrono::seconds(during + 5);
+        auto next = Steady::now();
+        for (int k = 0; !stop && Steady::now() < end && !churner->closed;) {
+            if (Steady::now() >= next) {
+                if (k % 2 == 0) churner->write(OnlinePacket::build_room_create("churn", std::nullopt, 2, 3, ""));
+                else churner->write(OnlinePacket::build("ROOM_LEAVE"));
+                cycles += k % 2;
+                ++k;
+                next += 25ms;
+            }
+            churner->read(2);
+        }
+    });
+    std::vector<std::vector<long long>> snaps = {ears_drain.bytes()};
+    for (int s = 1; s <= during; ++s) {
+        sleep_until(scene.attack_begin() + std::chrono::seconds(s));
+        snaps.push_back(ears_drain.bytes());
+    }
+    scene.attack_window_done();
+    stop = true;
+    attack.join();
+    scene.after(after);
+    const auto [mean, peak] = per_second(snaps);
+    std::printf("  per lobby listener: quiet %.1f KiB/s; under churn %.1f KiB/s mean, %.1f KiB/s max over 1 s "
+                "windows; %d create-and-leave cycles (%.1f a second); listeners closed by the server %d\n",
+                quiet_mean / 1024.0, mean / 1024.0, peak / 1024.0, cycles.load(),
+                static_cast<double>(cycles) / during, ears_drain.closed());
+    ears_drain.stop();
+    owners_drain.stop();
+    return 0;
+}
+
+// ---- 7 texts
+
+struct TextCase {
+    const char* what;
+    std::string text;
+};
+
+std::vector<TextCase> hidden_text_cases() {
+    return {
+        {"NUL", std::string("evil\0x", 6)},
+        {"CR/LF", "evil\r\n[System] Server: you are banned"},
+        {"U+202E", "abc\xE2\x80\xAEtxt.exe"},
+        {"U+200B", "zero\xE2\x80\x8Bwidth"},
+        {"U+2066", "iso\xE2\x81\xA6late"},
+    };
+}
+
+std::string outcome(const std::optional<std::string>& received, const std::string& sent, const std::string& error) {
+    if (received) return *received == sent ? "passed" : "removed (received \"" + shown(*received) + "\")";
+    if (!error.empty()) return "refused (\"" + shown(error) + "\")";
+    return "lost (no answer, nothing received)";
+}
+
+int texts() {
+    Scene scene("texts");
+    if (!scene.start({"speaker", "hearer"})) return 1;
+    auto speaker = log_in(scene.port(), "speaker", "127.0.12.1");
+    auto hearer = log_in(scene.port(), "hearer", "127.0.12.2");
+    if (!speaker || !hearer) return 1;
+    scene.start_fresh_logins();
+    scene.quiet(2);
+    // What the speaker's request got: an ERROR's message, or the room id of its ROOM_UPDATE.
+    const auto speaker_answer = [&](std::string* error, std::string* room_id) {
+        const auto end = Steady::now() + 3s;
+        while (Steady::now() < end && !speaker->closed)
+            for (const ReceivedPacket& p : speaker->read(10)) {
+                if (p.type == "ERROR") {
+                    *error = payload_text(p.payload, "message");
+                    return;
+                }
+                if (room_id && p.type == "ROOM_UPDATE" && p.room_id) {
+                    *room_id = *p.room_id;
+                    return;
+                }
+            }
+    };
+    for (const TextCase& c : hidden_text_cases()) {
+        hearer->read(0);
+        speaker->read(0);
+        speaker->write(OnlinePacket::build_chat(std::string(ChatChannel::GLOBAL), c.text));
+        std::optional<std::string> received;
+        const auto heard = hearer->wait_for("CHAT", 2s, [](const ReceivedPacket& p) {
+            return payload_text(p.payload, "player_name") == "speaker";
+        });
+        if (heard) received = payload_text(heard->payload, "message");
+        std::string error;
+        if (!heard) speaker_answer(&error, nullptr);
+        std::printf("  chat line with %s: %s\n", c.what, outcome(received, c.text, error).c_str());
+        std::this_thread::sleep_for(1100ms);  // the chat limit
+    }
+    for (const bool in_comment : {false, true}) {
+        for (const TextCase& c : hidden_text_cases()) {
+            hearer->read(0);
+            speaker->read(0);
+            speaker->write(OnlinePacket::build_room_create(in_comment ? "plain" : c.text, std::nullopt, 4, 3,
+                                                           in_comment ? c.text : "plain"));
+            std::string error, room_id;
+            speaker_answer(&error, &room_id);
+            std::optional<std::string> received;
+            if (!room_id.empty()) {
+                const auto list = hearer->wait_for("ROOM_LIST", 3s, [&](const ReceivedPacket& p) {
+                    const auto rooms = p.payload.find("rooms");
+                    if (rooms == p.payload.end() || !rooms->is_array()) return false;
+                    for (const auto& r : *rooms)
+                        if (r.is_object() && payload_text(r, "room_id") == room_id) return true;
+                    return false;
+                });
+                if (list)
+                    for (const auto& r : list->payload["rooms"])
+                        if (payload_text(r, "room_id") == room_id) received = payload_text(r, in_comment ? "comment" : "room_name");
+                speaker->write(OnlinePacket::build("ROOM_LEAVE", std::nullopt, room_id));
+            }
+            std::printf("  room %s with %s: %s\n", in_comment ? "comment" : "name", c.what,
+                        outcome(received, c.text, error).c_str());
+        }
+    }
+    scene.attack_window_done();
+    scene.after(2);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_server_path = bench::battle_server_path(argv[0]);
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quick") {
+            g_scale = 0.1;
+            g_time = 0.3;
+        } else if ((a == "--scale" || a == "--time") && i + 1 < argc) {
+            const double v = std::clamp(std::atof(argv[++i]), 0.01, 4.0);
+            (a == "--scale" ? g_scale : g_time) = v;
+        } else {
+            wanted.push_back(a);
+        }
+    }
+    const long files = bench::raise_fd_limit();
+    struct Scenario {
+        const char* name;
+        std::function<int()> run;
+        std::chrono::seconds limit;
+    };
+    const std::vector<Scenario> scenarios = {
+        {"fanout", fanout, 300s},         {"slots", idle_slots, 200s},       {"nonreaders", nonreaders, 300s},
+        {"parse", parse, 200s},           {"register", register_flood, 240s}, {"roomlists", roomlists, 200s},
+        {"texts", texts, 120s},
+    };
+    std::printf("cores %u; open-file limit of this program and its servers %ld; scale %.2f, time %.2f\n",
+                std::thread::hardware_concurrency(), files, g_scale, g_time);
+    std::fflush(stdout);
+    int failures = 0;
+    for (const Scenario& s : scenarios) {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), s.name) == wanted.end()) continue;
+        const auto begin = Steady::now();
+        std::atomic<bool> done{false};
+        // A scenario that hangs is given up on: the whole program ends.
+        std::thread guard([&] {
+            while (!done && Steady::now() - begin < s.limit) std::this_thread::sleep_for(100ms);
+            if (!done) {
+                std::fprintf(stderr, "%s ran out of time\n", s.name);
+                std::fflush(stdout);
+                if (const pid_t pid = g_server_pid; pid > 0) ::kill(pid, SIGKILL);
+                std::_Exit(2);
+            }
+        });
+        int rc = 1;
+        try {
+            rc = s.run();
+        } catch (const std::exception& e) {
+            std::printf("  error: %s\n", e.what());
+        }
+        done = true;
+        guard.join();
+        if (rc != 0) {
+            std::printf("%s FAILED to set up\n", s.name);
+            ++failures;
+        }
+        std::printf("  run_seconds %.1f\n", std::chrono::duration<double>(Steady::now() - begin).count());
+        std::fflush(stdout);
+    }
+    return failures ? 1 : 0;
+}
