@@ -22,6 +22,7 @@
 #include "storage/database_manager.h"
 #include "timer/main_timer_tab.h"
 #include "timer/tavrel_logic.h"
+#include "tools/csv_import_flow.h"
 #include "tools/benchmark_dialog.h"
 #include "tools/data_management_dialog.h"
 #include "tools/rotation_debug_dialog.h"
@@ -511,30 +512,11 @@ void AppMainWindow::_export_csv() {
 
 void AppMainWindow::_import_csv() {
     _build_other_tabs();
-    const auto file = prompts().get_open_file_name(
-        this, QStringLiteral("Import CSV"), QString(),
-        QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)"));
-    if (!file || file->isEmpty()) return;
-    const auto name = prompts().get_text(
-        this, fixed("Session Name / セッション名"),
-        fixed("Enter session name for imported data:\nインポートデータのセッション名を入力:"), QStringLiteral("Imported"));
-    if (!name || name->isEmpty()) return;
-    const std::string session = name->toStdString();
-    const int count = db_timer->import_from_csv(*file, session);
-    if (count > 0) {
-        prompts().information(
-            this, QStringLiteral("Import Complete"),
-            fixed("Successfully imported %1 solves into session '%2'.\n%1件のソルブをセッション '%2' にインポートしました。")
-                .arg(count)
-                .arg(*name));
-        tab_timer->reload_all_data();
-        tab_timer->add_session_by_name(QString::fromStdString(session));
-        tab_stats->mark_needs_update();
-    } else {
-        prompts().warning(this, QStringLiteral("Import Failed"),
-                          fixed("No data was imported. Please check the file format.\n"
-                                "データがインポートされませんでした。ファイル形式を確認してください。"));
-    }
+    const auto outcome = run_csv_import(this, *db_timer);
+    if (!outcome || outcome->report.imported == 0) return;
+    tab_timer->reload_all_data();
+    tab_timer->add_session_by_name(QString::fromStdString(outcome->session_name));
+    tab_stats->mark_needs_update();
 }
 
 void AppMainWindow::_show_benchmark_dialog() {

@@ -12,6 +12,7 @@
 #include "widgets/prompts.h"
 #include "storage/time_attack_store.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace korvane {
@@ -66,14 +67,20 @@ std::optional<std::int64_t> VisualizerTab::_import_replays(const std::vector<Rep
         _session_pane->focus_log(*last);
     }
 
+    // The first line counts every record handed over, duplicates included; the
+    // second says what this import actually stored.
+    const auto stored = std::count_if(ids.begin(), ids.end(), [](const auto& id) { return id.has_value(); });
+    const QString tally = QStringLiteral("\n%1 imported, %2 already there")
+                              .arg(stored)
+                              .arg(static_cast<qsizetype>(ids.size()) - stored);
     if (records.size() == 1) {
         const ParsedReplay& r = records.front().replay;
         prompts().information(this, QStringLiteral("Success"),
                               QStringLiteral("Imported: ") + visualizer_qs(r.cuber_name.value_or("Unknown")) +
-                                  QStringLiteral(" - ") + visualizer_qs(import_seconds_text(r.total_time_ms)));
+                                  QStringLiteral(" - ") + visualizer_qs(import_seconds_text(r.total_time_ms)) + tally);
     } else {
         prompts().information(this, QStringLiteral("Success"),
-                              QStringLiteral("Successfully imported %1 replays").arg(records.size()));
+                              QStringLiteral("Successfully imported %1 replays").arg(records.size()) + tally);
     }
     return last;
 }

@@ -309,6 +309,14 @@ int DatabaseManager::import_from_csv(const QString& file_name, const std::string
     return reported("[CSV Import] Error: ", 0, [&] { return _csv->import_from_csv(file_name, session_name); });
 }
 
+CsvImportReport DatabaseManager::import_csv_file(const QString& file_name, const std::string& session_name,
+                                                 CsvImportProgress* progress) {
+    CsvImportReport failed;
+    failed.failed = true;
+    return reported("[CSV Import] Error: ", failed,
+                    [&] { return _csv->import_csv_file(file_name, session_name, progress); });
+}
+
 // ---- Time-attack sessions and logs
 
 std::vector<TimeAttackSessionRow> DatabaseManager::get_ta_sessions_all() { return _time_attack->get_ta_sessions_all(); }

@@ -6,6 +6,7 @@
 #include "storage/move_codec.h"
 #include "storage/replay_records.h"
 #include "storage/solve_csv.h"
+#include "storage/solve_csv_import.h"
 #include "storage/solve_log_records.h"
 #include "storage/solve_records.h"
 
@@ -182,6 +183,11 @@ public:
     // Stores the file's solves in the session, all or none; returns how many.
     // Reports: "[CSV Import] Error: {e}", 0 (also for a file it cannot read).
     int import_from_csv(const QString& file_name, const std::string& session_name = DEFAULT_CSV_IMPORT_SESSION);
+    // The same with what was passed over and why; callable from a worker thread,
+    // which then works through its own connection. A store failure gives a
+    // report with `failed` set and nothing stored.
+    CsvImportReport import_csv_file(const QString& file_name, const std::string& session_name,
+                                    CsvImportProgress* progress = nullptr);
 
     // ---- Time-attack sessions and logs (time_attack_store.h)
     // Sessions; an absent parent names a root.

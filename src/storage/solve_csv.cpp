@@ -358,23 +358,28 @@ char csv_separator(std::string_view text) {
     return first_line.find(';') != std::string_view::npos ? ';' : ',';
 }
 
-std::vector<std::vector<std::string>> parse_csv(std::string_view text, char separator) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
+bool CsvRowReader::next(CsvTextRow& out) {
+    out.cells.clear();
+    out.unclosed_quote = false;
+    if (_at >= _text.size()) return false;
+    out.line = _line;
     std::string cell;
     bool quoted = false;
     bool row_open = false;  // anything read since the last row end
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    while (_at < _text.size()) {
+        const char c = _text[_at++];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
+                if (_at < _text.size() && _text[_at] == '"') {
                     cell += '"';
-                    ++i;
+                    ++_at;
                 } else {
                     quoted = false;
                 }
             } else {
+                // A line break inside quotes belongs to the cell, but it still
+                // moves the line count on, so later rows keep their file lines.
+                if (c == '\n' || (c == '\r' && !(_at < _text.size() && _text[_at] == '\n'))) ++_line;
                 cell += c;
             }
             continue;
@@ -382,26 +387,30 @@ std::vector<std::vector<std::string>> parse_csv(std::string_view text, char sepa
         if (c == '"') {
             quoted = true;
             row_open = true;
-        } else if (c == separator) {
-            row.push_back(std::move(cell));
+        } else if (c == _separator) {
+            out.cells.push_back(std::move(cell));
             cell.clear();
             row_open = true;
         } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            if (row_open || !cell.empty()) row.push_back(std::move(cell));
-            rows.push_back(std::move(row));
-            row.clear();
-            cell.clear();
-            row_open = false;
+            if (c == '\r' && _at < _text.size() && _text[_at] == '\n') ++_at;
+            ++_line;
+            if (row_open || !cell.empty()) out.cells.push_back(std::move(cell));
+            return true;
         } else {
             cell += c;
             row_open = true;
         }
     }
-    if (row_open || !cell.empty()) {
-        row.push_back(std::move(cell));
-        rows.push_back(std::move(row));
-    }
+    out.unclosed_quote = quoted;
+    if (row_open || !cell.empty()) out.cells.push_back(std::move(cell));
+    return true;
+}
+
+std::vector<std::vector<std::string>> parse_csv(std::string_view text, char separator) {
+    std::vector<std::vector<std::string>> rows;
+    CsvRowReader reader(text, separator);
+    CsvTextRow row;
+    while (reader.next(row)) rows.push_back(std::move(row.cells));
     return rows;
 }
 
@@ -426,6 +435,16 @@ CsvColumns csv_columns(const std::vector<std::string>& header) {
             cols.penalty = pos;
     }
     return cols;
+}
+
+bool csv_header_names_date(const std::vector<std::string>& header) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        std::string_view raw = header[i];
+        if (i == 0 && raw.substr(0, UTF8_BOM.size()) == UTF8_BOM) raw.remove_prefix(UTF8_BOM.size());
+        const std::string name = lower_ascii(csv_trim(raw));
+        if (name == "date" || name == "datetime" || name == "日時") return true;
+    }
+    return false;
 }
 
 // 12 digits of whole seconds: more than any solve, and what seconds_text_ms reads.

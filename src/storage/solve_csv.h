@@ -66,6 +66,31 @@ void append_csv_row(std::string& out, std::int64_t number, std::int64_t time_ms,
 // ";" when the first line holds one, else ",".
 char csv_separator(std::string_view text);
 
+// One row as read, with the file line it starts on (from 1) and whether the
+// text ended inside a quoted cell: such a row has taken in the rest of the file.
+struct CsvTextRow {
+    std::vector<std::string> cells;
+    int line = 0;
+    bool unclosed_quote = false;
+};
+
+// Reads rows one at a time by the rules of parse_csv, so a large file is not
+// held twice. The text must outlive the reader.
+class CsvRowReader {
+public:
+    CsvRowReader(std::string_view text, char separator) : _text(text), _separator(separator) {}
+    // False at the end of the text.
+    bool next(CsvTextRow& out);
+    // Bytes read so far.
+    std::size_t position() const { return _at; }
+
+private:
+    std::string_view _text;
+    char _separator;
+    std::size_t _at = 0;
+    int _line = 1;
+};
+
 // Splits text into rows of cells by the double-quote rules; quoted cells may
 // hold separators, doubled quotes and line breaks. CR LF and LF both end rows.
 std::vector<std::vector<std::string>> parse_csv(std::string_view text, char separator);
@@ -81,6 +106,8 @@ struct CsvColumns {
     friend bool operator==(const CsvColumns&, const CsvColumns&) = default;
 };
 CsvColumns csv_columns(const std::vector<std::string>& header);
+// Whether a header cell names the date column (rather than it being found by position).
+bool csv_header_names_date(const std::vector<std::string>& header);
 
 // Milliseconds of a decimal seconds text ("12.345", "7", "1.5"), digits beyond
 // the third decimal dropped; nothing for anything else (signs included).

@@ -5,6 +5,7 @@
 #include "storage/connection_pool.h"
 #include "storage/raw_statement.h"
 #include "storage/solve_csv.h"
+#include "storage/solve_csv_import.h"
 #include "storage/solve_insert.h"
 #include "storage/sql_error.h"
 #include "storage/wal_checkpointer.h"
@@ -16,21 +17,6 @@
 
 namespace korvane {
 
-namespace {
-
-// Cell i of a row, trimmed; empty when the row is shorter or i is -1.
-std::string cell(const std::vector<std::string>& row, int i) {
-    if (i < 0 || static_cast<std::size_t>(i) >= row.size()) return {};
-    return csv_trim(row[static_cast<std::size_t>(i)]);
-}
-
-bool is_blank_row(const std::vector<std::string>& row) {
-    for (const std::string& c : row)
-        if (!csv_trim(c).empty()) return false;
-    return true;
-}
-
-}  // namespace
 
 SolveCsvStore::SolveCsvStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock)
     : _connections(connections), _checkpointer(checkpointer), _clock(clock) {}
@@ -83,62 +69,81 @@ bool SolveCsvStore::export_to_csv(const QString& file_name, const std::vector<So
 }
 
 int SolveCsvStore::import_from_csv(const QString& file_name, const std::string& session_name) {
+    return import_csv_file(file_name, session_name).imported;
+}
+
+CsvImportReport SolveCsvStore::import_csv_file(const QString& file_name, const std::string& session_name,
+                                               CsvImportProgress* progress) {
+    CsvImportReport report;
     QFile file(file_name);
     if (!file.open(QIODevice::ReadOnly)) {
         console_line("[CSV Import] Error: cannot read " + file_name.toStdString() + ": " +
                      file.errorString().toStdString());
-        return 0;
+        report.unreadable = true;
+        return report;
     }
     // Invalid UTF-8 becomes U+FFFD rather than reaching the table.
     const std::string text = QString::fromUtf8(file.readAll()).toStdString();
-    const auto rows = parse_csv(text, csv_separator(text));
-    if (rows.empty()) {
+    file.close();
+    if (progress) progress->bytes_total.store(static_cast<std::int64_t>(text.size()));
+    CsvReadResult read = read_csv_solves(text, session_name, _clock.wall_seconds(), progress);
+    report = std::move(read.report);
+    if (report.cancelled) return report;
+    if (read.no_rows) {
         console_line("[CSV Import] Error: " + file_name.toStdString() + " is empty");
-        return 0;
+        report.unreadable = true;
+        return report;
     }
-    const CsvColumns cols = csv_columns(rows.front());
-    const double now = _clock.wall_seconds();
+    for (const CsvSkippedRow& skip : report.first_skipped)
+        console_line("[CSV Import] Line " + std::to_string(skip.line) + " skipped: " + csv_skip_reason_text(skip));
+    if (report.skipped > static_cast<int>(report.first_skipped.size()))
+        console_line("[CSV Import] " + std::to_string(report.skipped - static_cast<int>(report.first_skipped.size())) +
+                     " more lines skipped");
+    if (read.rows.empty()) return report;
+    if (progress) progress->rows_total.store(static_cast<std::int64_t>(read.rows.size()));
 
-    std::vector<BulkSolveRow> solves;
-    solves.reserve(rows.size());
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const auto& row = rows[r];
-        if (row.empty() || is_blank_row(row)) continue;
-        const std::string time_text = cell(row, cols.time);
-        if (time_text.empty()) continue;
-        const auto time = csv_parse_time(time_text);
-        if (!time) {
-            console_line("[CSV Import] Row " + std::to_string(r + 1) + " skipped: \"" + time_text + "\" is not a time");
-            continue;
-        }
-        Penalty penalty = time->penalty;
-        if (cols.penalty >= 0 && static_cast<std::size_t>(cols.penalty) < row.size()) {
-            std::string p = cell(row, cols.penalty);
-            for (char& c : p)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            if (p == "DNF")
-                penalty = Penalty::DNF;
-            else if (p == "+2")
-                penalty = Penalty::PLUS_2;
-        }
-        const std::string date_text = cell(row, cols.date);
-        const auto date = date_text.empty() ? std::nullopt : csv_parse_date(date_text);
-        solves.push_back({date.value_or(now), time->time_ms, static_cast<int>(penalty), cell(row, cols.scramble),
-                          session_name, csv_cube_size(cell(row, cols.comment))});
-    }
-    return rethrow_as_db_error([&] {
+    const bool stored = rethrow_as_db_error([&] {
         SQLite::Database& db = _connections.get();
         AutoCheckpointPause pause(db);
+        // One transaction: a cancel, a failure or a killed process leaves none
+        // of the file's rows behind.
         SQLite::Transaction tx(db);
-        insert_solve_rows(db, solves);
+        const bool whole = insert_solve_rows(db, read.rows, [&](std::size_t done) {
+            if (!progress) return true;
+            progress->rows_stored.store(static_cast<std::int64_t>(done), std::memory_order_relaxed);
+            return !progress->abort.load(std::memory_order_relaxed);
+        });
+        if (!whole) return false;  // the transaction rolls back as it goes
         // Same transaction: the session's cache rows go with the rows that made them stale.
         SQLite::Statement cache(db, "DELETE FROM stats_cache WHERE session_name = ?");
         cache.bind(1, session_name);
         cache.exec();
         tx.commit();
         _checkpointer.request();
-        return static_cast<int>(solves.size());
+        return true;
     });
+    if (!stored) {
+        report.cancelled = true;
+        return report;
+    }
+    report.imported = static_cast<int>(read.rows.size());
+    return report;
+}
+
+std::string csv_skip_reason_text(const CsvSkippedRow& skip) {
+    switch (skip.reason) {
+    case CsvSkipReason::NO_TIME:
+        return "no time";
+    case CsvSkipReason::NOT_A_TIME:
+        return "\"" + skip.cell + "\" is not a time";
+    case CsvSkipReason::NO_DATE:
+        return "no date (the line is cut short or its date is empty)";
+    case CsvSkipReason::NOT_A_DATE:
+        return "\"" + skip.cell + "\" is not a date";
+    case CsvSkipReason::UNCLOSED_QUOTE:
+        return "a quote is never closed; the rest of the file was not read";
+    }
+    return {};
 }
 
 }  // namespace korvane

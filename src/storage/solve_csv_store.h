@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/solve_data.h"
+#include "storage/solve_csv_import.h"
 
 #include <QString>
 
@@ -16,6 +17,9 @@ class WalCheckpointer;
 
 // A database failure reaches the caller as DbError; a file that cannot be
 // written or read is reported on the console here, with the neutral result.
+// The reason of a skipped row in words, for the console and the result box.
+std::string csv_skip_reason_text(const CsvSkippedRow& skip);
+
 class SolveCsvStore {
 public:
     SolveCsvStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock);
@@ -24,9 +28,14 @@ public:
     // cannot be written.
     bool export_to_csv(const QString& file_name, const std::vector<SolveData>& unsaved = {});
     // Stores the file's solves in the session, all or none; returns how many
-    // (0 for a file that cannot be read or holds nothing). A row without a date
-    // is dated now by the clock.
+    // (0 for a file that cannot be read or holds nothing). A row is dated now by
+    // the clock only when the file has no date column.
     int import_from_csv(const QString& file_name, const std::string& session_name);
+    // The same with the account of what was passed over. Runs on any thread
+    // (through that thread's connection); `progress`, when given, is updated
+    // as it goes, and its abort flag stops the import with nothing stored.
+    CsvImportReport import_csv_file(const QString& file_name, const std::string& session_name,
+                                    CsvImportProgress* progress = nullptr);
 
 private:
     ConnectionPool& _connections;

@@ -701,7 +701,8 @@ void SolveStore::rename_session_solves(const std::string& from, const std::strin
     });
 }
 
-void insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& rows) {
+bool insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& rows,
+                       const std::function<bool(std::size_t)>& after_group) {
     // Rows go in groups of a multi-row VALUES statement: the table and its
     // five index cursors are then opened once per group, not once per row.
     // The rows keep their order, so the ids follow the list.
@@ -739,7 +740,9 @@ void insert_solve_rows(SQLite::Database& db, const std::vector<BulkSolveRow>& ro
         q.exec();
         q.reset();
         done += n;
+        if (after_group && !after_group(done)) return false;
     }
+    return true;
 }
 
 int SolveStore::bulk_insert_solves(const std::vector<BulkSolveRow>& rows) {

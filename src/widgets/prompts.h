@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,17 @@ struct PromptField {
     QString label;
     QString initial;
     QString placeholder;
+};
+
+// A progress window for work that runs on another thread. It shows while the
+// object lives; the GUI thread sets its figures and asks whether Cancel was pressed.
+class ProgressPrompt {
+public:
+    virtual ~ProgressPrompt() = default;
+    // A total of 0 shows a busy bar without figures.
+    virtual void set_progress(std::int64_t done, std::int64_t total) = 0;
+    virtual void set_label(const QString& text) = 0;
+    virtual bool cancel_requested() const = 0;
 };
 
 // Every modal question, message, input and file dialog of the program goes
@@ -101,6 +114,11 @@ public:
                                                       const QString& filter) = 0;
     virtual std::optional<QString> get_existing_directory(QWidget* parent, const QString& title,
                                                           const QString& dir) = 0;
+    // A window that blocks the rest of the program while it shows, with a
+    // Cancel button of the given text. Prompts without a window give one that
+    // shows nothing and is never cancelled.
+    virtual std::unique_ptr<ProgressPrompt> progress(QWidget* parent, const QString& title, const QString& label,
+                                                     const QString& cancel_text);
 };
 
 // The prompts in use: the Qt dialogs unless a test installed its own.

@@ -9,9 +9,11 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvane {
@@ -32,6 +34,56 @@ QMessageBox::StandardButton run_box(QMessageBox::Icon icon, QWidget* parent, con
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 }  // namespace
+
+namespace {
+
+class SilentProgress final : public ProgressPrompt {
+public:
+    void set_progress(std::int64_t, std::int64_t) override {}
+    void set_label(const QString&) override {}
+    bool cancel_requested() const override { return false; }
+};
+
+// The figures are scaled to a range that fits the dialog's int.
+class QtProgress final : public ProgressPrompt {
+public:
+    QtProgress(QWidget* parent, const QString& title, const QString& label, const QString& cancel_text)
+        : _dialog(label, cancel_text, 0, 0, parent) {
+        _dialog.setObjectName(QStringLiteral("progress_prompt"));
+        _dialog.setWindowTitle(title);
+        _dialog.setWindowModality(Qt::ApplicationModal);
+        _dialog.setMinimumDuration(0);
+        _dialog.setAutoClose(false);
+        _dialog.setAutoReset(false);
+        _dialog.setMinimumWidth(360);
+        _dialog.show();
+    }
+    void set_progress(std::int64_t done, std::int64_t total) override {
+        constexpr int STEPS = 1000;
+        if (total <= 0) {
+            _dialog.setRange(0, 0);
+            return;
+        }
+        _dialog.setRange(0, STEPS);
+        _dialog.setValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, total) * STEPS / total));
+    }
+    void set_label(const QString& text) override { _dialog.setLabelText(text); }
+    bool cancel_requested() const override { return _dialog.wasCanceled(); }
+
+private:
+    QProgressDialog _dialog;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgressPrompt> Prompts::progress(QWidget*, const QString&, const QString&, const QString&) {
+    return std::make_unique<SilentProgress>();
+}
+
+std::unique_ptr<ProgressPrompt> QtPrompts::progress(QWidget* parent, const QString& title, const QString& label,
+                                                    const QString& cancel_text) {
+    return std::make_unique<QtProgress>(parent, title, label, cancel_text);
+}
 
 Prompts& prompts() { return g_replacement ? *g_replacement : qt_prompts(); }
 void set_prompts(Prompts* replacement) { g_replacement = replacement; }

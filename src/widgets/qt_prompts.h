@@ -43,6 +43,8 @@ public:
                                               const QString& dir, const QString& filter) override;
     std::optional<QString> get_existing_directory(QWidget* parent, const QString& title,
                                                   const QString& dir) override;
+    std::unique_ptr<ProgressPrompt> progress(QWidget* parent, const QString& title, const QString& label,
+                                             const QString& cancel_text) override;
 };
 
 }  // namespace korvane

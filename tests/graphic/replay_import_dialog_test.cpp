@@ -237,14 +237,14 @@ TEST_F(TabImport, a_file_is_stored_with_one_tree_rebuild_and_its_last_replay_sho
     EXPECT_EQ(test::part<SessionTreeWidget>(tab, "tree")->currentItem()->data(0, Qt::UserRole).toLongLong(), *last);
     // The tree's label is the store's display name: the stored name and the time.
     EXPECT_EQ(test::part<SessionTreeWidget>(tab, "tree")->currentItem()->text(0), QStringLiteral("Bo - 4.00s - 4.00s"));
-    EXPECT_EQ(prompts.last().text, QStringLiteral("Successfully imported 2 replays"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Successfully imported 2 replays\n2 imported, 0 already there"));
     EXPECT_EQ(db.get_session_by_name("2024", db.get_session_by_name("Club")), std::optional<std::int64_t>(3));
 
     // The same replays again: all duplicates, the full count still reported, nothing
     // loaded, no folder made twice.
     test::shown_solve(tab).active_log_id.reset();
     EXPECT_EQ(tab._import_replays(file_records()), std::nullopt);
-    EXPECT_EQ(prompts.last().text, QStringLiteral("Successfully imported 2 replays"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Successfully imported 2 replays\n0 imported, 2 already there"));
     EXPECT_EQ(test::shown_solve(tab).active_log_id, std::nullopt);
     EXPECT_EQ(db.get_ta_sessions_all().size(), 4u);
 }
@@ -257,11 +257,15 @@ TEST_F(TabImport, a_pasted_replay_without_a_name_goes_to_the_current_session) {
     r.replay.moves = {{"R'", 0, "solve"}};
     const auto id = tab._import_replays({r});
     ASSERT_TRUE(id);
-    EXPECT_EQ(prompts.last().text, QStringLiteral("Imported: Unknown - 2.00s"));
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Imported: Unknown - 2.00s\n1 imported, 0 already there"));
     const auto logs = db.get_ta_logs_in_session_extended(tab.current_session_id());
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0].cuber_name, std::nullopt);
     EXPECT_EQ(logs[0].display_name, "[2026-03-10 20:30] 2.00s");
+
+    // The same text again is already there: the box says so under its first line.
+    EXPECT_EQ(tab._import_replays({r}), std::nullopt);
+    EXPECT_EQ(prompts.last().text, QStringLiteral("Imported: Unknown - 2.00s\n0 imported, 1 already there"));
 }
 
 TEST_F(TabImport, a_storage_failure_stores_nothing_and_reports_no_success) {

@@ -128,10 +128,12 @@ TEST_F(SolveCsvStore, import_cases) {
         {"comma_file_by_name", "Time,Scramble\n12.34,R U\n", {"12340|OK|R U|Imported|3|-1"}},
         {"positional_fallback", "a;b;c;d;e\n1;12.5;[Pyraminx];L R;2025/01/16 08:49:47\n",
          {"12500|OK|L R|Imported|-3|1737017387"}},
-        {"date_forms", "No.;Time;Comment;Scramble;Date\n1;1;;;2025-01-16 08:49:47.75\n2;2;;;2025-01-16 08:49\n3;3;;;junk\n",
-         {"1000|OK||Imported|3|1737017387", "2000|OK||Imported|3|1737017340", "3000|OK||Imported|3|-1"}},
-        {"blank_rows_and_empty_times_passed_over", "Time;Date\n\n ; \n;2025-01-16 08:49:47\n5;\n",
-         {"5000|OK||Imported|3|-1"}},
+        {"date_forms", "No.;Time;Comment;Scramble;Date\n1;1;;;2025-01-16 08:49:47.75\n2;2;;;2025-01-16 08:49\n3;3;;;2025/01/16 08:49:47\n",
+         {"1000|OK||Imported|3|1737017387", "2000|OK||Imported|3|1737017340", "3000|OK||Imported|3|1737017387"}},
+        {"blank_rows_and_empty_times_passed_over", "Time;Date\n\n ; \n;2025-01-16 08:49:47\n5;2025-01-16 08:49:47\n",
+         {"5000|OK||Imported|3|1737017387"}},
+        {"date_by_position_unread_dates_now", "a;b;c;d;e\n1;12.5;;;junk\n2;13\n",
+         {"12500|OK||Imported|3|-1", "13000|OK||Imported|3|-1"}},
         {"bom_on_the_header", "\xEF\xBB\xBFNo.;Time;Comment\n1;2.5;[2x2]\n", {"2500|OK||Imported|2|-1"}},
         {"zero_size_reads_3", "No.;Time;Comment\n1;2.5;[0x0]\n", {"2500|OK||Imported|3|-1"}},
         {"header_only", "No.;Time;Comment;Scramble;Date;P.\r\n", {}},
@@ -168,8 +170,8 @@ TEST_F(SolveCsvStore, bad_rows_are_skipped_with_a_line) {
     });
     EXPECT_EQ(count, 2);
     EXPECT_EQ(out,
-              "[CSV Import] Row 3 skipped: \"abc\" is not a time\n"
-              "[CSV Import] Row 4 skipped: \"-4.5\" is not a time\n");
+              "[CSV Import] Line 3 skipped: \"abc\" is not a time\n"
+              "[CSV Import] Line 4 skipped: \"-4.5\" is not a time\n");
     EXPECT_EQ(db.get_solve_count(), 2);
 }
 
@@ -195,6 +197,83 @@ TEST_F(SolveCsvStore, import_removes_the_session_cache_rows) {
     EXPECT_THAT(test::rows(*test::gui_connection(db), "SELECT session_name || '/' || cube_size FROM stats_cache ORDER BY 1"),
                 ElementsAre("/0", "Main/3"));
 }
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// What an import stored and passed over, for one damaged file.
+struct DamagedCsvCase {
+    const char* name;
+    QByteArray text;
+    int imported;
+    int skipped;
+    std::vector<CsvSkippedRow> first_skipped;
+    bool unreadable = false;
+};
+
+class DamagedCsvTest : public testing::TestWithParam<DamagedCsvCase> {
+protected:
+    test::TempDataDir dir;
+    DatabaseManager db{QString(), "timer"};
+};
+
+TEST_P(DamagedCsvTest, stores_only_whole_rows_and_names_the_others) {
+    const DamagedCsvCase& c = GetParam();
+    dir.write_file("in.csv", c.text);
+    const double before = system_clock().wall_seconds();
+    CsvImportReport report;
+    test::printed_by([&] { report = db.import_csv_file(dir.file("in.csv"), "Imported"); });
+    EXPECT_EQ(report.imported, c.imported);
+    EXPECT_EQ(report.skipped, c.skipped);
+    EXPECT_EQ(report.first_skipped, c.first_skipped);
+    EXPECT_EQ(report.unreadable, c.unreadable);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_FALSE(report.failed);
+    const auto all = db.get_all_solves();
+    ASSERT_EQ(static_cast<int>(all.size()), c.imported);
+    // Every stored row keeps the date of its line: none is dated by the import.
+    for (const SolveData& s : all) EXPECT_LT(s.timestamp, before - 1);
+}
+
+const char* const WEB_HEADER = "No.;Time;Comment;Scramble;Date;P.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    SolveCsvStore, DamagedCsvTest,
+    testing::ValuesIn(std::vector<DamagedCsvCase>{
+        {"cut_line",
+         QByteArray(WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n2;13.000;[3x3];U;2025-01-16 08:50:00;\r\n3;14.5",
+         2, 1, {{4, CsvSkipReason::NO_DATE, ""}}},
+        {"bad_time_and_unclosed_quote",
+         QByteArray(WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n2;abc;[3x3];U;2025-01-16 08:49:48;\r\n"
+                                  "3;13.000;[3x3];\"F R;2025-01-16 08:49:49;\r\n4;14.000;[3x3];B;2025-01-16 08:49:50;\r\n",
+         1, 2, {{3, CsvSkipReason::NOT_A_TIME, "abc"}, {4, CsvSkipReason::UNCLOSED_QUOTE, ""}}},
+        {"empty_and_unread_dates",
+         QByteArray(WEB_HEADER) + "1;12.345;[3x3];R;;\r\n2;12.000;[3x3];R;yesterday;\r\n3;11.000;[3x3];R;2025-01-16 08:49:47;\r\n",
+         1, 2, {{2, CsvSkipReason::NO_DATE, ""}, {3, CsvSkipReason::NOT_A_DATE, "yesterday"}}},
+        {"lines_counted_through_a_quoted_line_break",
+         "Time;Scramble;Date\n1;\"R\nU\";2025-01-16 08:49:47\nx;F;2025-01-16 08:49:47\n", 1, 1,
+         {{4, CsvSkipReason::NOT_A_TIME, "x"}}},
+        {"long_cell_is_cut", QByteArray(WEB_HEADER) + "1;" + QByteArray(40, '9') + "x;[3x3];R;2025-01-16 08:49:47;\r\n", 0,
+         1, {{2, CsvSkipReason::NOT_A_TIME, std::string(24, '9') + "..."}}},
+        {"tab_separated",
+         "No.\tTime\tComment\tScramble\tDate\tP.\n1\t12.345\t[3x3]\tR\t2025-01-16 08:49:47\t\n2\t13.0\t[3x3]\tU\t2025-01-16 08:49:48\t\n",
+         0, 2, {{2, CsvSkipReason::NO_TIME, ""}, {3, CsvSkipReason::NO_TIME, ""}}},
+        {"comma_rows_under_a_semicolon_header", QByteArray(WEB_HEADER) + "1,12.345,[3x3],R,2025-01-16 08:49:47,\r\n", 0, 1,
+         {{2, CsvSkipReason::NO_TIME, ""}}},
+        {"many_bad_rows_name_the_first_five",
+         "Time;Date\na;2025-01-16 08:49:47\nb;2025-01-16 08:49:47\nc;2025-01-16 08:49:47\n1;2025-01-16 08:49:47\n"
+         "d;2025-01-16 08:49:47\ne;2025-01-16 08:49:47\nf;2025-01-16 08:49:47\n",
+         1, 6,
+         {{2, CsvSkipReason::NOT_A_TIME, "a"}, {3, CsvSkipReason::NOT_A_TIME, "b"}, {4, CsvSkipReason::NOT_A_TIME, "c"},
+          {6, CsvSkipReason::NOT_A_TIME, "d"}, {7, CsvSkipReason::NOT_A_TIME, "e"}}},
+        {"empty", "", 0, 0, {}, true},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 19), 0, 3,
+         {{2, CsvSkipReason::NO_TIME, ""}, {3, CsvSkipReason::NO_TIME, ""}, {4, CsvSkipReason::NO_TIME, ""}}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane

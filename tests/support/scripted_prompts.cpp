@@ -160,4 +160,35 @@ std::optional<QString> ScriptedPrompts::get_existing_directory(QWidget*, const Q
     return next_text(QStringLiteral("directory"), title, {});
 }
 
+namespace {
+
+class ScriptedProgress final : public ProgressPrompt {
+public:
+    explicit ScriptedProgress(ScriptedPrompts& owner) : _owner(owner) { ++_owner.progress_open; }
+    ~ScriptedProgress() override { --_owner.progress_open; }
+    void set_progress(std::int64_t done, std::int64_t total) override {
+        _last = {done, total};
+        _owner.progress_steps.push_back(_last);
+    }
+    void set_label(const QString&) override {}
+    bool cancel_requested() const override { return _owner.cancel_progress && _owner.cancel_progress(_last); }
+
+private:
+    ScriptedPrompts& _owner;
+    ScriptedPrompts::ProgressStep _last;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgressPrompt> ScriptedPrompts::progress(QWidget*, const QString& title, const QString& label,
+                                                          const QString& cancel_text) {
+    Shown shown;
+    shown.kind = QStringLiteral("progress");
+    shown.title = title;
+    shown.text = label;
+    shown.initial = cancel_text;
+    record(shown);
+    return std::make_unique<ScriptedProgress>(*this);
+}
+
 }  // namespace korvane::test

@@ -76,6 +76,18 @@ public:
                                               const QString&) override;
     std::optional<QString> get_existing_directory(QWidget*, const QString& title,
                                                   const QString&) override;
+    // Recorded as "progress" (the label as its text). The window's figures go into
+    // progress_steps while it lives; cancel_progress, when set, answers each
+    // cancel_requested() from the last figures set.
+    std::unique_ptr<ProgressPrompt> progress(QWidget*, const QString& title, const QString& label,
+                                             const QString& cancel_text) override;
+    struct ProgressStep {
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+    };
+    std::vector<ProgressStep> progress_steps;
+    std::function<bool(const ProgressStep& last)> cancel_progress;
+    int progress_open = 0;  // progress windows alive now
 
 private:
     QVariant next(const QString& kind, const QString& title, const QString& text);

@@ -1,0 +1,133 @@
+#include "tools/csv_import_flow.h"
+
+#include "storage/csv_import_run.h"
+#include "widgets/prompts.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace korvane {
+
+namespace {
+
+QString import_fixed(const char* text) { return QString::fromUtf8(text); }
+
+QString csv_skip_reason(const CsvSkippedRow& skip) {
+    const QString cell = QString::fromStdString(skip.cell);
+    switch (skip.reason) {
+    case CsvSkipReason::NO_TIME:
+        return QStringLiteral("no time");
+    case CsvSkipReason::NOT_A_TIME:
+        return QStringLiteral("\"%1\" is not a time").arg(cell);
+    case CsvSkipReason::NO_DATE:
+        return QStringLiteral("no date (the line is cut short or its date is empty)");
+    case CsvSkipReason::NOT_A_DATE:
+        return QStringLiteral("\"%1\" is not a date").arg(cell);
+    case CsvSkipReason::UNCLOSED_QUOTE:
+        return QStringLiteral("a quote is never closed; the rest of the file was not read");
+    }
+    return {};
+}
+
+// Reading the file is the first half of the bar, storing its rows the second.
+void show_import_progress(ProgressPrompt& window, const CsvImportProgress& p) {
+    constexpr std::int64_t HALF = 1000;
+    const std::int64_t rows_total = p.rows_total.load();
+    if (rows_total > 0) {
+        window.set_progress(HALF + p.rows_stored.load() * HALF / rows_total, 2 * HALF);
+        return;
+    }
+    const std::int64_t bytes_total = p.bytes_total.load();
+    if (bytes_total <= 0) {
+        window.set_progress(0, 0);
+        return;
+    }
+    window.set_progress(p.bytes_read.load() * HALF / bytes_total, 2 * HALF);
+}
+
+}  // namespace
+
+QString csv_import_skip_lines(const CsvImportReport& report) {
+    if (report.skipped == 0) return {};
+    QString text = QStringLiteral("%1 imported, %2 skipped.\n%1件インポート、%2件スキップ。")
+                       .arg(report.imported)
+                       .arg(report.skipped);
+    for (const CsvSkippedRow& skip : report.first_skipped)
+        text += QStringLiteral("\nLine %1: %2").arg(skip.line).arg(csv_skip_reason(skip));
+    const int unnamed = report.skipped - static_cast<int>(report.first_skipped.size());
+    if (unnamed > 0) text += QStringLiteral("\n... and %1 more").arg(unnamed);
+    return text;
+}
+
+QString csv_import_result_text(const CsvImportReport& report, const QString& session) {
+    QString text;
+    if (report.imported > 0) {
+        text = import_fixed("Successfully imported %1 solves into session '%2'.\n"
+                            "%1件のソルブをセッション '%2' にインポートしました。")
+                   .arg(report.imported)
+                   .arg(session);
+    } else {
+        text = import_fixed("No data was imported. Please check the file format.\n"
+                            "データがインポートされませんでした。ファイル形式を確認してください。");
+    }
+    const QString skips = csv_import_skip_lines(report);
+    if (!skips.isEmpty()) text += QStringLiteral("\n\n") + skips;
+    return text;
+}
+
+std::optional<CsvImportOutcome> run_csv_import(QWidget* parent, DatabaseManager& db, int poll_ms) {
+    const auto file = prompts().get_open_file_name(
+        parent, QStringLiteral("Import CSV"), QString(),
+        QStringLiteral("CSV Files (*.csv);;Text Files (*.txt);;All Files (*)"));
+    if (!file || file->isEmpty()) return std::nullopt;
+    const auto name = prompts().get_text(
+        parent, import_fixed("Session Name / セッション名"),
+        import_fixed("Enter session name for imported data:\nインポートデータのセッション名を入力:"),
+        QStringLiteral("Imported"));
+    if (!name || name->isEmpty()) return std::nullopt;
+
+    CsvImportOutcome outcome;
+    outcome.session_name = name->toStdString();
+    {
+        const auto window = prompts().progress(parent, QStringLiteral("Import CSV"),
+                                               import_fixed("Importing solves...\nインポート中..."),
+                                               import_fixed("Cancel / キャンセル"));
+        CsvImportRun run(db, *file, outcome.session_name);
+        // The loop turns while the thread works: the window repaints, its
+        // timers run, and the progress window answers its Cancel button.
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(poll_ms);
+        bool cancelling = false;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (run.finished()) {
+                loop.quit();
+                return;
+            }
+            show_import_progress(*window, run.progress());
+            if (!cancelling && window->cancel_requested()) {
+                cancelling = true;
+                run.abort();
+                window->set_label(import_fixed("Cancelling...\nキャンセル中..."));
+            }
+        });
+        poll.start();
+        if (!run.finished()) loop.exec();
+        run.wait();
+        outcome.report = run.report();
+    }
+
+    const CsvImportReport& report = outcome.report;
+    if (report.cancelled) {
+        prompts().information(parent, QStringLiteral("Import Cancelled"),
+                              import_fixed("The import was cancelled. Nothing was imported.\n"
+                                           "インポートを中止しました。何もインポートされていません。"));
+    } else if (report.imported > 0) {
+        prompts().information(parent, QStringLiteral("Import Complete"), csv_import_result_text(report, *name));
+    } else {
+        prompts().warning(parent, QStringLiteral("Import Failed"), csv_import_result_text(report, *name));
+    }
+    return outcome;
+}
+
+}  // namespace korvane
