@@ -116,7 +116,7 @@ std::optional<PasswordChangeError> check_password_change(const QString& old_pass
 
 RegistrationOutcome registration_outcome(std::string_view first_line) {
     RegistrationOutcome outcome;
-    const std::optional<ReceivedPacket> packet = OnlinePacket::parse(first_line);
+    const std::optional<ReceivedPacket> packet = OnlinePacket::parse(first_line, OnlinePacket::MAX_VALUES);
     if (!packet) {
         outcome.reason = REGISTRATION_INVALID_RESPONSE;
     } else if (packet->type == OnlineMsgType::REGISTER_OK) {

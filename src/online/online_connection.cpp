@@ -405,7 +405,7 @@ void OnlineConnection::_receive_main(const std::shared_ptr<State>& state) {
             bool refused = false;
             for (auto& line : state->reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
                 if (!state->running.load()) break;
-                auto packet = OnlinePacket::parse(line);
+                auto packet = OnlinePacket::parse(line, OnlinePacket::MAX_VALUES);
                 if (packet && !state->events->on_packet(std::move(*packet), line.size())) {
                     refused = true;
                     break;

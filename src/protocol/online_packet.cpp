@@ -115,33 +115,6 @@ std::string_view strip(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-// Whether brackets outside strings nest deeper than the limit.
-bool nests_too_deep(std::string_view text, int limit) {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 ordered_json text_or_null(const std::optional<std::string>& value) {
     return value ? ordered_json(*value) : ordered_json(nullptr);
 }
@@ -160,10 +133,44 @@ std::string OnlinePacket::build(std::string_view msg_type,
     return bytes;
 }
 
-std::optional<ReceivedPacket> OnlinePacket::parse(std::string_view line) {
+bool OnlinePacket::within_shape(std::string_view line, int max_nesting, std::size_t max_values) {
+    // Every value but a container's first is preceded by a comma, and every container
+    // opens with a bracket, so brackets plus commas plus one bound the count of values.
+    int depth = 0;
+    std::size_t values = 1;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : line) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_nesting || ++values > max_values) return false;
+        } else if (c == ',') {
+            if (++values > max_values) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+std::optional<ReceivedPacket> OnlinePacket::parse(std::string_view line, std::size_t max_values) {
+    // Checked on the raw bytes, before the copy: repairing UTF-8 never adds or removes an
+    // ASCII byte, so quotes, brackets and commas stand where they stood.
+    if (!within_shape(line, MAX_NESTING, max_values)) return std::nullopt;
     const std::string repaired = repair_utf8(line);
     const std::string_view text = strip(repaired);
-    if (text.empty() || nests_too_deep(text, MAX_NESTING)) return std::nullopt;
+    if (text.empty()) return std::nullopt;
     // parse() with exceptions off still throws for some allocation failures; keep the
     // promise that a bad line is only dropped.
     try {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ public:
     // Nesting deeper than this makes a line no packet: copying or destroying a value
     // nested millions deep would overflow the stack.
     static constexpr int MAX_NESTING = 64;
+    // The most values (objects, arrays, texts, numbers, ...) a line may hold when it is
+    // read with this bound. A parsed value takes tens of bytes whatever its text, so a line of
+    // a million empty objects would become hundreds of megabytes; the largest packet either
+    // side makes (a room list of a full server, player settings of 16 KiB) holds well under
+    // a tenth of this.
+    static constexpr std::size_t MAX_VALUES = 128u * 1024u;
 
     // The bytes of one packet, newline included. An absent payload, or one that is not
     // an object, is written as {}; an absent room id as null. Keys keep their order.
@@ -50,9 +57,14 @@ public:
     // The packet of one received line, or nothing when the line is no packet: not JSON
     // after UTF-8 repair (each invalid sequence becomes U+FFFD) and trimming of white
     // space, not an object, without a text "type", with a "payload" that is present but
-    // not an object, or nested deeper than MAX_NESTING. A missing payload reads as {}.
+    // not an object, nested deeper than MAX_NESTING, or holding more than max_values
+    // values (counted before the line is parsed). A missing payload reads as {}.
     // Never throws.
-    static std::optional<ReceivedPacket> parse(std::string_view line);
+    static std::optional<ReceivedPacket> parse(std::string_view line,
+                                               std::size_t max_values = std::numeric_limits<std::size_t>::max());
+    // Whether the line's brackets outside texts nest at most max_nesting deep and it holds
+    // at most max_values values; an upper bound, from one pass over the bytes.
+    static bool within_shape(std::string_view line, int max_nesting, std::size_t max_values);
 
     // Lower-case hex SHA-256 of the password's UTF-8 bytes; the empty text for an empty
     // password.

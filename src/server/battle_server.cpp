@@ -1,19 +1,23 @@
 #include "server/battle_server.h"
 
 #include "core/clock.h"
-#include "core/console.h"
+#include "server/console_repeats.h"
 
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <malloc.h>
+#include <sys/socket.h>
 
 namespace korvane {
 
 namespace {
 
 constexpr int TICK_MS = 20;
+// One slice of a connection's work: what one read takes from the socket, and the packets
+// handed on before the others get their turn.
 constexpr qint64 READ_CHUNK = 65536;
+constexpr int PACKETS_PER_SLICE = 64;
 constexpr int CLOSE_WAIT_MS = 5000;
 // Logins and registrations waiting for their hash; beyond it the server answers "busy".
 constexpr int PASSWORD_QUEUE = 512;
@@ -32,9 +36,26 @@ constexpr std::int64_t SWEEP_MS = 1000;
 // Freed memory goes back to the system once this much has been let go.
 constexpr std::size_t TRIM_BYTES = 4u * 1024u * 1024u;
 
-// The address under which the core counts password guesses: an IPv4 address as itself, an
-// IPv6 one by its /64 network, since one host may hold every address of it.
-std::string guesser_address(const QHostAddress& a) {
+// Requests whose answers grow with the account or the server: they wait while the
+// connection or its address has sent more than its share.
+bool large_answer(std::string_view type) {
+    return type == OnlineMsgType::FRIEND_LIST || type == OnlineMsgType::FRIEND_ADD ||
+           type == OnlineMsgType::FRIEND_REMOVE || type == OnlineMsgType::ROOM_LIST;
+}
+
+// Ends the connection with a reset: what still waits in the kernel for a peer that does
+// not read is thrown away at once, rather than held (with a close behind it that the peer
+// never sees) until the kernel gives up on it.
+void reset(QTcpSocket* socket) {
+    const linger now{1, 0};
+    if (socket->socketDescriptor() >= 0)
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    socket->abort();
+}
+
+}  // namespace
+
+std::string address_group(const QHostAddress& a) {
     bool ok = false;
     const quint32 v4 = a.toIPv4Address(&ok);
     if (ok) return QHostAddress(v4).toString().toStdString();
@@ -47,21 +68,6 @@ std::string guesser_address(const QHostAddress& a) {
     }
     return out;
 }
-
-quint32 address_key(const QHostAddress& a) {
-    bool ok = false;
-    const quint32 v4 = a.toIPv4Address(&ok);
-    return ok ? v4 : static_cast<quint32>(qHash(a.toString()));
-}
-
-// Requests whose answers grow with the account or the server: they wait while the
-// connection or its address has sent more than its share.
-bool large_answer(std::string_view type) {
-    return type == OnlineMsgType::FRIEND_LIST || type == OnlineMsgType::FRIEND_ADD ||
-           type == OnlineMsgType::FRIEND_REMOVE || type == OnlineMsgType::ROOM_LIST;
-}
-
-}  // namespace
 
 BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountStore& accounts,
                            const Clock& clock, QObject* parent)
@@ -98,6 +104,8 @@ BattleServer::~BattleServer() {
 
 std::int64_t BattleServer::_now() const { return _clock.now_ms(); }
 
+void BattleServer::_log(const std::string& line) { server_console(line); }
+
 bool BattleServer::listen() {
     const QHostAddress address(QString::fromStdString(_config.bind_address));
     if (address.isNull()) return false;
@@ -110,17 +118,13 @@ void BattleServer::_on_new_connection() {
     const ServerLimits& l = _config.limits;
     while (QTcpSocket* socket = _listener.nextPendingConnection()) {
         const QHostAddress address = socket->peerAddress();
-        const quint32 key = address_key(address);
-        const auto known = _addresses.find(key);
-        const int per_address = known == _addresses.end() ? 0 : known->second.connections;
-        const bool full = static_cast<int>(_clients.size()) >= l.max_connections ||
-                          per_address >= l.max_connections_per_address;
-        if (full) {
+        const std::string key = address_group(address);
+        if (!_make_room(key)) {
             socket->write(OnlinePacket::build(OnlineMsgType::ERROR, nlohmann::ordered_json{{"message", "The server is full."}}).c_str());
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             // A peer that does not read even this is cut off.
             QTimer::singleShot(CLOSE_WAIT_MS, socket, [socket] {
-                socket->abort();
+                reset(socket);
                 socket->deleteLater();
             });
             socket->disconnectFromHost();
@@ -138,6 +142,7 @@ void BattleServer::_on_new_connection() {
         client->reader = PacketLineReader(std::min(l.max_line_bytes, l.max_line_bytes_before_login));
         client->address = address;
         client->address_key = key;
+        client->opened_ms = _now();
         client->read = RateBudget(l.read_bytes_per_second, l.read_burst_bytes);
         client->parse = RateBudget(l.parse_ms_per_second, l.parse_burst_ms);
         client->answer = RateBudget(l.answer_bytes_per_second, l.answer_burst_bytes);
@@ -147,17 +152,90 @@ void BattleServer::_on_new_connection() {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { _read(id); });
-        // Queued, so that a client is never forgotten inside a call that uses it.
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { _gone(id); }, Qt::QueuedConnection);
+        // Marked at once, so that nothing more is written to a socket that is gone;
+        // forgotten later, so that a client is never forgotten inside a call that uses it.
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] {
+            _mark_gone(id);
+            QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
+        });
         connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) {
             // A reset or a broken pipe: the socket is finished either way.
+            _mark_gone(id);
             QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
         });
         _clients.emplace(id, std::move(client));
-        _core->connection_opened(id, guesser_address(address));
+        _unannounced.insert(id);
+        a.unannounced.insert(id);
+        _core->connection_opened(id, key);
         // Bytes may have arrived before the signals were connected.
-        if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(this, [this, id] { _read(id); }, Qt::QueuedConnection);
+        if (socket->bytesAvailable() > 0) _continue_later(id);
     }
+}
+
+bool BattleServer::_make_room(const std::string& key) {
+    const ServerLimits& l = _config.limits;
+    const auto known = _addresses.find(key);
+    if (known != _addresses.end() && known->second.connections >= l.max_connections_per_address) {
+        // Many users may share one address: its own oldest idle connection gives way.
+        if (known->second.unannounced.empty()) return false;
+        _evict(*known->second.unannounced.begin());
+    }
+    if (static_cast<int>(_clients.size()) >= l.max_connections) {
+        if (_unannounced.empty()) return false;
+        _evict(*_unannounced.begin());
+    }
+    return true;
+}
+
+void BattleServer::_evict(ConnectionId id) {
+    const auto it = _clients.find(id);
+    if (it == _clients.end()) return;
+    _log("[Server] Closing connection " + std::to_string(id) + ": it had not logged in and a newcomer needs its place");
+    if (QTcpSocket* socket = it->second->socket) {
+        socket->disconnect(this);
+        reset(socket);
+    }
+    _gone(id);
+}
+
+void BattleServer::_announce(Client& client, ConnectionId id) {
+    if (client.announced) return;
+    client.announced = true;
+    _unannounced.erase(id);
+    _address(client).unannounced.erase(id);
+}
+
+void BattleServer::_mark_gone(ConnectionId id) {
+    const auto it = _clients.find(id);
+    if (it != _clients.end()) it->second->gone = true;
+}
+
+void BattleServer::_close_late_logins() {
+    const std::int64_t now = _now();
+    std::vector<ConnectionId> late;
+    for (const ConnectionId id : _unannounced) {
+        const Client& c = *_clients.at(id);
+        // Oldest first: the first one within its time ends the search.
+        if (now - c.opened_ms < _config.limits.login_deadline_ms) break;
+        if (!c.closing) late.push_back(id);
+    }
+    for (const ConnectionId id : late) _drop_client(id, "it sent no login in time");
+}
+
+void BattleServer::_continue_later(ConnectionId id) {
+    const auto it = _clients.find(id);
+    if (it == _clients.end() || it->second->continuing) return;
+    it->second->continuing = true;
+    // Queued: the event loop serves the other connections first.
+    QMetaObject::invokeMethod(this, [this, id] { _continue(id); }, Qt::QueuedConnection);
+}
+
+void BattleServer::_continue(ConnectionId id) {
+    const auto it = _clients.find(id);
+    if (it == _clients.end()) return;
+    it->second->continuing = false;
+    _pump(id);
+    _read(id);
 }
 
 void BattleServer::_read(ConnectionId id) {
@@ -167,50 +245,57 @@ void BattleServer::_read(ConnectionId id) {
     Client& client = *it->second;
     QTcpSocket* socket = client.socket;
     const ServerLimits& l = _config.limits;
-    char buffer[READ_CHUNK];
-    while (!client.closing && socket->bytesAvailable() > 0) {
-        const std::int64_t now = _now();
-        Address& address = _address(client);
-        if (client.read.overdrawn(now) || address.read.overdrawn(now) || client.lines_bytes >= MAX_WAITING_LINE_BYTES ||
-            client.lines.size() >= MAX_WAITING_LINES) {
-            // Read again from the tick, or once the waiting lines have gone on.
-            _waiting.insert(id);
-            return;
-        }
-        if (!client.logged_in && _core->logged_in(id)) {
-            client.logged_in = true;
-            client.reader.set_max_line_bytes(l.max_line_bytes);
-        }
-        const qint64 n = socket->read(buffer, sizeof buffer);
-        if (n <= 0) break;
-        client.read.charge(static_cast<double>(n), now);
-        address.read.charge(static_cast<double>(n), now);
-        const std::size_t pending_before = client.reader.pending_bytes();
-        const std::size_t dropped_before = client.reader.dropped_lines();
-        std::vector<std::string> lines = client.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-        if (client.reader.pending_bytes() > pending_before) client.line_grew_ms = now;
-        for (std::string& line : lines) {
-            client.lines_bytes += line.size();
-            client.lines.push_back(std::move(line));
-        }
-        _account_held(client);
-        if (client.held_bytes > 0 && (_held_bytes > l.max_held_bytes || address.held_bytes > l.max_address_held_bytes)) {
-            _drop_client(id, "the server holds too many unfinished lines");
-            return;
-        }
-        if (client.reader.dropped_lines() != dropped_before) _core->line_too_long(id);
-        _pump(id);
-        // The core may have closed this connection, or, through it, another.
-        if (_clients.find(id) == _clients.end()) return;
+    if (client.closing || socket->bytesAvailable() <= 0) return;
+    const std::int64_t now = _now();
+    Address& address = _address(client);
+    if (client.read.overdrawn(now) || address.read.overdrawn(now) || client.lines_bytes >= MAX_WAITING_LINE_BYTES ||
+        client.lines.size() >= MAX_WAITING_LINES) {
+        // Read again from the tick, or once the waiting lines have gone on.
+        _waiting.insert(id);
+        return;
     }
+    if (!client.logged_in && _core->logged_in(id)) {
+        client.logged_in = true;
+        client.reader.set_max_line_bytes(l.max_line_bytes);
+    }
+    char buffer[READ_CHUNK];
+    const qint64 n = socket->read(buffer, sizeof buffer);
+    if (n <= 0) return;
+    client.read.charge(static_cast<double>(n), now);
+    address.read.charge(static_cast<double>(n), now);
+    const std::size_t pending_before = client.reader.pending_bytes();
+    const std::size_t dropped_before = client.reader.dropped_lines();
+    std::vector<std::string> lines = client.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    if (client.reader.pending_bytes() > pending_before) client.line_grew_ms = now;
+    for (std::string& line : lines) {
+        client.lines_bytes += line.size();
+        client.lines.push_back(std::move(line));
+    }
+    _account_held(client);
+    if (client.held_bytes > 0 && (_held_bytes > l.max_held_bytes || address.held_bytes > l.max_address_held_bytes)) {
+        _drop_client(id, "the server holds too many unfinished lines");
+        return;
+    }
+    if (client.reader.dropped_lines() != dropped_before) _core->line_too_long(id);
+    _pump(id);
+    // The core may have closed this connection, or, through it, another. What is left
+    // waits for its turn.
+    const auto still = _clients.find(id);
+    if (still != _clients.end() && !still->second->closing && still->second->socket &&
+        still->second->socket->bytesAvailable() > 0)
+        _continue_later(id);
 }
 
 void BattleServer::_pump(ConnectionId id) {
-    for (;;) {
+    for (int handed = 0;; ++handed) {
         const auto it = _clients.find(id);
         if (it == _clients.end()) return;
         Client& client = *it->second;
         if (client.closing || client.parsing) return;
+        if (handed == PACKETS_PER_SLICE) {
+            if (client.waiting_packet || !client.lines.empty()) _continue_later(id);
+            return;
+        }
         if (client.waiting_packet) {
             std::optional<ReceivedPacket> packet = std::move(client.waiting_packet);
             client.waiting_packet.reset();
@@ -241,8 +326,7 @@ void BattleServer::_pump(ConnectionId id) {
     }
     // Everything waiting went on: read what the socket holds.
     const auto it = _clients.find(id);
-    if (it != _clients.end() && it->second->socket && it->second->socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, [this, id] { _read(id); }, Qt::QueuedConnection);
+    if (it != _clients.end() && it->second->socket && it->second->socket->bytesAvailable() > 0) _continue_later(id);
 }
 
 void BattleServer::_on_parsed(PacketParsePool::Result result) {
@@ -280,6 +364,7 @@ bool BattleServer::_deliver(ConnectionId id, std::optional<ReceivedPacket>& pack
         _waiting.insert(id);
         return false;
     }
+    if (packet && (packet->type == OnlineMsgType::LOGIN || packet->type == OnlineMsgType::REGISTER)) _announce(client, id);
     // The bytes a large answer makes are charged to the connection that asked for it.
     _answering = packet && large_answer(packet->type) ? id : 0;
     _core->packet_received(id, packet);
@@ -307,8 +392,11 @@ void BattleServer::_release(Client& client) {
 
 void BattleServer::send(ConnectionId id, const std::string& bytes) {
     const auto it = _clients.find(id);
-    if (it == _clients.end() || !it->second->socket || it->second->closing) return;
+    if (it == _clients.end() || !it->second->socket || it->second->closing || it->second->gone) return;
     Client& client = *it->second;
+    // A peer that reset is finished before its end is reported: Qt would refuse (and
+    // complain about) every write to it.
+    if (client.socket->state() != QAbstractSocket::ConnectedState) return;
     if (id == _answering) {
         const std::int64_t now = _now();
         client.answer.charge(static_cast<double>(bytes.size()), now);
@@ -320,14 +408,18 @@ void BattleServer::send(ConnectionId id, const std::string& bytes) {
     };
     // What Qt still holds may only be waiting for this thread to hand it to the kernel:
     // the peer has not taken it only when the kernel will take no more.
-    if (over()) client.socket->flush();
+    if (over()) {
+        client.socket->flush();
+        // The flush may have found the peer gone.
+        if (client.gone || !client.socket || client.socket->state() != QAbstractSocket::ConnectedState) return;
+    }
     if (over()) {
         // A client that does not read gets nothing more and is closed.
-        console_line("[Server] Closing connection " + std::to_string(id) + ": it does not read");
+        _log("[Server] Closing connection " + std::to_string(id) + ": it does not read");
         client.closing = true;
         _release(client);
         QPointer<QTcpSocket> socket = client.socket;
-        QMetaObject::invokeMethod(this, [socket] { if (socket) socket->abort(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [socket] { if (socket) reset(socket); }, Qt::QueuedConnection);
         return;
     }
     client.socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -342,17 +434,17 @@ void BattleServer::close(ConnectionId id) {
     // Queued: disconnectFromHost() may emit disconnected() at once, inside the core's call.
     QMetaObject::invokeMethod(this, [socket] { if (socket) socket->disconnectFromHost(); }, Qt::QueuedConnection);
     // A peer that never reads what is left would hold the socket open for ever.
-    QTimer::singleShot(CLOSE_WAIT_MS, this, [socket] { if (socket) socket->abort(); });
+    QTimer::singleShot(CLOSE_WAIT_MS, this, [socket] { if (socket) reset(socket); });
 }
 
 void BattleServer::_drop_client(ConnectionId id, const std::string& why) {
     const auto it = _clients.find(id);
     if (it == _clients.end() || it->second->closing) return;
-    console_line("[Server] Closing connection " + std::to_string(id) + ": " + why);
+    _log("[Server] Closing connection " + std::to_string(id) + ": " + why);
     it->second->closing = true;
     _release(*it->second);
     QPointer<QTcpSocket> socket = it->second->socket;
-    QMetaObject::invokeMethod(this, [socket] { if (socket) socket->abort(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [socket] { if (socket) reset(socket); }, Qt::QueuedConnection);
 }
 
 void BattleServer::_gone(ConnectionId id) {
@@ -361,12 +453,17 @@ void BattleServer::_gone(ConnectionId id) {
     std::unique_ptr<Client> client = std::move(it->second);
     _clients.erase(it);
     _waiting.erase(id);
+    _unannounced.erase(id);
     _release(*client);
     // Its socket's buffers go with it.
     _freed_since_trim += static_cast<std::size_t>(READ_CHUNK);
     const auto a = _addresses.find(client->address_key);
-    if (a != _addresses.end() && --a->second.connections <= 0) _addresses.erase(a);
+    if (a != _addresses.end()) {
+        a->second.unannounced.erase(id);
+        if (--a->second.connections <= 0) _addresses.erase(a);
+    }
     if (client->socket) {
+        _freed_since_trim += static_cast<std::size_t>(std::max<qint64>(0, client->socket->bytesToWrite()));
         client->socket->disconnect(this);
         client->socket->deleteLater();
     }
@@ -381,6 +478,7 @@ void BattleServer::_sweep() {
             now - client->line_grew_ms >= _config.limits.partial_line_idle_ms)
             stale.push_back(id);
     for (const ConnectionId id : stale) _drop_client(id, "an unfinished line stopped growing");
+    server_console_flush();
     if (_freed_since_trim >= TRIM_BYTES) {
         _freed_since_trim = 0;
         // The heap keeps what large lines left behind unless asked to give it back.
@@ -398,6 +496,7 @@ void BattleServer::_on_tick() {
             _read(id);
         }
     }
+    _close_late_logins();
     _core->tick();
     const std::int64_t now = _now();
     if (now - _last_sweep_ms >= SWEEP_MS) {

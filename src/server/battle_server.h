@@ -18,11 +18,17 @@
 #include <deque>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace korvane {
+
+// The key under which connections and budgets are counted per address: an IPv4 address
+// (or one mapped into IPv6) as itself, an IPv6 one by its /64 network, since one host
+// may hold every address of it.
+std::string address_group(const QHostAddress& address);
 
 // The socket layer of the battle server: a QTcpServer on the bind address, one QTcpSocket
 // and one line reader per client, all on the thread that runs the event loop. It only
@@ -33,6 +39,12 @@ namespace korvane {
 // large answer is served, the bytes all unfinished lines may hold, and the bytes queued
 // for a client that does not read. Lines are parsed on worker threads, so that what a
 // line costs falls on its own connection's budget.
+//
+// Slots go to those who log in: a connection that has sent no LOGIN or REGISTER within the
+// login deadline is closed, and when the server (or an address) is full, the oldest such
+// connection gives way to the new one. A logged-in connection is never put out for another.
+// Each call reads and hands on a bounded slice of one connection's bytes and then returns
+// to the event loop, so one sender's burst never holds up the others.
 class BattleServer : public QObject, private ServerOutbox {
     Q_OBJECT
 
@@ -58,9 +70,16 @@ private:
         QPointer<QTcpSocket> socket;
         PacketLineReader reader;
         QHostAddress address;
-        quint32 address_key = 0;
+        std::string address_key;
+        std::int64_t opened_ms = 0;
         bool closing = false;
         bool logged_in = false;
+        // It has sent a LOGIN or REGISTER: it no longer gives way to newcomers.
+        bool announced = false;
+        // A queued call to go on with its bytes and lines is on its way.
+        bool continuing = false;
+        // Its socket failed or closed; nothing more is written to it.
+        bool gone = false;
         // Complete lines waiting for their parse, oldest first.
         std::deque<std::string> lines;
         std::size_t lines_bytes = 0;
@@ -76,6 +95,7 @@ private:
     };
     struct Address {
         int connections = 0;
+        std::set<ConnectionId> unannounced;  // oldest first
         std::size_t held_bytes = 0;
         RateBudget read;
         RateBudget parse;
@@ -85,9 +105,20 @@ private:
     void send(ConnectionId id, const std::string& bytes) override;
     void close(ConnectionId id) override;
 
+    // Reads one slice of what the socket holds and hands its lines on.
     void _read(ConnectionId id);
-    // Hands the connection's waiting lines on, as far as its budgets allow.
+    // Hands on a slice of the connection's waiting lines, as far as its budgets allow.
     void _pump(ConnectionId id);
+    // Goes on with the connection's bytes and lines from the event loop, after the others.
+    void _continue_later(ConnectionId id);
+    void _continue(ConnectionId id);
+    // Makes room for a newcomer from this address: false when nobody may give way.
+    bool _make_room(const std::string& key);
+    void _evict(ConnectionId id);
+    void _announce(Client& client, ConnectionId id);
+    // The socket failed or closed: nothing more is written to it.
+    void _mark_gone(ConnectionId id);
+    void _close_late_logins();
     void _on_parsed(PacketParsePool::Result result);
     // Gives one packet to the core; false when it waits for the send budget.
     bool _deliver(ConnectionId id, std::optional<ReceivedPacket>& packet, std::size_t line_bytes);
@@ -97,6 +128,7 @@ private:
     void _gone(ConnectionId id);
     void _sweep();
     Address& _address(const Client& client) { return _addresses[client.address_key]; }
+    void _log(const std::string& line);
     std::int64_t _now() const;
 
     ServerConfig _config;
@@ -108,7 +140,9 @@ private:
     ThreadedBattleScrambler _scrambler;
     std::unique_ptr<BattleServerCore> _core;
     std::unordered_map<ConnectionId, std::unique_ptr<Client>> _clients;
-    std::unordered_map<quint32, Address> _addresses;
+    std::unordered_map<std::string, Address> _addresses;
+    // Connections that have sent no LOGIN or REGISTER yet, oldest first.
+    std::set<ConnectionId> _unannounced;
     // Connections whose reading or lines wait for a budget; the tick looks at them again.
     std::unordered_set<ConnectionId> _waiting;
     RateBudget _all_answers;

@@ -49,7 +49,7 @@ PacketParsePool::Result PacketParsePool::parse_now(std::uint64_t connection, std
     r.connection = connection;
     r.line_bytes = line.size();
     const double start = thread_cpu_ms();
-    r.packet = OnlinePacket::parse(line);
+    r.packet = OnlinePacket::parse(line, OnlinePacket::MAX_VALUES);
     r.parse_ms = thread_cpu_ms() - start;
     return r;
 }

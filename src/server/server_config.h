@@ -14,7 +14,9 @@ struct ServerLimits {
     int max_connections_per_address = 32;
     std::size_t max_line_bytes = 4u * 1024u * 1024u;  // the client's own cap on one line
     // Bytes queued for one client that does not read; beyond it the connection is closed.
-    std::size_t max_queued_bytes = 2u * 1024u * 1024u;
+    // Far above what a reader on a slow line has waiting (the largest answer, a full room
+    // list, is about 100 KiB), and what keeps 1,000 non-readers within a few hundred MiB.
+    std::size_t max_queued_bytes = 256u * 1024u;
     // Packets per second and burst of one connection; packets over it are dropped, and a
     // connection that keeps on after max_dropped_packets dropped in a row is closed.
     double messages_per_second = 40.0;
@@ -90,6 +92,9 @@ struct ServerLimits {
     std::size_t max_address_held_bytes = 16u * 1024u * 1024u;
     // An unfinished line that has not grown for this long is dropped with its connection.
     int partial_line_idle_ms = 10000;
+    // A connection that has sent no LOGIN or REGISTER line in this time is closed; until it
+    // has, it gives way to a newcomer when the server or its address is full.
+    int login_deadline_ms = 5000;
 };
 
 // What the server program is started with.

@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "storage/account_store.h"
 #include "server/battle_server.h"
+#include "server/console_repeats.h"
 #include "server/server_options.h"
 
 #include <QCoreApplication>
@@ -23,11 +24,18 @@ void on_signal(int) {
     [[maybe_unused]] const auto n = ::write(signal_pipe[1], &byte, 1);
 }
 
+// Qt's own warnings (a write to a socket that just closed, say) go through the same
+// counting as the server's lines, so hostile clients cannot make the console grow.
+void on_qt_message(QtMsgType, const QMessageLogContext&, const QString& message) {
+    korvane::server_console(message.toStdString());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace korvane;
     QCoreApplication app(argc, argv);
+    qInstallMessageHandler(on_qt_message);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     const std::string default_data = QDir(QCoreApplication::applicationDirPath()).filePath("server_data").toStdString();

@@ -43,6 +43,10 @@ std::string server_usage() {
            "                             room lists wait, in KiB (default 256; an address four times)\n"
            "  --max-held-mib N           unfinished lines all connections may hold, in MiB (default 64;\n"
            "                             one address a quarter)\n"
+           "  --max-queued-kib N         bytes waiting to be sent to one connection, in KiB, before it\n"
+           "                             is closed as not reading (default 256)\n"
+           "  --login-deadline-ms N      time a new connection has to send its login or registration;\n"
+           "                             until then it gives way to newcomers when full (default 5000)\n"
            "  --help                     this text\n";
 }
 
@@ -84,6 +88,8 @@ ServerOptionsResult parse_server_options(const std::vector<std::string>& args, c
              l.address_answer_bytes_per_second = l.answer_bytes_per_second * 4;
              l.address_answer_burst_bytes = l.address_answer_bytes_per_second * 2;
          }}},
+        {"--max-queued-kib", {16, 1024 * 1024, [&](long long v) { l.max_queued_bytes = static_cast<std::size_t>(v) * 1024u; }}},
+        {"--login-deadline-ms", {100, 600000, [&](long long v) { l.login_deadline_ms = static_cast<int>(v); }}},
         {"--max-held-mib", {1, 65536, [&](long long v) {
              l.max_held_bytes = static_cast<std::size_t>(v) * 1024u * 1024u;
              l.max_address_held_bytes = l.max_held_bytes / 4;

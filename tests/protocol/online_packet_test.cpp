@@ -223,6 +223,36 @@ TEST(OnlinePacket, brackets_inside_texts_do_not_count_as_nesting) {
     EXPECT_EQ(payload_text(packet->payload, "message"), deep_text + "\"[{");
 }
 
+TEST(OnlinePacket, lines_with_more_values_than_the_bound_are_no_packet) {
+    std::string empty_objects = R"({"type": "PING", "payload": {"a": [{})";
+    for (int i = 1; i < 1'390'000; ++i) empty_objects += ",{}";
+    empty_objects += "]}}";
+    // Player settings at their 16 KiB limit, as dense as they can be.
+    std::string dense_settings = R"({"type": "PLAYER_SETTINGS", "payload": {"a": [0)";
+    while (dense_settings.size() < 16 * 1024 - 4) dense_settings += ",0";
+    dense_settings += "]}}";
+    const struct {
+        const char* name;
+        std::string line;
+        std::size_t max_values;
+        bool packet;
+    } cases[] = {
+        // Six values: the envelope, its type, the payload, the list and its two numbers.
+        {"at the bound", R"({"type": "X", "payload": {"a": [1, 2]}})", 6, true},
+        {"one past the bound", R"({"type": "X", "payload": {"a": [1, 2]}})", 5, false},
+        {"commas and brackets inside a text do not count",
+         R"({"type": "X", "payload": {"a": "[{,,,}]\",[{"}})", 4, true},
+        {"1.39 million empty objects in under 4 MiB", empty_objects, OnlinePacket::MAX_VALUES, false},
+        {"the densest player settings", dense_settings, OnlinePacket::MAX_VALUES, true},
+        {"invalid utf-8 before a quote does not hide it",
+         "{\"type\": \"X\", \"payload\": {\"a\": \"\xC2\", \"b\": [1, 2, 3]}}", 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OnlinePacket::parse(c.line, c.max_values).has_value(), c.packet);
+    }
+}
+
 TEST(OnlinePacket, outgoing_text_never_breaks_the_line) {
     // A newline is escaped, and invalid UTF-8 of our own is written as U+FFFD, so the
     // packet stays one line of valid UTF-8.

@@ -327,6 +327,11 @@ TEST(ServerProcessLimits, a_connection_beyond_the_limit_is_refused_and_the_other
     RawClient first(server.port());
     RawClient second(server.port());
     ASSERT_TRUE(first.connected() && second.connected());
+    // Both have tried to log in, so neither gives way to a newcomer.
+    for (RawClient* c : {&first, &second}) {
+        c->write(OnlinePacket::build_login("nobody", "nobody", "password"));
+        EXPECT_TRUE(c->wait_for("LOGIN_FAIL"));
+    }
     RawClient third(server.port());
     EXPECT_TRUE(third.wait_for("ERROR"));
     ASSERT_FALSE(third.packets.empty());

@@ -1,6 +1,7 @@
 // The socket layer against hostile peers, in this process on loopback: long lines before
 // login, senders past their byte and parse budgets, floods of friend lists, peers that
-// read and peers that do not, and unfinished lines held open. The server's clock is a test
+// read and peers that do not, unfinished lines held open, lines of too many values, and
+// idle connections that fill the server. The server's clock is a test
 // clock, so a budget refills only when the test moves it.
 
 #include "protocol/online_packet.h"
@@ -79,8 +80,11 @@ private:
 // server sends while the test's thread runs the server (or, when told, never reads).
 class ThreadPeer {
 public:
-    ThreadPeer(quint16 port, bool reads) : _reads(reads) {
+    // receive_buffer above 0: the kernel's receive buffer, set before connecting, so that a
+    // peer that does not read holds little in its own kernel.
+    ThreadPeer(quint16 port, bool reads, int receive_buffer = 0) : _reads(reads) {
         _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receive_buffer > 0) ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
@@ -104,6 +108,7 @@ public:
         }
     }
     int friend_lists() const { return _friend_lists; }
+    int chats() const { return _chats; }
     bool closed() const { return _closed; }
 
 private:
@@ -128,6 +133,7 @@ private:
             }
             for (const std::string& line : reader.feed(std::string_view(buf, static_cast<std::size_t>(n))))
                 if (line.find("\"FRIEND_LIST\"") != std::string::npos) ++_friend_lists;
+                else if (line.find("\"CHAT\"") != std::string::npos) ++_chats;
         }
     }
     int _fd = -1;
@@ -136,6 +142,7 @@ private:
     std::atomic<bool> _stop{false};
     std::atomic<bool> _closed{false};
     std::atomic<int> _friend_lists{0};
+    std::atomic<int> _chats{0};
     std::thread _thread;
 };
 
@@ -198,11 +205,9 @@ TEST_F(TransportTest, lines_are_cut_short_before_login_and_read_whole_after_it_i
     const auto pong = std::find_if(alice.packets.begin(), alice.packets.end(), [](const ReceivedPacket& p) { return p.type == "PONG"; });
     EXPECT_LT(error, pong);
 
-    // A line just under 4 MiB of two million zeros is read off this thread and answered.
-    std::string zeros = "{\"type\": \"PING\", \"payload\": {\"a\": [0";
-    for (int i = 1; i < 2'000'000; ++i) zeros += ",0";
+    // A line just under 4 MiB is read off this thread and answered.
     alice.packets.clear();
-    alice.write(zeros + "]}}\n");
+    alice.write("{\"type\": \"PING\", \"payload\": {\"a\": \"" + std::string(4 * 1024 * 1024 - 100, 'x') + "\"}}\n");
     EXPECT_TRUE(alice.wait_for("PONG", 20000));
 }
 
@@ -221,6 +226,7 @@ TEST_F(TransportTest, a_sender_past_its_read_budget_waits_while_others_are_serve
         SCOPED_TRACE(c.name);
         ServerLimits l;
         l.max_line_bytes_before_login = 64u * 1024u * 1024u;  // read whole, so that every byte counts
+        l.login_deadline_ms = 1'000'000;  // they never log in while the clock moves on
         l.read_bytes_per_second = l.address_read_bytes_per_second = 100.0 * 1024;
         l.read_burst_bytes = c.connection_burst;
         l.address_read_burst_bytes = c.address_burst;
@@ -390,6 +396,7 @@ TEST_F(TransportTest, unfinished_lines_are_capped_in_all_and_dropped_when_they_s
     l.max_held_bytes = 1024u * 1024u;
     l.max_address_held_bytes = 512u * 1024u;
     l.partial_line_idle_ms = 10000;
+    l.login_deadline_ms = 1'000'000;  // they never log in while the clock moves on
     const std::string part(300 * 1024, 'x');
     struct Case {
         const char* name;
@@ -439,6 +446,199 @@ TEST_F(TransportTest, unfinished_lines_are_capped_in_all_and_dropped_when_they_s
         EXPECT_TRUE(wait_until([&] { return server->held_bytes() == 0; }));
         server.reset();
     }
+}
+
+TEST_F(TransportTest, a_line_of_more_values_than_any_packet_holds_is_refused_and_the_next_one_served) {
+    start(ServerLimits{});
+    add_account("alice");
+    Peer alice(port());
+    log_in(alice, "alice");
+    const auto ping_of = [](const std::string& first, const std::string& more, int count) {
+        std::string line = "{\"type\": \"PING\", \"payload\": {\"a\": [" + first;
+        line.reserve(line.size() + more.size() * static_cast<std::size_t>(count) + 8);
+        for (int i = 1; i < count; ++i) line += more;
+        return line + "]}}\n";
+    };
+    const struct {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        // Each parses into hundreds of megabytes, at most 4 MiB of text.
+        {"1.39 million empty objects", ping_of("{}", ",{}", 1'390'000)},
+        {"two million zeros", ping_of("0", ",0", 2'000'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alice.packets.clear();
+        alice.write(c.line + OnlinePacket::build("PING"));
+        ASSERT_TRUE(alice.wait_for("PONG", 20000));
+        EXPECT_EQ(alice.errors(), std::vector<std::string>{"Malformed packet."});
+        EXPECT_EQ(alice.count("PONG"), 1);
+        EXPECT_FALSE(alice.closed());
+    }
+}
+
+TEST(AddressGroup, ipv6_peers_count_by_their_64_bit_network) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"192.0.2.7", "192.0.2.7", true},
+        {"192.0.2.7", "192.0.2.8", false},
+        {"::ffff:192.0.2.7", "192.0.2.7", true},
+        {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:ffff", true},
+        {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+        {"::1", "::2", true},
+        {"2001:db8::1", "192.0.2.7", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(address_group(QHostAddress(QString(c.a))) == address_group(QHostAddress(QString(c.b))), c.same);
+    }
+}
+
+TEST_F(TransportTest, when_full_the_oldest_connection_without_a_login_gives_way_and_logged_in_ones_stay) {
+    struct Entry {
+        QString from;
+        const char* user;  // nullptr: it never logs in
+    };
+    struct Case {
+        const char* name;
+        int max_connections;
+        int per_address;
+        std::vector<Entry> before;  // in the order they connect
+        QString newcomer_from;
+        std::vector<bool> closed;  // of `before`, after the newcomer came
+        bool newcomer_in;
+    };
+    const Case cases[] = {
+        {"the server is full", 4, 32,
+         {{"127.0.0.2", "alice"}, {"127.0.0.3", nullptr}, {"127.0.0.4", nullptr}, {"127.0.0.2", "bob"}}, "127.0.0.5",
+         {false, true, false, false}, true},
+        {"the newcomer's address is full", 100, 3,
+         {{"127.0.0.3", nullptr}, {"127.0.0.2", "alice"}, {"127.0.0.2", nullptr}, {"127.0.0.2", nullptr}}, "127.0.0.2",
+         {false, false, true, false}, true},
+        {"everybody is logged in", 2, 32, {{"127.0.0.2", "alice"}, {"127.0.0.3", "bob"}}, "127.0.0.5", {false, false}, false},
+    };
+    for (const char* name : {"alice", "bob", "carol"}) add_account(name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerLimits l;
+        l.max_connections = c.max_connections;
+        l.max_connections_per_address = c.per_address;
+        start(l);
+        std::vector<std::unique_ptr<Peer>> before;
+        for (const Entry& e : c.before) {
+            before.push_back(std::make_unique<Peer>(port(), e.from));
+            ASSERT_TRUE(wait_until([&] { return server->core().connection_count() == before.size(); }));
+            if (e.user) log_in(*before.back(), e.user);
+        }
+        Peer newcomer(port(), c.newcomer_from);
+        newcomer.write(OnlinePacket::build_login("carol", "carol", PASSWORD));
+        if (c.newcomer_in) {
+            EXPECT_TRUE(newcomer.wait_for("LOGIN_OK"));
+        } else {
+            EXPECT_TRUE(newcomer.wait_closed());
+            EXPECT_EQ(newcomer.errors(), std::vector<std::string>{"The server is full."});
+        }
+        settle(100);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            before[i]->read();
+            EXPECT_EQ(before[i]->closed(), c.closed[i]) << i;
+        }
+        newcomer.packets.clear();
+        newcomer.write(OnlinePacket::build("PING"));
+        EXPECT_EQ(newcomer.wait_for("PONG", c.newcomer_in ? EVENT_WAIT_MS : 200), c.newcomer_in);
+        before.clear();
+        server.reset();
+    }
+}
+
+TEST_F(TransportTest, a_connection_without_a_login_or_registration_is_closed_after_the_deadline) {
+    ServerLimits l;
+    l.login_deadline_ms = 5000;
+    l.hash_iterations = PasswordHasher::MIN_ITERATIONS;
+    start(l);
+    add_account("alice");
+    const struct {
+        const char* name;
+        std::string sends;
+        const char* answer;  // what it waits for before the time passes; nullptr: nothing
+        bool closed;
+    } cases[] = {
+        {"silent", "", nullptr, true},
+        {"only pings", OnlinePacket::build("PING"), "PONG", true},
+        {"a failed login", OnlinePacket::build_login("alice", "alice", "wrong"), "LOGIN_FAIL", false},
+        {"logged in", OnlinePacket::build_login("alice", "alice", PASSWORD), "LOGIN_OK", false},
+    };
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (const auto& c : cases) {
+        peers.push_back(std::make_unique<Peer>(port(), "127.0.0.2"));
+        if (!c.sends.empty()) peers.back()->write(c.sends);
+        if (c.answer) {
+            ASSERT_TRUE(peers.back()->wait_for(c.answer)) << c.name;
+        }
+    }
+    clock.advance(4900);
+    settle(100);
+    for (auto& p : peers) EXPECT_FALSE(p->closed());
+    clock.advance(100);
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].closed) {
+            EXPECT_TRUE(peers[i]->wait_closed());
+        }
+    }
+    settle(100);
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(peers[i]->closed(), cases[i].closed);
+    }
+
+    // A registration is answered though the deadline passes while its hash is made.
+    Peer registrar(port(), "127.0.0.3");
+    registrar.write(OnlinePacket::build_register("newcomer", PASSWORD, "Newcomer"));
+    clock.advance(6000);
+    EXPECT_TRUE(registrar.wait_for("REGISTER_OK"));
+}
+
+TEST_F(TransportTest, a_logged_in_peer_that_does_not_read_chat_is_closed_while_a_reader_gets_every_line) {
+    // The shipped limits: what waits for one connection is capped well under a megabyte.
+    start(ServerLimits{});
+    add_account("reader");
+    add_account("sleeper");
+    constexpr int CHATTERS = 10;
+    std::vector<std::unique_ptr<Peer>> chatters;
+    for (int i = 0; i < CHATTERS; ++i) {
+        const std::string name = "chatter" + std::to_string(i);
+        add_account(name);
+        chatters.push_back(std::make_unique<Peer>(port(), "127.0.0." + QString::number(10 + i)));
+        log_in(*chatters.back(), name);
+    }
+    ThreadPeer reader(port(), true);
+    ThreadPeer sleeper(port(), false, 4096);
+    ASSERT_TRUE(reader.connected() && sleeper.connected());
+    reader.write(OnlinePacket::build_login("reader", "reader", PASSWORD));
+    sleeper.write(OnlinePacket::build_login("sleeper", "sleeper", PASSWORD));
+    ASSERT_TRUE(wait_until([&] { return server->core().session_count() == CHATTERS + 2; }));
+    const std::string line = OnlinePacket::build_chat("Global", std::string(500, 'z'));
+    int sent = 0;
+    // Five lines a chatter is each one's burst; the clock refills it. At most 10 MB in all.
+    for (int round = 0; round < 400 && !sleeper.closed(); ++round) {
+        for (auto& c : chatters)
+            for (int i = 0; i < 5; ++i) c->write(line);
+        sent += 5 * CHATTERS;
+        // Both keep their connections alive past the idle limit, as the client does.
+        reader.write(OnlinePacket::build("PING"));
+        sleeper.write(OnlinePacket::build("PING"));
+        ASSERT_TRUE(wait_until([&] { return reader.chats() >= sent; })) << round;
+        for (auto& c : chatters) c->packets.clear(), c->read();
+        clock.advance(5000);
+    }
+    EXPECT_TRUE(wait_until([&] { return sleeper.closed(); }));
+    EXPECT_FALSE(reader.closed());
+    EXPECT_EQ(reader.chats(), sent);
 }
 
 }  // namespace

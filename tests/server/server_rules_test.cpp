@@ -160,9 +160,15 @@ TEST(ServerOptions, reads_the_command_line) {
     EXPECT_EQ(r.config->limits.max_held_bytes, 32u * 1024u * 1024u);
     EXPECT_EQ(r.config->limits.max_address_held_bytes, 8u * 1024u * 1024u);
 
+    r = parse_server_options({"--max-queued-kib", "300", "--login-deadline-ms", "2500"}, "/d");
+    ASSERT_TRUE(r.config);
+    EXPECT_EQ(r.config->limits.max_queued_bytes, 300u * 1024u);
+    EXPECT_EQ(r.config->limits.login_deadline_ms, 2500);
+
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"--port", "70000"}, {"--port"}, {"--port", "12x"}, {"--bind", "example.com"}, {"--frobnicate"}, {"--hash-iterations", "10"},
-             {"--max-login-line-kib", "0"}, {"--max-held-mib", "-1"}}) {
+             {"--max-login-line-kib", "0"}, {"--max-held-mib", "-1"},
+             {"--max-queued-kib", "0"}, {"--login-deadline-ms", "0"}}) {
         SCOPED_TRACE(bad.front());
         r = parse_server_options(bad, "/d");
         EXPECT_FALSE(r.config);
