@@ -9,6 +9,7 @@
 #include "server/guess_throttle.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
+#include "server/registration_gate.h"
 #include "server/server_config.h"
 
 #include <nlohmann/json.hpp>
@@ -274,7 +275,7 @@ private:
     std::unordered_map<std::string, ConnectionId> _by_name;  // folded display name
     std::map<std::uint64_t, Room> _rooms;
     MatchmakingQueue _queue;
-    TokenBucket _registrations;
+    RegistrationGate _registrations;
     GuessThrottle _guesses;
     // Checked for a login with an unknown user id, so that it takes as long as a wrong password.
     std::string _dummy_record;
