@@ -15,7 +15,7 @@ constexpr std::int64_t GATE_SWEEP_MS = 60'000;
 // Beyond this many addresses in memory, full budgets are forgotten at once.
 constexpr std::size_t MAX_TRACKED_ADDRESSES = 4096;
 
-bool known(const std::string& address) { return !address.empty() && address.front() != '#'; }
+bool known_address(const std::string& address) { return !address.empty() && address.front() != '#'; }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ std::string RegistrationGate::address_key(const std::string& address) {
 RegistrationGate::Verdict RegistrationGate::admit(const std::string& address, std::int64_t now_ms, double wall_seconds) {
     _sweep(now_ms, wall_seconds);
     Address& a = _addresses[address];
-    if (known(address) &&
+    if (known_address(address) &&
         _accounts.registrations_since(address_key(address), wall_seconds - DAY_SECONDS) + a.pending >= _daily_cap)
         return Verdict::DAILY_CAP;
     if (a.bucket.level(_address_rate, _address_burst, now_ms) < 1.0) return Verdict::ADDRESS_BUSY;
@@ -64,7 +64,7 @@ void RegistrationGate::finished(const std::string& address) {
 
 std::optional<AccountStore::Registration> RegistrationGate::registration(const std::string& address,
                                                                           double wall_seconds) const {
-    if (!known(address)) return std::nullopt;
+    if (!known_address(address)) return std::nullopt;
     return AccountStore::Registration{address_key(address), wall_seconds};
 }
 

@@ -126,9 +126,9 @@ constexpr UChar32 BLACK_FLAG = 0x1F3F4;
 constexpr UChar32 CANCEL_TAG = 0xE007F;
 
 bool variation_selector(UChar32 c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
-bool tag(UChar32 c) { return c >= 0xE0020 && c <= 0xE007E; }
+bool tag_character(UChar32 c) { return c >= 0xE0020 && c <= 0xE007E; }
 
-bool emoji(UChar32 c) {
+bool emoji_character(UChar32 c) {
     return u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) || u_hasBinaryProperty(c, UCHAR_EMOJI_MODIFIER);
 }
 
@@ -184,18 +184,18 @@ std::vector<bool> refused_in_text(const std::vector<UChar32>& cps) {
             refused[i] = !prev_is_base;
             if (!refused[i]) selector_taken = true;
             continue;
-        } else if (c == ZWJ && after_base_or_selector && emoji(cps[*base]) && next >= 0 && emoji(next)) {
+        } else if (c == ZWJ && after_base_or_selector && emoji_character(cps[*base]) && next >= 0 && emoji_character(next)) {
             continue;
         } else if ((c == ZWJ || c == ZWNJ) && after_base_or_selector && letter_or_mark(cps[*base]) && next >= 0 &&
                    letter_or_mark(next) && joining_script(letter_script) &&
                    (script_of(next) == letter_script || script_of(next) == USCRIPT_INHERITED)) {
             continue;
-        } else if (tag(c) || c == CANCEL_TAG) {
+        } else if (tag_character(c) || c == CANCEL_TAG) {
             // A subdivision flag: the black flag, tag letters, the cancel tag.
             std::size_t start = i;
-            while (start > 0 && tag(cps[start - 1])) --start;
+            while (start > 0 && tag_character(cps[start - 1])) --start;
             std::size_t end = i;
-            while (end < n && tag(cps[end])) ++end;
+            while (end < n && tag_character(cps[end])) ++end;
             const bool flag = start > 0 && cps[start - 1] == BLACK_FLAG && end < n && cps[end] == CANCEL_TAG &&
                               end > start && !refused[start - 1];
             refused[i] = !flag;
