@@ -67,9 +67,11 @@ class Server : public bench::ServerChild {
 public:
     Server() : ServerChild("attack-bench") {}
     bool start() {
-        // Few iterations and a fast registration rate: the accounts are set-up, not what
-        // is measured. Every other limit is the server's own default.
-        return ServerChild::start(g_server_path, {"--hash-iterations", "1000", "--registrations-per-second", "1000"},
+        // Few iterations, a fast registration rate and no daily cap per address: the
+        // accounts are set-up, not what is measured. Every other limit is the server's own.
+        return ServerChild::start(g_server_path,
+                                  {"--hash-iterations", "1000", "--registrations-per-second", "1000",
+                                   "--max-accounts-per-address-per-day", "1000000"},
                                   &g_server_pid);
     }
 };

@@ -61,7 +61,8 @@ class Server : public bench::ServerChild {
 public:
     Server(const std::string& program, const std::vector<std::string>& extra) : ServerChild("guessing-bench") {
         if (data_dir().empty()) return;
-        std::vector<std::string> args = {"--registrations-per-second", "1000", "--max-connections-per-address", "64"};
+        std::vector<std::string> args = {"--registrations-per-second", "1000", "--max-connections-per-address", "64",
+                                         "--max-accounts-per-address-per-day", "1000000"};
         for (const std::string& e : extra)
             args.push_back(e == "@admin" ? data_dir() + "/admin.txt" : e == "@server" ? data_dir() + "/server.txt" : e);
         std::ofstream(data_dir() + "/admin.txt") << "hunter2";

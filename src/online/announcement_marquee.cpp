@@ -1,9 +1,11 @@
 #include "online/announcement_marquee.h"
 
+#include "online/visible_server_text.h"
+
 namespace korvane {
 
 QString marquee_text(const QString& message) {
-    return QStringLiteral("  ") + QString::fromUtf8("📢 ") + message + QStringLiteral("  ");
+    return QStringLiteral("  ") + QString::fromUtf8("📢 ") + visible_server_text(message) + QStringLiteral("  ");
 }
 
 MarqueeStep marquee_step(int offset, int text_width, int bar_width) {

@@ -3,6 +3,7 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/battle_result_rules.h"
+#include "online/visible_server_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -128,7 +129,7 @@ QWidget* BattleResultDialog::_build_card(const BattleResult& result, bool own, b
 
     auto* middle = new QVBoxLayout();
     middle->setSpacing(2);
-    QString name = QString::fromStdString(result.player);
+    QString name = visible_server_text(result.player);
     if (own) name += QString::fromUtf8("  ← YOU");
     middle->addWidget(make_label(name, QStringLiteral("lbl_name"), label_style(sizes.name, colors.accent), card));
     if (const auto status = result_status_line(result.status, own, dark))

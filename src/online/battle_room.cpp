@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/translation_manager.h"
+#include "online/visible_server_text.h"
 
 #include <algorithm>
 #include <set>
@@ -69,7 +70,7 @@ bool is_ready(const RoomInfo& room, const std::string& name) { return contains(r
 
 QString competitor_label(const Competitor& competitor, bool hide_names) {
     if (hide_names && !competitor.is_me) return hidden_player_name(competitor.number());
-    return room_qtext(competitor.name);
+    return visible_server_text(competitor.name);
 }
 
 QString players_list_html(const RoomInfo& room, const std::string& my_name, bool hide_names) {
@@ -92,7 +93,7 @@ QString players_list_html(const RoomInfo& room, const std::string& my_name, bool
                 .arg(static_cast<qulonglong>(watchers.size()));
     for (std::size_t i = 0; i < watchers.size(); ++i) {
         // A spectator who is also the host still gets the crown; names here are never hidden.
-        html += QString::fromUtf8("👁 ") + crown(room, watchers[i]) + room_qtext(watchers[i]).toHtmlEscaped() +
+        html += QString::fromUtf8("👁 ") + crown(room, watchers[i]) + visible_server_text(watchers[i]).toHtmlEscaped() +
                 QStringLiteral("<br>");
     }
     return html;

@@ -1,6 +1,7 @@
 #include "online/chat_line.h"
 
 #include "core/translation_manager.h"
+#include "online/visible_server_text.h"
 
 #include <QDateTime>
 
@@ -71,12 +72,12 @@ QString format_chat_html(const QString& time_text, const QString& name, const QS
     QString name_color;  // empty: the view's own text colour
     if (!dm_target.isEmpty()) {
         line += span(QStringLiteral("color: %1; font-style: italic; %2").arg(DM_PURPLE, size),
-                     QString::fromUtf8("[DM → ") + dm_target.toHtmlEscaped() + QLatin1Char(']'));
+                     QString::fromUtf8("[DM → ") + visible_server_text(dm_target).toHtmlEscaped() + QLatin1Char(']'));
         line += QLatin1Char(' ');
         name_color = OWN_BLUE;
     } else if (!dm_from.isEmpty()) {
         line += span(QStringLiteral("color: %1; font-style: italic; %2").arg(DM_PURPLE, size),
-                     QString::fromUtf8("[DM ← ") + dm_from.toHtmlEscaped() + QLatin1Char(']'));
+                     QString::fromUtf8("[DM ← ") + visible_server_text(dm_from).toHtmlEscaped() + QLatin1Char(']'));
         line += QLatin1Char(' ');
         name_color = DM_PURPLE;
     } else if (is_mine) {
@@ -85,13 +86,13 @@ QString format_chat_html(const QString& time_text, const QString& name, const QS
     const QString name_style = name_color.isEmpty()
                                    ? QStringLiteral("font-weight: bold; %1").arg(size)
                                    : QStringLiteral("color: %1; font-weight: bold; %2").arg(name_color, size);
-    line += span(name_style, name.toHtmlEscaped());
-    line += span(size, QStringLiteral(": ") + message.toHtmlEscaped());
+    line += span(name_style, visible_server_text(name).toHtmlEscaped());
+    line += span(size, QStringLiteral(": ") + visible_server_text(message).toHtmlEscaped());
     return line;
 }
 
 QString chat_notice_html(const QString& text, const QString& color, int font_size) {
-    return span(QStringLiteral("color: %1; %2").arg(color, size_style(font_size)), text.toHtmlEscaped());
+    return span(QStringLiteral("color: %1; %2").arg(color, size_style(font_size)), visible_server_text(text).toHtmlEscaped());
 }
 
 bool is_admin_login_command(const QString& input) {
@@ -113,7 +114,7 @@ FriendRow friend_row(const FriendEntry& entry) {
         {"battling", "online_friend_battling", "#FF5555"},
         {"offline", "online_friend_offline", "#888888"},
     };
-    QString status_text = QString::fromStdString(entry.status);
+    QString status_text = visible_server_text(entry.status);
     QString color = QStringLiteral("#888888");
     for (const Status& s : statuses) {
         if (entry.status == s.value) {
@@ -121,11 +122,11 @@ FriendRow friend_row(const FriendEntry& entry) {
             color = QString::fromLatin1(s.color);
         }
     }
-    const QString name = QString::fromStdString(entry.display_name.empty() ? entry.user_id : entry.display_name);
+    const QString name = visible_server_text(entry.display_name.empty() ? entry.user_id : entry.display_name);
     QString text = QString::fromUtf8(entry.online ? "🟢" : "⚫") + QLatin1Char(' ') + name +
                    QStringLiteral(" - ") + status_text;
     if (!entry.room_name.empty() && (entry.status == "in_room" || entry.status == "battling"))
-        text += QStringLiteral(" (") + QString::fromStdString(entry.room_name) + QLatin1Char(')');
+        text += QStringLiteral(" (") + visible_server_text(entry.room_name) + QLatin1Char(')');
     return {text, color};
 }
 

@@ -247,10 +247,10 @@ void LobbySocialPanel::refresh_user_list() {
         if (hide)
             text = QStringLiteral("Player %1").arg(n);
         else
-            text = unread ? QString::fromUtf8("✉ ") + name : name;
+            text = unread ? QString::fromUtf8("✉ ") + visible_server_text(name) : visible_server_text(name);
         auto* item = new QListWidgetItem(text, _user_list_widget);
         item->setData(Qt::UserRole, name);
-        if (!hide) item->setToolTip(plain_tool_tip(QStringLiteral("Double-click to DM ") + name));
+        if (!hide) item->setToolTip(plain_tool_tip(QStringLiteral("Double-click to DM ") + visible_server_text(name)));
         if (unread) item->setForeground(QColor(UNREAD_COLOR));
     }
 }
@@ -261,7 +261,7 @@ void LobbySocialPanel::_refresh_dm_target_combo() {
     _cmb_dm_target->addItem(korvane::tr("online_dm_select"), QString());
     const QString own = _network->player_name();
     for (const QString& name : _online_users)
-        if (name != own) _cmb_dm_target->addItem(name, name);
+        if (name != own) _cmb_dm_target->addItem(visible_server_text(name), name);
     const int index = _dm_target.isEmpty() ? -1 : _cmb_dm_target->findData(_dm_target);
     if (index > 0) {
         _cmb_dm_target->setCurrentIndex(index);
@@ -327,7 +327,7 @@ void LobbySocialPanel::_select_dm_target(const QString& name) {
     int index = _cmb_dm_target->findData(name);
     if (index <= 0) {
         // Gone again at the next rebuild of the list when the peer is not online.
-        _cmb_dm_target->addItem(QStringLiteral("DM: ") + name, name);
+        _cmb_dm_target->addItem(QStringLiteral("DM: ") + visible_server_text(name), name);
         index = _cmb_dm_target->count() - 1;
     }
     _cmb_dm_target->setCurrentIndex(index);
@@ -494,14 +494,14 @@ void LobbySocialPanel::_on_user_list_context_menu(const QPoint& position) {
     if (!item) return;
     const QString name = item->data(Qt::UserRole).toString();
     QMenu* menu = fresh_menu(this, QStringLiteral("user_context_menu"));
-    menu->addAction(literal_title(QString::fromUtf8("💬 DM → ") + name), this,
+    menu->addAction(literal_title(QString::fromUtf8("💬 DM → ") + visible_server_text(name)), this,
                     [this, name] { _on_user_clicked_for_dm(name); });
-    menu->addAction(literal_title(QString::fromUtf8("➕ ") + korvane::tr("online_friend_add") + QStringLiteral(": ") + name),
+    menu->addAction(literal_title(QString::fromUtf8("➕ ") + korvane::tr("online_friend_add") + QStringLiteral(": ") + visible_server_text(name)),
                     this, [this, name] {
                         const auto it = _online_user_details.find(name);
                         if (it == _online_user_details.end() || it->second.isEmpty()) {
                             prompts().warning(this, QStringLiteral("Error"),
-                                              QStringLiteral("Cannot find user ID for ") + name);
+                                              QStringLiteral("Cannot find user ID for ") + visible_server_text(name));
                             return;
                         }
                         _network->send_friend_add(it->second);

@@ -5,6 +5,7 @@
 #include "core/console.h"
 #include "core/settings_manager.h"
 #include "online/incoming_event_queue.h"
+#include "online/visible_server_text.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_payloads.h"
 
@@ -22,7 +23,8 @@ namespace korvane {
 namespace {
 
 std::string manager_utf8(const QString& text) { return text.toStdString(); }
-QString manager_qtext(const std::string& text) { return QString::fromStdString(text); }
+// Texts of the server that the widgets show (reasons, errors).
+QString manager_qtext(const std::string& text) { return visible_server_text(text); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/visible_server_text.h"
 #include "widgets/plain_label.h"
 
 #include <QString>
@@ -16,7 +17,8 @@ class VirtualKeyboardWidget;
 
 // Small helpers shared by the Online tab's widgets.
 
-inline QString qtext(const std::string& text) { return QString::fromStdString(text); }
+// Text from the server (a name, a room name, a reason) as it is shown.
+inline QString qtext(const std::string& text) { return visible_server_text(text); }
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 
 // Outside text (a name) for a Qt text that takes '&' as a shortcut mark: a group-box or

@@ -1,6 +1,7 @@
 #include "online/room_list_rows.h"
 
 #include "core/translation_manager.h"
+#include "online/visible_server_text.h"
 
 #include <iterator>
 
@@ -23,10 +24,10 @@ QString room_state_text(int state) {
 }
 
 std::array<QString, 6> room_row_cells(const RoomListEntry& room) {
-    const QString name = QString::fromStdString(room.room_name);
+    const QString name = visible_server_text(room.room_name);
     return {
         room.has_password ? QString::fromUtf8("🔒 ") + name : name,
-        QString::fromStdString(room.comment),
+        visible_server_text(room.comment),
         room_cube_size_text(room.cube_size),
         QStringLiteral("%1/%2").arg(room.player_count).arg(room.max_players),
         QString::fromUtf8(room.allow_spectators ? "✅" : "❌"),

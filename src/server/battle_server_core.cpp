@@ -160,7 +160,7 @@ BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, A
                                    PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed,
                                    BattleScrambler* scrambler)
     : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed),
-      _scrambler(scrambler),
+      _scrambler(scrambler), _registrations(_limits, accounts),
       _lobby_states(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
       _room_lists(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
       _friend_updates(_limits.friend_list_interval_ms),
@@ -408,7 +408,12 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
 
 namespace {
 constexpr const char* BUSY = "The server is busy; please try again in a moment.";
+constexpr const char* ADDRESS_BUSY = "Too many new accounts from your address just now; please wait a moment and try again.";
 constexpr const char* HIDDEN_CHARACTERS = "Names may not hold control characters or invisible characters.";
+constexpr const char* HIDDEN_IN_MESSAGE = "Messages may not hold control characters or invisible characters.";
+constexpr const char* HIDDEN_IN_ANNOUNCEMENT = "Announcements may not hold control characters or invisible characters.";
+constexpr const char* HIDDEN_IN_ROOM_NAME = "Room names may not hold control characters or invisible characters.";
+constexpr const char* HIDDEN_IN_COMMENT = "Comments may not hold control characters or invisible characters.";
 constexpr const char* TOO_MANY_TRIES = "Too many wrong passwords; please wait a moment and try again.";
 // A login held back by the tries of others at its address is asked again this often, and
 // answered "busy" after this long.
@@ -456,12 +461,24 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
     // Checked before the slow hash, and again when storing (another may have come first).
     if (_accounts.find_look_alike_user(user_id)) return fail(c, "This user ID is already taken.");
     if (_accounts.find_look_alike_name(display_name)) return fail(c, text("online_name_taken"));
-    if (!_registrations.take(_limits.registrations_per_second, _limits.registration_burst, _now())) return fail(c, BUSY);
+    switch (_registrations.admit(c.address, _now(), _clock.wall_seconds())) {
+        case RegistrationGate::Verdict::ADMITTED: break;
+        case RegistrationGate::Verdict::SERVER_BUSY: return fail(c, BUSY);
+        case RegistrationGate::Verdict::ADDRESS_BUSY: return fail(c, ADDRESS_BUSY);
+        case RegistrationGate::Verdict::DAILY_CAP:
+            return fail(c, "No more new accounts from your address today (at most " +
+                               std::to_string(_limits.max_accounts_per_address_per_day) +
+                               " a day); please try again tomorrow.");
+    }
     c.auth_pending = true;
     const ConnectionId id = c.id;
-    const bool queued = _work.make_record(*secret, _limits.hash_iterations, [this, id, user_id, display_name, fail](std::string record) {
+    const bool queued = _work.make_record(*secret, _limits.hash_iterations, [this, id, address = c.address, user_id,
+                                                                              display_name, fail](std::string record) {
+        // Before anything else: the address's admission ends even when its connection has gone.
+        _registrations.finished(address);
         _continue(id, [&](Conn& conn) {
-            switch (_accounts.add(Account{user_id, display_name, std::move(record)})) {
+            const Account account{user_id, display_name, std::move(record)};
+            switch (_accounts.add(account, _registrations.registration(address, _clock.wall_seconds()))) {
                 case AccountStore::AddResult::USER_EXISTS: return fail(conn, "This user ID is already taken.");
                 case AccountStore::AddResult::NAME_TAKEN: return fail(conn, text("online_name_taken"));
                 case AccountStore::AddResult::ADDED: break;
@@ -472,6 +489,7 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
         });
     });
     if (!queued) {
+        _registrations.finished(c.address);
         c.auth_pending = false;
         fail(c, BUSY);
     }
@@ -854,11 +872,13 @@ void BattleServerCore::_handle_chat(Conn& c, const Payload& p) {
     if (body.front() == '/') return _handle_command(c, body);
     if (code_points(message) > static_cast<std::size_t>(_limits.max_chat_chars))
         return _error(c.id, "Message too long (at most " + std::to_string(_limits.max_chat_chars) + " characters).");
+    // Others' screens show it: nothing in it may start a line or turn the text around it.
+    if (has_hidden_text_characters(body)) return _error(c.id, HIDDEN_IN_MESSAGE);
     if (!c.chat.take(1.0, 5.0, _now())) return _error(c.id, "You are sending messages too fast.");
 
     Json out = Json::object();
     out["channel"] = channel;
-    out["message"] = message;
+    out["message"] = body;
     out["player_name"] = c.name;
     out["timestamp"] = _wall_ms();
     if (channel == ChatChannel::DM) {
@@ -932,6 +952,7 @@ void BattleServerCore::_handle_command(Conn& c, const std::string& message) {
         if (!c.admin) return _error(c.id, "Administrator rights are needed for " + word + ".");
         if (word == "/announce") {
             if (code_points(rest) > static_cast<std::size_t>(_limits.max_chat_chars)) return _error(c.id, "Announcement too long.");
+            if (has_hidden_text_characters(rest)) return _error(c.id, HIDDEN_IN_ANNOUNCEMENT);
             _announcement = rest;
             const std::string bytes = OnlinePacket::build(OnlineMsgType::ANNOUNCEMENT, Json{{"message", rest}});
             for (const auto& [id, other] : _conns)
@@ -1052,10 +1073,13 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
     const int max_players = payload_int32(p, "max_players", ONLINE_MAX_ROOM_PLAYERS);
     const int cube_size = payload_int32(p, "cube_size", 3);
     const std::string comment = trimmed(payload_text(p, "comment"));
-    if (code_points(name) > static_cast<std::size_t>(_limits.max_room_name_chars) || has_control(name))
+    if (code_points(name) > static_cast<std::size_t>(_limits.max_room_name_chars))
         return _error(c.id, "Room name must be at most " + std::to_string(_limits.max_room_name_chars) + " characters.");
-    if (code_points(comment) > static_cast<std::size_t>(_limits.max_comment_chars) || has_control(comment))
+    if (code_points(comment) > static_cast<std::size_t>(_limits.max_comment_chars))
         return _error(c.id, "Comment must be at most " + std::to_string(_limits.max_comment_chars) + " characters.");
+    // Every lobby's room list shows both.
+    if (has_hidden_text_characters(name)) return _error(c.id, HIDDEN_IN_ROOM_NAME);
+    if (has_hidden_text_characters(comment)) return _error(c.id, HIDDEN_IN_COMMENT);
     if (password.size() > 256) return _error(c.id, "Room password too long.");
     if (max_players < 2 || max_players > 8) return _error(c.id, "A room has 2 to 8 seats.");
     if (!valid_cube_size(cube_size)) return _error(c.id, "Unknown puzzle.");

@@ -13,6 +13,7 @@
 #include "server/loop_stall_meter.h"
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
+#include "server/registration_gate.h"
 #include "server/server_config.h"
 
 #include <nlohmann/json.hpp>
@@ -303,7 +304,7 @@ private:
     std::unordered_map<std::string, ConnectionId> _by_name;  // folded display name
     std::map<std::uint64_t, Room> _rooms;
     MatchmakingQueue _queue;
-    TokenBucket _registrations;
+    RegistrationGate _registrations;
     GuessThrottle _guesses;
     // A stall is a gap of over 250 ms between two turns of a loop that ticks every 20 ms;
     // kept for as long as a battle can last.

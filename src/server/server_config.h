@@ -51,6 +51,13 @@ struct ServerLimits {
     // server's one thread, so a stream of them must not stall everybody else.
     double registrations_per_second = 5.0;
     double registration_burst = 20.0;
+    // One address (an IPv6 client: its /64) gets a fifth of that, so that one flooding
+    // address leaves the rest to everybody else.
+    double address_registrations_per_second = 1.0;
+    double address_registration_burst = 5.0;
+    // Accounts one address may make in any 24 hours: a club of 30 behind one router all
+    // get theirs, with room for mistakes; a script at one address does not fill the file.
+    int max_accounts_per_address_per_day = 50;
     int lobby_flush_ms = 1000;  // lobby and room list changes go out at most this often
     // Work caused for others. Each receiver gets the lobby state and the room list at most
     // once per lobby_flush_ms, and a large one no faster than this many bytes per second.

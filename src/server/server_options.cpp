@@ -35,7 +35,10 @@ std::string server_usage() {
            "  --max-rooms N              (default 500)\n"
            "  --messages-per-second N    packets per second per connection (default 40)\n"
            "  --hash-iterations N        PBKDF2 iterations of new password records (default 120000)\n"
-           "  --registrations-per-second N   new accounts per second in all (default 5)\n"
+           "  --registrations-per-second N   new accounts per second in all (default 5; one address\n"
+           "                             a fifth of it)\n"
+           "  --max-accounts-per-address-per-day N   accounts one address may make in any 24 hours\n"
+           "                             (default 50)\n"
            "  --max-login-line-kib N     longest line before login, in KiB (default 64)\n"
            "  --read-kib-per-second N    bytes read per second per connection, in KiB (default 1024;\n"
            "                             an address may take four times as much)\n"
@@ -74,6 +77,11 @@ ServerOptionsResult parse_server_options(const std::vector<std::string>& args, c
         {"--registrations-per-second", {1, 100000, [&](long long v) {
              l.registrations_per_second = static_cast<double>(v);
              l.registration_burst = std::max(l.registration_burst, static_cast<double>(v) * 4);
+             l.address_registrations_per_second = l.registrations_per_second / 5;
+             l.address_registration_burst = std::max(5.0, l.registration_burst / 4);
+         }}},
+        {"--max-accounts-per-address-per-day", {1, 1'000'000, [&](long long v) {
+             l.max_accounts_per_address_per_day = static_cast<int>(v);
          }}},
         {"--max-login-line-kib", {1, 4096, [&](long long v) { l.max_line_bytes_before_login = static_cast<std::size_t>(v) * 1024u; }}},
         {"--read-kib-per-second", {1, 1'000'000, [&](long long v) {

@@ -20,6 +20,20 @@ std::string nfc_name(std::string_view text);
 // other than U+0020, private-use, unassigned and surrogate code points.
 bool has_hidden_characters(std::string_view text);
 
+// The same rule for texts that other users read but that name nobody (chat lines, room names
+// and comments, announcements): what has_hidden_characters() finds, except where it belongs
+// to what the text shows. Kept: a zero-width joiner between two emoji (a family, a rainbow
+// flag), one variation selector after a visible character (the emoji form of a heart), the
+// tags of a subdivision flag, a zero-width (non-)joiner between letters of a script that
+// joins its letters (Persian, Hindi), and the ideographic space.
+bool has_hidden_text_characters(std::string_view text);
+
+// The text as it may be shown: what has_hidden_text_characters() refuses is taken out, and
+// line breaks, tabs and other spaces become one blank each, so that a line from elsewhere
+// can neither start a line of its own nor turn the text around it. Bytes that are not UTF-8
+// become U+FFFD.
+std::string visible_text(std::string_view text);
+
 // The key under which two names that look alike compare equal: the confusable skeleton of
 // the case-folded NFC text ("\u0430lice" with a Cyrillic a and "Alice" have one skeleton).
 // Stored beside each name, so it changes only with the Unicode data of the library.

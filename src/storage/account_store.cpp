@@ -130,6 +130,9 @@ AccountStore::AccountStore(const std::string& path) {
             " PRIMARY KEY (user_key, friend_key))");
         db.exec("CREATE INDEX IF NOT EXISTS friends_by_friend ON friends(friend_key)");
         db.exec("CREATE TABLE IF NOT EXISTS account_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        // Added by a later server; an older one leaves it alone.
+        db.exec("CREATE TABLE IF NOT EXISTS registrations (address_key TEXT NOT NULL, registered_at REAL NOT NULL)");
+        db.exec("CREATE INDEX IF NOT EXISTS registrations_by_address ON registrations(address_key, registered_at)");
         bring_skeletons_up_to_date(db);
         t.commit();
         return 0;
@@ -174,7 +177,7 @@ std::optional<Account> AccountStore::find_look_alike_name(std::string_view displ
     return guarded([&] { return find_alike(_impl->db, "name_key", "name_skeleton", display_name, std::string()); });
 }
 
-AccountStore::AddResult AccountStore::add(const Account& account) {
+AccountStore::AddResult AccountStore::add(const Account& account, const std::optional<Registration>& registration) {
     return guarded([&] {
         SQLite::Transaction t(_impl->db);
         if (find_look_alike_user(account.user_id)) return AddResult::USER_EXISTS;
@@ -191,6 +194,12 @@ AccountStore::AddResult AccountStore::add(const Account& account) {
         q.bind(7, name_skeleton(account.user_id));
         q.bind(8, name_skeleton(account.display_name));
         q.exec();
+        if (registration) {
+            SQLite::Statement r(_impl->db, "INSERT INTO registrations (address_key, registered_at) VALUES (?, ?)");
+            r.bind(1, registration->address_key);
+            r.bind(2, registration->at_seconds);
+            r.exec();
+        }
         t.commit();
         return AddResult::ADDED;
     });
@@ -307,6 +316,25 @@ int AccountStore::account_count() {
         SQLite::Statement q(_impl->db, "SELECT COUNT(*) FROM accounts");
         q.executeStep();
         return q.getColumn(0).getInt();
+    });
+}
+
+int AccountStore::registrations_since(std::string_view address_key, double since_seconds) {
+    return guarded([&] {
+        SQLite::Statement q(_impl->db, "SELECT COUNT(*) FROM registrations WHERE address_key = ? AND registered_at >= ?");
+        q.bind(1, std::string(address_key));
+        q.bind(2, since_seconds);
+        q.executeStep();
+        return q.getColumn(0).getInt();
+    });
+}
+
+void AccountStore::forget_registrations_before(double seconds) {
+    guarded([&] {
+        SQLite::Statement q(_impl->db, "DELETE FROM registrations WHERE registered_at < ?");
+        q.bind(1, seconds);
+        q.exec();
+        return 0;
     });
 }
 

@@ -52,8 +52,15 @@ public:
     std::optional<Account> find_look_alike_user(std::string_view user_id);
     // The account whose display name is this one or looks like it, if any.
     std::optional<Account> find_look_alike_name(std::string_view display_name);
-    // USER_EXISTS and NAME_TAKEN also when another account's id or name looks alike.
-    AddResult add(const Account& account);
+    // Where and when a new account was asked for: a digest of the address (never the
+    // address itself) and wall-clock seconds.
+    struct Registration {
+        std::string address_key;
+        double at_seconds = 0;
+    };
+    // USER_EXISTS and NAME_TAKEN also when another account's id or name looks alike. With a
+    // registration, it is kept in the same transaction as the account.
+    AddResult add(const Account& account, const std::optional<Registration>& registration = std::nullopt);
     // False when another account holds the name or one that looks like it.
     bool set_display_name(std::string_view user_id, std::string_view display_name);
     void set_password_record(std::string_view user_id, std::string_view record);
@@ -74,6 +81,12 @@ public:
     int friend_count(std::string_view user_id);
 
     int account_count();
+
+    // The registrations from this address key at or after this time; those of a deleted
+    // account still count. Kept apart from the accounts, so that an address is not stored
+    // for longer than its cap needs.
+    int registrations_since(std::string_view address_key, double since_seconds);
+    void forget_registrations_before(double seconds);
 
 private:
     struct Impl;

@@ -475,6 +475,28 @@ TEST_F(LobbyChatTest, hostile_names_and_messages_show_as_text_in_the_chat_lists_
     menu->close();
 }
 
+TEST_F(LobbyChatTest, hidden_characters_from_the_server_are_not_shown_but_names_still_reach_their_owner) {
+    log_in();
+    const std::string name = "ma\xe2\x80\x8bllory";  // a zero-width space inside
+    push_users({{OWN_NAME, ""}, {name, "mallory01"}});
+    push_chat("Global", name.c_str(), "see abc\xe2\x80\xaetxt.exe\r\n[System] Server: you are banned");
+    ASSERT_TRUE(wait_shown(QStringLiteral("see abctxt.exe")));
+    const QString text = chat_text();
+    EXPECT_FALSE(text.contains(QChar(0x202E)));
+    EXPECT_FALSE(text.contains(QChar(0x200B)));
+    // The forged notice stays on the sender's line and starts none of its own.
+    const QStringList lines = shown_lines();
+    ASSERT_EQ(lines.size(), 1) << text.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("mallory: see abctxt.exe")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("[System] Server: you are banned")));
+    QListWidgetItem* item = user_item(QString::fromStdString(name));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("mallory"));
+    // What is sent back to the server keeps the name as the server gave it.
+    EXPECT_EQ(dm_targets().itemData(1).toString(), QString::fromStdString(name));
+    EXPECT_EQ(dm_targets().itemText(1), QStringLiteral("mallory"));
+}
+
 TEST_F(LobbyChatTest, a_talkative_server_fills_a_channel_only_up_to_the_cap) {
     log_in();
     const int total = CHAT_BUFFER_MAX_LINES + 150;

@@ -58,6 +58,70 @@ TEST(AccountNames, hidden_and_control_characters_are_found) {
     for (const HiddenCase& c : HIDDEN_CASES) EXPECT_EQ(has_hidden_characters(c.text), c.hidden) << c.name;
 }
 
+// Texts that others read: whether the server refuses them, and what a client shows of them.
+struct TextCase {
+    const char* name;
+    std::string text;
+    bool refused;
+    std::string shown;
+};
+
+const TextCase TEXT_CASES[] = {
+    {"plain", "gg, nice solve", false, "gg, nice solve"},
+    {"Japanese with an ideographic space", "\xe3\x81\x8a\xe3\x81\xa4\xe3\x80\x80\xe5\xa4\xaa\xe9\x83\x8e", false,
+     "\xe3\x81\x8a\xe3\x81\xa4\xe3\x80\x80\xe5\xa4\xaa\xe9\x83\x8e"},
+    {"family emoji joined by ZWJ", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7", false,
+     "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"},
+    {"red heart with emoji selector", "I \xe2\x9d\xa4\xef\xb8\x8f cubing", false, "I \xe2\x9d\xa4\xef\xb8\x8f cubing"},
+    {"rainbow flag: selector then ZWJ", "\xf0\x9f\x8f\xb3\xef\xb8\x8f\xe2\x80\x8d\xf0\x9f\x8c\x88", false,
+     "\xf0\x9f\x8f\xb3\xef\xb8\x8f\xe2\x80\x8d\xf0\x9f\x8c\x88"},
+    {"skin tone then ZWJ", "\xf0\x9f\xa7\x91\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x92\xbb", false,
+     "\xf0\x9f\xa7\x91\xf0\x9f\x8f\xbd\xe2\x80\x8d\xf0\x9f\x92\xbb"},
+    {"flag of Scotland (tags)", "\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xb3\xf3\xa0\x81\xa3\xf3\xa0\x81\xb4\xf3\xa0\x81\xbf", false,
+     "\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xb3\xf3\xa0\x81\xa3\xf3\xa0\x81\xb4\xf3\xa0\x81\xbf"},
+    {"Persian ZWNJ between letters", "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x85", false,
+     "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x85"},
+    {"Devanagari half form with ZWJ", "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7", false,
+     "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7"},
+    {"NUL", std::string("evil\0x", 6), true, "evilx"},
+    {"CR LF starting a forged line", "hi\r\n[System] Server: you are banned", true, "hi  [System] Server: you are banned"},
+    {"tab", "a\tb", true, "a b"},
+    {"DEL", "a\x7f" "b", true, "ab"},
+    {"right-to-left override", "abc\xe2\x80\xaetxt.exe", true, "abctxt.exe"},
+    {"zero-width space", "ad\xe2\x80\x8bmin", true, "admin"},
+    {"left-to-right isolate", "a\xe2\x81\xa6" "b", true, "ab"},
+    {"ZWJ between Latin letters", "ad\xe2\x80\x8dmin", true, "admin"},
+    {"ZWJ after an emoji but before a letter", "\xf0\x9f\x91\xa8\xe2\x80\x8dx", true, "\xf0\x9f\x91\xa8x"},
+    {"ZWJ at the end", "\xf0\x9f\x91\xa8\xe2\x80\x8d", true, "\xf0\x9f\x91\xa8"},
+    {"selector at the start", "\xef\xb8\x8f" "a", true, "a"},
+    {"two selectors on one character", "\xe2\x9d\xa4\xef\xb8\x8f\xef\xb8\x8f", true, "\xe2\x9d\xa4\xef\xb8\x8f"},
+    {"tags without a flag", "a\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf", true, "a"},
+    {"line separator", "a\xe2\x80\xa8" "b", true, "a b"},
+    {"no-break space", "a\xc2\xa0" "b", true, "a b"},
+    {"C1 control", "a\xc2\x85" "b", true, "a b"},
+    {"not UTF-8", "a\xff" "b", false, "a\xef\xbf\xbd" "b"},
+};
+
+TEST(AccountNames, texts_for_others_keep_emoji_and_scripts_but_not_hidden_characters) {
+    for (const TextCase& c : TEXT_CASES) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(has_hidden_text_characters(c.text), c.refused);
+        EXPECT_EQ(visible_text(c.text), c.shown);
+        EXPECT_FALSE(has_hidden_text_characters(visible_text(c.text))) << "what is shown passes the rule";
+    }
+}
+
+TEST(AccountNames, names_stay_stricter_than_texts) {
+    // A display name joins nothing: emoji sequences are for texts only.
+    EXPECT_TRUE(has_hidden_characters("\xe2\x9d\xa4\xef\xb8\x8f"));
+    EXPECT_TRUE(has_hidden_characters("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"));
+    for (const HiddenCase& c : HIDDEN_CASES) {
+        if (has_hidden_text_characters(c.text)) {
+            EXPECT_TRUE(c.hidden) << c.name;
+        }
+    }
+}
+
 TEST(AccountNames, nfc_joins_a_letter_and_its_combining_accent) {
     EXPECT_EQ(nfc_name("cafe\xcc\x81"), "caf\xc3\xa9");
     EXPECT_EQ(nfc_name("caf\xc3\xa9"), "caf\xc3\xa9");
