@@ -386,7 +386,8 @@ public:
     // the server's defaults in everything.
     bool start(const std::vector<std::string>& accounts, bool setup_options = true) {
         const std::vector<std::string> options =
-            setup_options ? std::vector<std::string>{"--hash-iterations", "1000", "--registrations-per-second", "1000"}
+            setup_options ? std::vector<std::string>{"--hash-iterations", "1000", "--registrations-per-second", "1000",
+                                                     "--max-accounts-per-address-per-day", "1000000"}
                           : std::vector<std::string>{};
         if (!_server.start(g_server_path, options, &g_server_pid)) return false;
         std::printf("%s (server pid %d, its open-file limit %ld)\n", _name, static_cast<int>(_server.pid()),
