@@ -197,7 +197,9 @@ TEST(StageTimeEditorSave, f2l_all_follows_the_stage_that_finished_the_pairs) {
         for (const StageSplit& sp : splits_in_time_order(r.splits)) order.push_back(sp.stage);
         EXPECT_EQ(order, c.order);
         for (const StageSplit& sp : r.splits) {
-            if (sp.stage == "F2L All") EXPECT_EQ(sp.time, c.f2l_all_ms);
+            if (sp.stage == "F2L All") {
+                EXPECT_EQ(sp.time, c.f2l_all_ms);
+            }
         }
     }
 }
