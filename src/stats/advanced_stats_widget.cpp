@@ -364,13 +364,20 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
         // Joined before anything else happens, and shown in the same order as
         // before: the graph, then the log; a failed graph read shows neither.
         std::vector<SolveGraphRow> rows;
+        TimeCountsPtr counts;
         std::exception_ptr graph_failure;
         std::unique_ptr<VirtualizedSolveTableModel> model;
         std::exception_ptr log_failure;
         {
             const auto read_graph = [&] {
                 try {
-                    rows = _db.get_solves_for_graph_filtered(f.session, f.cube_size, f.start_ts, f.end_ts, rate);
+                    // Every solve is read anyway: the histogram counts them all, the
+                    // time series keeps every rate-th.
+                    const std::vector<SolveGraphRow> every =
+                        _db.solves().get_solve_times(f.session, f.cube_size, f.start_ts, f.end_ts);
+                    const auto step = static_cast<std::size_t>(rate);
+                    for (std::size_t i = step - 1; i < every.size(); i += step) rows.push_back(every[i]);
+                    counts = std::make_shared<const TimeCounts>(time_counts_of(every));
                 } catch (...) {
                     graph_failure = std::current_exception();
                 }
@@ -378,6 +385,7 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
             std::optional<std::thread> graph_reader;
             if (figures.graph_sample && figures.total) {
                 rows = *figures.graph_sample;
+                counts = figures.time_counts;
             } else if (total > 0) {
                 try {
                     graph_reader.emplace(read_graph);
@@ -405,7 +413,7 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
         }
         if (graph_failure) std::rethrow_exception(graph_failure);
         graph_widget->set_lightweight_data(to_graph_rows(rows), graph_mode_for_page(graph_options->currentIndex()),
-                                           mean_ms, total);
+                                           mean_ms, total, std::move(counts));
         if (log_failure) std::rethrow_exception(log_failure);
         _set_log_model(model.release());
     } catch (const std::exception& e) {

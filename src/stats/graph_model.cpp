@@ -32,13 +32,45 @@ struct LastValues {
 
 }  // namespace
 
+TimeCounts time_counts_of_finals(std::vector<std::int64_t> finals) {
+    std::sort(finals.begin(), finals.end());
+    TimeCounts out;
+    for (std::int64_t f : finals) {
+        if (!out.empty() && out.back().final_ms == f)
+            ++out.back().count;
+        else
+            out.push_back({f, 1});
+    }
+    return out;
+}
+
+TimeCounts merged_time_counts(const TimeCounts& a, const TimeCounts& b) {
+    TimeCounts out;
+    out.reserve(a.size() + b.size());
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size() || (i < a.size() && a[i].final_ms < b[j].final_ms)) {
+            out.push_back(a[i++]);
+        } else if (i == a.size() || b[j].final_ms < a[i].final_ms) {
+            out.push_back(b[j++]);
+        } else {
+            out.push_back({a[i].final_ms, a[i].count + b[j].count});
+            ++i;
+            ++j;
+        }
+    }
+    return out;
+}
+
 GraphMode graph_mode_for_page(int page_index) {
     return page_index == 0 ? GraphMode::TIME_SERIES : GraphMode::HISTOGRAM;
 }
 
 void GraphModel::set_lightweight_data(std::vector<GraphRow> rows, GraphMode new_mode, std::optional<double> mean_ms,
-                                      std::int64_t total_count) {
+                                      std::int64_t total_count, TimeCountsPtr counts) {
     _lightweight_data = std::move(rows);
+    _time_counts = std::move(counts);
     _given_count = total_count;
     mode = new_mode;
     _recalc_lightweight_data(mean_ms);
@@ -99,15 +131,33 @@ void GraphModel::_recalc_lightweight_data(std::optional<double> mean_override_ms
     }
     if (valid == 0) return;
 
-    const double own_mean = sum / static_cast<double>(valid);
-    const double mean = mean_override_ms ? *mean_override_ms / 1000.0 : own_mean;
+    double own_mean = sum / static_cast<double>(valid);
     double deviation = 0.0;
-    if (valid >= 2) {
+    // Counts of every solve describe the filter better than its sample: its deviation sets the
+    // outlier limits of both the points and the bars.
+    std::int64_t counted = 0;
+    if (_time_counts) {
+        long double counted_sum = 0;
+        for (const TimeCount& c : *_time_counts) {
+            counted += c.count;
+            counted_sum += static_cast<long double>(c.final_ms) / 1000.0L * c.count;
+        }
+        if (counted > 0) own_mean = static_cast<double>(counted_sum / counted);
+    }
+    if (counted >= 2) {
+        long double squares = 0;
+        for (const TimeCount& c : *_time_counts) {
+            const long double d = static_cast<long double>(c.final_ms) / 1000.0L - own_mean;
+            squares += d * d * c.count;
+        }
+        deviation = static_cast<double>(std::sqrt(squares / counted));
+    } else if (!_time_counts && valid >= 2) {
         double squares = 0.0;
         for (double v : _row_values)
             if (v != DNF_VALUE) squares += (v - own_mean) * (v - own_mean);
         deviation = std::sqrt(squares / static_cast<double>(valid));
     }
+    const double mean = mean_override_ms ? *mean_override_ms / 1000.0 : own_mean;
     const double upper = mean + sigma_factor * deviation;
     const double lower = std::max(0.0, mean - sigma_factor * deviation);
     _mean_val = mean;
@@ -152,16 +202,30 @@ void GraphModel::_recalc_lightweight_data(std::optional<double> mean_override_ms
     reduce(_full_ao12, _ao12_line);
     reduce(_full_points, _points);
 
-    // The histogram counts every kept value, not only the reduced points.
-    if (mode == GraphMode::HISTOGRAM && !_full_points.empty()) _build_histogram(_full_points);
+    if (mode != GraphMode::HISTOGRAM) return;
+    // The histogram counts every kept solve: those of the counts when given (the rows are then a
+    // sample), else every kept row, not only the reduced points.
+    std::vector<std::pair<double, std::int64_t>> values;
+    if (_time_counts) {
+        values.reserve(_time_counts->size());
+        for (const TimeCount& c : *_time_counts) {
+            const double v = static_cast<double>(c.final_ms) / 1000.0;
+            if (c.count <= 0 || (filter && (v > upper || v < lower))) continue;
+            values.emplace_back(v, c.count);
+        }
+    } else {
+        values.reserve(_full_points.size());
+        for (const GraphPoint& p : _full_points) values.emplace_back(p.y, 1);
+    }
+    if (!values.empty()) _build_histogram(values);
 }
 
-void GraphModel::_build_histogram(const std::vector<GraphPoint>& values) {
-    double start = values.front().y;
+void GraphModel::_build_histogram(const std::vector<std::pair<double, std::int64_t>>& values) {
+    double start = values.front().first;
     double end = start;
     for (const auto& p : values) {
-        start = std::min(start, p.y);
-        end = std::max(end, p.y);
+        start = std::min(start, p.first);
+        end = std::max(end, p.first);
     }
     if (!auto_range) {
         start = std::max(0.0, manual_min_val);
@@ -200,12 +264,13 @@ void GraphModel::_build_histogram(const std::vector<GraphPoint>& values) {
     hist.step = width;
     hist.counts.assign(bins, 0);
     const double top = last + width;
-    for (const auto& p : values) {
-        const double v = p.y;
+    constexpr std::int64_t COUNT_CAP = std::numeric_limits<int>::max();
+    for (const auto& [v, n] : values) {
         if (v < first || v > top) continue;
         const double index = std::trunc((v - first) / width);
         if (index < 0.0 || index >= static_cast<double>(bins)) continue;
-        ++hist.counts[static_cast<std::size_t>(index)];
+        int& bin = hist.counts[static_cast<std::size_t>(index)];
+        bin = static_cast<int>(std::min<std::int64_t>(COUNT_CAP, bin + n));
     }
     hist.max_count = *std::max_element(hist.counts.begin(), hist.counts.end());
     _hist_data = std::move(hist);

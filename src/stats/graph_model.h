@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -31,6 +33,33 @@ std::vector<GraphRow> to_graph_rows(const Range& records) {
     rows.reserve(std::size(records));
     for (const auto& r : records) rows.push_back(GraphRow{r.id, r.time_ms, r.penalty});
     return rows;
+}
+
+// How many non-DNF solves of a filter have each final time: ascending by final time, one entry
+// a distinct time. The histogram counts every solve from these while the time series keeps its
+// sample; a million solves of a timer's hundredths make a few thousand entries.
+struct TimeCount {
+    std::int64_t final_ms = 0;
+    std::int64_t count = 0;
+    friend bool operator==(const TimeCount&, const TimeCount&) = default;
+};
+using TimeCounts = std::vector<TimeCount>;
+using TimeCountsPtr = std::shared_ptr<const TimeCounts>;
+
+// The counts of plain final times, in any order.
+TimeCounts time_counts_of_finals(std::vector<std::int64_t> finals);
+// Both sets of counts as one.
+TimeCounts merged_time_counts(const TimeCounts& a, const TimeCounts& b);
+// The counts of rows with (time_ms, penalty) fields in the Penalty code set; DNFs are left out.
+template <class Range>
+TimeCounts time_counts_of(const Range& records) {
+    std::vector<std::int64_t> finals;
+    finals.reserve(std::size(records));
+    for (const auto& r : records) {
+        if (r.penalty == 2) continue;
+        finals.push_back(r.time_ms + (r.penalty == 1 ? 2000 : 0));
+    }
+    return time_counts_of_finals(std::move(finals));
 }
 
 struct GraphPoint {
@@ -98,8 +127,11 @@ public:
 
     // Holds the rows (oldest first) and the filter's solve count, sets the mode and recomputes,
     // with mean_ms as the mean when given. total_count 0 means "the number of rows".
+    // With `counts` (every non-DNF solve of the filter when the rows are its sample), the
+    // histogram, the deviation and the outlier limits come from those, not from the rows.
     void set_lightweight_data(std::vector<GraphRow> rows, GraphMode new_mode,
-                              std::optional<double> mean_ms = std::nullopt, std::int64_t total_count = 0);
+                              std::optional<double> mean_ms = std::nullopt, std::int64_t total_count = 0,
+                              TimeCountsPtr counts = nullptr);
     // Applies the given options and recomputes from the held rows with the held mean.
     void set_graph_settings(const GraphSettings& settings);
     // Recomputes every derived field from the held rows. A caller that changes `mode` directly
@@ -107,6 +139,7 @@ public:
     void _recalc_lightweight_data(std::optional<double> mean_override_ms);
 
     const std::vector<GraphRow>& lightweight_data() const { return _lightweight_data; }
+    const TimeCountsPtr& time_counts() const { return _time_counts; }
     std::int64_t total_data_count() const { return _total_data_count; }
     double mean_val() const { return _mean_val; }
     const std::vector<GraphPoint>& points() const { return _points; }
@@ -128,9 +161,11 @@ public:
 
 private:
     bool _inputs_usable(std::optional<double> mean_override_ms) const;
-    void _build_histogram(const std::vector<GraphPoint>& values);
+    // values: (seconds, how many solves) pairs.
+    void _build_histogram(const std::vector<std::pair<double, std::int64_t>>& values);
 
     std::vector<GraphRow> _lightweight_data;
+    TimeCountsPtr _time_counts;
     std::int64_t _given_count = 0;
     std::int64_t _total_data_count = 0;
     double _mean_val = 0.0;

@@ -69,8 +69,8 @@ PerformanceGraphWidget::PerformanceGraphWidget(QWidget* parent) : QWidget(parent
 }
 
 void PerformanceGraphWidget::set_lightweight_data(std::vector<GraphRow> rows, GraphMode mode,
-                                                  std::optional<double> mean_ms, std::int64_t total_count) {
-    model.set_lightweight_data(std::move(rows), mode, mean_ms, total_count);
+                                                  std::optional<double> mean_ms, std::int64_t total_count, TimeCountsPtr counts) {
+    model.set_lightweight_data(std::move(rows), mode, mean_ms, total_count, std::move(counts));
     update();
 }
 

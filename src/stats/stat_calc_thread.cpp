@@ -19,6 +19,7 @@ StatCalcThread::StatCalcThread(DatabaseManager* db, QObject* parent)
     qRegisterMetaType<std::vector<korvane::SolveData>>();
     qRegisterMetaType<korvane::GraphSamplePtr>();
     qRegisterMetaType<korvane::FilterIdsPtr>();
+    qRegisterMetaType<korvane::TimeCountsPtr>();
     // This object lives on the GUI thread, so the relay runs there.
     connect(this, &StatCalcThread::_run_result, this, &StatCalcThread::_on_run_result, Qt::QueuedConnection);
 }
@@ -135,7 +136,7 @@ void StatCalcThread::run() {
         if (result.outcome != StatsRunResult::Outcome::ABORTED && !_is_aborted(generation))
             emit _run_result(generation, result.html, result.highlights, result.total.value_or(-1),
                              result.mean_ms.value_or(std::numeric_limits<double>::quiet_NaN()), result.graph_sample,
-                             result.filter_ids);
+                             result.filter_ids, result.time_counts);
         // A run that took the whole filter's aggregates from the file (the first of a
         // new process) leaves the handle without them, and the next run, after a new
         // solve, would read every solve for the median. They are read now, while the
@@ -153,13 +154,14 @@ void StatCalcThread::run() {
 
 void StatCalcThread::_on_run_result(quint64 generation, const QString& html, const StatHighlights& highlights,
                                     qint64 total, double mean_ms, const GraphSamplePtr& graph_sample,
-                                    const FilterIdsPtr& filter_ids) {
+                                    const FilterIdsPtr& filter_ids, const TimeCountsPtr& time_counts) {
     // A result that was queued before a newer request (or an abort) is dropped.
     if (generation != _generation.load()) return;
     _last_figures.total = total >= 0 ? std::optional<std::int64_t>(total) : std::nullopt;
     _last_figures.mean_ms = std::isnan(mean_ms) ? std::nullopt : std::optional<double>(mean_ms);
     _last_figures.graph_sample = graph_sample;
     _last_figures.filter_ids = filter_ids;
+    _last_figures.time_counts = time_counts;
     emit calculation_finished(html, highlights, {});
 }
 

@@ -73,6 +73,8 @@ public:
         std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample;
         // The run's ids of every solve under its filter, where it read them.
         std::shared_ptr<const std::vector<std::int64_t>> filter_ids;
+        // Every solve of the run's filter counted by final time, beside the sample.
+        TimeCountsPtr time_counts;
     };
     const Figures& last_figures() const { return _last_figures; }
     // Hands over the ids of the last figures, which are not kept after that
@@ -88,7 +90,7 @@ signals:
     // total < 0: not counted; a NaN mean: none.
     void _run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
                      qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample,
-                     const korvane::FilterIdsPtr& filter_ids);
+                     const korvane::FilterIdsPtr& filter_ids, const korvane::TimeCountsPtr& time_counts);
 
 protected:
     void run() override;
@@ -100,7 +102,7 @@ protected:
 private slots:
     void _on_run_result(quint64 generation, const QString& html, const korvane::StatHighlights& highlights,
                         qint64 total, double mean_ms, const korvane::GraphSamplePtr& graph_sample,
-                        const korvane::FilterIdsPtr& filter_ids);
+                        const korvane::FilterIdsPtr& filter_ids, const korvane::TimeCountsPtr& time_counts);
 
 private:
     DatabaseManager* _db;
@@ -128,3 +130,4 @@ Q_DECLARE_METATYPE(korvane::StatHighlights)
 Q_DECLARE_METATYPE(std::vector<korvane::SolveData>)
 Q_DECLARE_METATYPE(korvane::GraphSamplePtr)
 Q_DECLARE_METATYPE(korvane::FilterIdsPtr)
+Q_DECLARE_METATYPE(korvane::TimeCountsPtr)

@@ -237,21 +237,22 @@ void StatsRun::_keep_filter_ids(long long count) {
         _keep_page_data_of(_set.rows, count);
         return;
     }
-    auto ids = std::make_shared<std::vector<std::int64_t>>();
     try {
         if (_extend_earlier_page_data(count)) return;
-        *ids = _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort);
-        _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
-            _db->solves().get_graph_sample_of_ids(*ids, graph_sample_rate(count)));
+        // The times come with the ids: the histogram counts every solve, not the sample.
+        const std::vector<SolveGraphRow> rows =
+            _db->solves().get_solve_times(_filter.session, _filter.cube_size, 0, NO_END_TIME, _read_abort);
+        _keep_page_data_of(rows, count);
     } catch (const ReadAborted&) {
         throw;
     } catch (const DbError&) {
         // The statistics stand without them: the page reads the log and the
         // graph itself, and reports a failure of its own there.
         _graph_sample.reset();
+        _filter_ids.reset();
+        _time_counts.reset();
         return;
     }
-    _filter_ids = std::move(ids);
 }
 
 bool StatsRun::_extend_earlier_page_data(long long count) {
@@ -259,7 +260,8 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
     _earlier_page_data_taken = true;
     const KeptPageData& earlier = *_earlier_page_data;
     if (earlier.session != _filter.session || earlier.cube_size != _filter.cube_size ||
-        earlier.generation != _cache_generation || !earlier.ids || !earlier.graph_sample || _filter.has_period())
+        earlier.generation != _cache_generation || !earlier.ids || !earlier.graph_sample || !earlier.time_counts ||
+        _filter.has_period())
         return false;
     const std::vector<std::int64_t>& old_ids = *earlier.ids;
     std::vector<std::int64_t> added = _db->solves().get_filter_ids_after(
@@ -267,6 +269,12 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
     // The count of this run's aggregates must be what the earlier ids and the new ones make:
     // anything else (a change this handle was not told of) reads them whole.
     if (static_cast<long long>(old_ids.size() + added.size()) != count) return false;
+    TimeCountsPtr counts = earlier.time_counts;
+    if (!added.empty()) {
+        const std::vector<SolveGraphRow> added_rows = _db->solves().get_graph_sample_of_ids(added, 1);
+        if (added_rows.size() != added.size()) return false;
+        counts = std::make_shared<const TimeCounts>(merged_time_counts(*earlier.time_counts, time_counts_of(added_rows)));
+    }
     const int rate = graph_sample_rate(count);
     const std::size_t old_size = old_ids.size();
     std::shared_ptr<const std::vector<std::int64_t>> ids;
@@ -307,6 +315,7 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
             std::make_shared<const std::vector<SolveGraphRow>>(_db->solves().get_graph_sample_of_ids(*ids, rate));
     }
     _filter_ids = std::move(ids);
+    _time_counts = std::move(counts);
     return true;
 }
 
@@ -320,6 +329,7 @@ void StatsRun::_keep_page_data_of(const std::vector<SolveGraphRow>& rows, long l
     ids->reserve(rows.size());
     for (const SolveGraphRow& r : rows) ids->push_back(r.id);
     _filter_ids = std::move(ids);
+    _time_counts = std::make_shared<const TimeCounts>(time_counts_of(rows));
 }
 
 StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* solves) {
@@ -330,12 +340,13 @@ StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* 
     std::optional<KeptPageData> kept;
     if (_filter_ids && _graph_sample && !_filter.has_period())
         kept = KeptPageData{_filter.session, _filter.cube_size, _cache_generation, graph_sample_rate(count),
-                            _filter_ids, _graph_sample};
+                            _filter_ids, _graph_sample, _time_counts};
     else if (_filter.has_period() && !_earlier_page_data_taken)
         kept = std::move(_earlier_page_data);
     return {StatsRunResult::Outcome::COMPLETED,
             StatsCalculator::generate_stats_html_from_calculated(count, _calculated, list, options), _highlights,
-            static_cast<std::int64_t>(count), _mean_ms, _graph_sample, _filter_ids, std::move(kept)};
+            static_cast<std::int64_t>(count), _mean_ms, _graph_sample, _filter_ids, std::move(kept),
+            _graph_sample ? _time_counts : nullptr};
 }
 
 StatsRunResult StatsRun::_no_data() const {

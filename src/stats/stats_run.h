@@ -7,6 +7,7 @@
 #include "core/codes.h"
 #include "core/settings_types.h"
 #include "core/solve_data.h"
+#include "stats/graph_model.h"
 #include "stats/window_search.h"
 #include "storage/solve_records.h"
 
@@ -51,6 +52,8 @@ struct KeptPageData {
     int sample_rate = 1;
     std::shared_ptr<const std::vector<std::int64_t>> ids;
     std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample;
+    // How many solves of the filter have each final time, for the histogram.
+    TimeCountsPtr time_counts = nullptr;
 };
 
 // Label -> the solves behind its value, oldest first; nullopt where no window
@@ -79,6 +82,10 @@ struct StatsRunResult {
     // the earlier run's that it was given (see set_earlier_page_data); absent where
     // the run read neither.
     std::optional<KeptPageData> kept_page_data = std::nullopt;
+    // Beside the graph's sample: every non-DNF solve of the filter counted by
+    // final time, so that the histogram counts them all; null where the
+    // sample is.
+    TimeCountsPtr time_counts = nullptr;
 };
 
 class StatsRun {
@@ -197,6 +204,7 @@ private:
     StatHighlights _highlights;
     std::shared_ptr<const std::vector<SolveGraphRow>> _graph_sample;
     std::shared_ptr<const std::vector<std::int64_t>> _filter_ids;
+    TimeCountsPtr _time_counts;
 };
 
 }  // namespace korvane

@@ -101,6 +101,10 @@ void PreviewColumn::reset_views() {
     _cube_canvas->update();
     // New colours, gap and Square-1 starting rotation; the model starts solved.
     _puzzle_canvas->reset();
+    // The sticker list was coloured before the refresh: the scramble beside the preview is
+    // drawn again from its text, in the new colours, rather than left solved.
+    _stickers.clear();
+    if (is_open()) _update_preview();
 }
 
 void PreviewColumn::shape() {
@@ -136,8 +140,14 @@ void PreviewColumn::_update_preview() {
     if (_stickers.size() == static_cast<std::size_t>(6 * n * n)) {
         _cube_canvas->model.state = _stickers;
         _cube_canvas->update();
-    } else {
-        _cube_canvas->reset();
+        return;
+    }
+    _cube_canvas->reset();
+    // No list of this size (none yet, one for a size chosen before, or one dropped by a
+    // refresh): the preview still shows the scramble beside it, applied to a solved model.
+    if (!_placeholder && !_scramble.empty()) {
+        _cube_canvas->model.apply_scramble(_scramble);
+        _cube_canvas->update();
     }
 }
 

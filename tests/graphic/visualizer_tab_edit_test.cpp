@@ -242,6 +242,52 @@ TEST_F(VisualizerEditTest, typed_values_update_the_line_the_cells_and_the_locks)
     EXPECT_EQ(test::part<QLabel>(*tab, "lbl_edit_info")->styleSheet(), QStringLiteral("color: red; font-size: 10px;"));
 }
 
+// A smart cube records a half turn as two quarter turns. The editor counts every
+// turn of a stage, the splits table (with WCA Opt on) counts such a pair once: after
+// a save both show the stage's new time, and the counts differ by the pairs only.
+TEST_F(VisualizerEditTest, a_saved_xxxx_cross_shows_its_time_and_both_counts) {
+    const std::vector<std::string> cross_turns{"R", "R", "U'", "F", "F", "D'", "L", "L", "B'", "U", "U",
+                                               "R'", "D", "D", "F'", "B", "B", "L'", "R", "R", "D",
+                                               "L", "L", "U'", "D", "D", "B", "F'", "R'"};
+    ASSERT_EQ(cross_turns.size(), 29u);  // 9 pairs and 11 single turns: 20 by the WCA rule
+    std::vector<ReplayMove> moves{{"y", -300}};
+    for (std::size_t i = 0; i < cross_turns.size(); ++i)
+        moves.push_back({cross_turns[i], static_cast<std::int64_t>(4000 * (i + 1) / cross_turns.size())});
+    for (const ReplayMove& m : std::vector<ReplayMove>{{"R", 4800}, {"U", 5400}, {"R'", 6000},
+                                                       {"F", 6800}, {"U'", 7400}, {"F'", 8000}})
+        moves.push_back(m);
+    const std::int64_t log = db.save_time_attack(
+        session, MAY_1, 8000, "L2 U2 L2 F D2 F L2 U2 F D2 B2 F D L D F2 D' R' B' L2", 0,
+        {{"XXXX Cross", 4000}, {"F2L All", 4000}, {"OLL", 6000}, {"PLL", 8000}}, moves, 3);
+    open_log(log);
+    const QString xxxx = QStringLiteral("XXXX Cross");
+    EXPECT_EQ(cell(xxxx, 2), QStringLiteral("5.00 (20)"));  // 20 turns by the WCA rule in 4.00 s
+
+    click(test::part<QPushButton>(*tab, "btn_edit_start"));
+    ASSERT_TRUE(type_into(xxxx, 1, QStringLiteral("3.00")));
+    EXPECT_EQ(cell(xxxx, 1), QStringLiteral("3.00s (+3.00)"));
+    EXPECT_EQ(cell(xxxx, 2), QStringLiteral("9.67(29)"));  // the editor counts every turn
+    click(test::part<QPushButton>(*tab, "btn_edit_save"));
+    ASSERT_EQ(prompts.last().title, QStringLiteral("Saved"));
+
+    const std::vector<StageSplit> splits = stored_splits(log);
+    ASSERT_EQ(splits.size(), 4u);
+    EXPECT_EQ(splits[0], (StageSplit{"XXXX Cross", 3000}));
+    EXPECT_EQ(splits[1], (StageSplit{"F2L All", 3000}));
+    // Every turn of the stage is still inside it, at its new time.
+    const std::vector<ReplayMove> saved = stored_moves(log);
+    ASSERT_EQ(saved.size(), moves.size());
+    for (std::size_t i = 1; i <= cross_turns.size(); ++i) {
+        EXPECT_EQ(saved[i].move, cross_turns[i - 1]);
+        EXPECT_GT(saved[i].time, 0);
+        EXPECT_LE(saved[i].time, 3000);
+    }
+    EXPECT_EQ(cell(xxxx, 1), QStringLiteral("3.00s (+3.00)"));
+    EXPECT_EQ(cell(xxxx, 2), QStringLiteral("6.67 (20)"));  // the WCA rule: each pair once
+    test::part<QCheckBox>(*tab, "chk_wca_opt")->setChecked(false);
+    EXPECT_EQ(cell(xxxx, 2), QStringLiteral("9.67 (29)"));  // every turn, as the editor counted
+}
+
 // Save writes the split times and the spread moves into the log, reloads it and says
 // so; Undo asks, then puts every byte back.
 TEST_F(VisualizerEditTest, save_writes_the_log_and_undo_puts_the_rows_back) {

@@ -32,6 +32,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <numeric>
+
 #include <gmock/gmock.h>
 #include <QFontMetrics>
 
@@ -594,6 +596,47 @@ TEST_F(StatsTabTest, a_large_filter_gives_the_graph_a_sample_and_the_true_count)
     finish_run();
     EXPECT_EQ(graph.total_data_count(), 700);
     EXPECT_EQ(graph.lightweight_data().size(), 700u);
+}
+
+// The bars count every solve of the filter, not the time series' sample: after the first run,
+// after new solves (which the next run adds to what it kept), and for another filter.
+TEST_F(StatsTabTest, the_histogram_counts_every_solve_of_the_filter) {
+    std::vector<S> main = times_ms(4500);
+    main[10] = test::DNF;  // DNFs have no bar
+    main[11] = test::plus2(21000);  // counts at its final time
+    store.add(main);
+    store.add(times_ms(700, 9000), "Other");
+    loaded_tab();
+    tab->graph_options->setCurrentIndex(1);
+    tab->chk_outlier->setChecked(false);  // two sessions far apart: no solve is an outlier here
+    const GraphModel& graph = tab->graph_widget->model;
+    ASSERT_FALSE(graph.enable_outlier_filter);
+    auto bars = [&] {
+        const auto& hist = graph.hist_data();
+        return hist ? std::accumulate(hist->counts.begin(), hist->counts.end(), std::int64_t{0}) : -1;
+    };
+    auto bars_at_or_above = [&](double seconds) {
+        const auto& hist = graph.hist_data();
+        std::int64_t n = 0;
+        for (std::size_t i = 0; i < hist->counts.size(); ++i)
+            if (hist->min_x + static_cast<double>(i) * hist->step >= seconds) n += hist->counts[i];
+        return n;
+    };
+    ASSERT_LT(graph.lightweight_data().size(), 5200u);  // the time series has its sample
+    EXPECT_EQ(bars(), 5199);
+    EXPECT_EQ(bars_at_or_above(20.0), 4499);  // Main's solves (the +2 at 23.000 among them)
+
+    store.add(times_ms(300, 30000));
+    tab->mark_needs_update();
+    tab->reload_data();
+    finish_run();
+    EXPECT_EQ(graph.total_data_count(), 5500);
+    EXPECT_EQ(bars(), 5499);
+
+    combo_session()->setCurrentIndex(combo_session()->findData(QStringLiteral("Other")));
+    finish_run();
+    EXPECT_EQ(bars(), 700);
+    EXPECT_EQ(bars_at_or_above(20.0), 0);
 }
 
 // Every row of the panel is one line, a long custom name included: the panel widens to it.

@@ -291,6 +291,42 @@ TEST(GraphModelRecalc, an_outlier_leaves_points_and_histogram_but_stays_in_the_a
     EXPECT_EQ(total(*m.hist_data()), 19);
 }
 
+TEST(TimeCounts, count_final_times_without_dnfs_and_merge_by_time) {
+    const auto rows = graph_rows({{12000}, DNF_ROW, plus2_row(10000), {9000}, {12000}, {9000}});
+    EXPECT_EQ(time_counts_of(rows), (TimeCounts{{9000, 2}, {12000, 3}}));
+    EXPECT_TRUE(time_counts_of(graph_rows({DNF_ROW})).empty());
+    EXPECT_EQ(merged_time_counts({{9000, 2}, {12000, 3}}, {{8000, 1}, {12000, 4}, {15000, 1}}),
+              (TimeCounts{{8000, 1}, {9000, 2}, {12000, 7}, {15000, 1}}));
+    EXPECT_EQ(merged_time_counts({}, {{8000, 1}}), (TimeCounts{{8000, 1}}));
+}
+
+// A sample of rows with the counts of every solve behind it: the time series draws the rows,
+// the bars count every solve, and the outlier limits are the whole filter's.
+TEST(GraphModelHistogram, given_counts_are_counted_instead_of_the_rows) {
+    struct Case {
+        const char* name;
+        bool outlier;
+        int expected_bars;
+        int expected_max;  // 10 s and 11 s share a 2-second bin over the wider range
+    };
+    // 1,000 solves at 10 s, 1,000 at 11 s, 1,000 at 12 s and one at 60 s: the 60 s solve is
+    // beyond 3 deviations of the counts' mean, though not of the sample's (two rows, 12 and 60).
+    const auto counts = std::make_shared<const TimeCounts>(
+        TimeCounts{{10000, 1000}, {11000, 1000}, {12000, 1000}, {60000, 1}});
+    constexpr Case cases[] = {{"outliers_left_out", true, 3000, 1000}, {"every_solve", false, 3001, 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphModel m;
+        m.enable_outlier_filter = c.outlier;
+        m.set_lightweight_data(graph_rows({{12000}, {60000}}), GraphMode::HISTOGRAM, std::nullopt, 3001, counts);
+        ASSERT_TRUE(m.hist_data());
+        EXPECT_EQ(total(*m.hist_data()), c.expected_bars);
+        EXPECT_EQ(m.hist_data()->max_count, c.expected_max);
+        EXPECT_EQ(m.points().size(), c.outlier ? 1u : 2u);
+        EXPECT_EQ(m.total_data_count(), 3001);
+    }
+}
+
 TEST(GraphModelRecalc, the_given_mean_sets_the_outlier_limits) {
     GraphModel m;
     m.sigma_factor = 1.0;

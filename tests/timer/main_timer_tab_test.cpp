@@ -22,6 +22,7 @@
 #include "puzzle/square1_model.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
+#include "view3d/view_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -587,7 +588,14 @@ TEST_F(MainTimerTabTest, puzzle_choice_switches_logic_and_preview) {
     EXPECT_TRUE(settings().cube_3d_visible);
 }
 
-TEST_F(MainTimerTabTest, preview_takes_matching_stickers_else_shows_solved) {
+// The state a cube preview of size n shows for a scramble applied to a solved cube.
+StickerState cube_state(int n, const std::string& scramble) {
+    NxNCubeModel model(n, view_settings::cube_colors());
+    model.apply_scramble(scramble);
+    return model.state;
+}
+
+TEST_F(MainTimerTabTest, preview_takes_matching_stickers_else_draws_the_scramble_text) {
     make_tab();
     const StickerState solved = tab->cube_canvas()->model.state;
     StickerState scrambled = solved;
@@ -595,17 +603,45 @@ TEST_F(MainTimerTabTest, preview_takes_matching_stickers_else_shows_solved) {
     ASSERT_NE(scrambled, solved);
     emit logic->scramble_generated("R", "scramble_type_test", scrambled);
     EXPECT_EQ(tab->cube_canvas()->model.state, scrambled);
-    // A 2x2x2 list for the 3x3x3 view.
-    emit logic->scramble_generated("R U", "scramble_type_test", StickerState(24, "#FFFFFF"));
-    EXPECT_EQ(tab->lbl_scramble()->text(), QStringLiteral("R U"));
+    // A 2x2x2 list, or none, for the 3x3x3 view: the scramble beside it is drawn all the same.
+    const std::string scramble = "L2 U2 L2 F D2 F L2 U2 F D2 B2 F D L D F2 D' R' B' L2";
+    ASSERT_NE(cube_state(3, scramble), solved);
+    for (const StickerState& list : {StickerState(24, "#FFFFFF"), StickerState{}}) {
+        SCOPED_TRACE(list.size());
+        emit logic->scramble_generated(scramble, "scramble_type_test", list);
+        EXPECT_EQ(tab->lbl_scramble()->text(), QString::fromStdString(scramble));
+        EXPECT_EQ(tab->cube_canvas()->model.state, cube_state(3, scramble));
+    }
+    // The placeholder beside it: solved.
+    emit logic->scramble_generated(TavrelLogic::PLACEHOLDER_SCRAMBLE, TavrelLogic::PLACEHOLDER_TYPE, {});
     EXPECT_EQ(tab->cube_canvas()->model.state, solved);
+    emit logic->scramble_generated("R U", "scramble_type_test", StickerState(24, "#FFFFFF"));
 
     // Hidden: not updated; shown again: the current scramble is drawn.
     chk_show_cube()->setChecked(false);
     emit logic->scramble_generated("F", "scramble_type_test", scrambled);
-    EXPECT_EQ(tab->cube_canvas()->model.state, solved);
+    EXPECT_EQ(tab->cube_canvas()->model.state, cube_state(3, "R U"));
     chk_show_cube()->setChecked(true);
     EXPECT_EQ(tab->cube_canvas()->model.state, scrambled);
+}
+
+// A settings refresh after the first scramble showed (as at a start-up whose long
+// load ends after it): the preview draws that scramble again in the new colours.
+TEST_F(MainTimerTabTest, a_settings_refresh_keeps_the_scramble_on_the_cube_preview) {
+    make_tab();
+    const std::string scramble = "L2 U2 L2 F D2 F L2 U2 F D2 B2 F D L D F2 D' R' B' L2";
+    emit logic->scramble_generated(scramble, "scramble_type_test", cube_state(3, scramble));
+    ASSERT_EQ(tab->cube_canvas()->model.state, cube_state(3, scramble));
+    settings().set_color("U", "#123456");
+    tab->refresh_from_settings();
+    const StickerState recoloured = cube_state(3, scramble);
+    EXPECT_NE(std::find(recoloured.begin(), recoloured.end(), "#123456"), recoloured.end());
+    EXPECT_EQ(tab->cube_canvas()->model.state, recoloured);
+    // The same while hidden: it catches up when shown.
+    chk_show_cube()->setChecked(false);
+    tab->refresh_from_settings();
+    chk_show_cube()->setChecked(true);
+    EXPECT_EQ(tab->cube_canvas()->model.state, recoloured);
 }
 
 // The state a special puzzle reaches from the preview's solved start (the Square-1
@@ -679,11 +715,14 @@ TEST_F(MainTimerTabTest, hidden_special_preview_catches_up_when_shown_and_resets
     EXPECT_FALSE(tab->puzzle_canvas()->isHidden());
     EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state("skewb", {"R", "L"}, "wca"));
 
-    // After a settings change the preview starts solved, in the new colours.
+    // After a settings change the preview shows the same scramble, in the new colours.
     settings().set_puzzle_color("skewb", "U", "#123456");
     tab->refresh_from_settings();
-    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state("skewb", {}));
-    EXPECT_EQ(tab->puzzle_canvas()->model().pieces()[0].face_colors[0], "#123456");
+    EXPECT_EQ(tab->puzzle_canvas()->model().orientation_state(), special_state("skewb", {"R", "L"}, "wca"));
+    bool recoloured = false;
+    for (const auto& piece : tab->puzzle_canvas()->model().pieces())
+        for (const auto& colour : piece.face_colors) recoloured = recoloured || colour == "#123456";
+    EXPECT_TRUE(recoloured);
 }
 
 TEST_F(MainTimerTabTest, show_cube_off_gives_the_preview_column_to_the_session_tabs) {
