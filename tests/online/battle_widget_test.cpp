@@ -23,6 +23,7 @@
 #include "support/wait_until.h"
 #include "view3d/virtual_keyboard_widget.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -219,11 +220,24 @@ TEST_F(BattleWidgetTest, competitor_colours_and_hidden_names_keep_their_numbers)
         EXPECT_EQ(time_name("B"), "B");
         EXPECT_EQ(panels.at("A").group->title(), "A");
     }
-    // Keyboard titles always show the names.
+    // The keyboard boxes follow the panels: hidden names are hidden there too, after a
+    // toggle and when the screen is built with names hidden.
+    const auto kb_titles = [&] {
+        QStringList titles;
+        for (auto* g : battle().findChildren<QGroupBox*>(QStringLiteral("battle_kb_player"))) titles << g->title();
+        titles.sort();
+        return titles;
+    };
     hide.setChecked(true);
-    QStringList titles;
-    for (auto* g : battle().findChildren<QGroupBox*>(QStringLiteral("battle_kb_player"))) titles << g->title();
-    EXPECT_TRUE(titles.contains("A") && titles.contains("B"));
+    EXPECT_EQ(kb_titles(), (QStringList{"Ayaka", "Player 1", "Player 3"}));
+    enter(room({"A", OWN_NAME, "B"}, {"B", OWN_NAME, "A"}));
+    EXPECT_EQ(kb_titles(), (QStringList{"Ayaka", "Player 1", "Player 3"}));
+    child<QCheckBox>("chk_battle_hide_chat").setChecked(true);
+    tab->resize(1200, 800);
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    tab->grab().save(QStringLiteral("/tmp/shots/k84-8.png"));
+    hide.setChecked(false);
+    EXPECT_EQ(kb_titles(), (QStringList{"A", "Ayaka", "B"}));
 }
 
 TEST_F(BattleWidgetTest, a_spectator_sees_a_grid_of_two_columns_or_the_notice) {
