@@ -23,7 +23,6 @@
 #include "support/wait_until.h"
 #include "view3d/virtual_keyboard_widget.h"
 
-#include <QDir>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -233,9 +232,11 @@ TEST_F(BattleWidgetTest, competitor_colours_and_hidden_names_keep_their_numbers)
     enter(room({"A", OWN_NAME, "B"}, {"B", OWN_NAME, "A"}));
     EXPECT_EQ(kb_titles(), (QStringList{"Ayaka", "Player 1", "Player 3"}));
     child<QCheckBox>("chk_battle_hide_chat").setChecked(true);
-    tab->resize(1200, 800);
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    tab->grab().save(QStringLiteral("/tmp/shots/k84-8.png"));
+    // For a look by eye: the screen with names hidden, to the PNG named by KORVANE_HIDDEN_NAMES_SHOT.
+    if (const char* path = std::getenv("KORVANE_HIDDEN_NAMES_SHOT")) {
+        tab->resize(1200, 800);
+        tab->grab().save(QString::fromLocal8Bit(path));
+    }
     hide.setChecked(false);
     EXPECT_EQ(kb_titles(), (QStringList{"A", "Ayaka", "B"}));
 }

@@ -14,13 +14,13 @@
 #include "support/tab_parts.h"
 #include "view3d/puzzle3d_canvas.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace korvane::test {
@@ -142,8 +142,8 @@ TEST_F(SkewbNotationBattleTest, each_user_sees_the_other_solve_live_and_in_the_r
     ASSERT_TRUE(wait_until([&] { return settled(bob_seen_by_alice) && settled(alice_seen_by_bob); }, PROGRAM_WAIT_MS));
     EXPECT_TRUE(bob_seen_by_alice.puzzle_canvas()->model().is_solved());
     EXPECT_TRUE(alice_seen_by_bob.puzzle_canvas()->model().is_solved());
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    alice->tab.grab().save(QStringLiteral("/tmp/shots/k84-1a.png"));
+    // For a look by eye: Alice's screen at the result, to the PNG named by KORVANE_SKEWB_LIVE_SHOT.
+    if (const char* path = std::getenv("KORVANE_SKEWB_LIVE_SHOT")) alice->tab.grab().save(QString::fromLocal8Bit(path));
 
     for (Program* p : {alice.get(), bob.get()})
         p->result_dialog()->findChild<QPushButton*>(QStringLiteral("btn_result_ok"))->click();
@@ -159,9 +159,12 @@ TEST_F(SkewbNotationBattleTest, each_user_sees_the_other_solve_live_and_in_the_r
         EXPECT_TRUE(replay_at_end(*alice).cubes().at("bob")->puzzle_canvas()->model().is_solved());
         EXPECT_TRUE(replay_at_end(*bob).cubes().at("alice")->puzzle_canvas()->model().is_solved());
     }
-    set_notation("sarah");
-    replay_at_end(*alice);
-    alice->tab.grab().save(QStringLiteral("/tmp/shots/k84-1b.png"));
+    // Alice's replay at its end, to the PNG named by KORVANE_SKEWB_REPLAY_SHOT.
+    if (const char* path = std::getenv("KORVANE_SKEWB_REPLAY_SHOT")) {
+        set_notation("sarah");
+        replay_at_end(*alice);
+        alice->tab.grab().save(QString::fromLocal8Bit(path));
+    }
 }
 
 }  // namespace
