@@ -7,6 +7,7 @@
 #include "core/settings_manager.h"
 #include "online/battle_result_rules.h"
 #include "online/move_token_rules.h"
+#include "online/skewb_wire_notation.h"
 
 #include <exception>
 #include <utility>
@@ -116,9 +117,12 @@ void BattleFlow::_on_battle_countdown(const OnlinePayload& payload) {
     replay.room_name = _room_info.room_name;
     replay.battle_date = _clock->wall_seconds();
     const bool skewb = _room_info.cube_size == SPECIAL_PUZZLE_SIZES.at("skewb");
+    // The user's moves are recorded as typed, the others' as they arrive: in the wire
+    // notation. Each entry says which, so that every player's cube replays alike.
     const std::string& notation = SettingsManager::instance().skewb_notation_mode;
+    const std::string wire(SKEWB_WIRE_NOTATION);
     for (const std::string& name : countdown.players)
-        replay.add_player(name, name, std::nullopt, skewb && name == _my_name ? notation : "");
+        replay.add_player(name, name, std::nullopt, !skewb ? "" : name == _my_name ? notation : wire);
     replay.add_event(0, "COUNTDOWN_START");
     _battle_replay = std::move(replay);
 
@@ -231,12 +235,16 @@ void BattleFlow::local_move(const QString& move_text) {
 
     ++_move_count;
     std::int64_t t = _battle_clock.now_t();
+    const QString sent = _room_info.cube_size == SPECIAL_PUZZLE_SIZES.at("skewb")
+                             ? flow_qtext(skewb_move_in_notation(move, SettingsManager::instance().skewb_notation_mode,
+                                                                 SKEWB_WIRE_NOTATION))
+                             : move_text;
     if (starts_solve) {
         // The server orders a solve's first move after its start, even in the same millisecond.
         if (t <= _solve_start_t) t = _solve_start_t + 1;
-        _network->send_move(move_text, t, _solve_start_t);
+        _network->send_move(sent, t, _solve_start_t);
     } else {
-        _network->send_move(move_text, t);
+        _network->send_move(sent, t);
     }
     if (solve_time) _network->send_finish(*solve_time, _move_count, t);
 

@@ -50,7 +50,7 @@ void BattleKeyboardArea::rebuild(const std::vector<KeyboardSeat>& seats, int cub
     _player_keyboards.clear();
 
     for (const KeyboardSeat& seat : seats) {
-        auto* group = new QGroupBox(literal_title(qtext(seat.name)));
+        auto* group = new QGroupBox(literal_title(seat.title.isEmpty() ? qtext(seat.name) : seat.title));
         group->setObjectName(QStringLiteral("battle_kb_player"));
         group->setStyleSheet(battle_group_style(seat.color, 2, 10));
         auto* layout = new QVBoxLayout(group);
@@ -78,6 +78,12 @@ void BattleKeyboardArea::apply_key_maps(const std::string& player_name, const Pl
     std::optional<KeyMap> key_map = remote_key_map_for_room(settings, cube_size);
     if (!key_map) return;
     keyboard->second->set_custom_key_maps(std::move(key_map), settings.shift_key_map);
+}
+
+void BattleKeyboardArea::set_title(const std::string& player_name, const QString& title) {
+    const auto found = _player_keyboards.find(player_name);
+    if (found == _player_keyboards.end()) return;
+    if (auto* group = qobject_cast<QGroupBox*>(found->second->parentWidget())) group->setTitle(literal_title(title));
 }
 
 void BattleKeyboardArea::update_kb_display(const QString& move, const QString& player_name) {

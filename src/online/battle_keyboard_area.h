@@ -21,6 +21,8 @@ struct KeyboardSeat {
     std::string name;
     QString color;
     bool is_me = false;
+    // The box's title: the name, or the panel's "Player N" while names are hidden.
+    QString title;
 };
 
 // The battle screen's keyboards area: a group with a keyboard per competitor side by
@@ -45,6 +47,8 @@ public:
     void store_sizes() const;
 
     const std::map<std::string, VirtualKeyboardWidget*>& player_keyboards() const { return _player_keyboards; }
+    // Retitles a player's keyboard box (names hidden or shown again).
+    void set_title(const std::string& player_name, const QString& title);
 
 private:
     void _on_kb_splitter_moved();

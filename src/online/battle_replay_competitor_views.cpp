@@ -121,6 +121,9 @@ void BattleReplayCompetitorViews::show_battle(const BattleReplayData& record) {
         cube_group->setStyleSheet(group_style(color));
         auto* cube_layout = new QVBoxLayout(cube_group);
         auto* cube = new RemoteCubeWidget(name, record.cube_size, cube_group, _clock);
+        // Older records name only the recording user's notation: the others' moves are
+        // read in the viewer's own, as they were shown then.
+        if (!record.players[i].notation_mode.empty()) cube->set_move_notation(record.players[i].notation_mode);
         cube_layout->addWidget(cube);
         const int index = static_cast<int>(i);
         _cube_grid->addWidget(cube_group, index / 2, index % 2);

@@ -2,6 +2,7 @@
 
 #include "core/solve_columns.h"
 #include "online/battle_flow_rules.h"
+#include "online/skewb_wire_notation.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -59,9 +60,11 @@ QString replay_results_text(const nlohmann::ordered_json& results) {
     return parts.join(QStringLiteral(", "));
 }
 
-QString replay_info_text(const BattleReplayData& record) {
+QString replay_info_text(const BattleReplayData& record, std::string_view skewb_notation) {
+    const std::string scramble =
+        record.cube_size == -2 ? skewb_scramble_in_notation(record.scramble, skewb_notation) : record.scramble;
     return QString::fromStdString(record.room_name) + QStringLiteral(" | ") + replay_puzzle_text(record.cube_size) +
-           QStringLiteral(" | Scramble: ") + QString::fromStdString(record.scramble);
+           QStringLiteral(" | Scramble: ") + QString::fromStdString(scramble);
 }
 
 QString replay_seconds_text(std::int64_t ms) { return battle_seconds_text(ms); }

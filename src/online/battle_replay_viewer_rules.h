@@ -8,11 +8,11 @@
 #include "online/battle_replay_data.h"
 
 #include <QString>
-
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -41,7 +41,8 @@ QString replay_date_text(double battle_date);
 QString replay_puzzle_text(CubeSizeCode cube_size);
 QString replay_results_text(const nlohmann::ordered_json& results);
 // The information line of a loaded battle: "{room} | {puzzle} | Scramble: {scramble}".
-QString replay_info_text(const BattleReplayData& record);
+// A Skewb scramble (written in WCA notation) is shown in skewb_notation, the viewer's.
+QString replay_info_text(const BattleReplayData& record, std::string_view skewb_notation = "wca");
 
 // Seconds with three decimals ("12.345"), by integer arithmetic.
 QString replay_seconds_text(std::int64_t ms);

@@ -102,7 +102,7 @@ void BattleReplayViewerWidget::_load_replay(const BattleReplayData& record) {
     _event_index = 0;
     _playback->load(replay_max_time_ms(record.events));
     _views->show_battle(record);
-    _info_label->setText(replay_info_text(record));
+    _info_label->setText(replay_info_text(record, SettingsManager::instance().skewb_notation_mode));
     _hint_label->setText(korvane::tr("online_replay_loaded"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/constants.h"
+#include "core/cube_sizes.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/battle_chat_panel.h"
@@ -14,6 +15,7 @@
 #include "protocol/online_codes.h"
 #include "online/remote_cube_widget.h"
 #include "online/remote_view_rules.h"
+#include "online/skewb_wire_notation.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/view_settings.h"
@@ -307,7 +309,12 @@ void BattleWidget::_connect_flow() {
     connect(_flow, &BattleFlow::inspection_ran_out, this, [this] {
         _update_dnf_button();
         _grid->end_opponents_inspection();
-        _header->set_phase(QStringLiteral("DNF - ") + korvane::tr("online_room_waiting"), ALERT_COLOR);
+        // Only a competitor's own inspection can run out into a DNF; a spectator watches
+        // the competitors solve on.
+        if (_seated())
+            _header->set_phase(QStringLiteral("DNF - ") + korvane::tr("online_room_waiting"), ALERT_COLOR);
+        else
+            _header->set_phase(korvane::tr("online_room_solving"), SOLVING_COLOR);
     });
     connect(_flow, &BattleFlow::solving_started, this,
             [this] { _header->set_phase(korvane::tr("online_room_solving"), SOLVING_COLOR); });
@@ -348,7 +355,13 @@ void BattleWidget::_on_countdown_started() {
 }
 
 void BattleWidget::_on_inspection_started(const QString& scramble, const QString& source) {
-    _lbl_scramble->setText(korvane::tr("online_scramble_label") + QStringLiteral(": ") + scramble +
+    // A Skewb scramble is written in WCA notation; it is shown in the user's own, in
+    // which the keys turn the own cube (the views apply the written text: the same state).
+    const QString shown =
+        _room_info.cube_size == SPECIAL_PUZZLE_SIZES.at("skewb")
+            ? qtext(skewb_scramble_in_notation(utf8(scramble), SettingsManager::instance().skewb_notation_mode))
+            : scramble;
+    _lbl_scramble->setText(korvane::tr("online_scramble_label") + QStringLiteral(": ") + shown +
                            QStringLiteral("\n") + QString::fromUtf8("🔧 ") + korvane::tr("online_scrambler_label") +
                            QStringLiteral(": ") + source);
     _header->set_phase(korvane::tr("online_room_inspection"), COUNTDOWN_COLOR);
@@ -384,6 +397,7 @@ void BattleWidget::_on_connection_lost() {
     _seat_leave_timer->stop();
     _grid->own_animation().stop();
     _grid->end_opponents_inspection();
+    _grid->show_connection_lost();
     _header->set_phase(korvane::tr("online_disconnected"), ALERT_COLOR);
     _header->set_ready(false, false);
     _header->set_seat_enabled(false);

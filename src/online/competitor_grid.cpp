@@ -8,6 +8,7 @@
 #include "online/online_widget_helpers.h"
 #include "online/remote_cube_widget.h"
 #include "online/remote_view_rules.h"
+#include "online/skewb_wire_notation.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/view_settings.h"
@@ -57,6 +58,8 @@ QString unshowable_notice(int cube_size) {
     return QStringLiteral("This puzzle cannot be shown (size code %1) / このパズルは表示できません（サイズコード %1）")
         .arg(cube_size);
 }
+
+bool is_skewb_room(int cube_size) { return cube_size == SPECIAL_PUZZLE_SIZES.at("skewb"); }
 
 bool is_square1_room(int cube_size) {
     const auto special = CUBE_SIZE_TO_PUZZLE.find(cube_size);
@@ -112,7 +115,14 @@ void CompetitorGrid::set_names_hidden(bool hide) {
         if (panel.group) panel.group->setTitle(literal_title(label_for(name)));
         const auto view = _remote_cubes.find(name);
         if (view != _remote_cubes.end()) view->second->set_display_name(label_for(name));
+        _keyboards->set_title(name, label_for(name));
     }
+}
+
+void CompetitorGrid::show_connection_lost() {
+    const QString solving = korvane::tr("online_room_solving");
+    for (auto& [name, view] : _remote_cubes)
+        if (view->status() == solving) view->set_status(korvane::tr("online_disconnected"));
 }
 
 void CompetitorGrid::store_splitter_sizes() const {
@@ -193,13 +203,18 @@ void CompetitorGrid::show_scramble(const std::string& scramble) {
 }
 
 void CompetitorGrid::show_remote_move(const QString& player_name, const QString& move, std::int64_t battle_time) {
+    // The view reads the move as it came; the user reads it in the own notation.
+    const QString shown = is_skewb_room(_room_info.cube_size)
+                              ? qtext(skewb_move_in_notation(utf8(move), SKEWB_WIRE_NOTATION,
+                                                             _settings.skewb_notation_mode))
+                              : move;
     const auto view = _remote_cubes.find(utf8(player_name));
     if (view != _remote_cubes.end()) {
         view->second->apply_move(utf8(move));
-        view->second->show_keyboard_hint(move);
+        view->second->show_keyboard_hint(shown);
     }
-    add_opp_history_entry(player_name, move, battle_time);
-    _keyboards->update_kb_display(move, player_name);
+    add_opp_history_entry(player_name, shown, battle_time);
+    _keyboards->update_kb_display(shown, player_name);
 }
 
 void CompetitorGrid::show_remote_solve_started(const QString& player_name) {
@@ -267,6 +282,7 @@ QGroupBox* CompetitorGrid::_make_remote_group(const Competitor& competitor, bool
     auto* row = new QHBoxLayout(group);
     auto* view = new RemoteCubeWidget(qtext(competitor.name), _room_info.cube_size, group, *_clock);
     view->setObjectName(QStringLiteral("battle_remote_view"));
+    if (is_skewb_room(_room_info.cube_size)) view->set_move_notation(std::string(SKEWB_WIRE_NOTATION));
     view->set_display_name(competitor_label(competitor, hide_names));
     const auto known = _remote_player_settings.find(competitor.name);
     if (known != _remote_player_settings.end() && _use_their_colors())
@@ -352,7 +368,10 @@ void CompetitorGrid::build(bool hide_names) {
     std::vector<KeyboardSeat> seats;
     for (const std::string& name : _panel_order) {
         const CompetitorPanel& panel = _competitor_panels.at(name);
-        seats.push_back({name, panel.color, panel.is_me});
+        const auto c = std::find_if(competitors.begin(), competitors.end(),
+                                    [&](const Competitor& x) { return x.name == name; });
+        const QString title = panel.is_me || c == competitors.end() ? qtext(name) : competitor_label(*c, hide_names);
+        seats.push_back({name, panel.color, panel.is_me, title});
     }
     _keyboards->rebuild(seats, cube_size, _remote_player_settings);
 }

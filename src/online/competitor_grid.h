@@ -67,6 +67,9 @@ public:
     void build(bool hide_names);
     // The remote views, time frames and panel titles with names or numbers.
     void set_names_hidden(bool hide);
+    // The connection is gone: no opponent still solving can be followed, so none is
+    // shown as solving; finishes and DNFs already shown stay.
+    void show_connection_lost();
     // Another player's colours and keys, kept for later builds too.
     void apply_player_settings(PlayerSettings settings);
     void forget_player_settings() { _remote_player_settings.clear(); }

@@ -179,7 +179,20 @@ void LobbyConnectionPanel::_fill_fields_from_settings(bool with_user_id) {
     _txt_host->setText(utf8(_settings.online_server_host));
     _spin_port->setValue(_settings.online_server_port);
     _txt_display_name->setText(utf8(_settings.online_player_name));
-    if (with_user_id) _txt_user_id->setText(utf8(_settings.online_user_id));
+    if (with_user_id) {
+        _txt_user_id->setText(utf8(_settings.online_user_id));
+        _user_id_setting_shown = _settings.online_user_id;
+    }
+}
+
+void LobbyConnectionPanel::refresh_from_settings() {
+    _fill_fields_from_settings(false);
+    _take_changed_user_id_setting();
+}
+
+void LobbyConnectionPanel::_take_changed_user_id_setting() {
+    if (_look == Look::LOGGED_IN || _look == Look::CONNECTING) return;
+    if (_settings.online_user_id != _user_id_setting_shown) _fill_fields_from_settings(true);
 }
 
 void LobbyConnectionPanel::_set_status(const QString& text, const QString& color) {
@@ -221,8 +234,9 @@ void LobbyConnectionPanel::_reset_to_logged_out() {
     _txt_user_id->setEnabled(true);
     _txt_password->setEnabled(true);
     _chk_stealth->show();
-    // The password fields keep what they hold.
-    _fill_fields_from_settings(true);
+    // The password fields and the typed User ID keep what they hold.
+    _fill_fields_from_settings(false);
+    _take_changed_user_id_setting();
     Q_EMIT logged_out();
 }
 
@@ -259,11 +273,12 @@ void LobbyConnectionPanel::_on_login_clicked() {
     const LoginCheck check = check_login_fields(fields);
     if (check.error) {
         prompts().warning(this, QStringLiteral("Error"),
-                          korvane::tr(*check.error == LoginFieldError::EMPTY_USER_ID ? "online_user_id"
-                                                                                      : "online_password"));
+                          korvane::tr(*check.error == LoginFieldError::EMPTY_USER_ID ? "online_user_id_required"
+                                                                                      : "online_password_required"));
         return;
     }
     const LoginRequest& r = *check.request;
+    _login_user_id = utf8(r.user_id);
     _set_look(Look::CONNECTING);
     _is_stealth = r.stealth;
     _link_announced = false;
@@ -309,11 +324,14 @@ void LobbyConnectionPanel::_on_login_ok(const OnlinePayload& payload) {
     _btn_stealth->setText(korvane::tr(_is_stealth ? "online_stealth_on" : "online_stealth_off"));
     for (QWidget* w : {_btn_stealth, _btn_change_name, _btn_change_password, _btn_delete_account}) w->show();
 
+    // The User ID that logged in becomes the one the next start offers.
+    _settings.online_user_id = _login_user_id;
+    _user_id_setting_shown = _login_user_id;
     if (!ok.display_name.empty()) {
         _txt_display_name->setText(utf8(ok.display_name));
         _settings.online_player_name = ok.display_name;
-        _settings.save_settings();
     }
+    _settings.save_settings();
     Q_EMIT logged_in();
 }
 

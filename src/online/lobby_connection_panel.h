@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -40,8 +41,10 @@ public:
 
     explicit LobbyConnectionPanel(OnlineNetworkManager* network, QWidget* parent = nullptr);
 
-    // Copies the server host, port and display name from the settings into their fields.
-    void refresh_from_settings() { _fill_fields_from_settings(false); }
+    // Copies the server host, port and display name from the settings into their fields,
+    // and the User ID when its setting changed since the field last took it (a typed one
+    // stays otherwise); while logged in that waits for the next logout.
+    void refresh_from_settings();
     void set_login_timeout_ms(int timeout_ms) { _login_timeout_ms = timeout_ms; }
     void set_registration_timings(RegistrationTimings timings) { _registration_timings = timings; }
     // Whether the account is logged in hidden from the other users.
@@ -69,6 +72,7 @@ private:
     // abandoned, and the panel resets itself.
     void _end_login_attempt();
     void _fill_fields_from_settings(bool with_user_id);
+    void _take_changed_user_id_setting();
 
     void _on_login_clicked();
     void _on_cancel_login_clicked();
@@ -98,6 +102,9 @@ private:
     OnlineNetworkManager* _network;
     SettingsManager& _settings;
     bool _is_stealth = false;
+    // The setting online_user_id as the field last took it, and the id of the login in progress.
+    std::string _user_id_setting_shown;
+    std::string _login_user_id;
     Look _look = Look::LOGGED_OUT;
     // The client raised connected() for the login attempt in progress.
     bool _link_announced = false;

@@ -143,7 +143,8 @@ void LobbyRoomsPanel::_on_join_room(const QString& room_id) {
     // typed, also nothing; cancel sends nothing.
     auto* prompt = new QInputDialog(this);
     prompt->setObjectName(QStringLiteral("room_password_prompt"));
-    const QString title = korvane::tr("online_room_password");
+    // Not the create dialog's "optional" field: a locked room needs its password.
+    const QString title = korvane::tr("online_room_join_password");
     prompt->setWindowTitle(title);
     prompt->setLabelText(title + QLatin1Char(':'));
     prompt->setTextEchoMode(QLineEdit::Password);

@@ -18,9 +18,9 @@ namespace korvane {
 //   least one layer of this size;
 // - Square-1: "(t,b)" with amounts from -6 to 6 that turn something, "/", "/'", and the
 //   half-turn rotations x, y, z;
-// - Skewb: a corner letter of either notation (WCA or Sarah: whichever the other player
-//   uses, the view reads it in the user's own) with an optional "2" and prime, or x, y, z
-//   with an optional "'" or "2";
+// - Skewb: a corner letter of either notation (the battle screen sends Sarah's, older
+//   programs sent their user's own) with an optional "2" and prime, or x, y, z with an
+//   optional "'" or "2";
 // - Pyraminx: a face or tip letter, or a whole-puzzle turn "[u]", with an optional prime.
 // A size code no view can show has no moves.
 bool is_puzzle_move_token(int cube_size, std::string_view token);

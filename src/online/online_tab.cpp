@@ -6,6 +6,7 @@
 #include "online/battle_widget.h"
 #include "online/online_lobby_widget.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -17,6 +18,14 @@ OnlineTab::OnlineTab(DatabaseManager* db, QWidget* parent) : MainTab(parent), _d
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    _built_language = TranslationManager::current_lang();
+    _language_notice = new QLabel(this);
+    _language_notice->setObjectName(QStringLiteral("online_language_notice"));
+    _language_notice->setTextFormat(Qt::PlainText);
+    _language_notice->setWordWrap(true);
+    _language_notice->setStyleSheet(QStringLiteral("color: #FFAA00; font-weight: bold; padding: 4px;"));
+    _language_notice->hide();
+    layout->addWidget(_language_notice);
     _sub_tabs = new QTabWidget(this);
     _sub_tabs->setObjectName(QStringLiteral("online_sub_tabs"));
 
@@ -52,6 +61,16 @@ OnlineTab::OnlineTab(DatabaseManager* db, QWidget* parent) : MainTab(parent), _d
     _replay_refresh_timer.setInterval(REPLAY_REFRESH_DELAY_MS);
     connect(&_replay_refresh_timer, &QTimer::timeout, _replay_viewer, &BattleReplayViewerWidget::_refresh_replay_list);
     connect(_battle, &BattleWidget::replay_saved, &_replay_refresh_timer, qOverload<>(&QTimer::start));
+}
+
+void OnlineTab::update_language() {
+    _sub_tabs->setTabText(0, korvane::tr("online_tab_battle"));
+    _sub_tabs->setTabText(1, korvane::tr("online_tab_replays"));
+    // The screens build their texts once, many of them into what the server sent; rather
+    // than leave them in the old language without a word, the tab says when they change.
+    const bool changed = TranslationManager::current_lang() != _built_language;
+    _language_notice->setText(changed ? korvane::tr("online_language_restart_notice") : QString());
+    _language_notice->setVisible(changed);
 }
 
 void OnlineTab::_on_matchmaking_force_enter() {

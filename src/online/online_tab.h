@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <string>
+
+class QLabel;
 class QStackedWidget;
 class QTabWidget;
 
@@ -45,8 +48,10 @@ public:
     // Copies the server host, port and display name from the settings into the lobby,
     // replacing what was typed there; the user id and password fields are left alone.
     void refresh_from_settings() override;
-    // The tab keeps the language it was built in until the next start.
-    void update_language() override {}
+    // The sub-tab titles follow the language; the screens keep the language they were
+    // built in until the next start, which a notice above them says while it differs.
+    void update_language() override;
+    QLabel* language_notice() const { return _language_notice; }
     void tab_shown() override {}
 
 signals:
@@ -70,6 +75,8 @@ private:
     BattleWidget* _battle = nullptr;
     BattleReplayViewerWidget* _replay_viewer = nullptr;
     QTimer _replay_refresh_timer;
+    QLabel* _language_notice = nullptr;
+    std::string _built_language;
 };
 
 }  // namespace korvane

@@ -22,6 +22,11 @@ namespace korvane {
 
 namespace {
 
+RigidPuzzleModel::NotationMode remote_view_notation(const std::optional<std::string>& notation) {
+    if (!notation) return std::nullopt;
+    return std::string_view(*notation);
+}
+
 QString cube_label_style(int pixel_size, bool bold, const char* color = nullptr) {
     QString style = QStringLiteral("font-size: %1px;").arg(pixel_size);
     if (bold) style += QStringLiteral(" font-weight: bold;");
@@ -138,6 +143,8 @@ void RemoteCubeWidget::_show_notice(const QString& text) {
 void RemoteCubeWidget::set_display_name(const QString& text) { _name_label->setText(text); }
 
 void RemoteCubeWidget::set_status(const QString& text) { _status_label->setText(text); }
+
+QString RemoteCubeWidget::status() const { return _status_label->text(); }
 
 void RemoteCubeWidget::set_time(std::int64_t time_ms) {
     if (time_ms < 0) {
@@ -257,12 +264,15 @@ void RemoteCubeWidget::_on_anim_tick() {
         }
         const double progress =
             RemoteViewRules::turn_progress(_clock.now_ms() - _anim_start_time, _current_anim_duration);
-        _canvas->set_animation_state(*_anim_current_move, progress);
+        if (_puzzle_canvas)
+            _puzzle_canvas->set_animation_state(*_anim_current_move, progress, remote_view_notation(_move_notation));
+        else
+            _canvas->set_animation_state(*_anim_current_move, progress);
         if (progress < 1.0) return;
 
         const std::string done = std::move(*_anim_current_move);
         _anim_current_move.reset();
-        _canvas->apply_model_move(done);
+        _apply_model_move(done);
         _canvas->finish_animation();
         _anim_timer.stop();
         _start_next_animation();
@@ -270,6 +280,13 @@ void RemoteCubeWidget::_on_anim_tick() {
         stop_animation();
         console_line(std::string("[Online] Remote view animation stopped: ") + e.what());
     }
+}
+
+void RemoteCubeWidget::_apply_model_move(const std::string& move) {
+    if (_puzzle_canvas)
+        _puzzle_canvas->model().apply_move(move, remote_view_notation(_move_notation));
+    else
+        _canvas->apply_model_move(move);
 }
 
 void RemoteCubeWidget::stop_animation() {
@@ -281,7 +298,7 @@ void RemoteCubeWidget::stop_animation() {
 
 void RemoteCubeWidget::apply_moves_now(const std::vector<std::string>& moves) {
     if (!_canvas) return;
-    for (const std::string& move : moves) _canvas->apply_model_move(move);
+    for (const std::string& move : moves) _apply_model_move(move);
     _canvas->finish_animation();
     _canvas->update();
 }

@@ -56,6 +56,7 @@ public:
 
     void set_display_name(const QString& text);
     void set_status(const QString& text);
+    QString status() const;
     // A negative time shows "DNF" in red, any other the seconds with three decimals in green.
     void set_time(std::int64_t time_ms);
     void clear_time();
@@ -73,6 +74,10 @@ public:
     // an empty map means the local colours. Special puzzles never use them. A face
     // colour that is not "#RRGGBB" is replaced by the local colour of that face.
     void set_custom_colors(const std::map<std::string, std::string>& colors);
+    // The Skewb notation the moves are read in (the battle's wire notation, or a
+    // recorded player's own); absent: the user's setting. Other puzzles ignore it.
+    void set_move_notation(std::optional<std::string> notation) { _move_notation = std::move(notation); }
+    const std::optional<std::string>& move_notation() const { return _move_notation; }
     const std::optional<std::map<std::string, std::string>>& custom_colors() const { return _custom_colors; }
     // Only while the setting online_show_keyboard is on: shows the move for
     // KEYBOARD_HINT_MS. Each call schedules its own clearing.
@@ -102,11 +107,13 @@ private:
     void _start_next_animation();
     void _reset_model();
     void _show_notice(const QString& text);
+    void _apply_model_move(const std::string& move);
 
     QString _player_name;
     int _cube_size = 3;
     bool _is_special_puzzle = false;
     std::optional<std::map<std::string, std::string>> _custom_colors;
+    std::optional<std::string> _move_notation;
     const Clock& _clock;
 
     PuzzleView* _canvas = nullptr;

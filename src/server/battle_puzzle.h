@@ -13,8 +13,9 @@ namespace korvane {
 // finish only when those moves solve the battle's scramble. It holds the program's own
 // model of the room's puzzle, scrambled as the battle screen scrambles its own: an NxNxN
 // cube by the scramble; a Square-1 turned by "z" first; a Skewb read in both notations
-// the program offers (a player's moves are in the player's own, which the server is not
-// told), so it counts as solved when either reading is.
+// the program offers, so it counts as solved when either reading is: the battle screen
+// sends Skewb moves in Sarah's notation whatever its user types, and programs that came
+// before sent each user's own, which the server was not told.
 class BattlePuzzle {
 public:
     // Throws std::invalid_argument for a size code outside 2..7, -1, -2, -3.

@@ -7,6 +7,8 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "battle_screen_fixture.h"
+#include "online/skewb_wire_notation.h"
+#include "puzzle/skewb_model.h"
 #include "online/battle_flow_rules.h"
 #include "online/loopback_battle_server.h"
 #include "protocol/online_codes.h"
@@ -566,15 +568,49 @@ TEST_F(BattleFlowTest, remote_views_follow_the_relayed_messages) {
     EXPECT_EQ(battle().grid().time_labels().at("Bo")->text(), "DNF");
 }
 
-TEST_F(BattleFlowTest, skewb_room_records_the_users_notation) {
+TEST_F(BattleFlowTest, skewb_room_records_each_players_notation_and_moves_travel_in_one) {
     SettingsManager::instance().skewb_notation_mode = "wca";
     enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}, -2));
     countdown({"Bo", MY_NAME});
     const auto& players = battle().flow().battle_replay()->players;
     ASSERT_EQ(players.size(), 2u);
-    EXPECT_EQ(players[0].notation_mode, "");
+    // The user's moves are recorded as typed, the others' as they arrive.
+    EXPECT_EQ(players[0].notation_mode, SKEWB_WIRE_NOTATION);
     EXPECT_EQ(players[1].notation_mode, "wca");
     EXPECT_EQ(battle().flow().battle_replay()->cube_size, -2);
+    timers.advance(3000);
+    inspection("R U'");
+    // Shown in the user's notation: the scramble is written in WCA's.
+    EXPECT_TRUE(scramble_text().contains("R U'"));
+
+    // WCA U (the up-left-back corner) goes out as Sarah's B; the recording keeps U.
+    EXPECT_TRUE(key('j'));
+    ASSERT_TRUE(sent_exactly(OnlineMsgType::MOVE, 1));
+    EXPECT_EQ(sent(OnlineMsgType::MOVE)[0].payload.at("action"), "B");
+    EXPECT_EQ(events().back(), (Ev{events().back().t, "MOVE", MY_NAME, "U"}));
+
+    // Bo's B (Sarah's up-left-back) turns that corner on this WCA user's view, and the
+    // user reads it in the own notation.
+    RemoteCubeWidget* bo = battle().grid().remote_cubes().at("Bo");
+    EXPECT_EQ(bo->move_notation(), std::optional<std::string>(SKEWB_WIRE_NOTATION));
+    deliver(OnlineMsgType::MOVE, MoveEvent{"Bo", "B", 3600}.to_payload());
+    for (int i = 0; i < 200 && (bo->anim_current_move() || !bo->anim_queue().empty()); ++i) {
+        clock.advance(RemoteCubeWidget::TICK_MS);
+        bo->_on_anim_tick();
+    }
+    SkewbModel expected;
+    expected.apply_scramble("R U' U");
+    EXPECT_EQ(bo->puzzle_canvas()->model().orientation_state(), expected.orientation_state());
+    const auto* history = battle().grid().competitor_panels().at("Bo").history_list;
+    ASSERT_GT(history->count(), 0);
+    EXPECT_TRUE(history->item(history->count() - 1)->text().endsWith(": U")) << history->item(0)->text().toStdString();
+}
+
+TEST_F(BattleFlowTest, skewb_scramble_reads_in_sarahs_notation_for_a_sarah_user) {
+    SettingsManager::instance().skewb_notation_mode = "sarah";
+    enter(flow_room({MY_NAME, "Bo"}, {MY_NAME, "Bo"}, -2));
+    start_battle("R U' L B");
+    EXPECT_TRUE(scramble_text().contains("r B' l b")) << scramble_text().toStdString();
 }
 
 TEST_F(BattleFlowTest, a_room_update_during_a_battle_leaves_the_panels_and_buttons_alone) {

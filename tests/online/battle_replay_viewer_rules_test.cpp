@@ -50,6 +50,27 @@ TEST(BattleReplayViewerRules, list_cells) {
     }
 }
 
+TEST(BattleReplayViewerRules, the_info_line_shows_a_skewb_scramble_in_the_viewers_notation) {
+    struct Case {
+        int cube_size;
+        const char* notation;
+        const char* expected;
+    };
+    constexpr Case cases[] = {
+        {-2, "sarah", "Duel | Skewb | Scramble: r B' l b"},
+        {-2, "wca", "Duel | Skewb | Scramble: R U' L B"},
+        {-3, "sarah", "Duel | Pyraminx | Scramble: R U' L B"},  // only the Skewb's letters differ
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        BattleReplayData r;
+        r.room_name = "Duel";
+        r.cube_size = c.cube_size;
+        r.scramble = "R U' L B";
+        EXPECT_EQ(replay_info_text(r, c.notation), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(BattleReplayViewerRules, clock_slider_and_seek) {
     EXPECT_EQ(replay_clock_text(0, 0), "0.000 / 0.000");
     EXPECT_EQ(replay_clock_text(1120, 62000), "1.120 / 62.000");

@@ -3,6 +3,7 @@
 // announcement of an ended login, chat text the server would not take, the other
 // competitors' time frames during inspection, the DNF button outside a battle, and names
 // whose ampersands Qt would read as shortcut marks.
+#include "online/remote_cube_widget.h"
 #include "online/battle_widget.h"
 
 #include "battle_screen_fixture.h"
@@ -117,6 +118,7 @@ TEST_P(ConnectionLostTest, the_screen_stops_the_clock_stores_nothing_and_leads_b
     if (at >= LostAt::SOLVING) {
         timers.advance(2000);
         turn("U");
+        deliver(OnlineMsgType::SOLVE_START, PlayerTimeEvent{BO, 5000}.to_payload());
         timers.advance(1500);
     }
     if (at >= LostAt::FINISHED) {
@@ -146,6 +148,12 @@ TEST_P(ConnectionLostTest, the_screen_stops_the_clock_stores_nothing_and_leads_b
     EXPECT_FALSE(child<QPushButton>("btn_battle_seat").isEnabled());
     EXPECT_FALSE(child<QPushButton>("btn_battle_force_start").isVisibleTo(&battle()));
     EXPECT_TRUE(chat_text().contains(korvane::tr("online_disconnected")));
+    // Whoever was solving can no longer be followed: no panel says "Solving" on.
+    const QString bo_status = battle().grid().remote_cubes().at(BO)->status();
+    EXPECT_NE(bo_status, korvane::tr("online_room_solving"));
+    if (at == LostAt::SOLVING || at == LostAt::FINISHED) {
+        EXPECT_EQ(bo_status, korvane::tr("online_disconnected"));
+    }
     // A key does not turn the puzzle or send anything any more.
     battle().handle_local_move(QStringLiteral("R"));
     EXPECT_EQ(battle().flow().phase(), BattlePhase::IDLE);
@@ -346,6 +354,10 @@ TEST_F(BattleSessionTest, a_spectator_sees_every_competitor_count_the_inspection
     timers.advance(14000);  // 17 s: the spectator's own inspection display ends
     EXPECT_EQ(time_of("Cy").trimmed(), QString());
     EXPECT_EQ(time_of(BO).trimmed(), QString());
+    // A spectator has no inspection of their own to run out: no DNF in the phase line.
+    EXPECT_EQ(phase_text(), korvane::tr("online_room_solving"));
+    test::settle(50);
+    for (const ReceivedPacket& p : server.packets()) EXPECT_NE(p.type, OnlineMsgType::DNF);
 }
 
 // ---- DNF (Give up) only while the user can give up

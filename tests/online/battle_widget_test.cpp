@@ -219,11 +219,26 @@ TEST_F(BattleWidgetTest, competitor_colours_and_hidden_names_keep_their_numbers)
         EXPECT_EQ(time_name("B"), "B");
         EXPECT_EQ(panels.at("A").group->title(), "A");
     }
-    // Keyboard titles always show the names.
+    // The keyboard boxes follow the panels: hidden names are hidden there too, after a
+    // toggle and when the screen is built with names hidden.
+    const auto kb_titles = [&] {
+        QStringList titles;
+        for (auto* g : battle().findChildren<QGroupBox*>(QStringLiteral("battle_kb_player"))) titles << g->title();
+        titles.sort();
+        return titles;
+    };
     hide.setChecked(true);
-    QStringList titles;
-    for (auto* g : battle().findChildren<QGroupBox*>(QStringLiteral("battle_kb_player"))) titles << g->title();
-    EXPECT_TRUE(titles.contains("A") && titles.contains("B"));
+    EXPECT_EQ(kb_titles(), (QStringList{"Ayaka", "Player 1", "Player 3"}));
+    enter(room({"A", OWN_NAME, "B"}, {"B", OWN_NAME, "A"}));
+    EXPECT_EQ(kb_titles(), (QStringList{"Ayaka", "Player 1", "Player 3"}));
+    child<QCheckBox>("chk_battle_hide_chat").setChecked(true);
+    // For a look by eye: the screen with names hidden, to the PNG named by KORVANE_HIDDEN_NAMES_SHOT.
+    if (const char* path = std::getenv("KORVANE_HIDDEN_NAMES_SHOT")) {
+        tab->resize(1200, 800);
+        tab->grab().save(QString::fromLocal8Bit(path));
+    }
+    hide.setChecked(false);
+    EXPECT_EQ(kb_titles(), (QStringList{"A", "Ayaka", "B"}));
 }
 
 TEST_F(BattleWidgetTest, a_spectator_sees_a_grid_of_two_columns_or_the_notice) {

@@ -141,8 +141,8 @@ TEST_F(LobbyRoomsTest, the_room_list_fills_the_table_and_each_join_button_joins_
         return prompt;
     };
     QInputDialog* prompt = password_prompt();
-    EXPECT_EQ(prompt->windowTitle(), "Password (Optional)");
-    EXPECT_EQ(prompt->labelText(), "Password (Optional):");
+    EXPECT_EQ(prompt->windowTitle(), "Room Password");
+    EXPECT_EQ(prompt->labelText(), "Room Password:");
     EXPECT_EQ(prompt->textEchoMode(), QLineEdit::Password);
     prompt->reject();
     test::settle(20);

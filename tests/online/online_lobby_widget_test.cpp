@@ -215,9 +215,9 @@ TEST_F(LobbyTest, an_empty_user_id_or_password_warns_and_opens_no_connection) {
         const char* warning;
     };
     const Case cases[] = {
-        {"empty user id", "", "hunter2", "User ID"},
-        {"blank user id", "   ", "hunter2", "User ID"},
-        {"empty password", "ayaka01", "", "Password"},
+        {"empty user id", "", "hunter2", "Enter your User ID to log in."},
+        {"blank user id", "   ", "hunter2", "Enter your User ID to log in."},
+        {"empty password", "ayaka01", "", "Enter your password to log in."},
     };
     make_lobby();
     for (const Case& c : cases) {
@@ -551,6 +551,44 @@ TEST_F(LobbyTest, disconnect_logs_out_and_the_fields_come_back_from_the_settings
     EXPECT_EQ(field("txt_password").text(), "hunter2");
     EXPECT_EQ(button("btn_login").text(), "Login");
     EXPECT_TRUE(button("btn_login").isEnabled());
+}
+
+TEST_F(LobbyTest, a_typed_user_id_stays_and_a_changed_setting_reaches_the_field_at_once) {
+    SettingsManager& settings = SettingsManager::instance();
+    make_lobby();
+    // A refused login keeps what was typed, and so does a settings change that is not the id's.
+    field("txt_user_id").setText(QStringLiteral("typo01"));
+    click_login();
+    ASSERT_TRUE(wait_until([&] { return !prompts.shown().empty(); }, EVENT_WAIT_MS));
+    ASSERT_TRUE(wait_for_status(QStringLiteral("Disconnected")));
+    EXPECT_EQ(field("txt_user_id").text(), "typo01");
+    lobby->refresh_from_settings();
+    EXPECT_EQ(field("txt_user_id").text(), "typo01");
+    EXPECT_EQ(settings.online_user_id, USER_ID) << "a refused id is not stored";
+
+    // A User ID set in the settings shows at once, even over a typed one.
+    settings.online_user_id = "";
+    lobby->refresh_from_settings();
+    EXPECT_EQ(field("txt_user_id").text(), "");
+
+    // A new user types the id and logs in: it becomes the setting and outlives the logout.
+    field("txt_user_id").setText(QString::fromStdString(USER_ID));
+    log_in();
+    EXPECT_EQ(settings_on_disk().value("online_user_id").toString().toStdString(), USER_ID);
+    // While logged in the field shows the id in use; a change waits for the logout.
+    settings.online_user_id = "other01";
+    lobby->refresh_from_settings();
+    EXPECT_EQ(field("txt_user_id").text().toStdString(), USER_ID);
+    button("btn_login").click();
+    ASSERT_TRUE(wait_for_status(QStringLiteral("Disconnected")));
+    EXPECT_EQ(field("txt_user_id").text(), "other01");
+
+    settings.online_user_id = USER_ID;
+    lobby->refresh_from_settings();
+    log_in();
+    server.close();
+    ASSERT_TRUE(wait_for_status(QStringLiteral("Disconnected")));
+    EXPECT_EQ(field("txt_user_id").text().toStdString(), USER_ID) << "a dropped connection keeps the id";
 }
 
 TEST_F(LobbyTest, the_refresh_button_asks_for_the_room_list) {

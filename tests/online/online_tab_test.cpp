@@ -68,7 +68,7 @@ TEST_F(OnlineTabTest, starts_on_battle_mode_showing_the_lobby) {
     EXPECT_EQ(lobby_child<QLabel>("lbl_connection_status").text(), "Disconnected");
 }
 
-TEST_F(OnlineTabTest, a_settings_refresh_replaces_host_port_and_display_name_but_not_the_account_fields) {
+TEST_F(OnlineTabTest, a_settings_refresh_replaces_host_port_display_name_and_a_changed_user_id_but_not_the_password) {
     lobby_child<QLineEdit>("txt_host").setText(QStringLiteral("typed.example"));
     lobby_child<QSpinBox>("spin_port").setValue(3000);
     lobby_child<QLineEdit>("txt_display_name").setText(QStringLiteral("Typed"));
@@ -83,8 +83,37 @@ TEST_F(OnlineTabTest, a_settings_refresh_replaces_host_port_and_display_name_but
     EXPECT_EQ(lobby_child<QLineEdit>("txt_host").text(), "other.example");
     EXPECT_EQ(lobby_child<QSpinBox>("spin_port").value(), 21000);
     EXPECT_EQ(lobby_child<QLineEdit>("txt_display_name").text(), "Ayaka A.");
-    EXPECT_EQ(lobby_child<QLineEdit>("txt_user_id").text(), "typed_id");
+    // The User ID set in the settings arrives at once; a later refresh that leaves that
+    // setting alone keeps what the user types over it.
+    EXPECT_EQ(lobby_child<QLineEdit>("txt_user_id").text(), "someone_else");
     EXPECT_EQ(lobby_child<QLineEdit>("txt_password").text(), "typed pw");
+    lobby_child<QLineEdit>("txt_user_id").setText(QStringLiteral("typed_id"));
+    s.online_player_name = "Ayaka B.";
+    tab->refresh_from_settings();
+    EXPECT_EQ(lobby_child<QLineEdit>("txt_user_id").text(), "typed_id");
+    EXPECT_EQ(lobby_child<QLineEdit>("txt_display_name").text(), "Ayaka B.");
+}
+
+TEST_F(OnlineTabTest, a_language_change_retitles_the_sub_tabs_and_says_the_screens_follow_at_the_next_start) {
+    struct Case {
+        const char* lang;
+        const char* battle_title;
+        const char* notice;  // empty: no notice
+    };
+    const Case cases[] = {
+        {"ja", "バトルモード", "オンラインタブはプログラムの再起動後に新しい言語で表示されます。"},
+        {"en", "Battle Mode", ""},  // back to the language the tab was built in
+    };
+    tab->resize(1200, 800);
+    tab->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        TranslationManager::set_language(c.lang);
+        tab->update_language();
+        EXPECT_EQ(tab->sub_tabs()->tabText(0), QString::fromUtf8(c.battle_title));
+        EXPECT_EQ(tab->language_notice()->isVisible(), *c.notice != 0);
+        EXPECT_EQ(tab->language_notice()->text(), QString::fromUtf8(c.notice));
+    }
 }
 
 TEST_F(OnlineTabTest, a_found_match_brings_battle_mode_to_the_front) {
