@@ -8,6 +8,7 @@
 
 #include <malloc.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -55,6 +56,13 @@ void reset(QTcpSocket* socket) {
 
 }  // namespace
 
+void GatedTcpServer::incomingConnection(qintptr descriptor) {
+    if (!_gate || _gate(descriptor)) return QTcpServer::incomingConnection(descriptor);
+    const linger now{1, 0};
+    ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(static_cast<int>(descriptor));
+}
+
 std::string address_group(const QHostAddress& a) {
     bool ok = false;
     const quint32 v4 = a.toIPv4Address(&ok);
@@ -74,6 +82,7 @@ BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountSt
     : QObject(parent),
       _config(std::move(config)),
       _clock(clock),
+      _accept_gate(_config.limits.connections_per_second_per_address, _config.limits.connection_burst_per_address),
       _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE),
       _scrambler(SCRAMBLE_THREADS),
       _all_answers(_config.limits.all_answer_bytes_per_second, _config.limits.all_answer_burst_bytes) {
@@ -86,6 +95,7 @@ BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountSt
         QMetaObject::invokeMethod(this, [this, shared] { _on_parsed(std::move(*shared)); }, Qt::QueuedConnection);
     });
     _listener.setMaxPendingConnections(256);
+    _listener.set_gate([this](qintptr descriptor) { return _admit_socket(descriptor); });
     connect(&_listener, &QTcpServer::newConnection, this, &BattleServer::_on_new_connection);
     connect(&_tick, &QTimer::timeout, this, &BattleServer::_on_tick);
 }
@@ -112,6 +122,16 @@ bool BattleServer::listen() {
     if (!_listener.listen(address, static_cast<quint16>(_config.port))) return false;
     _tick.start(TICK_MS);
     return true;
+}
+
+bool BattleServer::_admit_socket(qintptr descriptor) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) != 0) return true;
+    const std::string group = address_group(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+    if (_accept_gate.admit(group, _now())) return true;
+    _log("[Server] Refused a connection from " + group + ": it opens connections too fast");
+    return false;
 }
 
 void BattleServer::_on_new_connection() {
@@ -472,6 +492,7 @@ void BattleServer::_gone(ConnectionId id) {
 
 void BattleServer::_sweep() {
     const std::int64_t now = _now();
+    _accept_gate.forget_rested(now);
     std::vector<ConnectionId> stale;
     for (const auto& [id, client] : _clients)
         if (!client->closing && client->reader.pending_bytes() > 0 &&

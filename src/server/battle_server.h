@@ -2,6 +2,7 @@
 
 #include "core/clock_fwd.h"
 #include "protocol/packet_line_reader.h"
+#include "server/accept_gate.h"
 #include "server/battle_scrambler.h"
 #include "server/battle_server_core.h"
 #include "server/packet_parse_pool.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -45,6 +47,20 @@ std::string address_group(const QHostAddress& address);
 // connection gives way to the new one. A logged-in connection is never put out for another.
 // Each call reads and hands on a bounded slice of one connection's bytes and then returns
 // to the event loop, so one sender's burst never holds up the others.
+// A listener that asks before it makes a socket of a new connection: a refused one is
+// closed at once, with no Qt object made for it.
+class GatedTcpServer : public QTcpServer {
+public:
+    using Gate = std::function<bool(qintptr descriptor)>;
+    void set_gate(Gate gate) { _gate = std::move(gate); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    Gate _gate;
+};
+
 class BattleServer : public QObject, private ServerOutbox {
     Q_OBJECT
 
@@ -127,13 +143,16 @@ private:
     void _drop_client(ConnectionId id, const std::string& why);
     void _gone(ConnectionId id);
     void _sweep();
+    // Whether the listener makes a socket of a new connection at all (see AcceptGate).
+    bool _admit_socket(qintptr descriptor);
     Address& _address(const Client& client) { return _addresses[client.address_key]; }
     void _log(const std::string& line);
     std::int64_t _now() const;
 
     ServerConfig _config;
     const Clock& _clock;
-    QTcpServer _listener;
+    GatedTcpServer _listener;
+    AcceptGate _accept_gate;
     QTimer _tick;
     // Before the core, so that it outlives it: the core's requests hold answers for it.
     ThreadedPasswordWork _password_work;

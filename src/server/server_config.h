@@ -102,6 +102,10 @@ struct ServerLimits {
     // A connection that has sent no LOGIN or REGISTER line in this time is closed; until it
     // has, it gives way to a newcomer when the server or its address is full.
     int login_deadline_ms = 5000;
+    // New connections per second of one address, with a burst (a club behind one address
+    // logging in at once); beyond it the address's connections are refused at the door.
+    double connections_per_second_per_address = 10.0;
+    double connection_burst_per_address = 40.0;
 };
 
 // What the server program is started with.

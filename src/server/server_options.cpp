@@ -50,6 +50,8 @@ std::string server_usage() {
            "                             is closed as not reading (default 256)\n"
            "  --login-deadline-ms N      time a new connection has to send its login or registration;\n"
            "                             until then it gives way to newcomers when full (default 5000)\n"
+           "  --connections-per-second-per-address N  new connections per second of one address, with\n"
+           "                             a burst of four times as many (default 10; 0: no limit)\n"
            "  --help                     this text\n";
 }
 
@@ -98,6 +100,10 @@ ServerOptionsResult parse_server_options(const std::vector<std::string>& args, c
          }}},
         {"--max-queued-kib", {16, 1024 * 1024, [&](long long v) { l.max_queued_bytes = static_cast<std::size_t>(v) * 1024u; }}},
         {"--login-deadline-ms", {100, 600000, [&](long long v) { l.login_deadline_ms = static_cast<int>(v); }}},
+        {"--connections-per-second-per-address", {0, 1'000'000, [&](long long v) {
+             l.connections_per_second_per_address = static_cast<double>(v);
+             l.connection_burst_per_address = static_cast<double>(v) * 4;
+         }}},
         {"--max-held-mib", {1, 65536, [&](long long v) {
              l.max_held_bytes = static_cast<std::size_t>(v) * 1024u * 1024u;
              l.max_address_held_bytes = l.max_held_bytes / 4;
