@@ -161,8 +161,8 @@ BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, A
                                    BattleScrambler* scrambler)
     : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed),
       _scrambler(scrambler), _registrations(_limits, accounts),
-      _lobby_states(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
-      _room_lists(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
+      _lobby_states(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms(), &_list_pacing),
+      _room_lists(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms(), &_list_pacing),
       _friend_updates(_limits.friend_list_interval_ms),
       _changes(_limits.profile_changes_per_minute, _limits.profile_change_burst) {
     // Of the server's own iterations, as the records of new accounts; its secret matters

@@ -321,6 +321,8 @@ private:
     std::uint64_t _room_serial = 0;
     bool _lobby_dirty = false;
     bool _rooms_dirty = false;
+    // The lobby state and the room list go to the same people: one pace for the two.
+    ListPacing _list_pacing;
     LobbyBroadcast _lobby_states;
     LobbyBroadcast _room_lists;
     FriendUpdates _friend_updates;

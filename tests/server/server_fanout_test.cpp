@@ -391,5 +391,33 @@ TEST(LobbyBroadcastTest, each_receiver_gets_the_newest_list_within_its_interval_
     EXPECT_FALSE(b.pending());
 }
 
+// The lobby state (small, changing every second as people log in) and the room list (large,
+// churned) share one pace per receiver: their bytes together keep to the rate, and neither
+// starves the other.
+TEST(LobbyBroadcastTest, two_lists_for_the_same_receivers_share_one_pace_and_take_turns) {
+    ListPacing pacing;
+    LobbyBroadcast lobby(1000, 32 * 1024, 0, &pacing);
+    LobbyBroadcast rooms(1000, 32 * 1024, 0, &pacing);
+    const std::string small(8 * 1024, 's');
+    const std::string large(128 * 1024, 'l');
+    std::map<char, std::size_t> bytes;
+    std::map<char, int> lists;
+    const auto send = [&](ConnectionId, const std::string& b) {
+        bytes[b[0]] += b.size();
+        ++lists[b[0]];
+    };
+    constexpr std::int64_t RUN_MS = 60'000;
+    for (std::int64_t t = 1000; t <= RUN_MS; t += 20) {
+        if (t % 1000 == 0) lobby.changed();
+        if (t % 50 == 0) rooms.changed();
+        lobby.flush(t, {1}, [&] { return small; }, send, 1 << 20);
+        rooms.flush(t, {1}, [&] { return large; }, send, 1 << 20);
+    }
+    EXPECT_GE(lists['l'], 5) << "the room list got its turns";
+    EXPECT_GE(lists['s'], 5) << "the lobby state got its turns";
+    const double per_second = static_cast<double>(bytes['s'] + bytes['l']) / (RUN_MS / 1000.0 - 1);
+    EXPECT_LE(per_second, 32 * 1024 + static_cast<double>(large.size()) / 59) << "both together within the rate";
+}
+
 }  // namespace
 }  // namespace korvane::test
