@@ -7,6 +7,8 @@
 #include "puzzle/scramble_generator.h"
 #include "puzzle/scramble_manager.h"
 #include "support/temp_dir.h"
+#include "support/wheel_delivery.h"
+#include "widgets/wheel_focus_filter.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyle>
@@ -433,6 +436,41 @@ TEST_F(SettingsTabTest, refresh_all_after_an_outside_change) {
     EXPECT_EQ(child<QLineEdit>("edit_algdb_orientation")->text(), QString());
     EXPECT_EQ(tab_signals(), 0);
     EXPECT_EQ(file_bytes(), before);
+}
+
+// Scrolling a settings page with the wheel passes over its controls: X-Rotation went from
+// 25 to -20 and was saved while the user only scrolled. Once clicked, a control turns.
+TEST_F(SettingsTabTest, the_wheel_scrolls_a_page_past_its_controls_and_turns_only_a_focused_one) {
+    WheelFocusFilter filter;
+    qApp->installEventFilter(&filter);
+    SettingsTab& tab = make_tab();
+    tab.resize(900, 300);  // shorter than the Cube page, so that it scrolls
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    auto* pages = child<QTabWidget>("settings_tabs");
+    pages->setCurrentWidget(child<QWidget>("page_cube"));
+    auto* page = qobject_cast<QScrollArea*>(pages->currentWidget());
+    ASSERT_NE(page, nullptr);
+    auto* spin = child<QDoubleSpinBox>("spin_rot_x_cube");
+    ASSERT_NE(spin, nullptr);
+    page->ensureWidgetVisible(spin);
+    QApplication::processEvents();
+    pages->setFocus();
+    const double value = spin->value();
+    const QByteArray file = file_bytes();
+    const int scrolled = page->verticalScrollBar()->value();
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+
+    test::wheel_over(*spin, scrolled > 0 ? 1 : -1);
+    EXPECT_EQ(spin->value(), value);
+    EXPECT_EQ(file_bytes(), file) << "nothing is saved";
+    EXPECT_NE(page->verticalScrollBar()->value(), scrolled) << "the page scrolls";
+
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, spin->rect().center());
+    ASSERT_TRUE(spin->hasFocus());
+    test::wheel_over(*spin, 1);
+    EXPECT_NE(spin->value(), value);
+    qApp->removeEventFilter(&filter);
 }
 
 }  // namespace
