@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyle>
@@ -471,6 +473,38 @@ TEST_F(SettingsTabTest, the_wheel_scrolls_a_page_past_its_controls_and_turns_onl
     test::wheel_over(*spin, 1);
     EXPECT_NE(spin->value(), value);
     qApp->removeEventFilter(&filter);
+}
+
+// In English the pages speak English, apart from the few labels that are Japanese in both
+// languages by design (they stand beside an English group title). A text that slips through
+// untranslated shows up here.
+TEST_F(SettingsTabTest, in_english_no_text_is_japanese_alone_but_the_labels_meant_so) {
+    SettingsTab& tab = make_tab();
+    const QSet<QString> japanese_by_design = {
+        QString::fromUtf8("最大件数:"),
+        QString::fromUtf8("再生速度 (秒/手):"),
+        QString::fromUtf8("向きオフセット:"),
+        QString::fromUtf8("適用"),
+        QString::fromUtf8("※ タイマー画面左の簡易統計で計算に使用する最新ソルブ件数です。0で全件表示。"),
+        QString::fromUtf8("例: x2 → 黄色上、x → 緑上、x' → 青上、空欄 → 白上(デフォルト)"),
+        QString::fromUtf8("※ 手動保存: 対戦終了時に保存するか確認ダイアログを表示します"),
+        QString::fromUtf8("※ 観戦者も対戦リプレイを保存できます"),
+    };
+    static const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"));
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList texts;
+    for (const QLabel* label : tab.findChildren<QLabel*>()) texts << label->text();
+    for (const QAbstractButton* button : tab.findChildren<QAbstractButton*>()) texts << button->text();
+    for (const QGroupBox* box : tab.findChildren<QGroupBox*>()) texts << box->title();
+    QStringList japanese_alone;
+    for (const QString& text : texts) {
+        // A multi-line help text is judged line by line.
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (japanese_by_design.contains(line.trimmed()) || japanese_by_design.contains(text)) continue;
+            if (line.contains(japanese) && !line.contains(english)) japanese_alone << line;
+        }
+    }
+    EXPECT_TRUE(japanese_alone.isEmpty()) << japanese_alone.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace
