@@ -1,6 +1,6 @@
 # Runs scripts/check_files_alone on the planted files as one batched target and expects it to
 # name the file that leans on another's include, and only that one; a second run after the
-# fault is mended parses only that file again.
+# fault is mended parses only that file again, and a third parses nothing.
 #
 #   cmake -DCHECK=<script> -DCOMPILER=<c++> -DWORK=<scratch folder> -DPLANTED=<folder> -P expect_missing_include.cmake
 
@@ -39,4 +39,10 @@ if(NOT _code EQUAL 0)
 endif()
 if(NOT _out MATCHES "3 files: 2 unchanged since they passed, 1 parsed now")
   message(FATAL_ERROR "the second run did not take the passed files from their stamps:\n${_out}")
+endif()
+
+# Nothing changed: nothing is parsed, and the run passes.
+run_check(_out _code)
+if(NOT _code EQUAL 0 OR NOT _out MATCHES "3 files: 3 unchanged since they passed, 0 parsed now")
+  message(FATAL_ERROR "a run with nothing to parse did not pass quietly:\n${_out}")
 endif()
