@@ -295,7 +295,7 @@ TEST_F(MainTimerTabTest, a_close_during_a_running_solve_asks_and_keeps_it_when_t
         ASSERT_EQ(stored.size(), before + c.stored);
         if (c.stored) {
             EXPECT_EQ(stored.back().time_ms, 5000);
-            EXPECT_EQ(tab->lbl_time()->text(), QStringLiteral("5.00"));
+            EXPECT_EQ(tab->lbl_time()->text().toStdString(), "5.00");
             EXPECT_EQ(cumulative_model()->rowCount(), rows_before + 1);
         } else {
             EXPECT_EQ(logic->state(), TimerState::RUNNING);
