@@ -54,6 +54,23 @@ function(korvane_batches target)
   # of a file-local type, which is right in a .cpp of its own.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set_source_files_properties(${_units} PROPERTIES SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+  # A batch hides a file that leans on an include of the file before it. scripts/check_files_alone
+  # parses each file alone with the target's arguments, which are written here for it.
+  set(_alone ${CMAKE_BINARY_DIR}/files_alone)
+  string(JOIN "\n" _list ${_files})
+  file(CONFIGURE OUTPUT ${_alone}/${target}.files CONTENT "${_list}\n" @ONLY)
+  set(_prop "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+  set(_defs "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  set(_opts "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>")
+  file(GENERATE OUTPUT ${_alone}/${target}.args CONTENT
+"${CMAKE_CXX_COMPILER}
+-std=c++${CMAKE_CXX_STANDARD}
+-fPIC
+-I${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include
+-I$<JOIN:${_prop},\n-I>
+-D$<JOIN:${_defs},\n-D>
+$<JOIN:${_opts},\n>
+")
 endfunction()
 
 # korvane_library(<folder> DEPS <targets...> [EXCLUDE <files...>] [NO_UNITY])

@@ -14,6 +14,7 @@
 #include "timer/tavrel_logic.h"
 #include "widgets/emoji_fonts.h"
 #include "widgets/prompts.h"
+#include "widgets/wheel_focus_filter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -471,6 +472,8 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     add_emoji_font_fallback();
+    // A wheel over a page scrolls it; it never turns a control the pointer passes.
+    install_wheel_focus_filter();
     const std::unique_ptr<ConsolePrompts> test_prompts = install_test_prompts();
 
     const QString executable_path = choose_executable_path(

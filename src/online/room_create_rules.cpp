@@ -3,6 +3,8 @@
 #include "core/online_constants.h"
 #include "core/translation_manager.h"
 
+#include <QList>
+
 #include <algorithm>
 
 namespace korvane {

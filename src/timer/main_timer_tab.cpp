@@ -417,6 +417,8 @@ void MainTimerTab::_on_manual_entered() {
 
 bool MainTimerTab::confirm_close() {
     if (_logic.state() != TimerState::RUNNING) return true;
+    // The solve ended when the user asked to close, not when the question was answered.
+    const std::int64_t asked_at = _logic.clock().now_ms();
     const QString title = korvane::tr("timer_close_running_title");
     if (_logic.mode() == TimerMode::STACKMAT) {
         const int answer = prompts().choice(this, title, korvane::tr("timer_close_stackmat_msg"),
@@ -426,7 +428,7 @@ bool MainTimerTab::confirm_close() {
     const int answer = prompts().choice(
         this, title, korvane::tr("timer_close_running_msg"),
         {korvane::tr("timer_close_stop_and_keep"), korvane::tr("timer_close_without_it"), korvane::tr("cancel")});
-    if (answer == 0) _logic.stop_running_solve();
+    if (answer == 0) _logic.stop_running_solve(asked_at);
     return answer == 0 || answer == 1;
 }
 

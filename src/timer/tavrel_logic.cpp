@@ -93,10 +93,12 @@ void TavrelLogic::on_key_press() {
     }
 }
 
-bool TavrelLogic::stop_running_solve() {
+bool TavrelLogic::stop_running_solve(std::optional<std::int64_t> at_ms) {
     if (_state != TimerState::RUNNING) return false;
     if (_mode != TimerMode::NO_INSPECTION && _mode != TimerMode::WCA_INSPECTION) return false;
-    _finish_solve();
+    std::optional<std::int64_t> end;
+    if (at_ms) end = std::clamp(*at_ms, _start_time, _clock.now_ms());
+    _finish_solve(std::nullopt, end);
     return true;
 }
 
@@ -170,9 +172,9 @@ void TavrelLogic::_start_solve(std::optional<std::int64_t> at_ms) {
     _timer.start();
 }
 
-void TavrelLogic::_finish_solve(std::optional<std::int64_t> stored_ms) {
+void TavrelLogic::_finish_solve(std::optional<std::int64_t> stored_ms, std::optional<std::int64_t> end_ms) {
     _state = TimerState::FINISHED;
-    const std::int64_t end = _clock.now_ms();
+    const std::int64_t end = end_ms ? *end_ms : _clock.now_ms();
     const double timestamp = _clock.wall_seconds();
     _timer.stop();
 

@@ -56,8 +56,10 @@ public:
     void on_key_press();
     void on_key_release(std::optional<std::int64_t> at_ms = std::nullopt);
     // Ends a solve timed by the keyboard that is running now and stores it, as the timer key
-    // would; false when no such solve runs.
-    bool stop_running_solve();
+    // would; false when no such solve runs. `at_ms` (on the logic's clock) is the instant
+    // the solve ended when that lies before now, e.g. when the user asked to close and a
+    // question was answered later; it never ends a solve before it started.
+    bool stop_running_solve(std::optional<std::int64_t> at_ms = std::nullopt);
     const Clock& clock() const { return _clock; }
 
     void set_mode(TimerMode mode);
@@ -128,8 +130,10 @@ private:
     void _emit_time(const std::string& text);
     void _countdown_step(std::int64_t now);
     void _start_solve(std::optional<std::int64_t> at_ms = std::nullopt);
-    // `stored_ms` replaces the measured time (Stackmat: the timer's own time).
-    void _finish_solve(std::optional<std::int64_t> stored_ms = std::nullopt);
+    // `stored_ms` replaces the measured time (Stackmat: the timer's own time); `end_ms` is
+    // the instant the solve ended when not now.
+    void _finish_solve(std::optional<std::int64_t> stored_ms = std::nullopt,
+                       std::optional<std::int64_t> end_ms = std::nullopt);
     CubeSizeCode _stored_size() const;
 
     bool _is_special() const;

@@ -5,6 +5,8 @@
 #include "timer/custom_stats_dialog.h"
 #include "timer/session_tab_manager.h"
 #include "timer/timer_stats_panel.h"
+#include "widgets/fitted_text.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvane {
@@ -91,16 +94,36 @@ void TimerStatsColumn::show_stats(const SessionTabManager* sessions) {
     in.limit = s.timer_stats_limit;
     in.items = s.custom_stats_items;
     in.dark_mode = s.dark_mode;
+    // A session name is the user's own and may be long: in the heading it takes no more
+    // room than the rows do (the column would widen and squeeze the solve table), and the
+    // whole name shows as the panel's tool tip.
+    QString tool_tip;
+    if (in.has_tab && !in.cumulative) {
+        const QString full = QString::fromStdString(in.tab_name);
+        in.tab_name.clear();
+        const int room = std::max(_ideal_width(build_timer_stats_html(in)), MIN_TITLE_WIDTH);
+        const QString shown = elide_to_fit(full, [&](const QString& candidate) {
+            in.tab_name = candidate.toStdString();
+            return _ideal_width(build_timer_stats_html(in)) <= room;
+        });
+        in.tab_name = shown.toStdString();
+        if (shown != full) tool_tip = plain_tool_tip(full);
+    }
     _txt_stats->setText(build_timer_stats_html(in));
+    _txt_stats->setToolTip(tool_tip);
     _fit_width_to_rows();
 }
 
-void TimerStatsColumn::_fit_width_to_rows() {
+int TimerStatsColumn::_ideal_width(const QString& html) const {
     QTextDocument doc;
     doc.setDefaultFont(_txt_stats->font());
     doc.setDocumentMargin(0);
-    doc.setHtml(_txt_stats->text());
-    const int rows = static_cast<int>(std::ceil(doc.idealWidth()));
+    doc.setHtml(html);
+    return static_cast<int>(std::ceil(doc.idealWidth()));
+}
+
+void TimerStatsColumn::_fit_width_to_rows() {
+    const int rows = _ideal_width(_txt_stats->text());
     const int needed = rows + 2 * PANEL_PADDING + 2 * _txt_stats->margin() + 2 * frameWidth() +
                        verticalScrollBar()->sizeHint().width() + 8;
     if (minimumWidth() != needed) setMinimumWidth(needed);

@@ -20,6 +20,8 @@ class TimerStatsColumn : public QScrollArea {
 public:
     // The panel's pixel padding (its style sheet): part of the width its rows need.
     static constexpr int PANEL_PADDING = 10;
+    // A long session name in the heading is cut to the rows' width, but never below this.
+    static constexpr int MIN_TITLE_WIDTH = 220;
 
     explicit TimerStatsColumn(QWidget* parent = nullptr);
 
@@ -42,6 +44,8 @@ signals:
 private:
     // The column is never narrower than the panel's longest row.
     void _fit_width_to_rows();
+    // The width the rich text takes unwrapped, in the panel's font.
+    int _ideal_width(const QString& html) const;
     void _on_cube_size_changed(int index);
     void _on_custom_stats_clicked();
 

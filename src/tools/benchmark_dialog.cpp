@@ -123,6 +123,10 @@ BenchmarkDialog::BenchmarkDialog(DatabaseManager* database, QWidget* parent) : Q
     spin_min = time_spin(0.5, 600.0, 0.5, 2, 10.0);
     spin_max = time_spin(0.5, 600.0, 0.5, 2, 20.0);
     spin_stddev = time_spin(0.1, 60.0, 0.5, 2, 2.0);
+    spin_mean->setObjectName(QStringLiteral("spin_mean"));
+    spin_min->setObjectName(QStringLiteral("spin_min"));
+    spin_max->setObjectName(QStringLiteral("spin_max"));
+    spin_stddev->setObjectName(QStringLiteral("spin_stddev"));
     time_form->addRow(QStringLiteral("Mean Time (sec):"), spin_mean);
     time_form->addRow(QStringLiteral("Min Time (sec):"), spin_min);
     time_form->addRow(QStringLiteral("Max Time (sec):"), spin_max);

@@ -8,6 +8,7 @@
 #include "view3d/key_mapping_dialog.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QMouseEvent>
 #include <QFontMetrics>
@@ -194,12 +195,25 @@ void VirtualKeyboardWidget::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- editing
 
 void VirtualKeyboardWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    _edit_key_at(event->position().toPoint());
+    event->accept();
+}
+
+void VirtualKeyboardWidget::mousePressEvent(QMouseEvent* event) {
+    // A single left click stays without effect: moves come from the real keyboard only.
+    if (event->button() == Qt::RightButton) _edit_key_at(event->position().toPoint());
+    event->accept();
+}
+
+void VirtualKeyboardWidget::_edit_key_at(const QPoint& position) {
+    // The second press of a double-click may arrive while the first one's editor is up.
+    for (const QDialog* open : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        if (open->isVisible()) return;
     try {
-        if (auto key = key_at(_key_rects, event->position().toPoint())) edit_key(*key);
+        if (auto key = key_at(_key_rects, position)) edit_key(*key);
     } catch (const std::exception& e) {
         report("Key editing", e);
     }
-    event->accept();
 }
 
 void VirtualKeyboardWidget::edit_key(const std::string& key) {

@@ -64,7 +64,7 @@ public:
     // The key rectangles of the last paint, for hit-testing.
     const std::vector<KeyRect>& key_rects() const { return _key_rects; }
 
-    // Opens the editor for a key, as a double-click on it does: SHIFT asks for the Shift
+    // Opens the editor for a key, as a double-click or a right-click on it does: SHIFT asks for the Shift
     // keys through the prompts; SPACE and ENTER open a KeyActionDialog, any other key a
     // KeyMappingDialog, both window-modal children of this widget, deleted when closed.
     // Their OK writes the settings, saves them and repaints every keyboard.
@@ -79,8 +79,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The settings note sends users to a right-click, so it opens the same editor.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void _edit_key_at(const QPoint& position);
     void _edit_shift_keys();
     void _edit_special_key(const std::string& key);
     void _edit_mapping(const std::string& key);

@@ -5,6 +5,9 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTextBoundaryFinder>
+
+#include <vector>
 
 namespace korvane {
 
@@ -51,6 +54,24 @@ void widen_to_fit_number(QTableView& view, int column, long long largest) {
     const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
     const int needed = view.fontMetrics().horizontalAdvance(QString::number(largest)) + 2 * margin + 2;
     if (view.columnWidth(column) < needed) view.setColumnWidth(column, needed);
+}
+
+QString elide_to_fit(const QString& text, const std::function<bool(const QString&)>& fits) {
+    if (fits(text)) return text;
+    static const QString ellipsis = QString::fromUtf8("\u2026");
+    // Cut only where a grapheme ends: half a surrogate pair or a lone combining mark
+    // would draw as a box.
+    std::vector<qsizetype> cuts;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < text.size(); at = finder.toNextBoundary())
+        cuts.push_back(at);
+    std::size_t low = 0, high = cuts.size();  // cuts[0, low) are known to fit
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (fits(text.left(cuts[mid]) + ellipsis)) low = mid + 1;
+        else high = mid;
+    }
+    return low == 0 ? ellipsis : text.left(cuts[low - 1]) + ellipsis;
 }
 
 }  // namespace korvane

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 class QTableView;
 
@@ -23,5 +25,11 @@ void widen_to_fit_placeholder(QLineEdit& field);
 // Widens a column of numbers that is too narrow to show `largest` whole (a "#" column of
 // a long log at its first width), so that no number is elided. A wider column stays.
 void widen_to_fit_number(QTableView& view, int column, long long largest);
+
+// `text` when `fits` accepts it; else the longest start of it, cut between characters as
+// the user sees them, followed by "…", that `fits` accepts ("…" alone when none does).
+// `fits` must accept every shorter candidate that a longer one it accepts has (the width
+// grows with the length), so that a halving search finds the cut.
+QString elide_to_fit(const QString& text, const std::function<bool(const QString&)>& fits);
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include "online/online_lobby_widget.h"
 #include "online/online_test_helpers.h"
 #include "online/online_widget_helpers.h"
+#include "storage/battle_replay_summary.h"
 #include "storage/database_manager.h"
 
 #include <QCheckBox>

@@ -44,6 +44,7 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -284,7 +285,10 @@ TEST_F(MainTimerTabTest, a_close_during_a_running_solve_asks_and_keeps_it_when_t
         const std::size_t before = db.get_all_solves().size();
         const int rows_before = cumulative_model()->rowCount();
         prompts.answer(c.answer);
+        // The user reads the question for a while; that time is not part of the solve.
+        prompts.on_shown = [this](const test::ScriptedPrompts::Shown&) { run_for(7759); };
         EXPECT_EQ(tab->confirm_close(), c.closes);
+        prompts.on_shown = nullptr;
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.last().kind, QStringLiteral("choice"));
         EXPECT_EQ(prompts.last().initials.size(), c.buttons) << prompts.last().initials.join(QLatin1Char('|')).toStdString();
@@ -292,6 +296,7 @@ TEST_F(MainTimerTabTest, a_close_during_a_running_solve_asks_and_keeps_it_when_t
         ASSERT_EQ(stored.size(), before + c.stored);
         if (c.stored) {
             EXPECT_EQ(stored.back().time_ms, 5000);
+            EXPECT_EQ(tab->lbl_time()->text().toStdString(), "5.00");
             EXPECT_EQ(cumulative_model()->rowCount(), rows_before + 1);
         } else {
             EXPECT_EQ(logic->state(), TimerState::RUNNING);
@@ -1058,6 +1063,56 @@ TEST_F(MainTimerTabPanelTest, session_tab_shows_its_name_and_hides_the_size_row)
     EXPECT_NE(p.find("Solves\n2"), std::string::npos) << p;
     tab->session_manager()->tabs->setCurrentIndex(tab->session_manager()->cumulative_index());
     EXPECT_FALSE(cube_size_row()->isHidden());
+}
+
+// A long session name is cut in the panel's heading, as on its tab, with the whole name as
+// the panel's tool tip: the column keeps the width its rows need and the solve table its room.
+TEST_F(MainTimerTabPanelTest, a_long_session_name_is_elided_in_the_heading_and_shown_whole_as_the_tool_tip) {
+    const QString long_name = QStringLiteral("Evening practice <before> the regional competition, one-handed and feet");
+    struct Case {
+        const char* what;
+        QString name;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Evening"), false},
+        {"long", long_name, true},
+        {"long without spaces", QString(60, QLatin1Char('W')), true},
+    };
+    for (const Case& c : cases) store(2, 3, c.name.toStdString());
+    make_tab();
+    host->resize(1200, 800);
+    tab->resize(1200, 800);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    int short_width = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(tab->add_session_by_name(c.name));
+        QCoreApplication::processEvents();
+        const std::string p = panel();
+        const std::string heading = p.substr(0, p.find('\n'));
+        EXPECT_NE(p.find("Solves\n2"), std::string::npos) << p;
+        const QString tip = tab->txt_stats()->toolTip();
+        if (!c.elided) {
+            EXPECT_EQ(heading, "Stats (" + c.name.toStdString() + ")");
+            EXPECT_TRUE(tip.isEmpty()) << tip.toStdString();
+            short_width = stats_column()->minimumWidth();
+            continue;
+        }
+        EXPECT_EQ(heading.rfind("Stats (", 0), 0u) << heading;
+        EXPECT_NE(heading.find("\u2026)"), std::string::npos) << heading;
+        EXPECT_LT(heading.size(), c.name.toStdString().size());
+        // The whole name, shown as the text it is (its "<before>" is no markup).
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(), c.name);
+        EXPECT_LE(stats_column()->minimumWidth(), std::max(short_width, 300));
+        EXPECT_LE(tab->txt_stats()->minimumSizeHint().width(), stats_column()->minimumWidth());
+        EXPECT_LE(stats_column()->width(), 400) << "the column squeezes the solve table";
+        // KORVANE_STATS_TITLE_SHOT=<file.png> saves the tab at 1200x800, to look at.
+        if (const QByteArray shot = qgetenv("KORVANE_STATS_TITLE_SHOT"); !shot.isEmpty() && c.name == long_name) {
+            EXPECT_TRUE(host->grab().save(QString::fromLocal8Bit(shot)));
+        }
+    }
 }
 
 TEST_F(MainTimerTabPanelTest, reload_rebuilds_the_tabs_and_keeps_the_current_one) {

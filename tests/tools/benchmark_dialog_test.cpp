@@ -4,8 +4,10 @@
 #include "storage/sql_probe.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "support/wheel_delivery.h"
 #include "tools/data_management_dialog.h"
 #include "storage/solve_store.h"
+#include "widgets/wheel_focus_filter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -319,6 +321,29 @@ TEST_F(BenchmarkDialogTest, a_failure_mid_run_reports_the_count_stored) {
     EXPECT_EQ(dialog.lbl_status->text(), QStringLiteral("Generated 4,000 of 5,000 records"));
     EXPECT_EQ(timer.get_solve_count(), 4000);
     EXPECT_TRUE(dialog.btn_generate->isEnabled());
+}
+
+// The wheel over the dialog changed "Mean Time" from 15.00 to 13.00 while the user
+// scrolled; a field turns only once the user has put the focus in it.
+TEST_F(BenchmarkDialogTest, the_wheel_turns_only_the_time_field_that_has_focus) {
+    WheelFocusFilter filter;
+    qApp->installEventFilter(&filter);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (const char* name : {"spin_mean", "spin_min", "spin_max", "spin_stddev"}) {
+        SCOPED_TRACE(name);
+        auto* spin = dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+        ASSERT_NE(spin, nullptr);
+        dialog.btn_generate->setFocus();
+        const double value = spin->value();
+        test::wheel_over(*spin, -2);
+        EXPECT_EQ(spin->value(), value);
+        spin->setFocus();
+        test::wheel_over(*spin, -1);
+        EXPECT_EQ(spin->value(), value - spin->singleStep());
+    }
+    qApp->removeEventFilter(&filter);
 }
 
 }  // namespace

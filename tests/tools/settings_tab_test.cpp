@@ -7,16 +7,21 @@
 #include "puzzle/scramble_generator.h"
 #include "puzzle/scramble_manager.h"
 #include "support/temp_dir.h"
+#include "support/wheel_delivery.h"
+#include "widgets/wheel_focus_filter.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyle>
@@ -433,6 +438,73 @@ TEST_F(SettingsTabTest, refresh_all_after_an_outside_change) {
     EXPECT_EQ(child<QLineEdit>("edit_algdb_orientation")->text(), QString());
     EXPECT_EQ(tab_signals(), 0);
     EXPECT_EQ(file_bytes(), before);
+}
+
+// Scrolling a settings page with the wheel passes over its controls: X-Rotation went from
+// 25 to -20 and was saved while the user only scrolled. Once clicked, a control turns.
+TEST_F(SettingsTabTest, the_wheel_scrolls_a_page_past_its_controls_and_turns_only_a_focused_one) {
+    WheelFocusFilter filter;
+    qApp->installEventFilter(&filter);
+    SettingsTab& tab = make_tab();
+    tab.resize(900, 300);  // shorter than the Cube page, so that it scrolls
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    auto* pages = child<QTabWidget>("settings_tabs");
+    pages->setCurrentWidget(child<QWidget>("page_cube"));
+    auto* page = qobject_cast<QScrollArea*>(pages->currentWidget());
+    ASSERT_NE(page, nullptr);
+    auto* spin = child<QDoubleSpinBox>("spin_rot_x_cube");
+    ASSERT_NE(spin, nullptr);
+    page->ensureWidgetVisible(spin);
+    QApplication::processEvents();
+    pages->setFocus();
+    const double value = spin->value();
+    const QByteArray file = file_bytes();
+    const int scrolled = page->verticalScrollBar()->value();
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+
+    test::wheel_over(*spin, scrolled > 0 ? 1 : -1);
+    EXPECT_EQ(spin->value(), value);
+    EXPECT_EQ(file_bytes(), file) << "nothing is saved";
+    EXPECT_NE(page->verticalScrollBar()->value(), scrolled) << "the page scrolls";
+
+    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, spin->rect().center());
+    ASSERT_TRUE(spin->hasFocus());
+    test::wheel_over(*spin, 1);
+    EXPECT_NE(spin->value(), value);
+    qApp->removeEventFilter(&filter);
+}
+
+// In English the pages speak English, apart from the few labels that are Japanese in both
+// languages by design (they stand beside an English group title). A text that slips through
+// untranslated shows up here.
+TEST_F(SettingsTabTest, in_english_no_text_is_japanese_alone_but_the_labels_meant_so) {
+    SettingsTab& tab = make_tab();
+    const QSet<QString> japanese_by_design = {
+        QString::fromUtf8("最大件数:"),
+        QString::fromUtf8("再生速度 (秒/手):"),
+        QString::fromUtf8("向きオフセット:"),
+        QString::fromUtf8("適用"),
+        QString::fromUtf8("※ タイマー画面左の簡易統計で計算に使用する最新ソルブ件数です。0で全件表示。"),
+        QString::fromUtf8("例: x2 → 黄色上、x → 緑上、x' → 青上、空欄 → 白上(デフォルト)"),
+        QString::fromUtf8("※ 手動保存: 対戦終了時に保存するか確認ダイアログを表示します"),
+        QString::fromUtf8("※ 観戦者も対戦リプレイを保存できます"),
+    };
+    static const QRegularExpression japanese(QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"));
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList texts;
+    for (const QLabel* label : tab.findChildren<QLabel*>()) texts << label->text();
+    for (const QAbstractButton* button : tab.findChildren<QAbstractButton*>()) texts << button->text();
+    for (const QGroupBox* box : tab.findChildren<QGroupBox*>()) texts << box->title();
+    QStringList japanese_alone;
+    for (const QString& text : texts) {
+        // A multi-line help text is judged line by line.
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (japanese_by_design.contains(line.trimmed()) || japanese_by_design.contains(text)) continue;
+            if (line.contains(japanese) && !line.contains(english)) japanese_alone << line;
+        }
+    }
+    EXPECT_TRUE(japanese_alone.isEmpty()) << japanese_alone.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -308,6 +309,42 @@ TEST_F(VirtualKeyboardTest, a_key_mapped_to_shift_acts_as_shift_and_shows_no_mov
     if (keyboard->is_shift_key("A")) keyboard->set_shift_state(true);
     EXPECT_EQ(keyboard->get_move_for_key("I", keyboard->shift_pressed()), "r");
     EXPECT_EQ(keyboard->get_move_for_key("H", keyboard->shift_pressed()), "F");  // no Shift mapping
+}
+
+// The Cube settings page tells users to right-click a key; a double-click opens the same
+// editor, and a single left click must not (moves come from the real keyboard only).
+TEST_F(VirtualKeyboardTest, a_right_click_or_a_double_click_opens_the_key_editor_and_a_left_click_does_not) {
+    enum class Gesture { LEFT_CLICK, RIGHT_CLICK, LEFT_DOUBLE_CLICK, RIGHT_DOUBLE_CLICK };
+    struct Case {
+        const char* name;
+        Gesture gesture;
+        const char* key;
+        bool opens;
+    };
+    constexpr Case cases[] = {
+        {"left click on a move key", Gesture::LEFT_CLICK, "J", false},
+        {"left click on Space", Gesture::LEFT_CLICK, "SPACE", false},
+        {"right click on a move key", Gesture::RIGHT_CLICK, "J", true},
+        {"right click on Space", Gesture::RIGHT_CLICK, "SPACE", true},
+        {"double click on a move key", Gesture::LEFT_DOUBLE_CLICK, "J", true},
+        {"right double click opens one editor", Gesture::RIGHT_DOUBLE_CLICK, "J", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keyboard = make_keyboard();
+        const QPoint at = centre_of(*keyboard, c.key);
+        switch (c.gesture) {
+        case Gesture::LEFT_CLICK: QTest::mouseClick(keyboard.get(), Qt::LeftButton, Qt::NoModifier, at); break;
+        case Gesture::RIGHT_CLICK: QTest::mouseClick(keyboard.get(), Qt::RightButton, Qt::NoModifier, at); break;
+        case Gesture::LEFT_DOUBLE_CLICK: QTest::mouseDClick(keyboard.get(), Qt::LeftButton, Qt::NoModifier, at); break;
+        case Gesture::RIGHT_DOUBLE_CLICK: QTest::mouseDClick(keyboard.get(), Qt::RightButton, Qt::NoModifier, at); break;
+        }
+        const auto dialogs = keyboard->findChildren<QDialog*>();
+        const auto shown = std::count_if(dialogs.begin(), dialogs.end(), [](QDialog* d) { return d->isVisible(); });
+        EXPECT_EQ(shown, c.opens ? 1 : 0);
+        for (QDialog* d : dialogs) d->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // ---------------------------------------------------------------- Space and Enter

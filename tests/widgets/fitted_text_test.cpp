@@ -85,5 +85,43 @@ TEST(FittedText, a_number_column_widens_only_when_its_largest_number_would_be_el
     }
 }
 
+// Cuts are counted in code units here, so the table shows where a cut may not fall.
+TEST(FittedText, elision_keeps_the_longest_start_that_fits_and_never_splits_a_character) {
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype limit;  // the longest text that fits, in code units
+        QString expected;
+    };
+    const QString e = QString::fromUtf8("\u2026");
+    const QString emoji = QString::fromUtf8("\U0001F9CA");      // two code units
+    const QString accent = QString::fromUtf8("e\u0301");        // e + combining acute
+    const Case cases[] = {
+        {"fits whole", QStringLiteral("Evening"), 7, QStringLiteral("Evening")},
+        {"one unit too long", QStringLiteral("Evening"), 6, QStringLiteral("Eveni") + e},
+        {"cut to the ellipsis alone", QStringLiteral("Evening"), 1, e},
+        {"nothing fits", QStringLiteral("Evening"), 0, e},
+        {"empty", QString(), 0, QString()},
+        {"a surrogate pair is not halved", QStringLiteral("ab") + emoji + QStringLiteral("cd"), 4,
+         QStringLiteral("ab") + e},
+        {"a surrogate pair kept whole", QStringLiteral("ab") + emoji + QStringLiteral("cd"), 5,
+         QStringLiteral("ab") + emoji + e},
+        {"a combining mark stays on its letter", QStringLiteral("ab") + accent + QStringLiteral("cd"), 4,
+         QStringLiteral("ab") + e},
+        {"Japanese", QString::fromUtf8("夕方の練習セッション"), 5, QString::fromUtf8("夕方の練") + e},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        const QString shown = elide_to_fit(c.text, [&](const QString& candidate) {
+            ++calls;
+            return candidate.size() <= c.limit;
+        });
+        EXPECT_EQ(shown.toStdString(), c.expected.toStdString());
+        // A halving search: a 10-character name needs a handful of layouts, not one per cut.
+        EXPECT_LE(calls, 6);
+    }
+}
+
 }  // namespace
 }  // namespace korvane
