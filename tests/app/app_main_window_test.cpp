@@ -29,6 +29,7 @@
 #include "stats/performance_graph_widget.h"
 #include "stats/stat_calc_thread.h"
 #include "tools/benchmark_dialog.h"
+#include "tools/data_management_dialog.h"
 #include "tools/settings_tab.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
@@ -41,6 +42,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -521,6 +523,92 @@ TEST_F(MainWindowTest, csv_export_and_import_through_the_prompts) {
     prompts.answer(QString());
     w._import_csv();
     EXPECT_EQ(prompts.shown().size(), 2u);
+}
+
+// A CSV import larger than the tabs' first load: once the full load has run, the new
+// session's tab lists and counts every imported row, numbered from the newest down.
+TEST_F(MainWindowTest, a_large_csv_import_lists_and_counts_every_row_without_a_restart) {
+    AppMainWindow& w = make_window();
+    w.show();
+    constexpr int ROWS = 5000;  // well past the newest solves the tabs load first
+    QByteArray text("No.;Time;Comment;Scramble;Date;P.\r\n");
+    const QDateTime first(QDate(2025, 1, 16), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < ROWS; ++i)
+        text += QByteArray::number(i + 1) + ";12.345;;R U R' U';" +
+                first.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + ";\r\n";
+    _dir.write_file(QStringLiteral("big.csv"), text);
+    ScriptedPrompts prompts;
+    prompts.answer(_dir.file(QStringLiteral("big.csv")));
+    prompts.answer(QStringLiteral("Imported"));
+    w._import_csv();
+    ASSERT_EQ(prompts.last().title, QStringLiteral("Import Complete"));
+    ASSERT_EQ(w.db_timer->solves().count_session_solves("Imported"), ROWS);
+
+    SessionTabManager* sessions = w.tab_timer->session_manager();
+    ASSERT_EQ(sessions->current_tab_name(), QStringLiteral("Imported"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.tab_timer->session_manager()->full_load_done(); }, 20000));
+    sessions = w.tab_timer->session_manager();
+    ASSERT_EQ(sessions->current_tab_name(), QStringLiteral("Imported"));
+    SolveTableModel* model = sessions->current_model();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->rowCount(), ROWS);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QString::number(ROWS));
+    EXPECT_EQ(model->index(ROWS - 1, 0).data().toString(), QStringLiteral("1"));
+    const QString panel = w.tab_timer->txt_stats()->text();
+    EXPECT_TRUE(panel.contains(QStringLiteral("1000 (of %1)").arg(ROWS))) << panel.toStdString();
+}
+
+// Deleting every timer solve from the Data Management dialog empties every session
+// tab at once and after the full load, and leaves no solve of the old file in the
+// panel. The open tabs themselves stay: the tab state restores them with or without
+// solves, and an empty one closes without a question.
+TEST_F(MainWindowTest, deleting_every_solve_empties_the_session_tabs_and_keeps_them_open) {
+    AppMainWindow& w = make_window();
+    w.show();
+    std::vector<BulkSolveRow> rows(1500);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].timestamp = 1'600'000'000.0 + static_cast<double>(i);
+        rows[i].time_ms = 10000;
+        rows[i].session_name = i % 2 == 0 ? "Benchmark" : "Main";
+        rows[i].cube_size = 3;
+    }
+    ASSERT_EQ(w.db_timer->bulk_insert_solves(rows), 1500);
+    w.tab_timer->reload_all_data();
+    ASSERT_TRUE(w.tab_timer->add_session_by_name(QStringLiteral("Benchmark")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.tab_timer->session_manager()->full_load_done(); }, 20000));
+    ASSERT_EQ(w.tab_timer->session_manager()->current_model()->rowCount(), 750);
+
+    ScriptedPrompts prompts;
+    prompts.answer(int(QMessageBox::Yes));
+    prompts.answer(QStringLiteral("DELETE"));
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = qobject_cast<DataManagementDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->btn_delete_all->click();
+        dialog->close();
+    });
+    w.tools_menu->actions().at(1)->trigger();
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_EQ(prompts.last().text, QStringLiteral("All data has been deleted."));
+    EXPECT_EQ(w.db_timer->get_solve_count(), 0);
+
+    auto check_tabs = [&](const char* when) {
+        SCOPED_TRACE(when);
+        SessionTabManager* sessions = w.tab_timer->session_manager();
+        QStringList names;
+        for (int i = 0; i < sessions->tabs->count(); ++i) {
+            names << sessions->tab_name(i);
+            ASSERT_NE(sessions->model_at(i), nullptr);
+            EXPECT_EQ(sessions->model_at(i)->rowCount(), 0) << sessions->tab_name(i).toStdString();
+        }
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Cumulative"), QStringLiteral("Benchmark")}));
+        EXPECT_EQ(sessions->current_tab_name(), QStringLiteral("Benchmark"));
+        EXPECT_TRUE(w.tab_timer->txt_stats()->text().contains(QStringLiteral("No Data")))
+            << w.tab_timer->txt_stats()->text().toStdString();
+    };
+    check_tabs("at once");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.tab_timer->session_manager()->full_load_done(); }, 20000));
+    check_tabs("after the full load");
 }
 
 TEST_F(MainWindowTest, benchmark_run_from_the_menu_reloads_the_tabs_and_opens_its_session) {

@@ -339,6 +339,51 @@ TEST_F(SessionTabManagerTest, a_change_before_every_tab_has_the_loaded_rows_reac
     }
 }
 
+// A tab opened at any moment of the full load ends with every solve of its
+// session, numbered from the newest down: before the read, while the file is
+// read, and after the current tab has the new rows but before the others do.
+TEST_F(SessionTabManagerTest, a_tab_opened_during_the_full_load_ends_with_every_solve) {
+    enum class When { BEFORE_THE_READ, WHILE_READING, BETWEEN_THE_TABS_TURNS };
+    struct Case {
+        const char* name;
+        When when;
+    };
+    const Case cases[] = {
+        {"before the read", When::BEFORE_THE_READ},
+        {"while the file is read", When::WHILE_READING},
+        {"between the tabs' turns", When::BETWEEN_THE_TABS_TURNS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.delete_all_solves());
+        seed(5000, {"A", "B"});
+        SessionTabManager& m = make({"A"}, 1);
+        SessionSolves& solves = solves_of(m);
+        if (c.when == When::BEFORE_THE_READ) {
+            ASSERT_TRUE(m.add_session_by_name(QStringLiteral("B")));
+        }
+        solves.load_all();
+        if (c.when == When::WHILE_READING) {
+            ASSERT_TRUE(m.add_session_by_name(QStringLiteral("B")));
+        }
+        while (solves.full_load_reading()) std::this_thread::yield();
+        if (c.when == When::BETWEEN_THE_TABS_TURNS) {
+            QCoreApplication::sendPostedEvents(&solves, QEvent::MetaCall);
+            ASSERT_TRUE(solves.full_load_done());
+            ASSERT_FALSE(m.full_load_done());
+            ASSERT_TRUE(m.add_session_by_name(QStringLiteral("B")));
+        }
+        ASSERT_TRUE(wait_until([&] { return m.full_load_done(); }, 20000));
+        EXPECT_EQ(tab_rows("B"), 2500);
+        EXPECT_EQ(tab_rows("Cumulative"), 5000);
+        SolveTableModel* b = m.model_at(m.find_tab(QStringLiteral("B")));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->data(b->index(0, 0)).toString(), "2500");
+        EXPECT_EQ(b->get_solve_at_index(b->index(0, 0)).id(), 5000);
+        EXPECT_EQ(b->rows(), solves.shared_rows());
+    }
+}
+
 TEST_F(SessionTabManagerTest, full_load_fires_on_its_own_timer) {
     seed(1200, {"A"});
     SessionTabManager& m = make();
