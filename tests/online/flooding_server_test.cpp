@@ -5,6 +5,7 @@
 #include "lobby_area_fixture.h"
 #include "support/event_loop_gap.h"
 #include "support/proc_status.h"
+#include "support/sanitizers.h"
 
 #include <QLabel>
 #include <QTextBrowser>
@@ -92,10 +93,11 @@ TEST_F(FloodingServerTest, a_lobby_state_flood_keeps_the_window_turning_and_the_
 
     // The target is 100 ms; the machine is shared with parallel builds, so the bound
     // leaves room for a descheduled thread while still catching a loop held for seconds.
-    EXPECT_LT(longest_gap, 400) << "the event loop stood still for " << longest_gap << " ms";
-    EXPECT_LT(shown_at - chat_sent_at.load(), 1000) << "the chat line came late";
+    EXPECT_LT(longest_gap, 400 * test::SANITIZER_SLOWDOWN) << "the event loop stood still for " << longest_gap << " ms";
+    EXPECT_LT(shown_at - chat_sent_at.load(), 1000 * test::SANITIZER_SLOWDOWN) << "the chat line came late";
     // Unbounded queuing of these packets grew the process by well over 100 MiB.
-    EXPECT_LT(rss_after - rss_before, 40 * 1024) << "from " << rss_before << " KiB to " << rss_after << " KiB";
+    if (test::RESIDENT_MEMORY_IS_MEASURABLE)
+        EXPECT_LT(rss_after - rss_before, 40 * 1024) << "from " << rss_before << " KiB to " << rss_after << " KiB";
     EXPECT_TRUE(wait_until(
         [&] { return child<QLabel>("online_count_label").text() == QStringLiteral("Online: %1").arg(USERS - 1); }));
     EXPECT_EQ(status_text(), "Connected");

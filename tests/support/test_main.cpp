@@ -14,6 +14,12 @@ using TestApplication = QCoreApplication;
 #include <cstdlib>
 #include <ctime>
 
+#if defined(__SANITIZE_THREAD__)
+// The process tests start the program and the server as children (fork, then exec), from a
+// process that has threads; ThreadSanitizer would end such a child before its exec.
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
+#endif
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "UTC");
