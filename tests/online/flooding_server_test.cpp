@@ -96,8 +96,9 @@ TEST_F(FloodingServerTest, a_lobby_state_flood_keeps_the_window_turning_and_the_
     EXPECT_LT(longest_gap, 400 * test::SANITIZER_SLOWDOWN) << "the event loop stood still for " << longest_gap << " ms";
     EXPECT_LT(shown_at - chat_sent_at.load(), 1000 * test::SANITIZER_SLOWDOWN) << "the chat line came late";
     // Unbounded queuing of these packets grew the process by well over 100 MiB.
-    if (test::RESIDENT_MEMORY_IS_MEASURABLE)
+    if (test::RESIDENT_MEMORY_IS_MEASURABLE) {
         EXPECT_LT(rss_after - rss_before, 40 * 1024) << "from " << rss_before << " KiB to " << rss_after << " KiB";
+    }
     EXPECT_TRUE(wait_until(
         [&] { return child<QLabel>("online_count_label").text() == QStringLiteral("Online: %1").arg(USERS - 1); }));
     EXPECT_EQ(status_text(), "Connected");
