@@ -3,9 +3,7 @@
 #include "core/console.h"
 #include "core/translation_manager.h"
 #include "protocol/online_payloads.h"
-#include "server/battle_ranking.h"
 #include "server/password_hasher.h"
-#include "server/solve_timing.h"
 #include "storage/account_names.h"
 
 #include <QByteArray>
@@ -23,15 +21,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Moves relayed as sent: a token of the puzzles' notations, printable ASCII without blanks.
-constexpr std::size_t MAX_MOVE_CHARS = 16;
-// Battle times sent by a client are milliseconds since t0 on its own clock; anything
-// beyond a day either way is nonsense and is replaced by the server's own reading.
-constexpr std::int64_t MAX_BATTLE_OFFSET_MS = 86'400'000;
 constexpr std::int64_t SWEEP_INTERVAL_MS = 1000;
-// How long after the countdown a battle waits for its scramble before it takes random
-// moves: an engine still building its tables right after the start may take this long.
-constexpr std::int64_t SCRAMBLE_WAIT_MS = 5000;
 constexpr std::size_t MAX_LISTED_USERS = 1000;
 constexpr std::size_t MAX_STAGES = 20;
 
@@ -70,11 +60,6 @@ bool secret_matches(std::string_view given, std::string_view expected) {
 
 bool valid_cube_size(int size) { return (size >= 2 && size <= 7) || size == -1 || size == -2 || size == -3; }
 
-bool valid_move(const std::string& move) {
-    if (move.empty() || move.size() > MAX_MOVE_CHARS) return false;
-    return std::all_of(move.begin(), move.end(), [](char ch) { return ch > 0x20 && ch < 0x7F && ch != '"'; });
-}
-
 // A whole number of the payload, or nothing when absent or of another type.
 std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) {
     const auto it = p.find(key);
@@ -107,28 +92,9 @@ std::size_t count_values(const OnlinePayload& v, std::size_t limit) {
 // A player's settings: colours and key maps of six puzzle sizes, a few hundred values.
 constexpr std::size_t MAX_SETTINGS_VALUES = 4096;
 
-// Whether a number of the payload, when present, lies within the protocol's whole numbers:
-// a signed 64-bit integer whose magnitude is one too (so not -2^63), or a finite value
-// below 2^63 either way. Values of other types are no numbers and pass.
-bool in_protocol_range(const OnlinePayload& p, std::string_view key) {
-    const auto it = p.find(key);
-    if (it == p.end()) return true;
-    if (it->is_number_unsigned())
-        return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (it->is_number_integer()) return it->get<std::int64_t>() != std::numeric_limits<std::int64_t>::min();
-    if (it->is_number_float()) {
-        const double v = it->get<double>();
-        return std::isfinite(v) && std::fabs(v) < 9.2e18;
-    }
-    return true;
-}
-
 // The NFC form of a name from a packet. Text far longer than any name is left as it is (the
 // length check refuses it), so that a line of megabytes costs no normalisation.
 std::string name_nfc(const std::string& text) { return text.size() > 1024 ? text : nfc_name(text); }
-
-// |t| > limit without taking |t|, which is undefined for the lowest int64.
-bool beyond(std::int64_t t, std::int64_t limit) { return t < -limit || t > limit; }
 
 std::optional<std::uint64_t> room_key(std::string_view id) {
     std::uint64_t key = 0;
@@ -761,10 +727,7 @@ BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id
             status = "lobby";
             if (const auto r = _rooms.find(f->room); r != _rooms.end()) {
                 room_name = r->second.name;
-                const auto& comps = r->second.competitors;
-                const bool battling = _in_battle(r->second) &&
-                                      std::any_of(comps.begin(), comps.end(), [&](const Competitor& k) { return k.conn == f->id; });
-                status = battling ? "battling" : "in_room";
+                status = r->second.judge->competing(f->id) ? "battling" : "in_room";
             }
         }
         e["status"] = status;
@@ -981,13 +944,8 @@ BattleServerCore::Member* BattleServerCore::_member(Room& r, ConnectionId id) {
     return it == r.members.end() ? nullptr : &*it;
 }
 
-BattleServerCore::Competitor* BattleServerCore::_competitor(Room& r, ConnectionId id) {
-    const auto it = std::find_if(r.competitors.begin(), r.competitors.end(), [&](const Competitor& k) { return k.conn == id; });
-    return it == r.competitors.end() ? nullptr : &*it;
-}
-
 bool BattleServerCore::_in_battle(const Room& r) const {
-    return r.state == RoomState::COUNTDOWN || r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING;
+    return r.judge->running();
 }
 
 int BattleServerCore::_players(const Room& r) const {
@@ -1016,7 +974,7 @@ BattleServerCore::Json BattleServerCore::_room_info(const Room& r) const {
         if (m->ready) info.ready_list.push_back(name);
     }
     if (const auto h = _conns.find(r.host); h != _conns.end()) info.host_name = h->second.name;
-    info.can_force_start = r.state == RoomState::WAITING && seated.size() >= 2;
+    info.can_force_start = r.judge->phase() == RoomState::WAITING && seated.size() >= 2;
     info.allow_spectators = r.allow_spectators;
     return info.to_payload();
 }
@@ -1034,7 +992,7 @@ BattleServerCore::Json BattleServerCore::_room_list() const {
         e.max_players = r.max_players;
         e.spectator_count = static_cast<int>(r.members.size()) - e.player_count;
         e.allow_spectators = r.allow_spectators;
-        e.state = static_cast<int>(r.state);
+        e.state = static_cast<int>(r.judge->phase());
         list.rooms.push_back(std::move(e));
     }
     return list.to_payload();
@@ -1062,6 +1020,15 @@ BattleServerCore::Room& BattleServerCore::_new_room(const std::string& name, con
     r.max_players = max_players;
     r.cube_size = cube_size;
     r.allow_spectators = allow_spectators;
+    BattleJudge::Hooks hooks;
+    hooks.broadcast = [this, &r](const std::string& bytes, ConnectionId except) { _room_broadcast(r, bytes, except); };
+    hooks.phase_changed = [this] { _rooms_dirty = true; };
+    hooks.ended = [this, &r] { _battle_ended(r); };
+    if (_scrambler)
+        hooks.ask_scramble = [this, key](int size, std::uint64_t battle) {
+            _scrambler->request(size, [this, key, battle](BattleScramble s) { _scramble_arrived(key, battle, std::move(s)); });
+        };
+    r.judge = std::make_unique<BattleJudge>(r.id, cube_size, _limits, _clock, _stalls, _rng, std::move(hooks));
     _rooms_dirty = true;
     return r;
 }
@@ -1157,10 +1124,7 @@ void BattleServerCore::_leave_room(Conn& c) {
     c.room = 0;
     if (it == _rooms.end()) return;
     Room& r = it->second;
-    if (Competitor* k = _competitor(r, c.id)) {
-        if (!k->done()) _declare_dnf(r, *k, false);
-        k->conn = 0;
-    }
+    r.judge->leave(c.id);
     r.members.erase(std::remove_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == c.id; }),
                     r.members.end());
     _rooms_dirty = true;
@@ -1173,7 +1137,7 @@ void BattleServerCore::_leave_room(Conn& c) {
         r.host = (next != r.members.end() ? *next : r.members.front()).conn;
     }
     _room_update(r);
-    _maybe_finish(r);
+    r.judge->settle();
 }
 
 void BattleServerCore::_handle_seat(Conn& c, bool take) {
@@ -1235,172 +1199,42 @@ void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
 
 // ---- Battle
 
-std::int64_t BattleServerCore::_battle_now(const Room& r) const { return _wall_ms() - r.t0_wall_ms; }
-
 void BattleServerCore::observe_loop() { _stalls.observe(_now()); }
 
-std::int64_t BattleServerCore::_served_since(std::int64_t since_ms) const {
-    const std::int64_t now = _now();
-    return now - since_ms - _stalls.stalled_between(since_ms, now);
-}
-
-void BattleServerCore::_request_scramble(Room& r) {
-    r.battle = ++_battle_serial;
-    r.next_scramble.reset();
-    if (!_scrambler) {
-        r.next_scramble = random_move_battle_scramble(r.cube_size, _rng);
-        return;
-    }
-    const std::uint64_t key = r.key;
-    const std::uint64_t battle = r.battle;
-    _scrambler->request(r.cube_size, [this, key, battle](BattleScramble s) { _scramble_arrived(key, battle, std::move(s)); });
-}
-
 void BattleServerCore::_scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble) {
+    // A room that closed while its scramble was being made.
     const auto it = _rooms.find(key);
-    // A battle that ended, or a room that closed, while its scramble was being made.
-    if (it == _rooms.end() || it->second.battle != battle || it->second.state != RoomState::COUNTDOWN) return;
-    Room& r = it->second;
-    r.next_scramble = std::move(scramble);
-    if (_now() - r.countdown_ms >= ONLINE_COUNTDOWN_MS) _start_inspection(r);
+    if (it != _rooms.end()) it->second.judge->scramble_arrived(battle, std::move(scramble));
 }
 
 void BattleServerCore::_start_countdown(Room& r) {
-    r.state = RoomState::COUNTDOWN;
     r.auto_start_at = 0;
-    r.countdown_ms = _now();
-    r.t0_wall_ms = _wall_ms();
-    r.scramble.clear();
-    r.competitors.clear();
-    _request_scramble(r);
     std::vector<const Member*> seated;
     for (const Member& m : r.members)
         if (m.seated) seated.push_back(&m);
     std::stable_sort(seated.begin(), seated.end(), [](const auto* a, const auto* b) { return a->seat_seq < b->seat_seq; });
-    Json players = Json::array();
-    for (const Member* m : seated) {
-        Competitor k;
-        k.conn = m->conn;
-        k.name = _conns.at(m->conn).name;
-        players.push_back(k.name);
-        r.competitors.push_back(std::move(k));
-    }
+    std::vector<BattleJudge::Entrant> entrants;
+    for (const Member* m : seated) entrants.push_back({m->conn, _conns.at(m->conn).name});
     for (Member& m : r.members) m.ready = false;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_COUNTDOWN, Json{{"t0", r.t0_wall_ms}, {"players", players}}, r.id));
-    _rooms_dirty = true;
+    r.judge->start(entrants);
 }
 
-void BattleServerCore::_start_inspection(Room& r) {
-    r.state = RoomState::INSPECTION;
-    r.inspection_ms = _now();
-    BattleScramble scramble = r.next_scramble ? std::move(*r.next_scramble) : random_move_battle_scramble(r.cube_size, _rng);
-    r.next_scramble.reset();
-    r.scramble = std::move(scramble.text);
-    BattleInspection inspection;
-    inspection.scramble = r.scramble;
-    inspection.scramble_source = scramble.source;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_INSPECTION, inspection.to_payload(), r.id));
-    for (Competitor& k : r.competitors) k.puzzle = std::make_unique<BattlePuzzle>(r.cube_size, r.scramble);
-    _rooms_dirty = true;
+void BattleServerCore::_battle_ended(Room& r) {
+    for (Member& m : r.members) m.ready = false;
+    _room_update(r);
 }
 
 void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
-    Room& r = *_room_of(c);
-    Competitor* k = _competitor(r, c.id);
-    if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING)) return;
-    if (k->dnf) return;
-    const std::string action = payload_text(p, "action");
-    if (!valid_move(action)) return _error(c.id, "Malformed move.");
-    if (!in_protocol_range(p, "timestamp") || !in_protocol_range(p, "solve_start_timestamp"))
-        return _error(c.id, "Malformed move.");
-    if (k->moves >= _limits.max_moves_per_battle) return;
-    std::int64_t t = whole(p, "timestamp").value_or(_battle_now(r));
-    if (beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now(r);
-    ++k->moves;
-    if (k->puzzle && !k->finished) k->puzzle->apply_move(action);
-    const bool rotation = is_whole_puzzle_turn(action);
-    if (!k->started && !rotation && !_start_solve(r, *k, whole(p, "solve_start_timestamp"), t)) return;
-    if (!rotation && !k->finished) ++k->solve_turns;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, r.id), c.id);
-}
-
-bool BattleServerCore::_start_solve(Room& r, Competitor& k, std::optional<std::int64_t> claimed_start, std::int64_t t) {
-    // The solve starts with the first turn that is not a rotation, whatever the packet
-    // says: a solve turned during inspection has started, with or without a claimed start.
-    const std::int64_t now = _now();
-    const InspectionVerdict verdict = judge_inspection(_served_since(r.inspection_ms), _limits.network_slack_ms);
-    if (verdict == InspectionVerdict::DNF) {
-        _declare_dnf(r, k, true);
-        _maybe_finish(r);
-        return false;
-    }
-    k.started = true;
-    k.start_seen_ms = now;
-    k.penalty_ms = verdict == InspectionVerdict::PLUS_TWO ? INSPECTION_PENALTY_MS : 0;
-    // The others are shown the start on the mover's clock when it gave a sane one.
-    const std::int64_t s = claimed_start && *claimed_start > 0 && *claimed_start <= t ? *claimed_start : t;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::SOLVE_START, Json{{"player_name", k.name}, {"timestamp", s}}, r.id), k.conn);
-    if (r.state == RoomState::INSPECTION) {
-        r.state = RoomState::SOLVING;
-        _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_START, Json::object(), r.id));
-        _rooms_dirty = true;
-    }
-    return true;
+    const std::string refusal = _room_of(c)->judge->move(c.id, p);
+    if (!refusal.empty()) _error(c.id, refusal);
 }
 
 void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
-    Room& r = *_room_of(c);
-    Competitor* k = _competitor(r, c.id);
-    if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING) || k->done()) return;
-    if (!k->started) return _error(c.id, "A finish without a solve start was ignored.");
-    if (!k->puzzle || !k->puzzle->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
-    // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
-    // Nor a solve faster than its turns can be typed, however they arrived.
-    const std::int64_t time_ms = std::max(
-        credited_solve_time(whole(p, "time_ms"), _served_since(k->start_seen_ms), k->penalty_ms, _limits.network_slack_ms,
-                            static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS),
-        fastest_solve_ms(k->solve_turns) + k->penalty_ms);
-    std::int64_t t = whole(p, "local_timestamp").value_or(_battle_now(r));
-    if (t <= 0 || beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now(r);
-    k->finished = true;
-    k->time_ms = time_ms;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::FINISH, Json{{"player_name", k->name}, {"time_ms", k->time_ms}, {"timestamp", t}}, r.id), c.id);
-    _maybe_finish(r);
+    const std::string refusal = _room_of(c)->judge->finish(c.id, p);
+    if (!refusal.empty()) _error(c.id, refusal);
 }
 
-void BattleServerCore::_handle_dnf(Conn& c) {
-    Room& r = *_room_of(c);
-    Competitor* k = _competitor(r, c.id);
-    if (!k || !_in_battle(r) || k->done()) return;
-    _declare_dnf(r, *k, false);
-    _maybe_finish(r);
-}
-
-void BattleServerCore::_declare_dnf(Room& r, Competitor& k, bool tell_self) {
-    k.dnf = true;
-    k.time_ms = k.started ? _now() - k.start_seen_ms : 0;
-    const std::string bytes =
-        OnlinePacket::build(OnlineMsgType::DNF, Json{{"player_name", k.name}, {"timestamp", _battle_now(r)}}, r.id);
-    _room_broadcast(r, bytes, tell_self ? 0 : k.conn);
-}
-
-void BattleServerCore::_maybe_finish(Room& r) {
-    if (!_in_battle(r)) return;
-    if (!std::all_of(r.competitors.begin(), r.competitors.end(), [](const Competitor& k) { return k.done(); })) return;
-    std::vector<CompetitorOutcome> outcomes;
-    for (const Competitor& k : r.competitors) outcomes.push_back({k.name, k.finished, k.time_ms, k.moves});
-    BattleResults results;
-    results.results = rank_battle(outcomes);
-    r.state = RoomState::RESULT;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_RESULT, results.to_payload(), r.id));
-    // Back to the room: seats stay, readiness is asked again.
-    r.state = RoomState::WAITING;
-    r.competitors.clear();
-    r.scramble.clear();
-    for (Member& m : r.members) m.ready = false;
-    _room_update(r);
-    _rooms_dirty = true;
-}
+void BattleServerCore::_handle_dnf(Conn& c) { _room_of(c)->judge->give_up(c.id); }
 
 // ---- Matchmaking
 
@@ -1464,29 +1298,11 @@ void BattleServerCore::tick() {
         const auto it = _rooms.find(key);
         if (it == _rooms.end()) continue;
         Room& r = it->second;
-        if (r.auto_start_at && now >= r.auto_start_at && r.state == RoomState::WAITING) {
+        if (r.auto_start_at && now >= r.auto_start_at && r.judge->phase() == RoomState::WAITING) {
             r.auto_start_at = 0;
             if (_seated(r) >= 2) _start_countdown(r);
         }
-        if (r.state == RoomState::COUNTDOWN && now - r.countdown_ms >= ONLINE_COUNTDOWN_MS) {
-            // The inspection waits for its scramble a while, then takes random moves.
-            if (r.next_scramble) {
-                _start_inspection(r);
-            } else if (now - r.countdown_ms >= ONLINE_COUNTDOWN_MS + SCRAMBLE_WAIT_MS) {
-                console_line("[Server] Room " + r.id + ": the scramble was late; random moves instead");
-                _start_inspection(r);
-            }
-        }
-        if (r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING) {
-            for (Competitor& k : r.competitors) {
-                if (k.done()) continue;
-                const bool inspection_over =
-                    !k.started && judge_inspection(_served_since(r.inspection_ms), _limits.network_slack_ms) == InspectionVerdict::DNF;
-                const bool solve_over = _served_since(r.inspection_ms) >= INSPECTION_MS + _limits.max_solve_ms;
-                if (inspection_over || solve_over) _declare_dnf(r, k, true);
-            }
-            _maybe_finish(r);
-        }
+        r.judge->tick();
     }
 
     for (const auto& e : _queue.take_expired(now, _limits.match_timeout_ms))

@@ -4,7 +4,7 @@
 #include "protocol/online_codes.h"
 #include "protocol/online_packet.h"
 #include "storage/account_store.h"
-#include "server/battle_puzzle.h"
+#include "server/battle_judge.h"
 #include "server/battle_scrambler.h"
 #include "server/change_allowance.h"
 #include "server/friend_updates.h"
@@ -138,22 +138,6 @@ private:
         std::uint64_t seat_seq = 0;
         std::string settings;  // the last PLAYER_SETTINGS packet, for members who join later
     };
-    struct Competitor {
-        ConnectionId conn = 0;  // 0 once gone
-        std::string name;
-        bool started = false;
-        std::int64_t start_seen_ms = 0;  // when the server saw the solve's first turn
-        std::int64_t penalty_ms = 0;     // the +2 of a late start, as the server judged it
-        int solve_turns = 0;             // turns that are no rotation, from the first one on
-        bool finished = false;
-        bool dnf = false;
-        std::int64_t time_ms = 0;
-        int moves = 0;
-        // The competitor's puzzle as its moves turned it, so that a finish
-        // whose moves do not solve the scramble is not believed.
-        std::unique_ptr<BattlePuzzle> puzzle;
-        bool done() const { return finished || dnf; }
-    };
     struct Room {
         std::uint64_t key = 0;
         std::string id;
@@ -163,19 +147,11 @@ private:
         int max_players = ONLINE_MAX_ROOM_PLAYERS;
         int cube_size = 3;
         bool allow_spectators = true;
-        RoomState state = RoomState::WAITING;
         ConnectionId host = 0;
         std::vector<Member> members;
         std::uint64_t next_seat = 1;
         std::int64_t auto_start_at = 0;  // a matched room's countdown; 0 for none
-        // The running battle.
-        std::int64_t countdown_ms = 0;
-        std::int64_t inspection_ms = 0;
-        std::int64_t t0_wall_ms = 0;
-        std::uint64_t battle = 0;  // which battle a scramble's answer belongs to
-        std::optional<BattleScramble> next_scramble;  // arrived during the countdown
-        std::string scramble;
-        std::vector<Competitor> competitors;
+        std::unique_ptr<BattleJudge> judge;
     };
 
     using Payload = OnlinePayload;
@@ -238,7 +214,6 @@ private:
     Conn* _online(std::string_view display_name);
     Room* _room_of(const Conn& c);
     Member* _member(Room& r, ConnectionId id);
-    Competitor* _competitor(Room& r, ConnectionId id);
 
     Room& _new_room(const std::string& name, const std::string& password, int max_players,
                     int cube_size, const std::string& comment, bool allow_spectators);
@@ -253,19 +228,9 @@ private:
     int _seated(const Room& r) const;
     void _maybe_auto_start(Room& r);
     void _start_countdown(Room& r);
-    void _start_inspection(Room& r);
-    void _declare_dnf(Room& r, Competitor& comp, bool tell_self);
-    // Starts a competitor's solve at its first turn that is no rotation; false (and a DNF)
-    // when its inspection had run out.
-    bool _start_solve(Room& r, Competitor& k, std::optional<std::int64_t> claimed_start, std::int64_t t);
-    void _maybe_finish(Room& r);
-    std::int64_t _battle_now(const Room& r) const;
-    // Milliseconds from `since_ms` to now that the server was running, its stalls left out.
-    std::int64_t _served_since(std::int64_t since_ms) const;
-    // Asks for the battle's scramble as its countdown starts, off this thread.
-    void _request_scramble(Room& r);
+    // Back to the room once the results are out: seats stay, readiness is asked again.
+    void _battle_ended(Room& r);
     void _scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble);
-    void _close_room_if_empty(std::uint64_t key);
 
     // The friends' entries of one pass, by folded user id: a much-followed user's entry is
     // built once for all its followers.
@@ -297,7 +262,6 @@ private:
     const Clock& _clock;
     std::mt19937_64 _rng;
     BattleScrambler* _scrambler;
-    std::uint64_t _battle_serial = 0;
 
     std::unordered_map<ConnectionId, Conn> _conns;
     std::unordered_map<std::string, ConnectionId> _by_user;  // folded user id
