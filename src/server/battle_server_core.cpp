@@ -3,12 +3,12 @@
 #include "core/console.h"
 #include "core/translation_manager.h"
 #include "protocol/online_payloads.h"
+#include "server/packet_text.h"
 #include "server/password_hasher.h"
 #include "storage/account_names.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QString>
 
 #include <algorithm>
 #include <charconv>
@@ -25,20 +25,11 @@ constexpr std::int64_t SWEEP_INTERVAL_MS = 1000;
 constexpr std::size_t MAX_LISTED_USERS = 1000;
 constexpr std::size_t MAX_STAGES = 20;
 
-std::size_t code_points(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
-}
-
 bool has_control(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char ch) {
         const auto u = static_cast<unsigned char>(ch);
         return u < 0x20 || u == 0x7F;
     });
-}
-
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
 }
 
 // A name or id: no control characters, no blanks at either end, 1..max characters.
@@ -105,18 +96,6 @@ std::optional<std::uint64_t> room_key(std::string_view id) {
 
 }  // namespace
 
-bool TokenBucket::take(double rate, double burst, std::int64_t now_ms) {
-    if (at_ms == 0 && tokens == 0) {
-        tokens = burst;
-    } else {
-        tokens = std::min(burst, tokens + rate * static_cast<double>(std::max<std::int64_t>(0, now_ms - at_ms)) / 1000.0);
-    }
-    at_ms = now_ms;
-    if (tokens < 1.0) return false;
-    tokens -= 1.0;
-    return true;
-}
-
 std::string BattleServerCore::text(std::string_view key) {
     if (const char* t = TranslationManager::lookup("en", key)) return t;
     return std::string(key);
@@ -130,7 +109,8 @@ BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, A
       _lobby_states(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
       _room_lists(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
       _friend_updates(_limits.friend_list_interval_ms),
-      _changes(_limits.profile_changes_per_minute, _limits.profile_change_burst) {
+      _changes(_limits.profile_changes_per_minute, _limits.profile_change_burst),
+      _chat(_limits, !_secrets.admin_password.empty(), *this) {
     // Of the server's own iterations, as the records of new accounts; its secret matters
     // not, since a login of an unknown id fails whatever it matches.
     _dummy_record = PasswordHasher::make_record(std::to_string(_rng()), _limits.hash_iterations);
@@ -148,6 +128,7 @@ void BattleServerCore::connection_opened(ConnectionId id, std::string address) {
     c.id = id;
     c.address = address.empty() ? "#" + std::to_string(id) : std::move(address);
     c.opened_ms = c.last_seen_ms = _now();
+    _chat.forget(id);
     _conns[id] = std::move(c);
 }
 
@@ -155,6 +136,7 @@ void BattleServerCore::connection_closed(ConnectionId id) {
     Conn* c = _conn(id);
     if (!c) return;
     _end_session(*c);
+    _chat.forget(id);
     _conns.erase(id);
 }
 
@@ -325,7 +307,7 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
     if (type == OnlineMsgType::LOGOUT) return _drop(c);
     if (!c.logged_in) return _error(c.id, "Please log in first.");
 
-    if (type == OnlineMsgType::CHAT) return _handle_chat(c, p.payload);
+    if (type == OnlineMsgType::CHAT) return _chat.handle(_speaker(c), p.payload, _now(), _wall_ms());
     if (type == OnlineMsgType::ROOM_LIST) {
         const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
         _room_lists.sent(c.id, bytes.size(), _now());
@@ -376,11 +358,8 @@ namespace {
 constexpr const char* BUSY = "The server is busy; please try again in a moment.";
 constexpr const char* ADDRESS_BUSY = "Too many new accounts from your address just now; please wait a moment and try again.";
 constexpr const char* HIDDEN_CHARACTERS = "Names may not hold control characters or invisible characters.";
-constexpr const char* HIDDEN_IN_MESSAGE = "Messages may not hold control characters or invisible characters.";
-constexpr const char* HIDDEN_IN_ANNOUNCEMENT = "Announcements may not hold control characters or invisible characters.";
 constexpr const char* HIDDEN_IN_ROOM_NAME = "Room names may not hold control characters or invisible characters.";
 constexpr const char* HIDDEN_IN_COMMENT = "Comments may not hold control characters or invisible characters.";
-constexpr const char* TOO_MANY_TRIES = "Too many wrong passwords; please wait a moment and try again.";
 // A login held back by the tries of others at its address is asked again this often, and
 // answered "busy" after this long.
 constexpr std::int64_t HELD_LOGIN_RETRY_MS = 50;
@@ -502,7 +481,7 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t hel
             _guesses.admit("server", _guessers(c, "server"), now, now + MAX_LOGIN_ANSWER_WAIT_MS);
         if (t.too_late) return _login_failed(c, login_slowed_text(t.due_ms - now));
         if (t.held) return held();
-        if (!t.admitted) return _login_failed(c, TOO_MANY_TRIES);
+        if (!t.admitted) return _login_failed(c, TOO_MANY_WRONG_PASSWORDS);
         server_ticket = t.id;
         due = std::max(due, t.due_ms);
     }
@@ -512,7 +491,7 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t hel
         if (server_ticket) _guesses.settle(server_ticket, false, now);
         if (t.too_late) return _login_failed(c, login_slowed_text(t.due_ms - now));
         if (t.held) return held();
-        return _login_failed(c, TOO_MANY_TRIES);
+        return _login_failed(c, TOO_MANY_WRONG_PASSWORDS);
     }
     due = std::max(due, t.due_ms);
     c.auth_pending = true;
@@ -592,7 +571,7 @@ void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool
     _by_name[fold_case(c.name)] = c.id;
     _send(c.id, OnlineMsgType::LOGIN_OK,
           Json{{"player_name", c.name}, {"display_name", c.name}, {"is_stealth", c.stealth}});
-    if (!_announcement.empty()) _send(c.id, OnlineMsgType::ANNOUNCEMENT, Json{{"message", _announcement}});
+    if (!_chat.announcement().empty()) _send(c.id, OnlineMsgType::ANNOUNCEMENT, Json{{"message", _chat.announcement()}});
     const std::string rooms = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
     _room_lists.sent(c.id, rooms.size(), _now());
     _send_bytes(c.id, rooms);
@@ -684,7 +663,7 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
 void BattleServerCore::_verify_own_password(Conn& c, std::string secret, std::string record,
                                             std::function<void(Conn&, bool)> rest) {
     const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(c.user_id), _guessers(c, "login"), _now());
-    if (!t.admitted) return _error(c.id, TOO_MANY_TRIES);
+    if (!t.admitted) return _error(c.id, TOO_MANY_WRONG_PASSWORDS);
     c.auth_pending = true;
     const ConnectionId id = c.id;
     _later(t.due_ms, id, [this, id, ticket = t.id, secret = std::move(secret), record = std::move(record),
@@ -827,109 +806,55 @@ void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
 
 // ---- Chat
 
-void BattleServerCore::_handle_chat(Conn& c, const Payload& p) {
-    const std::string channel = payload_text(p, "channel", std::string(ChatChannel::GLOBAL));
-    const std::string message = payload_text(p, "message");
-    const std::string body = trimmed(message);
-    if (body.empty()) return;
-    if (body.front() == '/') return _handle_command(c, body);
-    if (code_points(message) > static_cast<std::size_t>(_limits.max_chat_chars))
-        return _error(c.id, "Message too long (at most " + std::to_string(_limits.max_chat_chars) + " characters).");
-    // Others' screens show it: nothing in it may start a line or turn the text around it.
-    if (has_hidden_text_characters(body)) return _error(c.id, HIDDEN_IN_MESSAGE);
-    if (!c.chat.take(1.0, 5.0, _now())) return _error(c.id, "You are sending messages too fast.");
-
-    Json out = Json::object();
-    out["channel"] = channel;
-    out["message"] = body;
-    out["player_name"] = c.name;
-    out["timestamp"] = _wall_ms();
-    if (channel == ChatChannel::DM) {
-        const std::string target = payload_text(p, "target");
-        Conn* t = target.empty() ? nullptr : _online(target);
-        // A stealth user is offline to everybody else, here as in the lobby and friend lists.
-        if (!t || t->id == c.id || t->stealth)
-            return _error(c.id, (target.empty() ? std::string("Nobody") : target) + " is not online.");
-        out["target"] = t->name;
-        return _send(t->id, OnlineMsgType::CHAT, out);
-    }
-    if (channel == ChatChannel::ROOM) {
-        const Room* r = _room_of(c);
-        if (!r) return _error(c.id, "You are not in a room.");
-        return _room_broadcast(*r, OnlinePacket::build(OnlineMsgType::CHAT, out, r->id), c.id);
-    }
-    if (std::find(ChatChannel::ALL_CHANNELS.begin(), ChatChannel::ALL_CHANNELS.end(), channel) ==
-        ChatChannel::ALL_CHANNELS.end())
-        return _error(c.id, "Unknown chat channel.");
-    const std::string bytes = OnlinePacket::build(OnlineMsgType::CHAT, out);
-    for (const auto& [id, other] : _conns)
-        if (other.logged_in && id != c.id) _send_bytes(id, bytes);
+ChatDesk::Speaker BattleServerCore::_speaker(const Conn& c) {
+    ChatDesk::Speaker s;
+    s.id = c.id;
+    s.user_id = c.user_id;
+    s.name = c.name;
+    s.stealth = c.stealth;
+    s.in_room = c.room != 0;
+    if (const Room* r = _room_of(c)) s.room_id = r->id;
+    return s;
 }
 
-void BattleServerCore::_handle_command(Conn& c, const std::string& message) {
-    const std::size_t blank = message.find(' ');
-    const std::string word = QString::fromStdString(message.substr(0, blank)).toLower().toStdString();
-    const std::string rest = blank == std::string::npos ? std::string() : trimmed(message.substr(blank + 1));
-    if (word == "/login") {
-        // The password is never echoed, logged or kept.
-        if (_secrets.admin_password.empty()) {
-            _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-            return _error(c.id, "Administrator login is not enabled on this server.");
-        }
-        if (c.admin_attempts >= _limits.max_admin_attempts) return _error(c.id, "Too many administrator login attempts.");
-        if (c.auth_pending) return _error(c.id, "A request is already in progress.");
-        const GuessThrottle::Ticket t = _guesses.admit("admin", _guessers(c, "admin"), _now());
-        if (!t.admitted) {
-            _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-            return _error(c.id, TOO_MANY_TRIES);
-        }
-        c.auth_pending = true;
-        const ConnectionId id = c.id;
-        _later(t.due_ms, id, [this, ticket = t.id, given = rest](Conn* conn) {
-            if (!conn) return _guesses.settle(ticket, false, _now());
-            const bool ok = secret_matches(given, _secrets.admin_password);
-            _guesses.settle(ticket, !ok, _now());
-            conn->auth_pending = false;
-            if (!ok) {
-                ++conn->admin_attempts;
-                _send(conn->id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-                return _error(conn->id, text("online_wrong_password"));
-            }
-            conn->admin = true;
-            console_line("[Server] Administrator login: " + conn->user_id);
-            _send(conn->id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", true}});
-        });
-        return;
-    }
-    if (word == "/logout") {
-        c.admin = false;
-        return _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-    }
-    if (word == "/help") {
-        std::string help = "Commands: /login <password>, /logout";
-        if (c.admin) help += ", /announce [text], /kick <name>";
-        return _send(c.id, OnlineMsgType::CHAT,
-                     Json{{"channel", ChatChannel::SYSTEM}, {"message", help}, {"player_name", "Server"}, {"timestamp", _wall_ms()}});
-    }
-    if (word == "/announce" || word == "/kick") {
-        if (!c.admin) return _error(c.id, "Administrator rights are needed for " + word + ".");
-        if (word == "/announce") {
-            if (code_points(rest) > static_cast<std::size_t>(_limits.max_chat_chars)) return _error(c.id, "Announcement too long.");
-            if (has_hidden_text_characters(rest)) return _error(c.id, HIDDEN_IN_ANNOUNCEMENT);
-            _announcement = rest;
-            const std::string bytes = OnlinePacket::build(OnlineMsgType::ANNOUNCEMENT, Json{{"message", rest}});
-            for (const auto& [id, other] : _conns)
-                if (other.logged_in) _send_bytes(id, bytes);
-            return;
-        }
-        Conn* t = _online(rest);
-        if (!t || !t->room) return _error(c.id, rest + " is in no room.");
-        const std::string room_id = _rooms.count(t->room) ? _rooms.at(t->room).id : std::string();
-        _send(t->id, OnlineMsgType::ROOM_KICK, Json{{"reason", "Removed from the room by an administrator."}}, room_id);
-        _leave_room(*t);
-        return;
-    }
-    _error(c.id, "Unknown command: " + word.substr(0, 32));
+void BattleServerCore::chat_send(ConnectionId id, const std::string& bytes) { _send_bytes(id, bytes); }
+
+void BattleServerCore::chat_refuse(ConnectionId id, const std::string& message) { _error(id, message); }
+
+void BattleServerCore::chat_send_to_all(const std::string& bytes, ConnectionId except) {
+    for (const auto& [id, other] : _conns)
+        if (other.logged_in && id != except) _send_bytes(id, bytes);
+}
+
+void BattleServerCore::chat_send_to_room(ConnectionId member, const std::string& bytes) {
+    if (const Conn* c = _conn(member))
+        if (const Room* r = _room_of(*c)) _room_broadcast(*r, bytes, member);
+}
+
+std::optional<ChatDesk::Speaker> BattleServerCore::chat_online(std::string_view display_name) {
+    const Conn* c = _online(display_name);
+    if (!c) return std::nullopt;
+    return _speaker(*c);
+}
+
+void BattleServerCore::chat_remove_from_room(ConnectionId id) {
+    if (Conn* c = _conn(id)) _leave_room(*c);
+}
+
+void BattleServerCore::chat_check_admin_password(ConnectionId id, std::string given,
+                                                 std::function<void(ChatDesk::SecretCheck)> done) {
+    Conn& c = *_conn(id);
+    if (c.auth_pending) return done(ChatDesk::SecretCheck::PENDING);
+    const GuessThrottle::Ticket t = _guesses.admit("admin", _guessers(c, "admin"), _now());
+    if (!t.admitted) return done(ChatDesk::SecretCheck::THROTTLED);
+    c.auth_pending = true;
+    _later(t.due_ms, id, [this, ticket = t.id, given = std::move(given), done = std::move(done)](Conn* conn) {
+        if (!conn) return _guesses.settle(ticket, false, _now());
+        const bool ok = secret_matches(given, _secrets.admin_password);
+        _guesses.settle(ticket, !ok, _now());
+        conn->auth_pending = false;
+        done(ok ? ChatDesk::SecretCheck::MATCHED : ChatDesk::SecretCheck::WRONG);
+    });
 }
 
 // ---- Rooms
@@ -1087,7 +1012,7 @@ void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
     if (r.password_digest.empty()) return _join_room(c, r, spectator);
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
     const GuessThrottle::Ticket t = _guesses.admit("room:" + r.id, _guessers(c, "room"), _now());
-    if (!t.admitted) return _error(c.id, TOO_MANY_TRIES);
+    if (!t.admitted) return _error(c.id, TOO_MANY_WRONG_PASSWORDS);
     c.auth_pending = true;
     const std::uint64_t room = r.key;
     _later(t.due_ms, c.id, [this, ticket = t.id, room, spectator, given = sha256(payload_text(p.payload, "password"))](Conn* conn) {

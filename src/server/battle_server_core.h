@@ -7,6 +7,7 @@
 #include "server/battle_judge.h"
 #include "server/battle_scrambler.h"
 #include "server/change_allowance.h"
+#include "server/chat_desk.h"
 #include "server/friend_updates.h"
 #include "server/guess_throttle.h"
 #include "server/lobby_broadcast.h"
@@ -15,6 +16,7 @@
 #include "server/password_work.h"
 #include "server/registration_gate.h"
 #include "server/server_config.h"
+#include "server/token_bucket.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,13 +44,6 @@ public:
     virtual void close(ConnectionId id) = 0;
 };
 
-// A per-connection budget of so many packets per second with a burst.
-struct TokenBucket {
-    double tokens = 0;
-    std::int64_t at_ms = 0;
-    bool take(double rate, double burst, std::int64_t now_ms);
-};
-
 // The battle server's whole state and every rule it keeps: accounts and sessions, the
 // lobby, chat, friends, rooms with seats and spectators, random matches and battles. It
 // never touches a socket: the socket layer feeds it lines and connection events and calls
@@ -58,7 +53,7 @@ struct TokenBucket {
 // Every client input is checked here: the sender of every relayed packet is the sender's
 // own login, whatever the packet says; texts have length limits; a malformed or
 // unexpected packet gets an ERROR and changes nothing. One thread only.
-class BattleServerCore {
+class BattleServerCore : private ChatDesk::Host {
 public:
     // Password hashing goes to `work`, battle scrambles to `scrambler`; their answers must
     // arrive on this object's thread. Without a scrambler, scrambles are random moves made
@@ -119,14 +114,12 @@ private:
         int dropped_in_row = 0;
         std::int64_t last_rate_error_ms = -1'000'000;
         int failed_logins = 0;
-        int admin_attempts = 0;
         bool closing = false;
         bool auth_pending = false;  // a password is being checked or hashed for it
         bool logged_in = false;
         std::string user_id;
         std::string name;
         bool stealth = false;
-        bool admin = false;
         std::uint64_t login_seq = 0;
         std::uint64_t room = 0;  // 0: in no room
     };
@@ -179,8 +172,15 @@ private:
                       const std::string& server_password, const std::string& user_id, const std::string& secret,
                       bool stealth);
     void _handle_register(Conn& c, const Payload& p);
-    void _handle_chat(Conn& c, const Payload& p);
-    void _handle_command(Conn& c, const std::string& message);
+    ChatDesk::Speaker _speaker(const Conn& c);
+    void chat_send(ConnectionId id, const std::string& bytes) override;
+    void chat_refuse(ConnectionId id, const std::string& message) override;
+    void chat_send_to_all(const std::string& bytes, ConnectionId except) override;
+    void chat_send_to_room(ConnectionId member, const std::string& bytes) override;
+    std::optional<ChatDesk::Speaker> chat_online(std::string_view display_name) override;
+    void chat_remove_from_room(ConnectionId id) override;
+    void chat_check_admin_password(ConnectionId id, std::string given,
+                                   std::function<void(ChatDesk::SecretCheck)> done) override;
     void _handle_update_profile(Conn& c, const Payload& p);
     void _handle_stealth(Conn& c, const Payload& p);
     void _handle_change_password(Conn& c, const Payload& p);
@@ -280,7 +280,6 @@ private:
         std::function<void(Conn*)> run;
     };
     std::multimap<std::int64_t, Later> _later_queue;
-    std::string _announcement;
     std::uint64_t _login_serial = 0;
     std::uint64_t _room_serial = 0;
     bool _lobby_dirty = false;
@@ -290,6 +289,7 @@ private:
     FriendUpdates _friend_updates;
     ChangeAllowance _changes;
     std::int64_t _last_sweep_ms = 0;
+    ChatDesk _chat;
 };
 
 }  // namespace korvane
