@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -68,31 +67,9 @@ std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) 
     return std::nullopt;
 }
 
-// The values of a payload, counted up to a limit: reading a payload into records costs
-// its number of values (keyed ones worse), so a handler looks at the count first.
-std::size_t count_values(const OnlinePayload& v, std::size_t limit) {
-    std::size_t n = 1;
-    if (v.is_structured())
-        for (const auto& child : v) {
-            if (n > limit) break;
-            n += count_values(child, limit - std::min(limit, n));
-        }
-    return n;
-}
-
-// A player's settings: colours and key maps of six puzzle sizes, a few hundred values.
-constexpr std::size_t MAX_SETTINGS_VALUES = 4096;
-
 // The NFC form of a name from a packet. Text far longer than any name is left as it is (the
 // length check refuses it), so that a line of megabytes costs no normalisation.
 std::string name_nfc(const std::string& text) { return text.size() > 1024 ? text : nfc_name(text); }
-
-std::optional<std::uint64_t> room_key(std::string_view id) {
-    std::uint64_t key = 0;
-    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), key);
-    if (ec != std::errc() || end != id.data() + id.size() || key == 0) return std::nullopt;
-    return key;
-}
 
 }  // namespace
 
@@ -105,11 +82,12 @@ BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, A
                                    PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed,
                                    BattleScrambler* scrambler)
     : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed),
-      _scrambler(scrambler), _registrations(_limits, accounts),
+      _registrations(_limits, accounts),
       _lobby_states(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
       _room_lists(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms()),
       _friend_updates(_limits.friend_list_interval_ms),
       _changes(_limits.profile_changes_per_minute, _limits.profile_change_burst),
+      _rooms(_limits, clock, _stalls, _rng, scrambler, *this),
       _chat(_limits, !_secrets.admin_password.empty(), *this) {
     // Of the server's own iterations, as the records of new accounts; its secret matters
     // not, since a login of an unknown id fails whatever it matches.
@@ -282,7 +260,7 @@ void BattleServerCore::_drop(Conn& c) {
 
 void BattleServerCore::_end_session(Conn& c) {
     _queue.remove(c.id);
-    if (c.room) _leave_room(c);
+    if (_rooms.room_of(c.id)) _rooms.leave(c.id);
     if (!c.logged_in) return;
     const auto u = _by_user.find(fold_case(c.user_id));
     if (u != _by_user.end() && u->second == c.id) _by_user.erase(u);
@@ -309,7 +287,7 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
 
     if (type == OnlineMsgType::CHAT) return _chat.handle(_speaker(c), p.payload, _now(), _wall_ms());
     if (type == OnlineMsgType::ROOM_LIST) {
-        const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
+        const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list());
         _room_lists.sent(c.id, bytes.size(), _now());
         return _send_bytes(c.id, bytes);
     }
@@ -333,23 +311,25 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
                            type == OnlineMsgType::PLAYER_SETTINGS || type == OnlineMsgType::MOVE ||
                            type == OnlineMsgType::FINISH || type == OnlineMsgType::DNF;
     if (!room_type) return _error(c.id, "Unknown message type.");
-    Room* r = _room_of(c);
-    if (!r || (p.room_id && *p.room_id != r->id)) {
+    const std::uint64_t room = _rooms.room_of(c.id);
+    if (!room || (p.room_id && *p.room_id != _rooms.id(room))) {
         if (type == OnlineMsgType::ROOM_LEAVE || type == OnlineMsgType::MOVE || type == OnlineMsgType::FINISH ||
             type == OnlineMsgType::DNF || type == OnlineMsgType::PLAYER_SETTINGS)
             return;
         return _error(c.id, "You are not in that room.");
     }
-    if (type == OnlineMsgType::ROOM_LEAVE) return _leave_room(c);
-    if (type == OnlineMsgType::READY) return _handle_ready(c, true);
-    if (type == OnlineMsgType::UNREADY) return _handle_ready(c, false);
-    if (type == OnlineMsgType::SEAT_TAKE) return _handle_seat(c, true);
-    if (type == OnlineMsgType::SEAT_LEAVE) return _handle_seat(c, false);
-    if (type == OnlineMsgType::FORCE_START) return _handle_force_start(c);
-    if (type == OnlineMsgType::PLAYER_SETTINGS) return _handle_player_settings(c, p.payload);
-    if (type == OnlineMsgType::MOVE) return _handle_move(c, p.payload);
-    if (type == OnlineMsgType::FINISH) return _handle_finish(c, p.payload);
-    return _handle_dnf(c);
+    if (type == OnlineMsgType::ROOM_LEAVE) return _rooms.leave(c.id);
+    if (type == OnlineMsgType::DNF) return _rooms.judge(room).give_up(c.id);
+    std::string refusal;
+    if (type == OnlineMsgType::READY) refusal = _rooms.ready(c.id, true);
+    else if (type == OnlineMsgType::UNREADY) refusal = _rooms.ready(c.id, false);
+    else if (type == OnlineMsgType::SEAT_TAKE) refusal = _rooms.seat(c.id, true);
+    else if (type == OnlineMsgType::SEAT_LEAVE) refusal = _rooms.seat(c.id, false);
+    else if (type == OnlineMsgType::FORCE_START) refusal = _rooms.force_start(c.id);
+    else if (type == OnlineMsgType::PLAYER_SETTINGS) refusal = _rooms.player_settings(c.id, c.name, p.payload);
+    else if (type == OnlineMsgType::MOVE) refusal = _rooms.judge(room).move(c.id, p.payload);
+    else refusal = _rooms.judge(room).finish(c.id, p.payload);
+    if (!refusal.empty()) _error(c.id, refusal);
 }
 
 // ---- Accounts
@@ -572,7 +552,7 @@ void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool
     _send(c.id, OnlineMsgType::LOGIN_OK,
           Json{{"player_name", c.name}, {"display_name", c.name}, {"is_stealth", c.stealth}});
     if (!_chat.announcement().empty()) _send(c.id, OnlineMsgType::ANNOUNCEMENT, Json{{"message", _chat.announcement()}});
-    const std::string rooms = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
+    const std::string rooms = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list());
     _room_lists.sent(c.id, rooms.size(), _now());
     _send_bytes(c.id, rooms);
     _send_friend_list(c);
@@ -585,7 +565,7 @@ void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
     if (!valid_name(name, 1, static_cast<std::size_t>(_limits.max_name_chars)))
         return _error(c.id, "Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
     if (has_hidden_characters(name)) return _error(c.id, HIDDEN_CHARACTERS);
-    if (c.room) return _error(c.id, "Leave the room before changing your display name.");
+    if (_rooms.room_of(c.id)) return _error(c.id, "Leave the room before changing your display name.");
     if (name == c.name) return _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
     // Charged before the store is written: a refused rename costs nothing.
     if (!_take_change(c)) return;
@@ -704,9 +684,9 @@ BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id
         std::string room_name;
         if (online) {
             status = "lobby";
-            if (const auto r = _rooms.find(f->room); r != _rooms.end()) {
-                room_name = r->second.name;
-                status = r->second.judge->competing(f->id) ? "battling" : "in_room";
+            if (const std::uint64_t r = _rooms.room_of(f->id)) {
+                room_name = _rooms.name(r);
+                status = _rooms.competing(f->id) ? "battling" : "in_room";
             }
         }
         e["status"] = status;
@@ -812,8 +792,10 @@ ChatDesk::Speaker BattleServerCore::_speaker(const Conn& c) {
     s.user_id = c.user_id;
     s.name = c.name;
     s.stealth = c.stealth;
-    s.in_room = c.room != 0;
-    if (const Room* r = _room_of(c)) s.room_id = r->id;
+    if (const std::uint64_t r = _rooms.room_of(c.id)) {
+        s.in_room = true;
+        s.room_id = _rooms.id(r);
+    }
     return s;
 }
 
@@ -827,8 +809,7 @@ void BattleServerCore::chat_send_to_all(const std::string& bytes, ConnectionId e
 }
 
 void BattleServerCore::chat_send_to_room(ConnectionId member, const std::string& bytes) {
-    if (const Conn* c = _conn(member))
-        if (const Room* r = _room_of(*c)) _room_broadcast(*r, bytes, member);
+    if (const std::uint64_t r = _rooms.room_of(member)) _rooms.broadcast(r, bytes, member);
 }
 
 std::optional<ChatDesk::Speaker> BattleServerCore::chat_online(std::string_view display_name) {
@@ -838,7 +819,7 @@ std::optional<ChatDesk::Speaker> BattleServerCore::chat_online(std::string_view 
 }
 
 void BattleServerCore::chat_remove_from_room(ConnectionId id) {
-    if (Conn* c = _conn(id)) _leave_room(*c);
+    if (_conn(id)) _rooms.leave(id);
 }
 
 void BattleServerCore::chat_check_admin_password(ConnectionId id, std::string given,
@@ -859,103 +840,18 @@ void BattleServerCore::chat_check_admin_password(ConnectionId id, std::string gi
 
 // ---- Rooms
 
-BattleServerCore::Room* BattleServerCore::_room_of(const Conn& c) {
-    const auto it = _rooms.find(c.room);
-    return it == _rooms.end() ? nullptr : &it->second;
+void BattleServerCore::room_send(ConnectionId id, const std::string& bytes) { _send_bytes(id, bytes); }
+
+const std::string* BattleServerCore::room_member_name(ConnectionId id) const {
+    const auto it = _conns.find(id);
+    return it == _conns.end() ? nullptr : &it->second.name;
 }
 
-BattleServerCore::Member* BattleServerCore::_member(Room& r, ConnectionId id) {
-    const auto it = std::find_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == id; });
-    return it == r.members.end() ? nullptr : &*it;
-}
+void BattleServerCore::rooms_changed() { _rooms_dirty = true; }
 
-bool BattleServerCore::_in_battle(const Room& r) const {
-    return r.judge->running();
-}
-
-int BattleServerCore::_players(const Room& r) const {
-    return static_cast<int>(std::count_if(r.members.begin(), r.members.end(), [](const Member& m) { return !m.spectator; }));
-}
-
-int BattleServerCore::_seated(const Room& r) const {
-    return static_cast<int>(std::count_if(r.members.begin(), r.members.end(), [](const Member& m) { return m.seated; }));
-}
-
-BattleServerCore::Json BattleServerCore::_room_info(const Room& r) const {
-    RoomInfo info;
-    info.room_name = r.name;
-    info.cube_size = r.cube_size;
-    std::vector<const Member*> seated;
-    for (const Member& m : r.members) {
-        const auto it = _conns.find(m.conn);
-        if (it == _conns.end()) continue;
-        (m.spectator ? info.spectators : info.players).push_back(it->second.name);
-        if (m.seated) seated.push_back(&m);
-    }
-    std::stable_sort(seated.begin(), seated.end(), [](const auto* a, const auto* b) { return a->seat_seq < b->seat_seq; });
-    for (const Member* m : seated) {
-        const std::string& name = _conns.at(m->conn).name;
-        info.seated_list.push_back(name);
-        if (m->ready) info.ready_list.push_back(name);
-    }
-    if (const auto h = _conns.find(r.host); h != _conns.end()) info.host_name = h->second.name;
-    info.can_force_start = r.judge->phase() == RoomState::WAITING && seated.size() >= 2;
-    info.allow_spectators = r.allow_spectators;
-    return info.to_payload();
-}
-
-BattleServerCore::Json BattleServerCore::_room_list() const {
-    RoomList list;
-    for (const auto& [key, r] : _rooms) {
-        RoomListEntry e;
-        e.room_id = r.id;
-        e.room_name = r.name;
-        e.has_password = !r.password_digest.empty();
-        e.comment = r.comment;
-        e.cube_size = r.cube_size;
-        e.player_count = _players(r);
-        e.max_players = r.max_players;
-        e.spectator_count = static_cast<int>(r.members.size()) - e.player_count;
-        e.allow_spectators = r.allow_spectators;
-        e.state = static_cast<int>(r.judge->phase());
-        list.rooms.push_back(std::move(e));
-    }
-    return list.to_payload();
-}
-
-void BattleServerCore::_room_broadcast(const Room& r, const std::string& bytes, ConnectionId except) {
-    for (const Member& m : r.members)
-        if (m.conn != except) _send_bytes(m.conn, bytes);
-}
-
-void BattleServerCore::_room_update(const Room& r) {
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::ROOM_UPDATE, _room_info(r), r.id));
-}
-
-BattleServerCore::Room& BattleServerCore::_new_room(const std::string& name, const std::string& password,
-                                                    int max_players, int cube_size, const std::string& comment,
-                                                    bool allow_spectators) {
-    const std::uint64_t key = ++_room_serial;
-    Room& r = _rooms[key];
-    r.key = key;
-    r.id = std::to_string(key);
-    r.name = name;
-    r.password_digest = password.empty() ? std::string() : sha256(password);
-    r.comment = comment;
-    r.max_players = max_players;
-    r.cube_size = cube_size;
-    r.allow_spectators = allow_spectators;
-    BattleJudge::Hooks hooks;
-    hooks.broadcast = [this, &r](const std::string& bytes, ConnectionId except) { _room_broadcast(r, bytes, except); };
-    hooks.phase_changed = [this] { _rooms_dirty = true; };
-    hooks.ended = [this, &r] { _battle_ended(r); };
-    if (_scrambler)
-        hooks.ask_scramble = [this, key](int size, std::uint64_t battle) {
-            _scrambler->request(size, [this, key, battle](BattleScramble s) { _scramble_arrived(key, battle, std::move(s)); });
-        };
-    r.judge = std::make_unique<BattleJudge>(r.id, cube_size, _limits, _clock, _stalls, _rng, std::move(hooks));
-    _rooms_dirty = true;
-    return r;
+void BattleServerCore::_enter_room(const Conn& c, std::uint64_t room, bool spectator) {
+    _queue.remove(c.id);
+    _rooms.enter(c.id, room, spectator);
 }
 
 void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
@@ -977,194 +873,61 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
     if (!valid_cube_size(cube_size)) return _error(c.id, "Unknown puzzle.");
     if (static_cast<int>(_rooms.size()) >= _limits.max_rooms) return _error(c.id, "The server has too many rooms; try again later.");
     if (_queue.remove(c.id)) _send(c.id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "cancelled"}, {"queue_count", 0}});
-    if (c.room) _leave_room(c);
-    Room& r = _new_room(name, password, max_players, cube_size, comment, payload_bool(p, "allow_spectators", true));
-    r.host = c.id;
-    console_line("[Server] Room " + r.id + " created by " + c.user_id);
-    _enter_room(c, r, false);
-}
-
-void BattleServerCore::_enter_room(Conn& c, Room& r, bool spectator) {
-    Member m;
-    m.conn = c.id;
-    m.spectator = spectator;
-    if (!spectator && !_in_battle(r) && _seated(r) < r.max_players) {
-        m.seated = true;
-        m.seat_seq = r.next_seat++;
-    }
-    r.members.push_back(m);
-    c.room = r.key;
-    _queue.remove(c.id);
-    _room_update(r);
-    // The colours and key maps the others sent before this member came.
-    for (const Member& other : r.members)
-        if (other.conn != c.id && !other.settings.empty()) _send_bytes(c.id, other.settings);
-    _rooms_dirty = true;
+    if (_rooms.room_of(c.id)) _rooms.leave(c.id);
+    RoomTable::Spec spec;
+    spec.name = name;
+    spec.password_digest = password.empty() ? std::string() : sha256(password);
+    spec.comment = comment;
+    spec.max_players = max_players;
+    spec.cube_size = cube_size;
+    spec.allow_spectators = payload_bool(p, "allow_spectators", true);
+    const std::uint64_t room = _rooms.open(spec, c.id);
+    console_line("[Server] Room " + _rooms.id(room) + " created by " + c.user_id);
+    _enter_room(c, room, false);
 }
 
 void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
-    const std::optional<std::uint64_t> key = p.room_id ? room_key(*p.room_id) : std::nullopt;
-    const auto it = key ? _rooms.find(*key) : _rooms.end();
-    if (it == _rooms.end()) return _error(c.id, "Room not found.");
-    Room& r = it->second;
-    if (c.room == r.key) return _room_update(r);
+    const std::uint64_t room = p.room_id ? _rooms.find(*p.room_id) : 0;
+    if (!room) return _error(c.id, "Room not found.");
+    if (_rooms.room_of(c.id) == room) return _rooms.update(room);
     const bool spectator = payload_int32(p.payload, "role", 0) == static_cast<int>(PlayerRole::SPECTATOR);
-    if (r.password_digest.empty()) return _join_room(c, r, spectator);
+    if (!_rooms.has_password(room)) return _join_room(c, room, spectator);
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
-    const GuessThrottle::Ticket t = _guesses.admit("room:" + r.id, _guessers(c, "room"), _now());
+    const GuessThrottle::Ticket t = _guesses.admit("room:" + _rooms.id(room), _guessers(c, "room"), _now());
     if (!t.admitted) return _error(c.id, TOO_MANY_WRONG_PASSWORDS);
     c.auth_pending = true;
-    const std::uint64_t room = r.key;
     _later(t.due_ms, c.id, [this, ticket = t.id, room, spectator, given = sha256(payload_text(p.payload, "password"))](Conn* conn) {
-        const auto it = _rooms.find(room);
-        if (!conn || it == _rooms.end()) {
+        if (!conn || !_rooms.contains(room)) {
             _guesses.settle(ticket, false, _now());
             if (!conn) return;
             conn->auth_pending = false;
             return _error(conn->id, "Room not found.");
         }
-        const bool ok = PasswordHasher::constant_time_equals(given, it->second.password_digest);
+        const bool ok = _rooms.password_matches(room, given);
         _guesses.settle(ticket, !ok, _now());
         conn->auth_pending = false;
         if (!ok) return _error(conn->id, text("online_wrong_password"));
-        if (conn->room == room) return _room_update(it->second);
-        _join_room(*conn, it->second, spectator);
+        if (_rooms.room_of(conn->id) == room) return _rooms.update(room);
+        _join_room(*conn, room, spectator);
     });
 }
 
-void BattleServerCore::_join_room(Conn& c, Room& r, bool spectator) {
-    if (spectator) {
-        if (!r.allow_spectators) return _error(c.id, text("online_no_spectators"));
-        if (static_cast<int>(r.members.size()) - _players(r) >= _limits.max_spectators) return _error(c.id, text("online_room_full"));
-    } else if (_players(r) >= r.max_players) {
-        return _error(c.id, text("online_room_full"));
-    }
+void BattleServerCore::_join_room(Conn& c, std::uint64_t room, bool spectator) {
+    const std::string refusal = _rooms.may_join(room, spectator);
+    if (!refusal.empty()) return _error(c.id, refusal);
     if (_queue.remove(c.id)) _send(c.id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "cancelled"}, {"queue_count", 0}});
-    if (c.room) _leave_room(c);
-    _enter_room(c, r, spectator);
-}
-
-void BattleServerCore::_leave_room(Conn& c) {
-    const auto it = _rooms.find(c.room);
-    c.room = 0;
-    if (it == _rooms.end()) return;
-    Room& r = it->second;
-    r.judge->leave(c.id);
-    r.members.erase(std::remove_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == c.id; }),
-                    r.members.end());
-    _rooms_dirty = true;
-    if (r.members.empty()) {
-        _rooms.erase(it);
-        return;
-    }
-    if (r.host == c.id) {
-        const auto next = std::find_if(r.members.begin(), r.members.end(), [](const Member& m) { return !m.spectator; });
-        r.host = (next != r.members.end() ? *next : r.members.front()).conn;
-    }
-    _room_update(r);
-    r.judge->settle();
-}
-
-void BattleServerCore::_handle_seat(Conn& c, bool take) {
-    Room& r = *_room_of(c);
-    Member& m = *_member(r, c.id);
-    if (_in_battle(r)) return _error(c.id, "Seats do not change during a battle.");
-    if (take) {
-        if (m.seated) return _room_update(r);
-        if (m.spectator && _players(r) >= r.max_players) return _error(c.id, text("online_room_full"));
-        if (_seated(r) >= r.max_players) return _error(c.id, text("online_room_full"));
-        m.spectator = false;
-        m.seated = true;
-        m.seat_seq = r.next_seat++;
-    } else {
-        m.seated = false;
-        m.ready = false;
-    }
-    _room_update(r);
-    _rooms_dirty = true;
-    _maybe_auto_start(r);
-}
-
-void BattleServerCore::_handle_ready(Conn& c, bool ready) {
-    Room& r = *_room_of(c);
-    Member& m = *_member(r, c.id);
-    if (!m.seated) return _error(c.id, "Take a seat first.");
-    if (_in_battle(r)) return;
-    m.ready = ready;
-    _room_update(r);
-    _maybe_auto_start(r);
-}
-
-void BattleServerCore::_handle_force_start(Conn& c) {
-    Room& r = *_room_of(c);
-    if (r.host != c.id) return _error(c.id, "Only the host can start the battle.");
-    if (_in_battle(r)) return;
-    if (_seated(r) < 2) return _error(c.id, "At least two seated players are needed to start.");
-    _start_countdown(r);
-}
-
-void BattleServerCore::_maybe_auto_start(Room& r) {
-    if (_in_battle(r)) return;
-    const int seated = _seated(r);
-    const bool all_ready = std::all_of(r.members.begin(), r.members.end(), [](const Member& m) { return !m.seated || m.ready; });
-    // Every seat taken and everyone ready; with free seats the host decides.
-    if (seated >= 2 && seated == r.max_players && all_ready) _start_countdown(r);
-}
-
-void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
-    Room& r = *_room_of(c);
-    if (count_values(p, MAX_SETTINGS_VALUES) > MAX_SETTINGS_VALUES) return _error(c.id, "Player settings too large.");
-    PlayerSettings s = PlayerSettings::from_payload(p);
-    s.player_name = c.name;
-    std::string bytes = OnlinePacket::build(OnlineMsgType::PLAYER_SETTINGS, s.to_payload(), r.id);
-    if (bytes.size() > _limits.max_player_settings_bytes) return _error(c.id, "Player settings too large.");
-    _room_broadcast(r, bytes, c.id);
-    _member(r, c.id)->settings = std::move(bytes);
+    if (_rooms.room_of(c.id)) _rooms.leave(c.id);
+    _enter_room(c, room, spectator);
 }
 
 // ---- Battle
 
 void BattleServerCore::observe_loop() { _stalls.observe(_now()); }
 
-void BattleServerCore::_scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble) {
-    // A room that closed while its scramble was being made.
-    const auto it = _rooms.find(key);
-    if (it != _rooms.end()) it->second.judge->scramble_arrived(battle, std::move(scramble));
-}
-
-void BattleServerCore::_start_countdown(Room& r) {
-    r.auto_start_at = 0;
-    std::vector<const Member*> seated;
-    for (const Member& m : r.members)
-        if (m.seated) seated.push_back(&m);
-    std::stable_sort(seated.begin(), seated.end(), [](const auto* a, const auto* b) { return a->seat_seq < b->seat_seq; });
-    std::vector<BattleJudge::Entrant> entrants;
-    for (const Member* m : seated) entrants.push_back({m->conn, _conns.at(m->conn).name});
-    for (Member& m : r.members) m.ready = false;
-    r.judge->start(entrants);
-}
-
-void BattleServerCore::_battle_ended(Room& r) {
-    for (Member& m : r.members) m.ready = false;
-    _room_update(r);
-}
-
-void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
-    const std::string refusal = _room_of(c)->judge->move(c.id, p);
-    if (!refusal.empty()) _error(c.id, refusal);
-}
-
-void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
-    const std::string refusal = _room_of(c)->judge->finish(c.id, p);
-    if (!refusal.empty()) _error(c.id, refusal);
-}
-
-void BattleServerCore::_handle_dnf(Conn& c) { _room_of(c)->judge->give_up(c.id); }
-
 // ---- Matchmaking
 
 void BattleServerCore::_handle_matchmaking_join(Conn& c, const Payload& p) {
-    if (c.room) return _error(c.id, "Leave the room before asking for a random match.");
+    if (_rooms.room_of(c.id)) return _error(c.id, "Leave the room before asking for a random match.");
     if (const auto stages = p.find("stages"); stages != p.end() && stages->is_array() && stages->size() > MAX_STAGES)
         return _error(c.id, "Too many matchmaking stages.");
     const MatchmakingJoin join = MatchmakingJoin::from_payload(p);
@@ -1201,15 +964,17 @@ void BattleServerCore::_match_found(const MatchmakingQueue::Entry& a, const Matc
         for (Conn* c : {ca, cb}) _error(c->id, "The server has too many rooms; try again later.");
         return;
     }
-    Room& r = _new_room("Random Match", {}, 2, a.cube_size, ca->name + " vs " + cb->name, true);
-    r.host = ca->id;
+    RoomTable::Spec spec;
+    spec.name = "Random Match";
+    spec.comment = ca->name + " vs " + cb->name;
+    spec.max_players = 2;
+    spec.cube_size = a.cube_size;
+    const std::uint64_t room = _rooms.open(spec, ca->id);
     for (Conn* c : {ca, cb}) {
-        _send(c->id, OnlineMsgType::MATCHMAKING_FOUND, Json{{"room_id", r.id}});
-        _enter_room(*c, r, false);
+        _send(c->id, OnlineMsgType::MATCHMAKING_FOUND, Json{{"room_id", _rooms.id(room)}});
+        _enter_room(*c, room, false);
     }
-    for (Member& m : r.members) m.ready = true;
-    _room_update(r);
-    r.auto_start_at = _now() + _limits.match_start_delay_ms;
+    _rooms.start_at(room, _now() + _limits.match_start_delay_ms);
 }
 
 // ---- Timers
@@ -1217,18 +982,7 @@ void BattleServerCore::_match_found(const MatchmakingQueue::Entry& a, const Matc
 void BattleServerCore::tick() {
     _run_due();
     const std::int64_t now = _now();
-    std::vector<std::uint64_t> keys;
-    for (const auto& [key, r] : _rooms) keys.push_back(key);
-    for (const std::uint64_t key : keys) {
-        const auto it = _rooms.find(key);
-        if (it == _rooms.end()) continue;
-        Room& r = it->second;
-        if (r.auto_start_at && now >= r.auto_start_at && r.judge->phase() == RoomState::WAITING) {
-            r.auto_start_at = 0;
-            if (_seated(r) >= 2) _start_countdown(r);
-        }
-        r.judge->tick();
-    }
+    _rooms.tick(now);
 
     for (const auto& e : _queue.take_expired(now, _limits.match_timeout_ms))
         _send(e.connection, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "timeout"}, {"queue_count", 0}});
@@ -1287,8 +1041,8 @@ void BattleServerCore::_flush_lobby_lists() {
     if (_room_lists.pending()) {
         std::vector<ConnectionId> lobby;
         for (const auto& [id, c] : _conns)
-            if (c.logged_in && !c.closing && !c.room) lobby.push_back(id);
-        _room_lists.flush(now, lobby, [this] { return OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list()); }, send,
+            if (c.logged_in && !c.closing && !_rooms.room_of(id)) lobby.push_back(id);
+        _room_lists.flush(now, lobby, [this] { return OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list()); }, send,
                           MAX_LOBBY_BYTES_PER_TICK);
     }
 }

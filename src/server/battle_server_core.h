@@ -15,6 +15,7 @@
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
 #include "server/registration_gate.h"
+#include "server/room_table.h"
 #include "server/server_config.h"
 #include "server/token_bucket.h"
 
@@ -53,7 +54,7 @@ public:
 // Every client input is checked here: the sender of every relayed packet is the sender's
 // own login, whatever the packet says; texts have length limits; a malformed or
 // unexpected packet gets an ERROR and changes nothing. One thread only.
-class BattleServerCore : private ChatDesk::Host {
+class BattleServerCore : private ChatDesk::Host, private RoomTable::Host {
 public:
     // Password hashing goes to `work`, battle scrambles to `scrambler`; their answers must
     // arrive on this object's thread. Without a scrambler, scrambles are random moves made
@@ -121,32 +122,7 @@ private:
         std::string name;
         bool stealth = false;
         std::uint64_t login_seq = 0;
-        std::uint64_t room = 0;  // 0: in no room
     };
-    struct Member {
-        ConnectionId conn = 0;
-        bool spectator = false;
-        bool seated = false;
-        bool ready = false;
-        std::uint64_t seat_seq = 0;
-        std::string settings;  // the last PLAYER_SETTINGS packet, for members who join later
-    };
-    struct Room {
-        std::uint64_t key = 0;
-        std::string id;
-        std::string name;
-        std::string password_digest;  // SHA-256 of the password; empty for none
-        std::string comment;
-        int max_players = ONLINE_MAX_ROOM_PLAYERS;
-        int cube_size = 3;
-        bool allow_spectators = true;
-        ConnectionId host = 0;
-        std::vector<Member> members;
-        std::uint64_t next_seat = 1;
-        std::int64_t auto_start_at = 0;  // a matched room's countdown; 0 for none
-        std::unique_ptr<BattleJudge> judge;
-    };
-
     using Payload = OnlinePayload;
     using Json = nlohmann::ordered_json;
 
@@ -192,14 +168,7 @@ private:
     void _handle_friend_remove(Conn& c, const Payload& p);
     void _handle_room_create(Conn& c, const Payload& p);
     void _handle_room_join(Conn& c, const ReceivedPacket& p);
-    void _join_room(Conn& c, Room& r, bool spectator);
-    void _handle_seat(Conn& c, bool take);
-    void _handle_ready(Conn& c, bool ready);
-    void _handle_force_start(Conn& c);
-    void _handle_player_settings(Conn& c, const Payload& p);
-    void _handle_move(Conn& c, const Payload& p);
-    void _handle_finish(Conn& c, const Payload& p);
-    void _handle_dnf(Conn& c);
+    void _join_room(Conn& c, std::uint64_t room, bool spectator);
     void _handle_matchmaking_join(Conn& c, const Payload& p);
     void _handle_matchmaking_cancel(Conn& c);
 
@@ -212,26 +181,11 @@ private:
     void _end_session(Conn& c);
     Conn* _conn(ConnectionId id);
     Conn* _online(std::string_view display_name);
-    Room* _room_of(const Conn& c);
-    Member* _member(Room& r, ConnectionId id);
-
-    Room& _new_room(const std::string& name, const std::string& password, int max_players,
-                    int cube_size, const std::string& comment, bool allow_spectators);
-    void _enter_room(Conn& c, Room& r, bool spectator);
-    void _leave_room(Conn& c);
-    void _room_update(const Room& r);
-    void _room_broadcast(const Room& r, const std::string& bytes, ConnectionId except = 0);
-    Json _room_info(const Room& r) const;
-    Json _room_list() const;
-    bool _in_battle(const Room& r) const;
-    int _players(const Room& r) const;
-    int _seated(const Room& r) const;
-    void _maybe_auto_start(Room& r);
-    void _start_countdown(Room& r);
-    // Back to the room once the results are out: seats stay, readiness is asked again.
-    void _battle_ended(Room& r);
-    void _scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble);
-
+    // Puts the connection in a room; it leaves the matchmaking queue.
+    void _enter_room(const Conn& c, std::uint64_t room, bool spectator);
+    void room_send(ConnectionId id, const std::string& bytes) override;
+    const std::string* room_member_name(ConnectionId id) const override;
+    void rooms_changed() override;
     // The friends' entries of one pass, by folded user id: a much-followed user's entry is
     // built once for all its followers.
     using FriendEntries = std::unordered_map<std::string, Json>;
@@ -261,12 +215,10 @@ private:
     ServerOutbox& _out;
     const Clock& _clock;
     std::mt19937_64 _rng;
-    BattleScrambler* _scrambler;
 
     std::unordered_map<ConnectionId, Conn> _conns;
     std::unordered_map<std::string, ConnectionId> _by_user;  // folded user id
     std::unordered_map<std::string, ConnectionId> _by_name;  // folded display name
-    std::map<std::uint64_t, Room> _rooms;
     MatchmakingQueue _queue;
     RegistrationGate _registrations;
     GuessThrottle _guesses;
@@ -281,7 +233,6 @@ private:
     };
     std::multimap<std::int64_t, Later> _later_queue;
     std::uint64_t _login_serial = 0;
-    std::uint64_t _room_serial = 0;
     bool _lobby_dirty = false;
     bool _rooms_dirty = false;
     LobbyBroadcast _lobby_states;
@@ -289,6 +240,7 @@ private:
     FriendUpdates _friend_updates;
     ChangeAllowance _changes;
     std::int64_t _last_sweep_ms = 0;
+    RoomTable _rooms;
     ChatDesk _chat;
 };
 
