@@ -45,8 +45,9 @@ public:
     virtual void close(ConnectionId id) = 0;
 };
 
-// The battle server's whole state and every rule it keeps: accounts and sessions, the
-// lobby, chat, friends, rooms with seats and spectators, random matches and battles. It
+// The battle server: connections and sessions, accounts, the lobby, friends and random
+// matches, with chat (ChatDesk), the rooms (RoomTable) and each room's battles
+// (BattleJudge) kept by parts of their own that it builds and wires together. It
 // never touches a socket: the socket layer feeds it lines and connection events and calls
 // tick() a few times a second; it answers through the outbox. Time comes from the clock
 // and every random draw from its own seeded generator, so tests drive it step by step.
