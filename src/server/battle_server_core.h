@@ -112,7 +112,6 @@ private:
         std::int64_t opened_ms = 0;
         std::int64_t last_seen_ms = 0;
         TokenBucket packets;
-        TokenBucket chat;
         int dropped_in_row = 0;
         std::int64_t last_rate_error_ms = -1'000'000;
         int failed_logins = 0;
