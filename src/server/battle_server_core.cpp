@@ -3,17 +3,14 @@
 #include "core/console.h"
 #include "core/translation_manager.h"
 #include "protocol/online_payloads.h"
-#include "server/battle_ranking.h"
+#include "server/packet_text.h"
 #include "server/password_hasher.h"
-#include "server/solve_timing.h"
 #include "storage/account_names.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QString>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -23,32 +20,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Moves relayed as sent: a token of the puzzles' notations, printable ASCII without blanks.
-constexpr std::size_t MAX_MOVE_CHARS = 16;
-// Battle times sent by a client are milliseconds since t0 on its own clock; anything
-// beyond a day either way is nonsense and is replaced by the server's own reading.
-constexpr std::int64_t MAX_BATTLE_OFFSET_MS = 86'400'000;
 constexpr std::int64_t SWEEP_INTERVAL_MS = 1000;
-// How long after the countdown a battle waits for its scramble before it takes random
-// moves: an engine still building its tables right after the start may take this long.
-constexpr std::int64_t SCRAMBLE_WAIT_MS = 5000;
 constexpr std::size_t MAX_LISTED_USERS = 1000;
 constexpr std::size_t MAX_STAGES = 20;
-
-std::size_t code_points(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
-}
 
 bool has_control(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char ch) {
         const auto u = static_cast<unsigned char>(ch);
         return u < 0x20 || u == 0x7F;
     });
-}
-
-std::string trimmed(const std::string& text) {
-    return QString::fromStdString(text).trimmed().toStdString();
 }
 
 // A name or id: no control characters, no blanks at either end, 1..max characters.
@@ -70,11 +50,6 @@ bool secret_matches(std::string_view given, std::string_view expected) {
 
 bool valid_cube_size(int size) { return (size >= 2 && size <= 7) || size == -1 || size == -2 || size == -3; }
 
-bool valid_move(const std::string& move) {
-    if (move.empty() || move.size() > MAX_MOVE_CHARS) return false;
-    return std::all_of(move.begin(), move.end(), [](char ch) { return ch > 0x20 && ch < 0x7F && ch != '"'; });
-}
-
 // A whole number of the payload, or nothing when absent or of another type.
 std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) {
     const auto it = p.find(key);
@@ -92,64 +67,11 @@ std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) 
     return std::nullopt;
 }
 
-// The values of a payload, counted up to a limit: reading a payload into records costs
-// its number of values (keyed ones worse), so a handler looks at the count first.
-std::size_t count_values(const OnlinePayload& v, std::size_t limit) {
-    std::size_t n = 1;
-    if (v.is_structured())
-        for (const auto& child : v) {
-            if (n > limit) break;
-            n += count_values(child, limit - std::min(limit, n));
-        }
-    return n;
-}
-
-// A player's settings: colours and key maps of six puzzle sizes, a few hundred values.
-constexpr std::size_t MAX_SETTINGS_VALUES = 4096;
-
-// Whether a number of the payload, when present, lies within the protocol's whole numbers:
-// a signed 64-bit integer whose magnitude is one too (so not -2^63), or a finite value
-// below 2^63 either way. Values of other types are no numbers and pass.
-bool in_protocol_range(const OnlinePayload& p, std::string_view key) {
-    const auto it = p.find(key);
-    if (it == p.end()) return true;
-    if (it->is_number_unsigned())
-        return it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (it->is_number_integer()) return it->get<std::int64_t>() != std::numeric_limits<std::int64_t>::min();
-    if (it->is_number_float()) {
-        const double v = it->get<double>();
-        return std::isfinite(v) && std::fabs(v) < 9.2e18;
-    }
-    return true;
-}
-
 // The NFC form of a name from a packet. Text far longer than any name is left as it is (the
 // length check refuses it), so that a line of megabytes costs no normalisation.
 std::string name_nfc(const std::string& text) { return text.size() > 1024 ? text : nfc_name(text); }
 
-// |t| > limit without taking |t|, which is undefined for the lowest int64.
-bool beyond(std::int64_t t, std::int64_t limit) { return t < -limit || t > limit; }
-
-std::optional<std::uint64_t> room_key(std::string_view id) {
-    std::uint64_t key = 0;
-    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), key);
-    if (ec != std::errc() || end != id.data() + id.size() || key == 0) return std::nullopt;
-    return key;
-}
-
 }  // namespace
-
-bool TokenBucket::take(double rate, double burst, std::int64_t now_ms) {
-    if (at_ms == 0 && tokens == 0) {
-        tokens = burst;
-    } else {
-        tokens = std::min(burst, tokens + rate * static_cast<double>(std::max<std::int64_t>(0, now_ms - at_ms)) / 1000.0);
-    }
-    at_ms = now_ms;
-    if (tokens < 1.0) return false;
-    tokens -= 1.0;
-    return true;
-}
 
 std::string BattleServerCore::text(std::string_view key) {
     if (const char* t = TranslationManager::lookup("en", key)) return t;
@@ -160,11 +82,13 @@ BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, A
                                    PasswordWork& work, ServerOutbox& out, const Clock& clock, std::uint64_t seed,
                                    BattleScrambler* scrambler)
     : _limits(limits), _secrets(std::move(secrets)), _accounts(accounts), _work(work), _out(out), _clock(clock), _rng(seed),
-      _scrambler(scrambler), _registrations(_limits, accounts),
+      _registrations(_limits, accounts),
       _lobby_states(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms(), &_list_pacing),
       _room_lists(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms(), &_list_pacing),
       _friend_updates(_limits.friend_list_interval_ms),
-      _changes(_limits.profile_changes_per_minute, _limits.profile_change_burst) {
+      _changes(_limits.profile_changes_per_minute, _limits.profile_change_burst),
+      _rooms(_limits, clock, _stalls, _rng, scrambler, *this),
+      _chat(_limits, !_secrets.admin_password.empty(), *this) {
     // Of the server's own iterations, as the records of new accounts; its secret matters
     // not, since a login of an unknown id fails whatever it matches.
     _dummy_record = PasswordHasher::make_record(std::to_string(_rng()), _limits.hash_iterations);
@@ -182,6 +106,7 @@ void BattleServerCore::connection_opened(ConnectionId id, std::string address) {
     c.id = id;
     c.address = address.empty() ? "#" + std::to_string(id) : std::move(address);
     c.opened_ms = c.last_seen_ms = _now();
+    _chat.forget(id);
     _conns[id] = std::move(c);
 }
 
@@ -189,6 +114,7 @@ void BattleServerCore::connection_closed(ConnectionId id) {
     Conn* c = _conn(id);
     if (!c) return;
     _end_session(*c);
+    _chat.forget(id);
     _conns.erase(id);
 }
 
@@ -334,7 +260,7 @@ void BattleServerCore::_drop(Conn& c) {
 
 void BattleServerCore::_end_session(Conn& c) {
     _queue.remove(c.id);
-    if (c.room) _leave_room(c);
+    if (_rooms.room_of(c.id)) _rooms.leave(c.id);
     if (!c.logged_in) return;
     const auto u = _by_user.find(fold_case(c.user_id));
     if (u != _by_user.end() && u->second == c.id) _by_user.erase(u);
@@ -359,9 +285,9 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
     if (type == OnlineMsgType::LOGOUT) return _drop(c);
     if (!c.logged_in) return _error(c.id, "Please log in first.");
 
-    if (type == OnlineMsgType::CHAT) return _handle_chat(c, p.payload);
+    if (type == OnlineMsgType::CHAT) return _chat.handle(_speaker(c), p.payload, _now(), _wall_ms());
     if (type == OnlineMsgType::ROOM_LIST) {
-        const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
+        const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list());
         _room_lists.sent(c.id, bytes.size(), _now());
         return _send_bytes(c.id, bytes);
     }
@@ -385,23 +311,25 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
                            type == OnlineMsgType::PLAYER_SETTINGS || type == OnlineMsgType::MOVE ||
                            type == OnlineMsgType::FINISH || type == OnlineMsgType::DNF;
     if (!room_type) return _error(c.id, "Unknown message type.");
-    Room* r = _room_of(c);
-    if (!r || (p.room_id && *p.room_id != r->id)) {
+    const std::uint64_t room = _rooms.room_of(c.id);
+    if (!room || (p.room_id && *p.room_id != _rooms.id(room))) {
         if (type == OnlineMsgType::ROOM_LEAVE || type == OnlineMsgType::MOVE || type == OnlineMsgType::FINISH ||
             type == OnlineMsgType::DNF || type == OnlineMsgType::PLAYER_SETTINGS)
             return;
         return _error(c.id, "You are not in that room.");
     }
-    if (type == OnlineMsgType::ROOM_LEAVE) return _leave_room(c);
-    if (type == OnlineMsgType::READY) return _handle_ready(c, true);
-    if (type == OnlineMsgType::UNREADY) return _handle_ready(c, false);
-    if (type == OnlineMsgType::SEAT_TAKE) return _handle_seat(c, true);
-    if (type == OnlineMsgType::SEAT_LEAVE) return _handle_seat(c, false);
-    if (type == OnlineMsgType::FORCE_START) return _handle_force_start(c);
-    if (type == OnlineMsgType::PLAYER_SETTINGS) return _handle_player_settings(c, p.payload);
-    if (type == OnlineMsgType::MOVE) return _handle_move(c, p.payload);
-    if (type == OnlineMsgType::FINISH) return _handle_finish(c, p.payload);
-    return _handle_dnf(c);
+    if (type == OnlineMsgType::ROOM_LEAVE) return _rooms.leave(c.id);
+    if (type == OnlineMsgType::DNF) return _rooms.judge(room).give_up(c.id);
+    std::string refusal;
+    if (type == OnlineMsgType::READY) refusal = _rooms.ready(c.id, true);
+    else if (type == OnlineMsgType::UNREADY) refusal = _rooms.ready(c.id, false);
+    else if (type == OnlineMsgType::SEAT_TAKE) refusal = _rooms.seat(c.id, true);
+    else if (type == OnlineMsgType::SEAT_LEAVE) refusal = _rooms.seat(c.id, false);
+    else if (type == OnlineMsgType::FORCE_START) refusal = _rooms.force_start(c.id);
+    else if (type == OnlineMsgType::PLAYER_SETTINGS) refusal = _rooms.player_settings(c.id, c.name, p.payload);
+    else if (type == OnlineMsgType::MOVE) refusal = _rooms.judge(room).move(c.id, p.payload);
+    else refusal = _rooms.judge(room).finish(c.id, p.payload);
+    if (!refusal.empty()) _error(c.id, refusal);
 }
 
 // ---- Accounts
@@ -410,11 +338,8 @@ namespace {
 constexpr const char* BUSY = "The server is busy; please try again in a moment.";
 constexpr const char* ADDRESS_BUSY = "Too many new accounts from your address just now; please wait a moment and try again.";
 constexpr const char* HIDDEN_CHARACTERS = "Names may not hold control characters or invisible characters.";
-constexpr const char* HIDDEN_IN_MESSAGE = "Messages may not hold control characters or invisible characters.";
-constexpr const char* HIDDEN_IN_ANNOUNCEMENT = "Announcements may not hold control characters or invisible characters.";
 constexpr const char* HIDDEN_IN_ROOM_NAME = "Room names may not hold control characters or invisible characters.";
 constexpr const char* HIDDEN_IN_COMMENT = "Comments may not hold control characters or invisible characters.";
-constexpr const char* TOO_MANY_TRIES = "Too many wrong passwords; please wait a moment and try again.";
 // A login held back by the tries of others at its address is asked again this often, and
 // answered "busy" after this long.
 constexpr std::int64_t HELD_LOGIN_RETRY_MS = 50;
@@ -536,7 +461,7 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t hel
             _guesses.admit("server", _guessers(c, "server"), now, now + MAX_LOGIN_ANSWER_WAIT_MS);
         if (t.too_late) return _login_failed(c, login_slowed_text(t.due_ms - now));
         if (t.held) return held();
-        if (!t.admitted) return _login_failed(c, TOO_MANY_TRIES);
+        if (!t.admitted) return _login_failed(c, TOO_MANY_WRONG_PASSWORDS);
         server_ticket = t.id;
         due = std::max(due, t.due_ms);
     }
@@ -546,7 +471,7 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t hel
         if (server_ticket) _guesses.settle(server_ticket, false, now);
         if (t.too_late) return _login_failed(c, login_slowed_text(t.due_ms - now));
         if (t.held) return held();
-        return _login_failed(c, TOO_MANY_TRIES);
+        return _login_failed(c, TOO_MANY_WRONG_PASSWORDS);
     }
     due = std::max(due, t.due_ms);
     c.auth_pending = true;
@@ -626,8 +551,8 @@ void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool
     _by_name[fold_case(c.name)] = c.id;
     _send(c.id, OnlineMsgType::LOGIN_OK,
           Json{{"player_name", c.name}, {"display_name", c.name}, {"is_stealth", c.stealth}});
-    if (!_announcement.empty()) _send(c.id, OnlineMsgType::ANNOUNCEMENT, Json{{"message", _announcement}});
-    const std::string rooms = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list());
+    if (!_chat.announcement().empty()) _send(c.id, OnlineMsgType::ANNOUNCEMENT, Json{{"message", _chat.announcement()}});
+    const std::string rooms = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list());
     _room_lists.sent(c.id, rooms.size(), _now());
     _send_bytes(c.id, rooms);
     _send_friend_list(c);
@@ -640,7 +565,7 @@ void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
     if (!valid_name(name, 1, static_cast<std::size_t>(_limits.max_name_chars)))
         return _error(c.id, "Display name must be 1 to " + std::to_string(_limits.max_name_chars) + " characters.");
     if (has_hidden_characters(name)) return _error(c.id, HIDDEN_CHARACTERS);
-    if (c.room) return _error(c.id, "Leave the room before changing your display name.");
+    if (_rooms.room_of(c.id)) return _error(c.id, "Leave the room before changing your display name.");
     if (name == c.name) return _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
     // Charged before the store is written: a refused rename costs nothing.
     if (!_take_change(c)) return;
@@ -718,7 +643,7 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
 void BattleServerCore::_verify_own_password(Conn& c, std::string secret, std::string record,
                                             std::function<void(Conn&, bool)> rest) {
     const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(c.user_id), _guessers(c, "login"), _now());
-    if (!t.admitted) return _error(c.id, TOO_MANY_TRIES);
+    if (!t.admitted) return _error(c.id, TOO_MANY_WRONG_PASSWORDS);
     c.auth_pending = true;
     const ConnectionId id = c.id;
     _later(t.due_ms, id, [this, id, ticket = t.id, secret = std::move(secret), record = std::move(record),
@@ -759,12 +684,9 @@ BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id
         std::string room_name;
         if (online) {
             status = "lobby";
-            if (const auto r = _rooms.find(f->room); r != _rooms.end()) {
-                room_name = r->second.name;
-                const auto& comps = r->second.competitors;
-                const bool battling = _in_battle(r->second) &&
-                                      std::any_of(comps.begin(), comps.end(), [&](const Competitor& k) { return k.conn == f->id; });
-                status = battling ? "battling" : "in_room";
+            if (const std::uint64_t r = _rooms.room_of(f->id)) {
+                room_name = _rooms.name(r);
+                status = _rooms.competing(f->id) ? "battling" : "in_room";
             }
         }
         e["status"] = status;
@@ -864,206 +786,72 @@ void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
 
 // ---- Chat
 
-void BattleServerCore::_handle_chat(Conn& c, const Payload& p) {
-    const std::string channel = payload_text(p, "channel", std::string(ChatChannel::GLOBAL));
-    const std::string message = payload_text(p, "message");
-    const std::string body = trimmed(message);
-    if (body.empty()) return;
-    if (body.front() == '/') return _handle_command(c, body);
-    if (code_points(message) > static_cast<std::size_t>(_limits.max_chat_chars))
-        return _error(c.id, "Message too long (at most " + std::to_string(_limits.max_chat_chars) + " characters).");
-    // Others' screens show it: nothing in it may start a line or turn the text around it.
-    if (has_hidden_text_characters(body)) return _error(c.id, HIDDEN_IN_MESSAGE);
-    if (!c.chat.take(1.0, 5.0, _now())) return _error(c.id, "You are sending messages too fast.");
-
-    Json out = Json::object();
-    out["channel"] = channel;
-    out["message"] = body;
-    out["player_name"] = c.name;
-    out["timestamp"] = _wall_ms();
-    if (channel == ChatChannel::DM) {
-        const std::string target = payload_text(p, "target");
-        Conn* t = target.empty() ? nullptr : _online(target);
-        // A stealth user is offline to everybody else, here as in the lobby and friend lists.
-        if (!t || t->id == c.id || t->stealth)
-            return _error(c.id, (target.empty() ? std::string("Nobody") : target) + " is not online.");
-        out["target"] = t->name;
-        return _send(t->id, OnlineMsgType::CHAT, out);
+ChatDesk::Speaker BattleServerCore::_speaker(const Conn& c) {
+    ChatDesk::Speaker s;
+    s.id = c.id;
+    s.user_id = c.user_id;
+    s.name = c.name;
+    s.stealth = c.stealth;
+    if (const std::uint64_t r = _rooms.room_of(c.id)) {
+        s.in_room = true;
+        s.room_id = _rooms.id(r);
     }
-    if (channel == ChatChannel::ROOM) {
-        const Room* r = _room_of(c);
-        if (!r) return _error(c.id, "You are not in a room.");
-        return _room_broadcast(*r, OnlinePacket::build(OnlineMsgType::CHAT, out, r->id), c.id);
-    }
-    if (std::find(ChatChannel::ALL_CHANNELS.begin(), ChatChannel::ALL_CHANNELS.end(), channel) ==
-        ChatChannel::ALL_CHANNELS.end())
-        return _error(c.id, "Unknown chat channel.");
-    const std::string bytes = OnlinePacket::build(OnlineMsgType::CHAT, out);
-    for (const auto& [id, other] : _conns)
-        if (other.logged_in && id != c.id) _send_bytes(id, bytes);
+    return s;
 }
 
-void BattleServerCore::_handle_command(Conn& c, const std::string& message) {
-    const std::size_t blank = message.find(' ');
-    const std::string word = QString::fromStdString(message.substr(0, blank)).toLower().toStdString();
-    const std::string rest = blank == std::string::npos ? std::string() : trimmed(message.substr(blank + 1));
-    if (word == "/login") {
-        // The password is never echoed, logged or kept.
-        if (_secrets.admin_password.empty()) {
-            _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-            return _error(c.id, "Administrator login is not enabled on this server.");
-        }
-        if (c.admin_attempts >= _limits.max_admin_attempts) return _error(c.id, "Too many administrator login attempts.");
-        if (c.auth_pending) return _error(c.id, "A request is already in progress.");
-        const GuessThrottle::Ticket t = _guesses.admit("admin", _guessers(c, "admin"), _now());
-        if (!t.admitted) {
-            _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-            return _error(c.id, TOO_MANY_TRIES);
-        }
-        c.auth_pending = true;
-        const ConnectionId id = c.id;
-        _later(t.due_ms, id, [this, ticket = t.id, given = rest](Conn* conn) {
-            if (!conn) return _guesses.settle(ticket, false, _now());
-            const bool ok = secret_matches(given, _secrets.admin_password);
-            _guesses.settle(ticket, !ok, _now());
-            conn->auth_pending = false;
-            if (!ok) {
-                ++conn->admin_attempts;
-                _send(conn->id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-                return _error(conn->id, text("online_wrong_password"));
-            }
-            conn->admin = true;
-            console_line("[Server] Administrator login: " + conn->user_id);
-            _send(conn->id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", true}});
-        });
-        return;
-    }
-    if (word == "/logout") {
-        c.admin = false;
-        return _send(c.id, OnlineMsgType::ADMIN_STATUS, Json{{"is_admin", false}});
-    }
-    if (word == "/help") {
-        std::string help = "Commands: /login <password>, /logout";
-        if (c.admin) help += ", /announce [text], /kick <name>";
-        return _send(c.id, OnlineMsgType::CHAT,
-                     Json{{"channel", ChatChannel::SYSTEM}, {"message", help}, {"player_name", "Server"}, {"timestamp", _wall_ms()}});
-    }
-    if (word == "/announce" || word == "/kick") {
-        if (!c.admin) return _error(c.id, "Administrator rights are needed for " + word + ".");
-        if (word == "/announce") {
-            if (code_points(rest) > static_cast<std::size_t>(_limits.max_chat_chars)) return _error(c.id, "Announcement too long.");
-            if (has_hidden_text_characters(rest)) return _error(c.id, HIDDEN_IN_ANNOUNCEMENT);
-            _announcement = rest;
-            const std::string bytes = OnlinePacket::build(OnlineMsgType::ANNOUNCEMENT, Json{{"message", rest}});
-            for (const auto& [id, other] : _conns)
-                if (other.logged_in) _send_bytes(id, bytes);
-            return;
-        }
-        Conn* t = _online(rest);
-        if (!t || !t->room) return _error(c.id, rest + " is in no room.");
-        const std::string room_id = _rooms.count(t->room) ? _rooms.at(t->room).id : std::string();
-        _send(t->id, OnlineMsgType::ROOM_KICK, Json{{"reason", "Removed from the room by an administrator."}}, room_id);
-        _leave_room(*t);
-        return;
-    }
-    _error(c.id, "Unknown command: " + word.substr(0, 32));
+void BattleServerCore::chat_send(ConnectionId id, const std::string& bytes) { _send_bytes(id, bytes); }
+
+void BattleServerCore::chat_refuse(ConnectionId id, const std::string& message) { _error(id, message); }
+
+void BattleServerCore::chat_send_to_all(const std::string& bytes, ConnectionId except) {
+    for (const auto& [id, other] : _conns)
+        if (other.logged_in && id != except) _send_bytes(id, bytes);
+}
+
+void BattleServerCore::chat_send_to_room(ConnectionId member, const std::string& bytes) {
+    if (const std::uint64_t r = _rooms.room_of(member)) _rooms.broadcast(r, bytes, member);
+}
+
+std::optional<ChatDesk::Speaker> BattleServerCore::chat_online(std::string_view display_name) {
+    const Conn* c = _online(display_name);
+    if (!c) return std::nullopt;
+    return _speaker(*c);
+}
+
+void BattleServerCore::chat_remove_from_room(ConnectionId id) {
+    if (_conn(id)) _rooms.leave(id);
+}
+
+void BattleServerCore::chat_check_admin_password(ConnectionId id, std::string given,
+                                                 std::function<void(ChatDesk::SecretCheck)> done) {
+    Conn& c = *_conn(id);
+    if (c.auth_pending) return done(ChatDesk::SecretCheck::PENDING);
+    const GuessThrottle::Ticket t = _guesses.admit("admin", _guessers(c, "admin"), _now());
+    if (!t.admitted) return done(ChatDesk::SecretCheck::THROTTLED);
+    c.auth_pending = true;
+    _later(t.due_ms, id, [this, ticket = t.id, given = std::move(given), done = std::move(done)](Conn* conn) {
+        if (!conn) return _guesses.settle(ticket, false, _now());
+        const bool ok = secret_matches(given, _secrets.admin_password);
+        _guesses.settle(ticket, !ok, _now());
+        conn->auth_pending = false;
+        done(ok ? ChatDesk::SecretCheck::MATCHED : ChatDesk::SecretCheck::WRONG);
+    });
 }
 
 // ---- Rooms
 
-BattleServerCore::Room* BattleServerCore::_room_of(const Conn& c) {
-    const auto it = _rooms.find(c.room);
-    return it == _rooms.end() ? nullptr : &it->second;
+void BattleServerCore::room_send(ConnectionId id, const std::string& bytes) { _send_bytes(id, bytes); }
+
+const std::string* BattleServerCore::room_member_name(ConnectionId id) const {
+    const auto it = _conns.find(id);
+    return it == _conns.end() ? nullptr : &it->second.name;
 }
 
-BattleServerCore::Member* BattleServerCore::_member(Room& r, ConnectionId id) {
-    const auto it = std::find_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == id; });
-    return it == r.members.end() ? nullptr : &*it;
-}
+void BattleServerCore::rooms_changed() { _rooms_dirty = true; }
 
-BattleServerCore::Competitor* BattleServerCore::_competitor(Room& r, ConnectionId id) {
-    const auto it = std::find_if(r.competitors.begin(), r.competitors.end(), [&](const Competitor& k) { return k.conn == id; });
-    return it == r.competitors.end() ? nullptr : &*it;
-}
-
-bool BattleServerCore::_in_battle(const Room& r) const {
-    return r.state == RoomState::COUNTDOWN || r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING;
-}
-
-int BattleServerCore::_players(const Room& r) const {
-    return static_cast<int>(std::count_if(r.members.begin(), r.members.end(), [](const Member& m) { return !m.spectator; }));
-}
-
-int BattleServerCore::_seated(const Room& r) const {
-    return static_cast<int>(std::count_if(r.members.begin(), r.members.end(), [](const Member& m) { return m.seated; }));
-}
-
-BattleServerCore::Json BattleServerCore::_room_info(const Room& r) const {
-    RoomInfo info;
-    info.room_name = r.name;
-    info.cube_size = r.cube_size;
-    std::vector<const Member*> seated;
-    for (const Member& m : r.members) {
-        const auto it = _conns.find(m.conn);
-        if (it == _conns.end()) continue;
-        (m.spectator ? info.spectators : info.players).push_back(it->second.name);
-        if (m.seated) seated.push_back(&m);
-    }
-    std::stable_sort(seated.begin(), seated.end(), [](const auto* a, const auto* b) { return a->seat_seq < b->seat_seq; });
-    for (const Member* m : seated) {
-        const std::string& name = _conns.at(m->conn).name;
-        info.seated_list.push_back(name);
-        if (m->ready) info.ready_list.push_back(name);
-    }
-    if (const auto h = _conns.find(r.host); h != _conns.end()) info.host_name = h->second.name;
-    info.can_force_start = r.state == RoomState::WAITING && seated.size() >= 2;
-    info.allow_spectators = r.allow_spectators;
-    return info.to_payload();
-}
-
-BattleServerCore::Json BattleServerCore::_room_list() const {
-    RoomList list;
-    for (const auto& [key, r] : _rooms) {
-        RoomListEntry e;
-        e.room_id = r.id;
-        e.room_name = r.name;
-        e.has_password = !r.password_digest.empty();
-        e.comment = r.comment;
-        e.cube_size = r.cube_size;
-        e.player_count = _players(r);
-        e.max_players = r.max_players;
-        e.spectator_count = static_cast<int>(r.members.size()) - e.player_count;
-        e.allow_spectators = r.allow_spectators;
-        e.state = static_cast<int>(r.state);
-        list.rooms.push_back(std::move(e));
-    }
-    return list.to_payload();
-}
-
-void BattleServerCore::_room_broadcast(const Room& r, const std::string& bytes, ConnectionId except) {
-    for (const Member& m : r.members)
-        if (m.conn != except) _send_bytes(m.conn, bytes);
-}
-
-void BattleServerCore::_room_update(const Room& r) {
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::ROOM_UPDATE, _room_info(r), r.id));
-}
-
-BattleServerCore::Room& BattleServerCore::_new_room(const std::string& name, const std::string& password,
-                                                    int max_players, int cube_size, const std::string& comment,
-                                                    bool allow_spectators) {
-    const std::uint64_t key = ++_room_serial;
-    Room& r = _rooms[key];
-    r.key = key;
-    r.id = std::to_string(key);
-    r.name = name;
-    r.password_digest = password.empty() ? std::string() : sha256(password);
-    r.comment = comment;
-    r.max_players = max_players;
-    r.cube_size = cube_size;
-    r.allow_spectators = allow_spectators;
-    _rooms_dirty = true;
-    return r;
+void BattleServerCore::_enter_room(const Conn& c, std::uint64_t room, bool spectator) {
+    _queue.remove(c.id);
+    _rooms.enter(c.id, room, spectator);
 }
 
 void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
@@ -1085,327 +873,61 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
     if (!valid_cube_size(cube_size)) return _error(c.id, "Unknown puzzle.");
     if (static_cast<int>(_rooms.size()) >= _limits.max_rooms) return _error(c.id, "The server has too many rooms; try again later.");
     if (_queue.remove(c.id)) _send(c.id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "cancelled"}, {"queue_count", 0}});
-    if (c.room) _leave_room(c);
-    Room& r = _new_room(name, password, max_players, cube_size, comment, payload_bool(p, "allow_spectators", true));
-    r.host = c.id;
-    console_line("[Server] Room " + r.id + " created by " + c.user_id);
-    _enter_room(c, r, false);
-}
-
-void BattleServerCore::_enter_room(Conn& c, Room& r, bool spectator) {
-    Member m;
-    m.conn = c.id;
-    m.spectator = spectator;
-    if (!spectator && !_in_battle(r) && _seated(r) < r.max_players) {
-        m.seated = true;
-        m.seat_seq = r.next_seat++;
-    }
-    r.members.push_back(m);
-    c.room = r.key;
-    _queue.remove(c.id);
-    _room_update(r);
-    // The colours and key maps the others sent before this member came.
-    for (const Member& other : r.members)
-        if (other.conn != c.id && !other.settings.empty()) _send_bytes(c.id, other.settings);
-    _rooms_dirty = true;
+    if (_rooms.room_of(c.id)) _rooms.leave(c.id);
+    RoomTable::Spec spec;
+    spec.name = name;
+    spec.password_digest = password.empty() ? std::string() : sha256(password);
+    spec.comment = comment;
+    spec.max_players = max_players;
+    spec.cube_size = cube_size;
+    spec.allow_spectators = payload_bool(p, "allow_spectators", true);
+    const std::uint64_t room = _rooms.open(spec, c.id);
+    console_line("[Server] Room " + _rooms.id(room) + " created by " + c.user_id);
+    _enter_room(c, room, false);
 }
 
 void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
-    const std::optional<std::uint64_t> key = p.room_id ? room_key(*p.room_id) : std::nullopt;
-    const auto it = key ? _rooms.find(*key) : _rooms.end();
-    if (it == _rooms.end()) return _error(c.id, "Room not found.");
-    Room& r = it->second;
-    if (c.room == r.key) return _room_update(r);
+    const std::uint64_t room = p.room_id ? _rooms.find(*p.room_id) : 0;
+    if (!room) return _error(c.id, "Room not found.");
+    if (_rooms.room_of(c.id) == room) return _rooms.update(room);
     const bool spectator = payload_int32(p.payload, "role", 0) == static_cast<int>(PlayerRole::SPECTATOR);
-    if (r.password_digest.empty()) return _join_room(c, r, spectator);
+    if (!_rooms.has_password(room)) return _join_room(c, room, spectator);
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
-    const GuessThrottle::Ticket t = _guesses.admit("room:" + r.id, _guessers(c, "room"), _now());
-    if (!t.admitted) return _error(c.id, TOO_MANY_TRIES);
+    const GuessThrottle::Ticket t = _guesses.admit("room:" + _rooms.id(room), _guessers(c, "room"), _now());
+    if (!t.admitted) return _error(c.id, TOO_MANY_WRONG_PASSWORDS);
     c.auth_pending = true;
-    const std::uint64_t room = r.key;
     _later(t.due_ms, c.id, [this, ticket = t.id, room, spectator, given = sha256(payload_text(p.payload, "password"))](Conn* conn) {
-        const auto it = _rooms.find(room);
-        if (!conn || it == _rooms.end()) {
+        if (!conn || !_rooms.contains(room)) {
             _guesses.settle(ticket, false, _now());
             if (!conn) return;
             conn->auth_pending = false;
             return _error(conn->id, "Room not found.");
         }
-        const bool ok = PasswordHasher::constant_time_equals(given, it->second.password_digest);
+        const bool ok = _rooms.password_matches(room, given);
         _guesses.settle(ticket, !ok, _now());
         conn->auth_pending = false;
         if (!ok) return _error(conn->id, text("online_wrong_password"));
-        if (conn->room == room) return _room_update(it->second);
-        _join_room(*conn, it->second, spectator);
+        if (_rooms.room_of(conn->id) == room) return _rooms.update(room);
+        _join_room(*conn, room, spectator);
     });
 }
 
-void BattleServerCore::_join_room(Conn& c, Room& r, bool spectator) {
-    if (spectator) {
-        if (!r.allow_spectators) return _error(c.id, text("online_no_spectators"));
-        if (static_cast<int>(r.members.size()) - _players(r) >= _limits.max_spectators) return _error(c.id, text("online_room_full"));
-    } else if (_players(r) >= r.max_players) {
-        return _error(c.id, text("online_room_full"));
-    }
+void BattleServerCore::_join_room(Conn& c, std::uint64_t room, bool spectator) {
+    const std::string refusal = _rooms.may_join(room, spectator);
+    if (!refusal.empty()) return _error(c.id, refusal);
     if (_queue.remove(c.id)) _send(c.id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "cancelled"}, {"queue_count", 0}});
-    if (c.room) _leave_room(c);
-    _enter_room(c, r, spectator);
-}
-
-void BattleServerCore::_leave_room(Conn& c) {
-    const auto it = _rooms.find(c.room);
-    c.room = 0;
-    if (it == _rooms.end()) return;
-    Room& r = it->second;
-    if (Competitor* k = _competitor(r, c.id)) {
-        if (!k->done()) _declare_dnf(r, *k, false);
-        k->conn = 0;
-    }
-    r.members.erase(std::remove_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == c.id; }),
-                    r.members.end());
-    _rooms_dirty = true;
-    if (r.members.empty()) {
-        _rooms.erase(it);
-        return;
-    }
-    if (r.host == c.id) {
-        const auto next = std::find_if(r.members.begin(), r.members.end(), [](const Member& m) { return !m.spectator; });
-        r.host = (next != r.members.end() ? *next : r.members.front()).conn;
-    }
-    _room_update(r);
-    _maybe_finish(r);
-}
-
-void BattleServerCore::_handle_seat(Conn& c, bool take) {
-    Room& r = *_room_of(c);
-    Member& m = *_member(r, c.id);
-    if (_in_battle(r)) return _error(c.id, "Seats do not change during a battle.");
-    if (take) {
-        if (m.seated) return _room_update(r);
-        if (m.spectator && _players(r) >= r.max_players) return _error(c.id, text("online_room_full"));
-        if (_seated(r) >= r.max_players) return _error(c.id, text("online_room_full"));
-        m.spectator = false;
-        m.seated = true;
-        m.seat_seq = r.next_seat++;
-    } else {
-        m.seated = false;
-        m.ready = false;
-    }
-    _room_update(r);
-    _rooms_dirty = true;
-    _maybe_auto_start(r);
-}
-
-void BattleServerCore::_handle_ready(Conn& c, bool ready) {
-    Room& r = *_room_of(c);
-    Member& m = *_member(r, c.id);
-    if (!m.seated) return _error(c.id, "Take a seat first.");
-    if (_in_battle(r)) return;
-    m.ready = ready;
-    _room_update(r);
-    _maybe_auto_start(r);
-}
-
-void BattleServerCore::_handle_force_start(Conn& c) {
-    Room& r = *_room_of(c);
-    if (r.host != c.id) return _error(c.id, "Only the host can start the battle.");
-    if (_in_battle(r)) return;
-    if (_seated(r) < 2) return _error(c.id, "At least two seated players are needed to start.");
-    _start_countdown(r);
-}
-
-void BattleServerCore::_maybe_auto_start(Room& r) {
-    if (_in_battle(r)) return;
-    const int seated = _seated(r);
-    const bool all_ready = std::all_of(r.members.begin(), r.members.end(), [](const Member& m) { return !m.seated || m.ready; });
-    // Every seat taken and everyone ready; with free seats the host decides.
-    if (seated >= 2 && seated == r.max_players && all_ready) _start_countdown(r);
-}
-
-void BattleServerCore::_handle_player_settings(Conn& c, const Payload& p) {
-    Room& r = *_room_of(c);
-    if (count_values(p, MAX_SETTINGS_VALUES) > MAX_SETTINGS_VALUES) return _error(c.id, "Player settings too large.");
-    PlayerSettings s = PlayerSettings::from_payload(p);
-    s.player_name = c.name;
-    std::string bytes = OnlinePacket::build(OnlineMsgType::PLAYER_SETTINGS, s.to_payload(), r.id);
-    if (bytes.size() > _limits.max_player_settings_bytes) return _error(c.id, "Player settings too large.");
-    _room_broadcast(r, bytes, c.id);
-    _member(r, c.id)->settings = std::move(bytes);
+    if (_rooms.room_of(c.id)) _rooms.leave(c.id);
+    _enter_room(c, room, spectator);
 }
 
 // ---- Battle
 
-std::int64_t BattleServerCore::_battle_now(const Room& r) const { return _wall_ms() - r.t0_wall_ms; }
-
 void BattleServerCore::observe_loop() { _stalls.observe(_now()); }
-
-std::int64_t BattleServerCore::_served_since(std::int64_t since_ms) const {
-    const std::int64_t now = _now();
-    return now - since_ms - _stalls.stalled_between(since_ms, now);
-}
-
-void BattleServerCore::_request_scramble(Room& r) {
-    r.battle = ++_battle_serial;
-    r.next_scramble.reset();
-    if (!_scrambler) {
-        r.next_scramble = random_move_battle_scramble(r.cube_size, _rng);
-        return;
-    }
-    const std::uint64_t key = r.key;
-    const std::uint64_t battle = r.battle;
-    _scrambler->request(r.cube_size, [this, key, battle](BattleScramble s) { _scramble_arrived(key, battle, std::move(s)); });
-}
-
-void BattleServerCore::_scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble) {
-    const auto it = _rooms.find(key);
-    // A battle that ended, or a room that closed, while its scramble was being made.
-    if (it == _rooms.end() || it->second.battle != battle || it->second.state != RoomState::COUNTDOWN) return;
-    Room& r = it->second;
-    r.next_scramble = std::move(scramble);
-    if (_now() - r.countdown_ms >= ONLINE_COUNTDOWN_MS) _start_inspection(r);
-}
-
-void BattleServerCore::_start_countdown(Room& r) {
-    r.state = RoomState::COUNTDOWN;
-    r.auto_start_at = 0;
-    r.countdown_ms = _now();
-    r.t0_wall_ms = _wall_ms();
-    r.scramble.clear();
-    r.competitors.clear();
-    _request_scramble(r);
-    std::vector<const Member*> seated;
-    for (const Member& m : r.members)
-        if (m.seated) seated.push_back(&m);
-    std::stable_sort(seated.begin(), seated.end(), [](const auto* a, const auto* b) { return a->seat_seq < b->seat_seq; });
-    Json players = Json::array();
-    for (const Member* m : seated) {
-        Competitor k;
-        k.conn = m->conn;
-        k.name = _conns.at(m->conn).name;
-        players.push_back(k.name);
-        r.competitors.push_back(std::move(k));
-    }
-    for (Member& m : r.members) m.ready = false;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_COUNTDOWN, Json{{"t0", r.t0_wall_ms}, {"players", players}}, r.id));
-    _rooms_dirty = true;
-}
-
-void BattleServerCore::_start_inspection(Room& r) {
-    r.state = RoomState::INSPECTION;
-    r.inspection_ms = _now();
-    BattleScramble scramble = r.next_scramble ? std::move(*r.next_scramble) : random_move_battle_scramble(r.cube_size, _rng);
-    r.next_scramble.reset();
-    r.scramble = std::move(scramble.text);
-    BattleInspection inspection;
-    inspection.scramble = r.scramble;
-    inspection.scramble_source = scramble.source;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_INSPECTION, inspection.to_payload(), r.id));
-    for (Competitor& k : r.competitors) k.puzzle = std::make_unique<BattlePuzzle>(r.cube_size, r.scramble);
-    _rooms_dirty = true;
-}
-
-void BattleServerCore::_handle_move(Conn& c, const Payload& p) {
-    Room& r = *_room_of(c);
-    Competitor* k = _competitor(r, c.id);
-    if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING)) return;
-    if (k->dnf) return;
-    const std::string action = payload_text(p, "action");
-    if (!valid_move(action)) return _error(c.id, "Malformed move.");
-    if (!in_protocol_range(p, "timestamp") || !in_protocol_range(p, "solve_start_timestamp"))
-        return _error(c.id, "Malformed move.");
-    if (k->moves >= _limits.max_moves_per_battle) return;
-    std::int64_t t = whole(p, "timestamp").value_or(_battle_now(r));
-    if (beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now(r);
-    ++k->moves;
-    if (k->puzzle && !k->finished) k->puzzle->apply_move(action);
-    const bool rotation = is_whole_puzzle_turn(action);
-    if (!k->started && !rotation && !_start_solve(r, *k, whole(p, "solve_start_timestamp"), t)) return;
-    if (!rotation && !k->finished) ++k->solve_turns;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, r.id), c.id);
-}
-
-bool BattleServerCore::_start_solve(Room& r, Competitor& k, std::optional<std::int64_t> claimed_start, std::int64_t t) {
-    // The solve starts with the first turn that is not a rotation, whatever the packet
-    // says: a solve turned during inspection has started, with or without a claimed start.
-    const std::int64_t now = _now();
-    const InspectionVerdict verdict = judge_inspection(_served_since(r.inspection_ms), _limits.network_slack_ms);
-    if (verdict == InspectionVerdict::DNF) {
-        _declare_dnf(r, k, true);
-        _maybe_finish(r);
-        return false;
-    }
-    k.started = true;
-    k.start_seen_ms = now;
-    k.penalty_ms = verdict == InspectionVerdict::PLUS_TWO ? INSPECTION_PENALTY_MS : 0;
-    // The others are shown the start on the mover's clock when it gave a sane one.
-    const std::int64_t s = claimed_start && *claimed_start > 0 && *claimed_start <= t ? *claimed_start : t;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::SOLVE_START, Json{{"player_name", k.name}, {"timestamp", s}}, r.id), k.conn);
-    if (r.state == RoomState::INSPECTION) {
-        r.state = RoomState::SOLVING;
-        _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_START, Json::object(), r.id));
-        _rooms_dirty = true;
-    }
-    return true;
-}
-
-void BattleServerCore::_handle_finish(Conn& c, const Payload& p) {
-    Room& r = *_room_of(c);
-    Competitor* k = _competitor(r, c.id);
-    if (!k || (r.state != RoomState::INSPECTION && r.state != RoomState::SOLVING) || k->done()) return;
-    if (!k->started) return _error(c.id, "A finish without a solve start was ignored.");
-    if (!k->puzzle || !k->puzzle->is_solved()) return _error(c.id, "Your moves do not solve the scramble; the finish was not counted.");
-    // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
-    // Nor a solve faster than its turns can be typed, however they arrived.
-    const std::int64_t time_ms = std::max(
-        credited_solve_time(whole(p, "time_ms"), _served_since(k->start_seen_ms), k->penalty_ms, _limits.network_slack_ms,
-                            static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS),
-        fastest_solve_ms(k->solve_turns) + k->penalty_ms);
-    std::int64_t t = whole(p, "local_timestamp").value_or(_battle_now(r));
-    if (t <= 0 || beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now(r);
-    k->finished = true;
-    k->time_ms = time_ms;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::FINISH, Json{{"player_name", k->name}, {"time_ms", k->time_ms}, {"timestamp", t}}, r.id), c.id);
-    _maybe_finish(r);
-}
-
-void BattleServerCore::_handle_dnf(Conn& c) {
-    Room& r = *_room_of(c);
-    Competitor* k = _competitor(r, c.id);
-    if (!k || !_in_battle(r) || k->done()) return;
-    _declare_dnf(r, *k, false);
-    _maybe_finish(r);
-}
-
-void BattleServerCore::_declare_dnf(Room& r, Competitor& k, bool tell_self) {
-    k.dnf = true;
-    k.time_ms = k.started ? _now() - k.start_seen_ms : 0;
-    const std::string bytes =
-        OnlinePacket::build(OnlineMsgType::DNF, Json{{"player_name", k.name}, {"timestamp", _battle_now(r)}}, r.id);
-    _room_broadcast(r, bytes, tell_self ? 0 : k.conn);
-}
-
-void BattleServerCore::_maybe_finish(Room& r) {
-    if (!_in_battle(r)) return;
-    if (!std::all_of(r.competitors.begin(), r.competitors.end(), [](const Competitor& k) { return k.done(); })) return;
-    std::vector<CompetitorOutcome> outcomes;
-    for (const Competitor& k : r.competitors) outcomes.push_back({k.name, k.finished, k.time_ms, k.moves});
-    BattleResults results;
-    results.results = rank_battle(outcomes);
-    r.state = RoomState::RESULT;
-    _room_broadcast(r, OnlinePacket::build(OnlineMsgType::BATTLE_RESULT, results.to_payload(), r.id));
-    // Back to the room: seats stay, readiness is asked again.
-    r.state = RoomState::WAITING;
-    r.competitors.clear();
-    r.scramble.clear();
-    for (Member& m : r.members) m.ready = false;
-    _room_update(r);
-    _rooms_dirty = true;
-}
 
 // ---- Matchmaking
 
 void BattleServerCore::_handle_matchmaking_join(Conn& c, const Payload& p) {
-    if (c.room) return _error(c.id, "Leave the room before asking for a random match.");
+    if (_rooms.room_of(c.id)) return _error(c.id, "Leave the room before asking for a random match.");
     if (const auto stages = p.find("stages"); stages != p.end() && stages->is_array() && stages->size() > MAX_STAGES)
         return _error(c.id, "Too many matchmaking stages.");
     const MatchmakingJoin join = MatchmakingJoin::from_payload(p);
@@ -1442,15 +964,17 @@ void BattleServerCore::_match_found(const MatchmakingQueue::Entry& a, const Matc
         for (Conn* c : {ca, cb}) _error(c->id, "The server has too many rooms; try again later.");
         return;
     }
-    Room& r = _new_room("Random Match", {}, 2, a.cube_size, ca->name + " vs " + cb->name, true);
-    r.host = ca->id;
+    RoomTable::Spec spec;
+    spec.name = "Random Match";
+    spec.comment = ca->name + " vs " + cb->name;
+    spec.max_players = 2;
+    spec.cube_size = a.cube_size;
+    const std::uint64_t room = _rooms.open(spec, ca->id);
     for (Conn* c : {ca, cb}) {
-        _send(c->id, OnlineMsgType::MATCHMAKING_FOUND, Json{{"room_id", r.id}});
-        _enter_room(*c, r, false);
+        _send(c->id, OnlineMsgType::MATCHMAKING_FOUND, Json{{"room_id", _rooms.id(room)}});
+        _enter_room(*c, room, false);
     }
-    for (Member& m : r.members) m.ready = true;
-    _room_update(r);
-    r.auto_start_at = _now() + _limits.match_start_delay_ms;
+    _rooms.start_at(room, _now() + _limits.match_start_delay_ms);
 }
 
 // ---- Timers
@@ -1458,36 +982,7 @@ void BattleServerCore::_match_found(const MatchmakingQueue::Entry& a, const Matc
 void BattleServerCore::tick() {
     _run_due();
     const std::int64_t now = _now();
-    std::vector<std::uint64_t> keys;
-    for (const auto& [key, r] : _rooms) keys.push_back(key);
-    for (const std::uint64_t key : keys) {
-        const auto it = _rooms.find(key);
-        if (it == _rooms.end()) continue;
-        Room& r = it->second;
-        if (r.auto_start_at && now >= r.auto_start_at && r.state == RoomState::WAITING) {
-            r.auto_start_at = 0;
-            if (_seated(r) >= 2) _start_countdown(r);
-        }
-        if (r.state == RoomState::COUNTDOWN && now - r.countdown_ms >= ONLINE_COUNTDOWN_MS) {
-            // The inspection waits for its scramble a while, then takes random moves.
-            if (r.next_scramble) {
-                _start_inspection(r);
-            } else if (now - r.countdown_ms >= ONLINE_COUNTDOWN_MS + SCRAMBLE_WAIT_MS) {
-                console_line("[Server] Room " + r.id + ": the scramble was late; random moves instead");
-                _start_inspection(r);
-            }
-        }
-        if (r.state == RoomState::INSPECTION || r.state == RoomState::SOLVING) {
-            for (Competitor& k : r.competitors) {
-                if (k.done()) continue;
-                const bool inspection_over =
-                    !k.started && judge_inspection(_served_since(r.inspection_ms), _limits.network_slack_ms) == InspectionVerdict::DNF;
-                const bool solve_over = _served_since(r.inspection_ms) >= INSPECTION_MS + _limits.max_solve_ms;
-                if (inspection_over || solve_over) _declare_dnf(r, k, true);
-            }
-            _maybe_finish(r);
-        }
-    }
+    _rooms.tick(now);
 
     for (const auto& e : _queue.take_expired(now, _limits.match_timeout_ms))
         _send(e.connection, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "timeout"}, {"queue_count", 0}});
@@ -1546,8 +1041,8 @@ void BattleServerCore::_flush_lobby_lists() {
     if (_room_lists.pending()) {
         std::vector<ConnectionId> lobby;
         for (const auto& [id, c] : _conns)
-            if (c.logged_in && !c.closing && !c.room) lobby.push_back(id);
-        _room_lists.flush(now, lobby, [this] { return OnlinePacket::build(OnlineMsgType::ROOM_LIST, _room_list()); }, send,
+            if (c.logged_in && !c.closing && !_rooms.room_of(id)) lobby.push_back(id);
+        _room_lists.flush(now, lobby, [this] { return OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list()); }, send,
                           MAX_LOBBY_BYTES_PER_TICK);
     }
 }

@@ -4,9 +4,10 @@
 #include "protocol/online_codes.h"
 #include "protocol/online_packet.h"
 #include "storage/account_store.h"
-#include "server/battle_puzzle.h"
+#include "server/battle_judge.h"
 #include "server/battle_scrambler.h"
 #include "server/change_allowance.h"
+#include "server/chat_desk.h"
 #include "server/friend_updates.h"
 #include "server/guess_throttle.h"
 #include "server/lobby_broadcast.h"
@@ -14,7 +15,9 @@
 #include "server/matchmaking_queue.h"
 #include "server/password_work.h"
 #include "server/registration_gate.h"
+#include "server/room_table.h"
 #include "server/server_config.h"
+#include "server/token_bucket.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,15 +45,9 @@ public:
     virtual void close(ConnectionId id) = 0;
 };
 
-// A per-connection budget of so many packets per second with a burst.
-struct TokenBucket {
-    double tokens = 0;
-    std::int64_t at_ms = 0;
-    bool take(double rate, double burst, std::int64_t now_ms);
-};
-
-// The battle server's whole state and every rule it keeps: accounts and sessions, the
-// lobby, chat, friends, rooms with seats and spectators, random matches and battles. It
+// The battle server: connections and sessions, accounts, the lobby, friends and random
+// matches, with chat (ChatDesk), the rooms (RoomTable) and each room's battles
+// (BattleJudge) kept by parts of their own that it builds and wires together. It
 // never touches a socket: the socket layer feeds it lines and connection events and calls
 // tick() a few times a second; it answers through the outbox. Time comes from the clock
 // and every random draw from its own seeded generator, so tests drive it step by step.
@@ -58,7 +55,7 @@ struct TokenBucket {
 // Every client input is checked here: the sender of every relayed packet is the sender's
 // own login, whatever the packet says; texts have length limits; a malformed or
 // unexpected packet gets an ERROR and changes nothing. One thread only.
-class BattleServerCore {
+class BattleServerCore : private ChatDesk::Host, private RoomTable::Host {
 public:
     // Password hashing goes to `work`, battle scrambles to `scrambler`; their answers must
     // arrive on this object's thread. Without a scrambler, scrambles are random moves made
@@ -115,69 +112,17 @@ private:
         std::int64_t opened_ms = 0;
         std::int64_t last_seen_ms = 0;
         TokenBucket packets;
-        TokenBucket chat;
         int dropped_in_row = 0;
         std::int64_t last_rate_error_ms = -1'000'000;
         int failed_logins = 0;
-        int admin_attempts = 0;
         bool closing = false;
         bool auth_pending = false;  // a password is being checked or hashed for it
         bool logged_in = false;
         std::string user_id;
         std::string name;
         bool stealth = false;
-        bool admin = false;
         std::uint64_t login_seq = 0;
-        std::uint64_t room = 0;  // 0: in no room
     };
-    struct Member {
-        ConnectionId conn = 0;
-        bool spectator = false;
-        bool seated = false;
-        bool ready = false;
-        std::uint64_t seat_seq = 0;
-        std::string settings;  // the last PLAYER_SETTINGS packet, for members who join later
-    };
-    struct Competitor {
-        ConnectionId conn = 0;  // 0 once gone
-        std::string name;
-        bool started = false;
-        std::int64_t start_seen_ms = 0;  // when the server saw the solve's first turn
-        std::int64_t penalty_ms = 0;     // the +2 of a late start, as the server judged it
-        int solve_turns = 0;             // turns that are no rotation, from the first one on
-        bool finished = false;
-        bool dnf = false;
-        std::int64_t time_ms = 0;
-        int moves = 0;
-        // The competitor's puzzle as its moves turned it, so that a finish
-        // whose moves do not solve the scramble is not believed.
-        std::unique_ptr<BattlePuzzle> puzzle;
-        bool done() const { return finished || dnf; }
-    };
-    struct Room {
-        std::uint64_t key = 0;
-        std::string id;
-        std::string name;
-        std::string password_digest;  // SHA-256 of the password; empty for none
-        std::string comment;
-        int max_players = ONLINE_MAX_ROOM_PLAYERS;
-        int cube_size = 3;
-        bool allow_spectators = true;
-        RoomState state = RoomState::WAITING;
-        ConnectionId host = 0;
-        std::vector<Member> members;
-        std::uint64_t next_seat = 1;
-        std::int64_t auto_start_at = 0;  // a matched room's countdown; 0 for none
-        // The running battle.
-        std::int64_t countdown_ms = 0;
-        std::int64_t inspection_ms = 0;
-        std::int64_t t0_wall_ms = 0;
-        std::uint64_t battle = 0;  // which battle a scramble's answer belongs to
-        std::optional<BattleScramble> next_scramble;  // arrived during the countdown
-        std::string scramble;
-        std::vector<Competitor> competitors;
-    };
-
     using Payload = OnlinePayload;
     using Json = nlohmann::ordered_json;
 
@@ -203,8 +148,15 @@ private:
                       const std::string& server_password, const std::string& user_id, const std::string& secret,
                       bool stealth);
     void _handle_register(Conn& c, const Payload& p);
-    void _handle_chat(Conn& c, const Payload& p);
-    void _handle_command(Conn& c, const std::string& message);
+    ChatDesk::Speaker _speaker(const Conn& c);
+    void chat_send(ConnectionId id, const std::string& bytes) override;
+    void chat_refuse(ConnectionId id, const std::string& message) override;
+    void chat_send_to_all(const std::string& bytes, ConnectionId except) override;
+    void chat_send_to_room(ConnectionId member, const std::string& bytes) override;
+    std::optional<ChatDesk::Speaker> chat_online(std::string_view display_name) override;
+    void chat_remove_from_room(ConnectionId id) override;
+    void chat_check_admin_password(ConnectionId id, std::string given,
+                                   std::function<void(ChatDesk::SecretCheck)> done) override;
     void _handle_update_profile(Conn& c, const Payload& p);
     void _handle_stealth(Conn& c, const Payload& p);
     void _handle_change_password(Conn& c, const Payload& p);
@@ -216,14 +168,7 @@ private:
     void _handle_friend_remove(Conn& c, const Payload& p);
     void _handle_room_create(Conn& c, const Payload& p);
     void _handle_room_join(Conn& c, const ReceivedPacket& p);
-    void _join_room(Conn& c, Room& r, bool spectator);
-    void _handle_seat(Conn& c, bool take);
-    void _handle_ready(Conn& c, bool ready);
-    void _handle_force_start(Conn& c);
-    void _handle_player_settings(Conn& c, const Payload& p);
-    void _handle_move(Conn& c, const Payload& p);
-    void _handle_finish(Conn& c, const Payload& p);
-    void _handle_dnf(Conn& c);
+    void _join_room(Conn& c, std::uint64_t room, bool spectator);
     void _handle_matchmaking_join(Conn& c, const Payload& p);
     void _handle_matchmaking_cancel(Conn& c);
 
@@ -236,37 +181,11 @@ private:
     void _end_session(Conn& c);
     Conn* _conn(ConnectionId id);
     Conn* _online(std::string_view display_name);
-    Room* _room_of(const Conn& c);
-    Member* _member(Room& r, ConnectionId id);
-    Competitor* _competitor(Room& r, ConnectionId id);
-
-    Room& _new_room(const std::string& name, const std::string& password, int max_players,
-                    int cube_size, const std::string& comment, bool allow_spectators);
-    void _enter_room(Conn& c, Room& r, bool spectator);
-    void _leave_room(Conn& c);
-    void _room_update(const Room& r);
-    void _room_broadcast(const Room& r, const std::string& bytes, ConnectionId except = 0);
-    Json _room_info(const Room& r) const;
-    Json _room_list() const;
-    bool _in_battle(const Room& r) const;
-    int _players(const Room& r) const;
-    int _seated(const Room& r) const;
-    void _maybe_auto_start(Room& r);
-    void _start_countdown(Room& r);
-    void _start_inspection(Room& r);
-    void _declare_dnf(Room& r, Competitor& comp, bool tell_self);
-    // Starts a competitor's solve at its first turn that is no rotation; false (and a DNF)
-    // when its inspection had run out.
-    bool _start_solve(Room& r, Competitor& k, std::optional<std::int64_t> claimed_start, std::int64_t t);
-    void _maybe_finish(Room& r);
-    std::int64_t _battle_now(const Room& r) const;
-    // Milliseconds from `since_ms` to now that the server was running, its stalls left out.
-    std::int64_t _served_since(std::int64_t since_ms) const;
-    // Asks for the battle's scramble as its countdown starts, off this thread.
-    void _request_scramble(Room& r);
-    void _scramble_arrived(std::uint64_t key, std::uint64_t battle, BattleScramble scramble);
-    void _close_room_if_empty(std::uint64_t key);
-
+    // Puts the connection in a room; it leaves the matchmaking queue.
+    void _enter_room(const Conn& c, std::uint64_t room, bool spectator);
+    void room_send(ConnectionId id, const std::string& bytes) override;
+    const std::string* room_member_name(ConnectionId id) const override;
+    void rooms_changed() override;
     // The friends' entries of one pass, by folded user id: a much-followed user's entry is
     // built once for all its followers.
     using FriendEntries = std::unordered_map<std::string, Json>;
@@ -296,13 +215,10 @@ private:
     ServerOutbox& _out;
     const Clock& _clock;
     std::mt19937_64 _rng;
-    BattleScrambler* _scrambler;
-    std::uint64_t _battle_serial = 0;
 
     std::unordered_map<ConnectionId, Conn> _conns;
     std::unordered_map<std::string, ConnectionId> _by_user;  // folded user id
     std::unordered_map<std::string, ConnectionId> _by_name;  // folded display name
-    std::map<std::uint64_t, Room> _rooms;
     MatchmakingQueue _queue;
     RegistrationGate _registrations;
     GuessThrottle _guesses;
@@ -316,9 +232,7 @@ private:
         std::function<void(Conn*)> run;
     };
     std::multimap<std::int64_t, Later> _later_queue;
-    std::string _announcement;
     std::uint64_t _login_serial = 0;
-    std::uint64_t _room_serial = 0;
     bool _lobby_dirty = false;
     bool _rooms_dirty = false;
     // The lobby state and the room list go to the same people: one pace for the two.
@@ -328,6 +242,8 @@ private:
     FriendUpdates _friend_updates;
     ChangeAllowance _changes;
     std::int64_t _last_sweep_ms = 0;
+    RoomTable _rooms;
+    ChatDesk _chat;
 };
 
 }  // namespace korvane

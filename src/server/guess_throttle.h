@@ -9,6 +9,9 @@
 
 namespace korvane {
 
+// The refusal of a try that the throttle did not admit, whatever the secret.
+inline constexpr const char* TOO_MANY_WRONG_PASSWORDS = "Too many wrong passwords; please wait a moment and try again.";
+
 // Slows down the guessing of secrets: account passwords, room passwords, the server
 // password, the administrator password. Each try names the secret it aims at (its target:
 // "this account", "this room") and who makes it (its guessers: the peer's address, the
