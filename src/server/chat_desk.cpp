@@ -105,7 +105,9 @@ void ChatDesk::_command(const Speaker& from, const std::string& message, std::in
         return _admin_status(from.id, false);
     }
     if (word == "/help") {
-        std::string help = "Commands: /login <password>, /logout";
+        // The program sends /login's password from its admin login window, never from the
+        // chat line, so the help names no password after it.
+        std::string help = "Commands: /login (the password goes in the admin login window), /logout";
         if (rights.admin) help += ", /announce [text], /kick <name>";
         return _host.chat_send(
             from.id, OnlinePacket::build(OnlineMsgType::CHAT, Json{{"channel", ChatChannel::SYSTEM}, {"message", help},

@@ -150,7 +150,7 @@ QWidget* OnlineSettingsPage::_online_connection_group() {
     grid->addWidget(_edit_online_password, 4, 1);
     grid->addWidget(plain_label(QStringLiteral("Server Password:")), 5, 0);
     grid->addWidget(_edit_online_server_password, 5, 1);
-    QLabel* note = note_label(fixed("※ サーバー側で --server-password を設定した場合のみ必要です"), 10);
+    QLabel* note = note_label(fixed("※ サーバー側で --server-password-file を設定した場合のみ必要です"), 10);
     note->setObjectName(QStringLiteral("lbl_online_server_password_note"));
     grid->addWidget(note, 6, 0, 1, 2);
     _chk_online_stealth =

@@ -180,6 +180,22 @@ TEST_F(ChatDeskTest, an_administrator_kicks_and_announces_until_logging_out) {
     EXPECT_EQ(last_refusal(1), "Administrator rights are needed for /kick.");
 }
 
+// What /help lists is what a user of the program can type: text after /login is never sent
+// from the chat line, so the help names none; the administrator's commands only with rights.
+TEST_F(ChatDeskTest, help_lists_the_commands_as_they_are_typed) {
+    const auto help_of = [&](ConnectionId id) {
+        host.got[id].clear();
+        say(id, "/help");
+        return host.got[id].empty() ? std::string() : payload_text(host.got[id].back().payload, "message");
+    };
+    const std::string user_help = help_of(2);
+    EXPECT_EQ(user_help.find("<password>"), std::string::npos) << user_help;
+    EXPECT_NE(user_help.find("/login"), std::string::npos) << user_help;
+    EXPECT_EQ(user_help.find("/kick"), std::string::npos) << user_help;
+    make_admin();
+    EXPECT_NE(help_of(1).find("/kick <name>"), std::string::npos);
+}
+
 TEST(ChatDesk, without_an_administrator_password_login_is_refused_unchecked) {
     ServerLimits limits;
     ChatHostRecord host;
