@@ -383,12 +383,16 @@ public:
     }
     // Starts the server, registers the measuring clients' accounts and `accounts`, and
     // starts the watcher, the fresh logins and the monitor. `setup_options`: false for
-    // the server's defaults in everything.
-    bool start(const std::vector<std::string>& accounts, bool setup_options = true) {
-        const std::vector<std::string> options =
-            setup_options ? std::vector<std::string>{"--hash-iterations", "1000", "--registrations-per-second", "1000",
-                                                     "--max-accounts-per-address-per-day", "1000000"}
-                          : std::vector<std::string>{};
+    // the server's defaults in everything. The set-up logs hundreds of connections in from
+    // a few addresses at once, which the rate of new connections per address would refuse;
+    // `door_limit` keeps that rate as shipped, for the scenario that measures it.
+    bool start(const std::vector<std::string>& accounts, bool setup_options = true, bool door_limit = false) {
+        std::vector<std::string> options;
+        if (setup_options) {
+            options = {"--hash-iterations", "1000", "--registrations-per-second", "1000",
+                       "--max-accounts-per-address-per-day", "1000000"};
+            if (!door_limit) options.insert(options.end(), {"--connections-per-second-per-address", "0"});
+        }
         if (!_server.start(g_server_path, options, &g_server_pid)) return false;
         std::printf("%s (server pid %d, its open-file limit %ld)\n", _name, static_cast<int>(_server.pid()),
                     bench::fd_limit_of(_server.pid()));
@@ -591,7 +595,7 @@ int idle_slots() {
     const int during = seconds_of(35);
     const int after = seconds_of(10);
     Scene scene("slots");
-    if (!scene.start({})) return 1;
+    if (!scene.start({}, true, true)) return 1;
     scene.start_fresh_logins();
     scene.quiet(3);
 
