@@ -1,5 +1,8 @@
 #include "server/accept_gate.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace korvane {
 
 bool AcceptGate::admit(const std::string& address, std::int64_t now_ms) {
@@ -23,6 +26,36 @@ void AcceptGate::forget_rested(std::int64_t now_ms) {
             it = _budgets.erase(it);
         else
             ++it;
+    }
+}
+
+RefusedSockets::~RefusedSockets() {
+    for (const Held& h : _held) reset(h.descriptor);
+}
+
+void RefusedSockets::reset(int descriptor) {
+    const linger now{1, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(descriptor);
+}
+
+void RefusedSockets::refuse(int descriptor, const std::string& address, std::int64_t now_ms) {
+    std::size_t& of_address = _by_address[address];
+    if (_held.size() >= _in_all || of_address >= _per_address) {
+        if (of_address == 0) _by_address.erase(address);
+        return reset(descriptor);
+    }
+    ++of_address;
+    _held.push_back({descriptor, address, now_ms + _hold_ms});
+}
+
+void RefusedSockets::close_due(std::int64_t now_ms) {
+    while (!_held.empty() && _held.front().until_ms <= now_ms) {
+        const Held h = std::move(_held.front());
+        _held.pop_front();
+        reset(h.descriptor);
+        const auto it = _by_address.find(h.address);
+        if (it != _by_address.end() && --it->second == 0) _by_address.erase(it);
     }
 }
 

@@ -34,6 +34,12 @@ constexpr std::size_t DISPOSE_BYTES = 65536;
 constexpr std::size_t MAX_WAITING_LINE_BYTES = 256u * 1024u;
 constexpr std::size_t MAX_WAITING_LINES = 256;
 constexpr std::int64_t SWEEP_MS = 1000;
+// A connection refused at the door is held this long before it is reset, so that a client
+// that reconnects at once is slowed to its own number of sockets a second; at most so many
+// per address and in all (each is a descriptor, nothing more).
+constexpr std::int64_t REFUSED_HOLD_MS = 1000;
+constexpr std::size_t REFUSED_HELD_PER_ADDRESS = 16;
+constexpr std::size_t REFUSED_HELD_IN_ALL = 1024;
 // Freed memory goes back to the system once this much has been let go.
 constexpr std::size_t TRIM_BYTES = 4u * 1024u * 1024u;
 
@@ -57,10 +63,8 @@ void reset(QTcpSocket* socket) {
 }  // namespace
 
 void GatedTcpServer::incomingConnection(qintptr descriptor) {
-    if (!_gate || _gate(descriptor)) return QTcpServer::incomingConnection(descriptor);
-    const linger now{1, 0};
-    ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_LINGER, &now, sizeof now);
-    ::close(static_cast<int>(descriptor));
+    // A refused descriptor belongs to the gate from here on.
+    if (!_gate || _gate(descriptor)) QTcpServer::incomingConnection(descriptor);
 }
 
 std::string address_group(const QHostAddress& a) {
@@ -83,6 +87,7 @@ BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountSt
       _config(std::move(config)),
       _clock(clock),
       _accept_gate(_config.limits.connections_per_second_per_address, _config.limits.connection_burst_per_address),
+      _refused(REFUSED_HOLD_MS, REFUSED_HELD_PER_ADDRESS, REFUSED_HELD_IN_ALL),
       _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE),
       _scrambler(SCRAMBLE_THREADS),
       _all_answers(_config.limits.all_answer_bytes_per_second, _config.limits.all_answer_burst_bytes) {
@@ -131,6 +136,7 @@ bool BattleServer::_admit_socket(qintptr descriptor) {
     const std::string group = address_group(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
     if (_accept_gate.admit(group, _now())) return true;
     _log("[Server] Refused a connection from " + group + ": it opens connections too fast");
+    _refused.refuse(static_cast<int>(descriptor), group, _now());
     return false;
 }
 
@@ -509,6 +515,7 @@ void BattleServer::_sweep() {
 
 void BattleServer::_on_tick() {
     _core->observe_loop();
+    _refused.close_due(_now());
     if (!_waiting.empty()) {
         std::vector<ConnectionId> ids(_waiting.begin(), _waiting.end());
         _waiting.clear();

@@ -153,6 +153,7 @@ private:
     const Clock& _clock;
     GatedTcpServer _listener;
     AcceptGate _accept_gate;
+    RefusedSockets _refused;
     QTimer _tick;
     // Before the core, so that it outlives it: the core's requests hold answers for it.
     ThreadedPasswordWork _password_work;

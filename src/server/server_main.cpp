@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +31,24 @@ void on_qt_message(QtMsgType, const QMessageLogContext&, const QString& message)
     korvane::server_console(message.toStdString());
 }
 
+// Every connection, and every refused one held at the door, is a descriptor: the soft limit
+// of 1024 that a shell usually gives would end the server's accepts before its own
+// connection limit. Raised to the hard limit; a line says so when even that is too low.
+void raise_descriptor_limit(const korvane::ServerConfig& config) {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+    if (r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &r);
+        ::getrlimit(RLIMIT_NOFILE, &r);
+    }
+    const rlim_t wanted = static_cast<rlim_t>(config.limits.max_connections) * 2 + 256;
+    if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur < wanted)
+        korvane::console_line("[Server] The open-file limit is " + std::to_string(r.rlim_cur) + "; " +
+                              std::to_string(config.limits.max_connections) +
+                              " connections want about " + std::to_string(wanted) + " (ulimit -n)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +64,7 @@ int main(int argc, char** argv) {
         return options.exit_code;
     }
     const ServerConfig& config = *options.config;
+    raise_descriptor_limit(config);
 
     ServerSecrets secrets;
     const auto admin = read_secret_file(config.admin_password_file);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace korvane {
 namespace {
 
@@ -35,6 +41,40 @@ TEST(AcceptGate, rested_addresses_are_forgotten_and_a_full_table_trusts_newcomer
 TEST(AcceptGate, a_rate_of_zero_admits_everybody) {
     AcceptGate gate(0, 0);
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(gate.admit("10.0.0.1", T0));
+}
+
+// Whether a descriptor is still open.
+bool open_fd(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST(RefusedSockets, holds_refused_connections_for_a_while_within_its_bounds_then_resets_them) {
+    std::vector<int> ends;  // the peers' ends, closed at the end
+    const auto refused_end = [&] {
+        int pair[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        ends.push_back(pair[1]);
+        return pair[0];
+    };
+    RefusedSockets refused(1000, 2, 3);
+    const int a1 = refused_end(), a2 = refused_end(), a3 = refused_end(), b1 = refused_end(), c1 = refused_end();
+    refused.refuse(a1, "a", T0);
+    refused.refuse(a2, "a", T0 + 10);
+    refused.refuse(a3, "a", T0 + 20);  // past the two of its address: reset at once
+    refused.refuse(b1, "b", T0 + 30);
+    refused.refuse(c1, "c", T0 + 40);  // past the three in all
+    EXPECT_EQ(refused.held(), 3u);
+    EXPECT_TRUE(open_fd(a1) && open_fd(a2) && open_fd(b1));
+    EXPECT_FALSE(open_fd(a3));
+    EXPECT_FALSE(open_fd(c1));
+    refused.close_due(T0 + 1005);
+    EXPECT_FALSE(open_fd(a1));
+    EXPECT_TRUE(open_fd(a2));
+    const int a4 = refused_end();
+    refused.refuse(a4, "a", T0 + 1006);  // a's first went: room for one more of a
+    EXPECT_TRUE(open_fd(a4));
+    refused.close_due(T0 + 5000);
+    EXPECT_EQ(refused.held(), 0u);
+    EXPECT_FALSE(open_fd(a2) || open_fd(b1) || open_fd(a4));
+    for (const int fd : ends) ::close(fd);
 }
 
 }  // namespace
