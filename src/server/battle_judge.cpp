@@ -1,4 +1,5 @@
 #include "server/battle_judge.h"
+#include "server/packet_text.h"
 
 #include "core/console.h"
 #include "protocol/online_payloads.h"
@@ -29,22 +30,6 @@ bool relayable_move(const std::string& move) {
     return std::all_of(move.begin(), move.end(), [](char ch) { return ch > 0x20 && ch < 0x7F && ch != '"'; });
 }
 
-// A time of the payload in whole milliseconds, or nothing when absent or of another type.
-std::optional<std::int64_t> battle_time(const OnlinePayload& p, std::string_view key) {
-    const auto it = p.find(key);
-    if (it == p.end()) return std::nullopt;
-    if (it->is_number_unsigned()) {
-        const auto u = it->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (it->is_number_integer()) return it->get<std::int64_t>();
-    if (it->is_number_float()) {
-        const double v = it->get<double>();
-        if (std::isfinite(v) && std::fabs(v) < 9e15) return static_cast<std::int64_t>(std::llround(v));
-    }
-    return std::nullopt;
-}
 
 // Whether a number of the payload, when present, lies within the protocol's whole numbers:
 // a signed 64-bit integer whose magnitude is one too (so not -2^63), or a finite value
@@ -180,12 +165,12 @@ std::string BattleJudge::move(ConnectionId conn, const OnlinePayload& p) {
     if (!within_protocol_range(p, "timestamp") || !within_protocol_range(p, "solve_start_timestamp"))
         return "Malformed move.";
     if (k->moves >= _limits.max_moves_per_battle) return {};
-    std::int64_t t = battle_time(p, "timestamp").value_or(_battle_now());
+    std::int64_t t = payload_whole(p, "timestamp").value_or(_battle_now());
     if (offset_beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now();
     ++k->moves;
     if (k->puzzle && !k->finished) k->puzzle->apply_move(action);
     const bool rotation = is_whole_puzzle_turn(action);
-    if (!k->started && !rotation && !_start_solve(*k, battle_time(p, "solve_start_timestamp"), t)) return {};
+    if (!k->started && !rotation && !_start_solve(*k, payload_whole(p, "solve_start_timestamp"), t)) return {};
     if (!rotation && !k->finished) ++k->solve_turns;
     _broadcast(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, conn);
     return {};
@@ -223,10 +208,10 @@ std::string BattleJudge::finish(ConnectionId conn, const OnlinePayload& p) {
     // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
     // Nor a solve faster than its turns can be typed, however they arrived.
     const std::int64_t time_ms = std::max(
-        credited_solve_time(battle_time(p, "time_ms"), _served_since(k->start_seen_ms), k->penalty_ms,
+        credited_solve_time(payload_whole(p, "time_ms"), _served_since(k->start_seen_ms), k->penalty_ms,
                             _limits.network_slack_ms, static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS),
         fastest_solve_ms(k->solve_turns) + k->penalty_ms);
-    std::int64_t t = battle_time(p, "local_timestamp").value_or(_battle_now());
+    std::int64_t t = payload_whole(p, "local_timestamp").value_or(_battle_now());
     if (t <= 0 || offset_beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now();
     k->finished = true;
     k->time_ms = time_ms;

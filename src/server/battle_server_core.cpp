@@ -50,22 +50,6 @@ bool secret_matches(std::string_view given, std::string_view expected) {
 
 bool valid_cube_size(int size) { return (size >= 2 && size <= 7) || size == -1 || size == -2 || size == -3; }
 
-// A whole number of the payload, or nothing when absent or of another type.
-std::optional<std::int64_t> whole(const OnlinePayload& p, std::string_view key) {
-    const auto it = p.find(key);
-    if (it == p.end()) return std::nullopt;
-    if (it->is_number_unsigned()) {
-        const auto u = it->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (it->is_number_integer()) return it->get<std::int64_t>();
-    if (it->is_number_float()) {
-        const double v = it->get<double>();
-        if (std::isfinite(v) && std::fabs(v) < 9e15) return static_cast<std::int64_t>(std::llround(v));
-    }
-    return std::nullopt;
-}
 
 // The NFC form of a name from a packet. Text far longer than any name is left as it is (the
 // length check refuses it), so that a line of megabytes costs no normalisation.
@@ -369,7 +353,7 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
     const std::string user_id = name_nfc(payload_text(p, "user_id"));
     std::string display_name = name_nfc(trimmed(payload_text(p, "display_name")));
     if (display_name.empty()) display_name = user_id;
-    if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
+    if (payload_whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
         return fail(c, "Unsupported protocol version.");
     if (!valid_name(user_id, 3, static_cast<std::size_t>(_limits.max_name_chars)) ||
         user_id.find(' ') != std::string::npos)
@@ -428,7 +412,7 @@ void BattleServerCore::_login_failed(Conn& c, const std::string& reason) {
 void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t held_since) {
     if (c.logged_in) return _error(c.id, "Already logged in.");
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
-    if (whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
+    if (payload_whole(p, "protocol_version").value_or(ONLINE_PROTOCOL_VERSION) != ONLINE_PROTOCOL_VERSION)
         return _login_failed(c, "Unsupported protocol version.");
     std::string user_id = payload_text(p, "user_id");
     if (user_id.empty()) user_id = payload_text(p, "player_name");
