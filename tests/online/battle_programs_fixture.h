@@ -75,6 +75,16 @@ protected:
         p.net().connect_to_server("127.0.0.1", server->port(), id, id, id + "-pw");
         ASSERT_TRUE(wait_until([&] { return ok.count() == 1; }, PROGRAM_WAIT_MS)) << id.toStdString();
     }
+    // Registers alice and bob, starts a program for each on a replay file of its own in the
+    // test's folder, and logs both in.
+    void start_alice_and_bob(std::unique_ptr<Program>& alice, std::unique_ptr<Program>& bob) {
+        ASSERT_TRUE(register_user(server->port(), "alice", "alice-pw"));
+        ASSERT_TRUE(register_user(server->port(), "bob", "bob-pw"));
+        alice = std::make_unique<Program>(dir.file("alice_replay.db"));
+        bob = std::make_unique<Program>(dir.file("bob_replay.db"));
+        log_in(*alice, "alice");
+        log_in(*bob, "bob");
+    }
     // `host` makes a room of the puzzle; each guest joins it and takes a seat.
     void meet(Program& host, std::initializer_list<Program*> guests, int seats = 2) {
         host.net().send_create_room("Duel", "", seats, 3);

@@ -89,12 +89,7 @@ protected:
 };
 
 TEST_F(SkewbNotationBattleTest, each_user_sees_the_other_solve_live_and_in_the_replay) {
-    ASSERT_TRUE(register_user(server->port(), "alice", "alice-pw"));
-    ASSERT_TRUE(register_user(server->port(), "bob", "bob-pw"));
-    alice = std::make_unique<Program>(dir.file("alice_replay.db"));
-    bob = std::make_unique<Program>(dir.file("bob_replay.db"));
-    log_in(*alice, "alice");
-    log_in(*bob, "bob");
+    ASSERT_NO_FATAL_FAILURE(start_alice_and_bob(alice, bob));
 
     alice->net().send_create_room("Duel", "", 2, -2);
     ASSERT_TRUE(wait_until([&] { return alice->in_room(); }, PROGRAM_WAIT_MS));

@@ -1,5 +1,6 @@
 #include "storage/account_names.h"
 #include "storage/account_store.h"
+#include "older_account_file.h"
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/Database.h>
@@ -42,17 +43,7 @@ constexpr HiddenCase HIDDEN_CASES[] = {
     {"line separator", "a\xe2\x80\xa8" "b", true},
 };
 
-// An account file as a server from before the look-alike keys left it, with these rows.
-void write_file_of_an_older_server(const std::string& path, std::initializer_list<const char*> account_rows) {
-    SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec(
-        "CREATE TABLE accounts (user_key TEXT PRIMARY KEY, user_id TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
-        " display_name TEXT NOT NULL, password_record TEXT NOT NULL, created_at REAL NOT NULL)");
-    db.exec(
-        "CREATE TABLE friends (user_key TEXT NOT NULL, friend_key TEXT NOT NULL, added_at REAL NOT NULL,"
-        " PRIMARY KEY (user_key, friend_key))");
-    for (const char* row : account_rows) db.exec(std::string("INSERT INTO accounts VALUES ") + row);
-}
+using test::write_file_of_an_older_server;
 
 TEST(AccountNames, hidden_and_control_characters_are_found) {
     for (const HiddenCase& c : HIDDEN_CASES) EXPECT_EQ(has_hidden_characters(c.text), c.hidden) << c.name;

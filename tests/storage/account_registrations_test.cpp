@@ -1,4 +1,5 @@
 #include "storage/account_store.h"
+#include "older_account_file.h"
 #include "support/temp_dir.h"
 
 #include <SQLiteCpp/Database.h>
@@ -14,17 +15,8 @@ namespace {
 TEST(AccountRegistrations, a_file_of_an_older_server_opens_and_keeps_registrations_from_then_on) {
     test::TempDataDir dir;
     const std::string path = dir.file("accounts.db").toStdString();
-    {
-        // Only the tables of a server from before registrations were counted.
-        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db.exec(
-            "CREATE TABLE accounts (user_key TEXT PRIMARY KEY, user_id TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
-            " display_name TEXT NOT NULL, password_record TEXT NOT NULL, created_at REAL NOT NULL)");
-        db.exec(
-            "CREATE TABLE friends (user_key TEXT NOT NULL, friend_key TEXT NOT NULL, added_at REAL NOT NULL,"
-            " PRIMARY KEY (user_key, friend_key))");
-        db.exec("INSERT INTO accounts VALUES ('old', 'old', 'old', 'Old', 'r0', 1.0)");
-    }
+    // Only the tables of a server from before registrations were counted.
+    test::write_file_of_an_older_server(path, {"('old', 'old', 'old', 'Old', 'r0', 1.0)"});
     AccountStore store(path);
     EXPECT_EQ(store.find("old")->password_record, "r0");
     EXPECT_EQ(store.registrations_since("k1", 0), 0);
