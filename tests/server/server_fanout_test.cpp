@@ -144,7 +144,8 @@ TEST_F(FanoutTest, a_logout_and_a_login_of_a_much_followed_user_reach_its_follow
             SCOPED_TRACE(fan);
             const std::vector<Heard> lists = heard_of(fan, "FRIEND_LIST");
             ASSERT_EQ(lists.size(), 1u);
-            const FriendEntry* s = entry(FriendList::from_payload(lists[0].packet.payload), "star");
+            const FriendList list = FriendList::from_payload(lists[0].packet.payload);
+            const FriendEntry* s = entry(list, "star");
             ASSERT_TRUE(s);
             EXPECT_EQ(s->online, c.login);
             const std::vector<Heard> notes = heard_of(fan, "FRIEND_NOTIFICATION");
