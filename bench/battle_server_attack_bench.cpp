@@ -71,7 +71,8 @@ public:
         // accounts are set-up, not what is measured. Every other limit is the server's own.
         return ServerChild::start(g_server_path,
                                   {"--hash-iterations", "1000", "--registrations-per-second", "1000",
-                                   "--max-accounts-per-address-per-day", "1000000"},
+                                   "--max-accounts-per-address-per-day", "1000000",
+                                   "--connections-per-second-per-address", "0"},
                                   &g_server_pid);
     }
 };

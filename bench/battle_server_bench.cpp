@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     const bool started = server.start(path, {"--hash-iterations", "1000", "--max-connections-per-address", "1000",
                                              "--max-connections", max_connections, "--max-rooms", max_rooms,
                                              "--registrations-per-second", "1000",
-                                             "--max-accounts-per-address-per-day", "1000000"});
+                                             "--max-accounts-per-address-per-day", "1000000",
+                                             "--connections-per-second-per-address", "0"});
     const int port = server.port();
     if (!started) {
         std::fprintf(stderr, "the server did not start (%s)\n", path.c_str());
