@@ -33,8 +33,24 @@ struct LastValues {
 }  // namespace
 
 TimeCounts time_counts_of_finals(std::vector<std::int64_t> finals) {
-    std::sort(finals.begin(), finals.end());
     TimeCounts out;
+    if (finals.empty()) return out;
+    // A user's times lie mostly within a minute or two of each other: a tally over their
+    // span takes one pass where sorting a million of them takes tens of milliseconds. A
+    // span much wider than the count (an hour-long solve among a few) is sorted instead,
+    // so the tally never holds more than a few entries a solve.
+    const auto [low, high] = std::minmax_element(finals.begin(), finals.end());
+    const std::uint64_t span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+    if (span < 4 * static_cast<std::uint64_t>(finals.size()) + 65536 &&
+        finals.size() < std::numeric_limits<std::uint32_t>::max()) {
+        const std::int64_t first = *low;
+        std::vector<std::uint32_t> tally(static_cast<std::size_t>(span) + 1);
+        for (std::int64_t f : finals) ++tally[static_cast<std::uint64_t>(f) - static_cast<std::uint64_t>(first)];
+        for (std::size_t i = 0; i < tally.size(); ++i)
+            if (tally[i] != 0) out.push_back({first + static_cast<std::int64_t>(i), tally[i]});
+        return out;
+    }
+    std::sort(finals.begin(), finals.end());
     for (std::int64_t f : finals) {
         if (!out.empty() && out.back().final_ms == f)
             ++out.back().count;

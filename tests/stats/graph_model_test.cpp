@@ -300,6 +300,27 @@ TEST(TimeCounts, count_final_times_without_dnfs_and_merge_by_time) {
     EXPECT_EQ(merged_time_counts({}, {{8000, 1}}), (TimeCounts{{8000, 1}}));
 }
 
+TEST(TimeCounts, close_and_far_spread_times_count_alike) {
+    // Times within a few seconds are tallied over their span; one forgotten timer among a
+    // few solves spreads them too far for that and they are sorted: both count the same.
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> finals;
+        TimeCounts counts;
+    } cases[] = {
+        {"one time", {15000}, {{15000, 1}}},
+        {"close", {15001, 14999, 15001, 30000, 14999, 15001}, {{14999, 2}, {15001, 3}, {30000, 1}}},
+        {"an hour among a few", {3600000, 12000, 9000, 12000}, {{9000, 1}, {12000, 2}, {3600000, 1}}},
+        {"the ends of the range",
+         {std::numeric_limits<std::int64_t>::max(), 0, std::numeric_limits<std::int64_t>::max()},
+         {{0, 1}, {std::numeric_limits<std::int64_t>::max(), 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(time_counts_of_finals(c.finals), c.counts);
+    }
+}
+
 // A sample of rows with the counts of every solve behind it: the time series draws the rows,
 // the bars count every solve, and the outlier limits are the whole filter's.
 TEST(GraphModelHistogram, given_counts_are_counted_instead_of_the_rows) {
