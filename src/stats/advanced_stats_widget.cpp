@@ -375,8 +375,7 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
                     // time series keeps every rate-th.
                     const std::vector<SolveGraphRow> every =
                         _db.solves().get_solve_times(f.session, f.cube_size, f.start_ts, f.end_ts);
-                    const auto step = static_cast<std::size_t>(rate);
-                    for (std::size_t i = step - 1; i < every.size(); i += step) rows.push_back(every[i]);
+                    rows = StatsRun::graph_sample_of(every, rate);
                     counts = std::make_shared<const TimeCounts>(time_counts_of(every));
                 } catch (...) {
                     graph_failure = std::current_exception();

@@ -320,11 +320,7 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
 }
 
 void StatsRun::_keep_page_data_of(const std::vector<SolveGraphRow>& rows, long long count) {
-    const auto rate = static_cast<std::size_t>(graph_sample_rate(count));
-    auto sample = std::make_shared<std::vector<SolveGraphRow>>();
-    sample->reserve(rows.size() / rate);
-    for (std::size_t i = rate - 1; i < rows.size(); i += rate) sample->push_back(rows[i]);
-    _graph_sample = std::move(sample);
+    _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(graph_sample_of(rows, graph_sample_rate(count)));
     auto ids = std::make_shared<std::vector<std::int64_t>>();
     ids->reserve(rows.size());
     for (const SolveGraphRow& r : rows) ids->push_back(r.id);

@@ -98,6 +98,14 @@ public:
     static int graph_sample_rate(std::int64_t total) {
         return total > GRAPH_SAMPLE_TARGET ? static_cast<int>(total / GRAPH_SAMPLE_TARGET) : 1;
     }
+    // Those rows of a filter's rows, in their order.
+    static std::vector<SolveGraphRow> graph_sample_of(const std::vector<SolveGraphRow>& rows, int rate) {
+        const auto step = static_cast<std::size_t>(rate);
+        std::vector<SolveGraphRow> sample;
+        sample.reserve(rows.size() / step);
+        for (std::size_t i = step - 1; i < rows.size(); i += step) sample.push_back(rows[i]);
+        return sample;
+    }
 
     // At most how many of the newest solves are scanned for best windows when
     // a manual-mode row has gone stale.
