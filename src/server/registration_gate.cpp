@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
-#include <algorithm>
-
 namespace korvane {
 
 namespace {
@@ -19,24 +17,14 @@ bool known_address(const std::string& address) { return !address.empty() && addr
 
 }  // namespace
 
-double RegistrationGate::Bucket::level(double rate, double burst, std::int64_t now_ms) {
-    if (!started) {
-        tokens = burst;
-        started = true;
-    } else {
-        tokens = std::min(burst, tokens + rate * static_cast<double>(std::max<std::int64_t>(0, now_ms - at_ms)) / 1000.0);
-    }
-    at_ms = std::max(at_ms, now_ms);
-    return tokens;
-}
-
 RegistrationGate::RegistrationGate(const ServerLimits& limits, AccountStore& accounts)
     : _rate(limits.registrations_per_second),
       _burst(limits.registration_burst),
       _address_rate(limits.address_registrations_per_second),
       _address_burst(limits.address_registration_burst),
       _daily_cap(limits.max_accounts_per_address_per_day),
-      _accounts(accounts) {}
+      _accounts(accounts),
+      _total(_rate, _burst) {}
 
 std::string RegistrationGate::address_key(const std::string& address) {
     const QByteArray bytes = QByteArray("korvane-registration:") + QByteArray::fromStdString(address);
@@ -45,14 +33,14 @@ std::string RegistrationGate::address_key(const std::string& address) {
 
 RegistrationGate::Verdict RegistrationGate::admit(const std::string& address, std::int64_t now_ms, double wall_seconds) {
     _sweep(now_ms, wall_seconds);
-    Address& a = _addresses[address];
+    Address& a = _addresses.try_emplace(address, Address{RateBudget(_address_rate, _address_burst)}).first->second;
     if (known_address(address) &&
         _accounts.registrations_since(address_key(address), wall_seconds - DAY_SECONDS) + a.pending >= _daily_cap)
         return Verdict::DAILY_CAP;
-    if (a.bucket.level(_address_rate, _address_burst, now_ms) < 1.0) return Verdict::ADDRESS_BUSY;
-    if (_total.level(_rate, _burst, now_ms) < 1.0) return Verdict::SERVER_BUSY;
-    a.bucket.tokens -= 1.0;
-    _total.tokens -= 1.0;
+    if (a.budget.level(now_ms) < 1.0) return Verdict::ADDRESS_BUSY;
+    if (_total.level(now_ms) < 1.0) return Verdict::SERVER_BUSY;
+    a.budget.charge(1.0, now_ms);
+    _total.charge(1.0, now_ms);
     ++a.pending;
     return Verdict::ADMITTED;
 }
@@ -76,7 +64,7 @@ void RegistrationGate::_sweep(std::int64_t now_ms, double wall_seconds) {
     // A budget that has filled up again is the same as a new one.
     for (auto it = _addresses.begin(); it != _addresses.end();) {
         Address& a = it->second;
-        if (a.pending == 0 && a.bucket.level(_address_rate, _address_burst, now_ms) >= _address_burst)
+        if (a.pending == 0 && a.budget.level(now_ms) >= _address_burst)
             it = _addresses.erase(it);
         else
             ++it;

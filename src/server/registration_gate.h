@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/account_store.h"
+#include "server/rate_budget.h"
 #include "server/server_config.h"
 
 #include <cstdint>
@@ -38,14 +39,8 @@ public:
     std::size_t tracked_addresses() const { return _addresses.size(); }
 
 private:
-    struct Bucket {
-        double tokens = 0;
-        std::int64_t at_ms = 0;
-        bool started = false;
-        double level(double rate, double burst, std::int64_t now_ms);
-    };
     struct Address {
-        Bucket bucket;
+        RateBudget budget;
         int pending = 0;  // admitted, not yet answered
     };
     void _sweep(std::int64_t now_ms, double wall_seconds);
@@ -56,7 +51,7 @@ private:
     double _address_burst;
     int _daily_cap;
     AccountStore& _accounts;
-    Bucket _total;
+    RateBudget _total;
     std::unordered_map<std::string, Address> _addresses;
     std::int64_t _last_sweep_ms = 0;
     std::int64_t _last_crowded_ms = 0;
