@@ -109,7 +109,7 @@ void BattleChatPanel::show_warning(const QString& text) {
 void BattleChatPanel::_on_room_chat_received(const OnlinePayload& payload) {
     const ChatMessage message = ChatMessage::from_payload(payload);
     if (message.channel != ChatChannel::ROOM) return;
-    if (chat_qtext(message.player_name) == _network->player_name()) return;  // shown when sent
+    if (QString::fromStdString(message.player_name) == _network->player_name()) return;  // shown when sent
     _chat_display->append(format_chat_html(chat_time_text(message.timestamp), chat_qtext(message.player_name),
                                            chat_qtext(message.message), false, _chat_font_size()));
     if (_settings.online_hide_chat) Q_EMIT unread_changed(++_unread_chat_count);

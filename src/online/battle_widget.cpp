@@ -332,7 +332,7 @@ void BattleWidget::_connect_flow() {
     });
     connect(_flow, &BattleFlow::own_move_made, this, [this](const QString& move, std::int64_t t) {
         _grid->add_my_history_entry(move, t);
-        _grid->keyboard_area()->update_kb_display(move, qtext(_my_name));
+        _grid->keyboard_area()->update_kb_display(move, QString::fromStdString(_my_name));
     });
     connect(_flow, &BattleFlow::aborted, this, [this](const QString& reason) {
         _return_to_idle(reason.isEmpty() ? korvane::tr("online_aborted") : reason, ALERT_COLOR);

@@ -23,8 +23,10 @@ namespace korvane {
 namespace {
 
 std::string manager_utf8(const QString& text) { return text.toStdString(); }
-// Texts of the server that the widgets show (reasons, errors).
+// Texts of the server that the widgets show (reasons, errors). Names and ids that go back
+// to the server, or are compared with what it sends, stay as they were sent.
 QString manager_qtext(const std::string& text) { return visible_server_text(text); }
+QString manager_id(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -274,7 +276,7 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
         {OnlineMsgType::LOGIN_OK,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
              const std::string name = payload_text(p.payload, "player_name");
-             if (!name.empty()) m._player_name = manager_qtext(name);
+             if (!name.empty()) m._player_name = manager_id(name);
              Q_EMIT m.login_ok(p.payload);
          }},
         {OnlineMsgType::LOGIN_FAIL,
@@ -289,7 +291,7 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
          }},
         {OnlineMsgType::ROOM_UPDATE,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             if (p.room_id && !p.room_id->empty()) m._current_room_id = manager_qtext(*p.room_id);
+             if (p.room_id && !p.room_id->empty()) m._current_room_id = manager_id(*p.room_id);
              Q_EMIT m.room_updated(p.payload);
          }},
         {OnlineMsgType::CHAT, plain(&OnlineNetworkManager::chat_received)},
@@ -316,7 +318,7 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
         {OnlineMsgType::ADMIN_STATUS, plain(&OnlineNetworkManager::admin_status_received)},
         {OnlineMsgType::MATCHMAKING_FOUND,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             m._current_room_id = manager_qtext(payload_text(p.payload, "room_id"));
+             m._current_room_id = manager_id(payload_text(p.payload, "room_id"));
              Q_EMIT m.matchmaking_found(p.payload);
          }},
         {OnlineMsgType::MATCHMAKING_STATUS, plain(&OnlineNetworkManager::matchmaking_status)},
@@ -329,7 +331,7 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
         {OnlineMsgType::UPDATE_PROFILE_OK,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
              const std::string name = payload_text(p.payload, "display_name");
-             if (!name.empty()) m._player_name = manager_qtext(name);
+             if (!name.empty()) m._player_name = manager_id(name);
              Q_EMIT m.update_profile_ok(p.payload);
          }},
         {OnlineMsgType::STEALTH_STATUS, plain(&OnlineNetworkManager::stealth_status)},

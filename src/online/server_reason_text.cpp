@@ -1,6 +1,7 @@
 #include "online/server_reason_text.h"
 
 #include "core/translation_manager.h"
+#include "online/visible_server_text.h"
 
 #include <QRegularExpression>
 
@@ -23,18 +24,19 @@ QString localised_server_reason(const std::string& reason) {
         const char* english = TranslationManager::lookup("en", key);
         if (!english) continue;
         const QString pattern = QString::fromUtf8(english);
-        const qsizetype at = pattern.indexOf(QStringLiteral("{seconds}"));
+        const QString seconds = QStringLiteral("{seconds}");
+        const qsizetype at = pattern.indexOf(seconds);
         if (at < 0) {
             if (text == pattern) return korvane::tr(key);
             continue;
         }
         const QRegularExpression shape(QStringLiteral("^") + QRegularExpression::escape(pattern.left(at)) +
                                        QStringLiteral("(\\d{1,6})") +
-                                       QRegularExpression::escape(pattern.mid(at + 9)) + QStringLiteral("$"));
+                                       QRegularExpression::escape(pattern.mid(at + seconds.size())) + QStringLiteral("$"));
         const QRegularExpressionMatch m = shape.match(text);
-        if (m.hasMatch()) return korvane::tr(key).replace(QStringLiteral("{seconds}"), m.captured(1));
+        if (m.hasMatch()) return korvane::tr(key).replace(seconds, m.captured(1));
     }
-    return text;
+    return visible_server_text(reason);
 }
 
 }  // namespace korvane

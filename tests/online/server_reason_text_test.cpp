@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Online, ServerReasonTextTest, testing::ValuesIn(std::ve
     {"slowed_without_a_number", "ja", "Too many failed logins: try again in soon s",
      "Too many failed logins: try again in soon s"},
     {"other_text", "ja", "Unknown user ID.", "Unknown user ID."},
+    // Any other text is a server's own: shown without hidden characters, line breaks as blanks.
+    {"other_text_with_hidden_characters", "en", "Bad\u202e\u200b id\r\n", "Bad id  "},
 }), [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
