@@ -9,7 +9,12 @@ bool AcceptGate::admit(const std::string& address, std::int64_t now_ms) {
     if (_per_second <= 0) return true;
     auto it = _budgets.find(address);
     if (it == _budgets.end()) {
-        if (_budgets.size() >= _max_addresses) forget_rested(now_ms);
+        // The sweep walks every address: at most once a second, or a stream of new
+        // addresses would make each accept cost that walk.
+        if (_budgets.size() >= _max_addresses && (_last_crowded_ms == 0 || now_ms - _last_crowded_ms >= 1000)) {
+            _last_crowded_ms = now_ms;
+            forget_rested(now_ms);
+        }
         // Still full: every address in it is busy opening connections. A new one gets no
         // memory of its own and is let in on trust, as it would be after a restart.
         if (_budgets.size() >= _max_addresses) return true;

@@ -31,6 +31,7 @@ private:
     double _burst;
     std::size_t _max_addresses;
     std::unordered_map<std::string, RateBudget> _budgets;
+    std::int64_t _last_crowded_ms = 0;
 };
 
 // Refused connections held open, unread, for a while before they are reset: a client that

@@ -1,9 +1,9 @@
 #include "server/battle_judge.h"
 #include "server/packet_text.h"
 
-#include "core/console.h"
 #include "protocol/online_payloads.h"
 #include "server/battle_ranking.h"
+#include "server/console_repeats.h"
 #include "server/solve_timing.h"
 
 #include <algorithm>
@@ -71,11 +71,6 @@ BattleJudge::Competitor* BattleJudge::_competitor(ConnectionId conn) {
     return it == _competitors.end() ? nullptr : &*it;
 }
 
-void BattleJudge::_set_phase(RoomState phase) {
-    _phase = phase;
-    _hooks.phase_changed();
-}
-
 void BattleJudge::_broadcast(std::string_view type, const OnlinePayload& payload, ConnectionId except) {
     _hooks.broadcast(OnlinePacket::build(type, payload, _room_id), except);
 }
@@ -141,16 +136,17 @@ void BattleJudge::tick() {
         if (_next_scramble) {
             _start_inspection();
         } else if (now - _countdown_ms >= ONLINE_COUNTDOWN_MS + SCRAMBLE_WAIT_MS) {
-            console_line("[Server] Room " + _room_id + ": the scramble was late; random moves instead");
+            server_console("[Server] Room " + _room_id + ": the scramble was late; random moves instead");
             _start_inspection();
         }
     }
     if (_phase != RoomState::INSPECTION && _phase != RoomState::SOLVING) return;
+    const std::int64_t served = _served_since(_inspection_ms);
     for (Competitor& k : _competitors) {
         if (k.done()) continue;
         const bool inspection_over =
-            !k.started && judge_inspection(_served_since(_inspection_ms), _limits.network_slack_ms) == InspectionVerdict::DNF;
-        const bool solve_over = _served_since(_inspection_ms) >= INSPECTION_MS + _limits.max_solve_ms;
+            !k.started && judge_inspection(served, _limits.network_slack_ms) == InspectionVerdict::DNF;
+        const bool solve_over = served >= INSPECTION_MS + _limits.max_solve_ms;
         if (inspection_over || solve_over) _declare_dnf(k, true);
     }
     settle();

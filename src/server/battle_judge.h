@@ -92,7 +92,6 @@ private:
     };
 
     Competitor* _competitor(ConnectionId conn);
-    void _set_phase(RoomState phase);
     void _broadcast(std::string_view type, const OnlinePayload& payload, ConnectionId except = 0);
     void _start_inspection();
     // Starts a competitor's solve at its first turn that is no rotation; false (and a DNF)

@@ -1,8 +1,8 @@
 #include "server/battle_server_core.h"
 
-#include "core/console.h"
 #include "core/translation_manager.h"
 #include "protocol/online_payloads.h"
+#include "server/console_repeats.h"
 #include "server/packet_text.h"
 #include "server/password_hasher.h"
 #include "storage/account_names.h"
@@ -131,7 +131,7 @@ bool BattleServerCore::_admit(Conn& c) {
     c.last_seen_ms = now;
     if (!c.packets.take(_limits.messages_per_second, _limits.message_burst, now)) {
         if (++c.dropped_in_row > _limits.max_dropped_packets) {
-            console_line("[Server] Closing connection " + std::to_string(id) + ": packet flood");
+            server_console("[Server] Closing connection " + std::to_string(id) + ": packet flood");
             _drop(c);
             return false;
         }
@@ -154,10 +154,10 @@ void BattleServerCore::_dispatch(Conn& c, const std::optional<ReceivedPacket>& p
     try {
         _handle(c, *packet);
     } catch (const AccountStoreError& e) {
-        console_line(std::string("[Server] Account store error: ") + e.what());
+        server_console(std::string("[Server] Account store error: ") + e.what());
         _error(id, "Server error; please try again later.");
     } catch (const std::exception& e) {
-        console_line(std::string("[Server] Error handling ") + packet->type + ": " + e.what());
+        server_console(std::string("[Server] Error handling ") + packet->type + ": " + e.what());
         _error(id, "Server error.");
     }
 }
@@ -174,10 +174,10 @@ void BattleServerCore::_continue(ConnectionId id, const std::function<void(Conn&
     try {
         rest(*c);
     } catch (const AccountStoreError& e) {
-        console_line(std::string("[Server] Account store error: ") + e.what());
+        server_console(std::string("[Server] Account store error: ") + e.what());
         _error(id, "Server error; please try again later.");
     } catch (const std::exception& e) {
-        console_line(std::string("[Server] Error: ") + e.what());
+        server_console(std::string("[Server] Error: ") + e.what());
         _error(id, "Server error.");
     }
 }
@@ -200,10 +200,10 @@ void BattleServerCore::_run_due() {
         try {
             later.run(c && !c->closing ? c : nullptr);
         } catch (const AccountStoreError& e) {
-            console_line(std::string("[Server] Account store error: ") + e.what());
+            server_console(std::string("[Server] Account store error: ") + e.what());
             _error(later.id, "Server error; please try again later.");
         } catch (const std::exception& e) {
-            console_line(std::string("[Server] Error: ") + e.what());
+            server_console(std::string("[Server] Error: ") + e.what());
             _error(later.id, "Server error.");
         }
     }
@@ -270,11 +270,7 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
     if (!c.logged_in) return _error(c.id, "Please log in first.");
 
     if (type == OnlineMsgType::CHAT) return _chat.handle(_speaker(c), p.payload, _now(), _wall_ms());
-    if (type == OnlineMsgType::ROOM_LIST) {
-        const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list());
-        _room_lists.sent(c.id, bytes.size(), _now());
-        return _send_bytes(c.id, bytes);
-    }
+    if (type == OnlineMsgType::ROOM_LIST) return _send_room_list(c);
     if (type == OnlineMsgType::ROOM_CREATE) return _handle_room_create(c, p.payload);
     if (type == OnlineMsgType::ROOM_JOIN) return _handle_room_join(c, p);
     if (type == OnlineMsgType::UPDATE_PROFILE) return _handle_update_profile(c, p.payload);
@@ -392,7 +388,7 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
                 case AccountStore::AddResult::NAME_TAKEN: return fail(conn, text("online_name_taken"));
                 case AccountStore::AddResult::ADDED: break;
             }
-            console_line("[Server] Registered account " + user_id);
+            server_console("[Server] Registered account " + user_id);
             _send(conn.id, OnlineMsgType::REGISTER_OK);
             _drop(conn);
         });
@@ -536,9 +532,7 @@ void BattleServerCore::_complete_login(Conn& c, const std::string& user_id, bool
     _send(c.id, OnlineMsgType::LOGIN_OK,
           Json{{"player_name", c.name}, {"display_name", c.name}, {"is_stealth", c.stealth}});
     if (!_chat.announcement().empty()) _send(c.id, OnlineMsgType::ANNOUNCEMENT, Json{{"message", _chat.announcement()}});
-    const std::string rooms = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list());
-    _room_lists.sent(c.id, rooms.size(), _now());
-    _send_bytes(c.id, rooms);
+    _send_room_list(c);
     _send_friend_list(c);
     _lobby_dirty = true;
     if (!c.stealth) _friend_changed(c, true);
@@ -615,7 +609,7 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
         // Taken first: the removal takes the friend entries naming the account with it.
         const std::vector<std::string> followers = _accounts.followers_of(conn.user_id);
         _accounts.remove(conn.user_id);
-        console_line("[Server] Deleted account " + conn.user_id);
+        server_console("[Server] Deleted account " + conn.user_id);
         _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
         // The session belonged to the account: it ends with it.
         const ConnectionId gone = conn.id;
@@ -681,6 +675,12 @@ BattleServerCore::Json BattleServerCore::_friend_list(const std::string& user_id
     return Json{{"friends", list}};
 }
 
+void BattleServerCore::_send_room_list(const Conn& c) {
+    const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_LIST, _rooms.list());
+    _room_lists.sent(c.id, bytes.size(), _now());
+    _send_bytes(c.id, bytes);
+}
+
 void BattleServerCore::_send_friend_list(const Conn& c) {
     _send(c.id, OnlineMsgType::FRIEND_LIST, _friend_list(c.user_id));
     _friend_updates.sent(c.id, _now());
@@ -741,7 +741,7 @@ void BattleServerCore::_flush_friend_updates() {
             _friend_updates.sent(f->id, _now());
         }
     } catch (const AccountStoreError& e) {
-        console_line(std::string("[Server] Account store error: ") + e.what());
+        server_console(std::string("[Server] Account store error: ") + e.what());
     }
 }
 
@@ -866,7 +866,7 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
     spec.cube_size = cube_size;
     spec.allow_spectators = payload_bool(p, "allow_spectators", true);
     const std::uint64_t room = _rooms.open(spec, c.id);
-    console_line("[Server] Room " + _rooms.id(room) + " created by " + c.user_id);
+    server_console("[Server] Room " + _rooms.id(room) + " created by " + c.user_id);
     _enter_room(c, room, false);
 }
 
@@ -987,7 +987,7 @@ void BattleServerCore::tick() {
                 stale.push_back(id);
         }
         for (const ConnectionId id : stale) {
-            console_line("[Server] Closing idle connection " + std::to_string(id));
+            server_console("[Server] Closing idle connection " + std::to_string(id));
             _drop(_conns.at(id));
         }
     }

@@ -190,6 +190,8 @@ private:
     // built once for all its followers.
     using FriendEntries = std::unordered_map<std::string, Json>;
     Json _friend_list(const std::string& user_id, FriendEntries* cache = nullptr);
+    // Answers with the room list, which then counts as the connection's latest.
+    void _send_room_list(const Conn& c);
     // Answers with the connection's friend list, which then counts as its latest.
     void _send_friend_list(const Conn& c);
     // The user's name or visibility changed: its online followers get fresh lists later.

@@ -1,9 +1,9 @@
 #include "server/chat_desk.h"
 
-#include "core/console.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_payloads.h"
 #include "server/battle_server_core.h"
+#include "server/console_repeats.h"
 #include "server/guess_throttle.h"
 #include "server/packet_text.h"
 #include "storage/account_names.h"
@@ -94,7 +94,7 @@ void ChatDesk::_command(const Speaker& from, const std::string& message, std::in
                 return _host.chat_refuse(id, BattleServerCore::text("online_wrong_password"));
             case SecretCheck::MATCHED:
                 _speakers[id].admin = true;
-                console_line("[Server] Administrator login: " + user_id);
+                server_console("[Server] Administrator login: " + user_id);
                 return _admin_status(id, true);
             }
         });

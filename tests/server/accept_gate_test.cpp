@@ -38,6 +38,17 @@ TEST(AcceptGate, rested_addresses_are_forgotten_and_a_full_table_trusts_newcomer
     EXPECT_EQ(gate.address_count(), 1u);
 }
 
+TEST(AcceptGate, a_full_table_is_swept_for_newcomers_at_most_once_a_second) {
+    AcceptGate gate(10, 4, 3);
+    for (const char* a : {"a", "b", "c"}) ASSERT_TRUE(gate.admit(a, T0));
+    EXPECT_TRUE(gate.admit("d", T0)) << "swept, nobody rested: let in on trust";
+    // All have rested by now, but the last sweep was half a second ago.
+    EXPECT_TRUE(gate.admit("e", T0 + 500));
+    EXPECT_EQ(gate.address_count(), 3u);
+    EXPECT_TRUE(gate.admit("f", T0 + 1000));
+    EXPECT_EQ(gate.address_count(), 1u) << "a second on, the rested ones make room";
+}
+
 TEST(AcceptGate, a_rate_of_zero_admits_everybody) {
     AcceptGate gate(0, 0);
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(gate.admit("10.0.0.1", T0));
