@@ -39,11 +39,7 @@ MoveTextPuzzle text_puzzle_of(const HistorySolve& solve) {
     p.cube_size = solve.cube_size;
     p.skewb_notation = solve.skewb_notation;
     p.scramble = solve.scramble;
-    p.end_ms = solve.total_ms;
-    if (!solve.splits.empty()) {
-        p.end_ms = 0;
-        for (const StageSplit& s : solve.splits) p.end_ms = std::max(p.end_ms, s.time);
-    }
+    p.end_ms = replay_edit_final_time(solve.splits, solve.total_ms);
     return p;
 }
 

@@ -270,8 +270,9 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
     // anything else (a change this handle was not told of) reads them whole.
     if (static_cast<long long>(old_ids.size() + added.size()) != count) return false;
     TimeCountsPtr counts = earlier.time_counts;
+    std::vector<SolveGraphRow> added_rows;
     if (!added.empty()) {
-        const std::vector<SolveGraphRow> added_rows = _db->solves().get_graph_sample_of_ids(added, 1);
+        added_rows = _db->solves().get_graph_sample_of_ids(added, 1);
         if (added_rows.size() != added.size()) return false;
         counts = std::make_shared<const TimeCounts>(merged_time_counts(*earlier.time_counts, time_counts_of(added_rows)));
     }
@@ -296,18 +297,16 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
     }
     if (rate == earlier.sample_rate) {
         // The sample keeps every rate-th id by position: the earlier positions
-        // hold the same solves, and the new ones add theirs.
+        // hold the same solves, and the new ones (read above) add theirs.
         const auto r = static_cast<std::size_t>(rate);
-        std::vector<std::int64_t> sampled;
+        std::vector<SolveGraphRow> sampled;
         for (std::size_t i = old_size; i < ids->size(); ++i)
-            if ((i + 1) % r == 0) sampled.push_back((*ids)[i]);
+            if ((i + 1) % r == 0) sampled.push_back(added_rows[i - old_size]);
         if (sampled.empty()) {
             _graph_sample = earlier.graph_sample;
         } else {
             auto sample = std::make_shared<std::vector<SolveGraphRow>>(*earlier.graph_sample);
-            const std::vector<SolveGraphRow> rows = _db->solves().get_graph_sample_of_ids(sampled, 1);
-            if (rows.size() != sampled.size()) return false;
-            sample->insert(sample->end(), rows.begin(), rows.end());
+            sample->insert(sample->end(), sampled.begin(), sampled.end());
             _graph_sample = std::move(sample);
         }
     } else {

@@ -102,4 +102,20 @@ CsvReadResult read_csv_solves(std::string_view text, const std::string& session_
     return out;
 }
 
+std::string csv_skip_reason_text(const CsvSkippedRow& skip) {
+    switch (skip.reason) {
+    case CsvSkipReason::NO_TIME:
+        return "no time";
+    case CsvSkipReason::NOT_A_TIME:
+        return "\"" + skip.cell + "\" is not a time";
+    case CsvSkipReason::NO_DATE:
+        return "no date (the line is cut short or its date is empty)";
+    case CsvSkipReason::NOT_A_DATE:
+        return "\"" + skip.cell + "\" is not a date";
+    case CsvSkipReason::UNCLOSED_QUOTE:
+        return "a quote is never closed; the rest of the file was not read";
+    }
+    return {};
+}
+
 }  // namespace korvane

@@ -28,6 +28,9 @@ struct CsvSkippedRow {
     friend bool operator==(const CsvSkippedRow&, const CsvSkippedRow&) = default;
 };
 
+// The reason of a skipped row in words, for the console and the result box.
+std::string csv_skip_reason_text(const CsvSkippedRow& skip);
+
 // How many of the first skipped rows are named one by one.
 inline constexpr std::size_t CSV_SKIPS_NAMED = 5;
 

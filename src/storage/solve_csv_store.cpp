@@ -130,20 +130,4 @@ CsvImportReport SolveCsvStore::import_csv_file(const QString& file_name, const s
     return report;
 }
 
-std::string csv_skip_reason_text(const CsvSkippedRow& skip) {
-    switch (skip.reason) {
-    case CsvSkipReason::NO_TIME:
-        return "no time";
-    case CsvSkipReason::NOT_A_TIME:
-        return "\"" + skip.cell + "\" is not a time";
-    case CsvSkipReason::NO_DATE:
-        return "no date (the line is cut short or its date is empty)";
-    case CsvSkipReason::NOT_A_DATE:
-        return "\"" + skip.cell + "\" is not a date";
-    case CsvSkipReason::UNCLOSED_QUOTE:
-        return "a quote is never closed; the rest of the file was not read";
-    }
-    return {};
-}
-
 }  // namespace korvane

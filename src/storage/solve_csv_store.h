@@ -17,9 +17,6 @@ class WalCheckpointer;
 
 // A database failure reaches the caller as DbError; a file that cannot be
 // written or read is reported on the console here, with the neutral result.
-// The reason of a skipped row in words, for the console and the result box.
-std::string csv_skip_reason_text(const CsvSkippedRow& skip);
-
 class SolveCsvStore {
 public:
     SolveCsvStore(ConnectionPool& connections, WalCheckpointer& checkpointer, const Clock& clock);

@@ -1,6 +1,7 @@
 #include "tools/csv_import_flow.h"
 
 #include "storage/csv_import_run.h"
+#include "storage/solve_csv_import.h"
 #include "widgets/prompts.h"
 
 #include <QEventLoop>
@@ -12,22 +13,7 @@ namespace {
 
 QString import_fixed(const char* text) { return QString::fromUtf8(text); }
 
-QString csv_skip_reason(const CsvSkippedRow& skip) {
-    const QString cell = QString::fromStdString(skip.cell);
-    switch (skip.reason) {
-    case CsvSkipReason::NO_TIME:
-        return QStringLiteral("no time");
-    case CsvSkipReason::NOT_A_TIME:
-        return QStringLiteral("\"%1\" is not a time").arg(cell);
-    case CsvSkipReason::NO_DATE:
-        return QStringLiteral("no date (the line is cut short or its date is empty)");
-    case CsvSkipReason::NOT_A_DATE:
-        return QStringLiteral("\"%1\" is not a date").arg(cell);
-    case CsvSkipReason::UNCLOSED_QUOTE:
-        return QStringLiteral("a quote is never closed; the rest of the file was not read");
-    }
-    return {};
-}
+QString csv_skip_reason(const CsvSkippedRow& skip) { return QString::fromStdString(csv_skip_reason_text(skip)); }
 
 // Reading the file is the first half of the bar, storing its rows the second.
 void show_import_progress(ProgressPrompt& window, const CsvImportProgress& p) {
