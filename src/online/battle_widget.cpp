@@ -422,7 +422,7 @@ void BattleWidget::keyPressEvent(QKeyEvent* event) {
         if (press.move) {
             // Queued first: the solved check takes every turn still to be drawn into account.
             _grid->own_animation().queue_move(*press.move);
-            handle_local_move(qtext(*press.move));
+            handle_local_move(QString::fromStdString(*press.move));
         }
         consumed = press.consumed;
     } catch (const std::exception& e) {

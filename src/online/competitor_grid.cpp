@@ -204,13 +204,15 @@ void CompetitorGrid::show_scramble(const std::string& scramble) {
 
 void CompetitorGrid::show_remote_move(const QString& player_name, const QString& move, std::int64_t battle_time) {
     // The view reads the move as it came; the user reads it in the own notation.
+    // The move is a token of the puzzle's notation by now (checked where it was decoded).
+    const std::string token = utf8(move);
     const QString shown = is_skewb_room(_room_info.cube_size)
-                              ? qtext(skewb_move_in_notation(utf8(move), SKEWB_WIRE_NOTATION,
-                                                             _settings.skewb_notation_mode))
+                              ? QString::fromStdString(
+                                    skewb_move_in_notation(token, SKEWB_WIRE_NOTATION, _settings.skewb_notation_mode))
                               : move;
     const auto view = _remote_cubes.find(utf8(player_name));
     if (view != _remote_cubes.end()) {
-        view->second->apply_move(utf8(move));
+        view->second->apply_move(token);
         view->second->show_keyboard_hint(shown);
     }
     add_opp_history_entry(player_name, shown, battle_time);

@@ -243,14 +243,15 @@ void LobbySocialPanel::refresh_user_list() {
         if (!filter.isEmpty() && !name.toLower().contains(filter)) continue;
         ++n;
         const bool unread = _dm_unread.count(name) > 0;
+        const QString shown = hide ? QString() : visible_server_text(name);
         QString text;
         if (hide)
             text = QStringLiteral("Player %1").arg(n);
         else
-            text = unread ? QString::fromUtf8("✉ ") + visible_server_text(name) : visible_server_text(name);
+            text = unread ? QString::fromUtf8("✉ ") + shown : shown;
         auto* item = new QListWidgetItem(text, _user_list_widget);
         item->setData(Qt::UserRole, name);
-        if (!hide) item->setToolTip(plain_tool_tip(QStringLiteral("Double-click to DM ") + visible_server_text(name)));
+        if (!hide) item->setToolTip(plain_tool_tip(QStringLiteral("Double-click to DM ") + shown));
         if (unread) item->setForeground(QColor(UNREAD_COLOR));
     }
 }

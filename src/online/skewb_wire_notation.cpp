@@ -1,5 +1,6 @@
 #include "online/skewb_wire_notation.h"
 
+#include "puzzle/move_tokens.h"
 #include "puzzle/rigid_puzzle_model.h"
 #include "puzzle/skewb_model.h"
 
@@ -30,15 +31,9 @@ std::string skewb_move_in_notation(std::string_view move, std::string_view from,
 
 std::string skewb_scramble_in_notation(std::string_view scramble, std::string_view to) {
     std::string out;
-    std::size_t pos = 0;
-    while (pos < scramble.size()) {
-        const std::size_t start = scramble.find_first_not_of(" \t\r\n", pos);
-        if (start == std::string_view::npos) break;
-        std::size_t end = scramble.find_first_of(" \t\r\n", start);
-        if (end == std::string_view::npos) end = scramble.size();
+    for (const std::string_view token : blank_tokens(scramble)) {
         if (!out.empty()) out += ' ';
-        out += skewb_move_in_notation(scramble.substr(start, end - start), SKEWB_SCRAMBLE_NOTATION, to);
-        pos = end;
+        out += skewb_move_in_notation(token, SKEWB_SCRAMBLE_NOTATION, to);
     }
     return out;
 }
