@@ -100,16 +100,25 @@ void TimerStatsColumn::show_stats(const SessionTabManager* sessions) {
     QString tool_tip;
     if (in.has_tab && !in.cumulative) {
         const QString full = QString::fromStdString(in.tab_name);
-        in.tab_name.clear();
-        const int room = std::max(_ideal_width(build_timer_stats_html(in)), MIN_TITLE_WIDTH);
-        const QString shown = elide_to_fit(full, [&](const QString& candidate) {
-            in.tab_name = candidate.toStdString();
-            return _ideal_width(build_timer_stats_html(in)) <= room;
-        });
-        in.tab_name = shown.toStdString();
+        // The statistics are worked out once, with a mark where the name goes in the
+        // heading; each name tried is put in its place.
+        constexpr char16_t NAME_MARK = u'\x1f';
+        in.tab_name = std::string(1, static_cast<char>(NAME_MARK));
+        const QString shaped = build_timer_stats_html(in);
+        const qsizetype mark_at = shaped.indexOf(QChar(NAME_MARK));
+        const auto with_name = [&](const QString& name) {
+            QString html = shaped;
+            if (mark_at >= 0) html.replace(mark_at, 1, name.toHtmlEscaped());
+            return html;
+        };
+        const int room = std::max(_ideal_width(with_name(QString())), MIN_TITLE_WIDTH);
+        const QString shown = elide_to_fit(
+            full, [&](const QString& candidate) { return _ideal_width(with_name(candidate)) <= room; });
         if (shown != full) tool_tip = plain_tool_tip(full);
+        _txt_stats->setText(with_name(shown));
+    } else {
+        _txt_stats->setText(build_timer_stats_html(in));
     }
-    _txt_stats->setText(build_timer_stats_html(in));
     _txt_stats->setToolTip(tool_tip);
     _fit_width_to_rows();
 }
