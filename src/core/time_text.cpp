@@ -26,10 +26,6 @@ std::string with_sign(bool negative, std::uint64_t hundredths) {
 
 }  // namespace
 
-std::string hundredths_time_text(std::int64_t hundredths) {
-    return with_sign(hundredths < 0, magnitude_of(hundredths));
-}
-
 std::string single_time_text(std::int64_t ms) { return with_sign(ms < 0, magnitude_of(ms) / 10); }
 
 std::string average_time_text(std::int64_t ms) { return with_sign(ms < 0, (magnitude_of(ms) + 5) / 10); }

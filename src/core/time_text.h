@@ -16,7 +16,4 @@ namespace korvane {
 std::string single_time_text(std::int64_t ms);
 std::string average_time_text(std::int64_t ms);
 
-// Whole hundredths as "S.HH" below one minute and "M:SS.HH" from it on.
-std::string hundredths_time_text(std::int64_t hundredths);
-
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include "graphic/move_list_editor_model.h"
 #include "graphic/move_text_check.h"
 #include "graphic/replay_edit_write_back.h"
+#include "graphic/session_tree_model.h"
 #include "graphic/stage_time_editor_model.h"
 #include "widgets/prompts.h"
 
@@ -47,7 +48,7 @@ QString line_seconds(std::int64_t ms) { return seconds_text(ms) + QStringLiteral
 
 QString move_line_error_text(const MoveLineError& e, const MoveTextPuzzle& puzzle) {
     const QString move = qs(e.move);
-    const QString name = qs(puzzle_display_name(puzzle.cube_size));
+    const QString name = qs(size_group_label(puzzle.cube_size));
     QString reason;
     switch (e.fault) {
     case MoveLineFault::NO_MOVE: reason = QStringLiteral("The time has no move after it."); break;

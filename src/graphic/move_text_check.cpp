@@ -2,6 +2,7 @@
 
 #include "core/cube_sizes.h"
 #include "graphic/stage_time_editor_model.h"
+#include "puzzle/move_tokens.h"
 #include "puzzle/nxn_cube_model.h"
 #include "puzzle/pyraminx_model.h"
 #include "puzzle/skewb_model.h"
@@ -16,11 +17,9 @@ namespace korvane {
 
 namespace {
 
-bool text_check_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
 std::string_view text_check_trimmed(std::string_view text) {
-    while (!text.empty() && text_check_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && text_check_blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_blank_char(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank_char(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -131,17 +130,6 @@ bool is_square1(const MoveTextPuzzle& p) {
 
 }  // namespace
 
-std::string puzzle_display_name(int cube_size) {
-    const auto it = CUBE_SIZE_TO_PUZZLE.find(cube_size);
-    if (it == CUBE_SIZE_TO_PUZZLE.end()) {
-        const std::string n = std::to_string(cube_size);
-        return n + "x" + n + "x" + n;
-    }
-    if (it->second == "square1") return "Square-1";
-    if (it->second == "skewb") return "Skewb";
-    return "Pyraminx";
-}
-
 bool is_move_of_puzzle(std::string_view token, const MoveTextPuzzle& puzzle) {
     const std::string_view t = text_check_trimmed(token);
     if (t.empty() || !is_valid_cube_size_code(puzzle.cube_size)) return false;
@@ -177,7 +165,7 @@ MoveTextCheck check_move_text(std::string_view text, const MoveTextPuzzle& puzzl
             continue;
         }
         MoveLineError e{number, std::string(line), MoveLineFault::NO_MOVE, {}, 0, 0};
-        const auto gap = std::find_if(line.begin(), line.end(), text_check_blank);
+        const auto gap = std::find_if(line.begin(), line.end(), is_blank_char);
         const auto split = static_cast<std::size_t>(gap - line.begin());
         const std::string_view move = gap == line.end() ? std::string_view() : text_check_trimmed(line.substr(split));
         e.move = std::string(move);
@@ -188,7 +176,7 @@ MoveTextCheck check_move_text(std::string_view text, const MoveTextPuzzle& puzzl
         }
         e.time_ms = editor_seconds_to_ms(*seconds);
         if (move.empty()) return fail(std::move(e));
-        if (std::find_if(move.begin(), move.end(), text_check_blank) != move.end()) {
+        if (std::find_if(move.begin(), move.end(), is_blank_char) != move.end()) {
             e.fault = MoveLineFault::MORE_THAN_ONE_MOVE;
             return fail(std::move(e));
         }

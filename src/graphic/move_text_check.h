@@ -58,7 +58,4 @@ MoveTextCheck check_move_text(std::string_view text, const MoveTextPuzzle& puzzl
 // Whether a single token is one move of the puzzle (any shape for a Square-1).
 bool is_move_of_puzzle(std::string_view token, const MoveTextPuzzle& puzzle);
 
-// The puzzle's name as the user knows it: "4x4x4", "Square-1", "Skewb", "Pyraminx".
-std::string puzzle_display_name(int cube_size);
-
 }  // namespace korvane
