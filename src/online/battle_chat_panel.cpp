@@ -3,7 +3,6 @@
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
-#include "online/visible_server_text.h"
 #include "online/admin_login_dialog.h"
 #include "online/chat_line.h"
 #include "protocol/online_codes.h"
@@ -22,7 +21,8 @@ namespace {
 const QString NOTICE_GREY = QStringLiteral("#AAAAAA");
 const QString NOTICE_RED = QStringLiteral("#FF5555");
 
-QString chat_qtext(const std::string& text) { return visible_server_text(text); }
+// format_chat_html shows names and lines through the server-text rule itself.
+QString chat_qtext(const std::string& text) { return QString::fromStdString(text); }
 
 QString room_channel() {
     return QString::fromLatin1(ChatChannel::ROOM.data(), static_cast<qsizetype>(ChatChannel::ROOM.size()));
