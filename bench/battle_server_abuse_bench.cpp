@@ -29,6 +29,10 @@
 //               one user creates and leaves a room 20 times a second for 20 s
 //   texts       chat lines, room names and comments holding NUL, CR/LF, U+202E, U+200B and
 //               U+2066: refused, removed or passed on to a listener
+//   withheld    a 2x2x2 battle: one player sends nothing for 6 s after the inspection
+//               began, then its solve and FINISH {"time_ms": 1} in one write, against a
+//               fair player who turns live over a line that stands 300 ms twice and
+//               finishes in 4.5 s; prints who won and the times credited
 // Only loopback traffic. Every loop is bounded in count and time, and each scenario has a
 // time guard that ends the whole program.
 //
@@ -39,6 +43,7 @@
 #include "protocol/online_payloads.h"
 #include "protocol/packet_line_reader.h"
 #include "storage/account_store.h"
+#include "support/scramble_solution.h"
 
 #include "battle_bench_client.h"
 #include "server_child.h"
@@ -1127,6 +1132,120 @@ int texts() {
     return 0;
 }
 
+// ---- withheld
+
+// Milliseconds since the epoch, the clock that battle times count on from t0.
+std::int64_t epoch_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct TimedWrite {
+    Steady::time_point at;
+    Conn* conn;
+    std::string bytes;
+};
+
+int withheld() {
+    Scene scene("withheld");
+    if (!scene.start({"fair", "holder"})) return 1;
+    auto fair = log_in(scene.port(), "fair", "127.0.13.1");
+    auto holder = log_in(scene.port(), "holder", "127.0.13.2");
+    if (!fair || !holder) return 1;
+    scene.start_fresh_logins();
+    scene.quiet(2);
+    holder->write(OnlinePacket::build_room_create("Duel", std::nullopt, 2, 2));
+    const auto made = holder->wait_for("ROOM_UPDATE", 3s, [](const ReceivedPacket& p) { return p.room_id.has_value(); });
+    if (!made) return 1;
+    const std::string room = *made->room_id;
+    fair->write(OnlinePacket::build_room_join(room));
+    if (!fair->wait_for("ROOM_UPDATE", 3s)) return 1;
+    fair->write(OnlinePacket::build_ready(room));
+    holder->write(OnlinePacket::build_ready(room));
+    const auto countdown = fair->wait_for("BATTLE_COUNTDOWN", 5s);
+    if (!countdown) return 1;
+    const std::int64_t t0 = BattleCountdown::from_payload(countdown->payload).t0;
+    const auto inspection = fair->wait_for("BATTLE_INSPECTION", 15s);
+    if (!inspection) return 1;
+    const auto shown_at = Steady::now();
+    const std::string scramble = BattleInspection::from_payload(inspection->payload).scramble;
+    const std::vector<std::string> solution = test::scramble_solution(scramble);
+    if (solution.size() < 2) return 1;
+    std::printf("  scramble \"%s\": %zu turns\n", scramble.c_str(), solution.size());
+
+    // The fair player: 1.5 s of inspection, then turns evenly over 4.5 s, each written as
+    // it is made, except while the line stands (300 ms at the first turn, and mid-solve):
+    // what was made meanwhile goes out at once when it moves again.
+    constexpr auto FAIR_START = 1500ms;
+    constexpr std::int64_t FAIR_SOLVE_MS = 4500;
+    const auto step = std::chrono::milliseconds(FAIR_SOLVE_MS / static_cast<std::int64_t>(solution.size() - 1));
+    const std::vector<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> line_stands = {
+        {FAIR_START, FAIR_START + 300ms}, {FAIR_START + 2000ms, FAIR_START + 2300ms}};
+    const auto delivered = [&](std::chrono::milliseconds made_at) {
+        for (const auto& [from, to] : line_stands)
+            if (made_at >= from && made_at < to) return to;
+        return made_at;
+    };
+    std::vector<TimedWrite> writes;
+    const std::int64_t shown_battle_ms = epoch_ms() - t0;  // the battle time of the inspection here
+    const std::int64_t fair_start_t = shown_battle_ms + FAIR_START.count();
+    for (std::size_t i = 0; i < solution.size(); ++i) {
+        const auto made_at = FAIR_START + step * static_cast<int>(i);
+        const std::int64_t t = shown_battle_ms + made_at.count() + (i == 0 ? 1 : 0);
+        std::string bytes = OnlinePacket::build_move(solution[i], t, room, i == 0 ? fair_start_t : 0);
+        const std::int64_t fair_claim = (step * static_cast<int>(solution.size() - 1)).count();
+        if (i + 1 == solution.size())
+            bytes += OnlinePacket::build("FINISH", nlohmann::ordered_json{{"time_ms", fair_claim},
+                                         {"move_count", static_cast<int>(solution.size())}, {"local_timestamp", t}}, room);
+        writes.push_back({shown_at + delivered(made_at), fair.get(), bytes});
+    }
+    // The holder: nothing for 6 s, then every turn and the finish in one write.
+    constexpr auto HOLD = 6000ms;
+    std::string burst;
+    const std::int64_t burst_t = shown_battle_ms + HOLD.count();
+    for (std::size_t i = 0; i < solution.size(); ++i)
+        burst += OnlinePacket::build_move(solution[i], burst_t, room, i == 0 ? burst_t - 1 : 0);
+    burst += OnlinePacket::build("FINISH", nlohmann::ordered_json{{"time_ms", 1},
+                                 {"move_count", static_cast<int>(solution.size())}, {"local_timestamp", burst_t}}, room);
+    writes.push_back({shown_at + HOLD, holder.get(), burst});
+    std::stable_sort(writes.begin(), writes.end(), [](const TimedWrite& a, const TimedWrite& b) { return a.at < b.at; });
+
+    std::vector<std::string> told_holder;
+    const auto drain = [&] {
+        fair->read(0);
+        for (const ReceivedPacket& p : holder->read(0))
+            if (p.type == "ERROR") told_holder.push_back(payload_text(p.payload, "message"));
+    };
+    for (const TimedWrite& w : writes) {
+        for (int i = 0; i < 10000 && Steady::now() < w.at; ++i) {
+            drain();
+            std::this_thread::sleep_for(std::min<Steady::duration>(2ms, w.at - Steady::now()));
+        }
+        w.conn->write(w.bytes);
+    }
+    std::optional<ReceivedPacket> result;
+    for (int i = 0; i < 1000 && !result && Steady::now() < shown_at + 30s; ++i) {
+        for (const ReceivedPacket& p : holder->read(10))
+            if (p.type == "ERROR") told_holder.push_back(payload_text(p.payload, "message"));
+        for (ReceivedPacket& p : fair->read(10))
+            if (p.type == "BATTLE_RESULT") result = std::move(p);
+    }
+    scene.attack_window_done();
+    if (!result) {
+        std::printf("  no BATTLE_RESULT within 30 s\n");
+    } else {
+        const std::map<std::string, std::int64_t> claimed = {{"fair", (step * static_cast<int>(solution.size() - 1)).count()},
+                                                             {"holder", 1}};
+        for (const BattleResult& r : BattleResults::from_payload(result->payload).results)
+            std::printf("  result rank %d %s %s: %s ms credited (claimed %lld ms)\n", r.rank, r.player.c_str(),
+                        r.status.c_str(), r.dnf ? "DNF" : std::to_string(r.time_ms).c_str(),
+                        static_cast<long long>(claimed.count(r.player) ? claimed.at(r.player) : -1));
+    }
+    for (const std::string& m : told_holder) std::printf("  the holder was told: \"%s\"\n", shown(m).c_str());
+    scene.after(2);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1153,7 +1272,7 @@ int main(int argc, char** argv) {
     const std::vector<Scenario> scenarios = {
         {"fanout", fanout, 300s},         {"slots", idle_slots, 200s},       {"nonreaders", nonreaders, 300s},
         {"parse", parse, 200s},           {"register", register_flood, 240s}, {"roomlists", roomlists, 200s},
-        {"texts", texts, 120s},
+        {"texts", texts, 120s},           {"withheld", withheld, 120s},
     };
     std::printf("cores %u; open-file limit of this program and its servers %ld; scale %.2f, time %.2f\n",
                 std::thread::hardware_concurrency(), files, g_scale, g_time);
