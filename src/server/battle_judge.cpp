@@ -24,6 +24,10 @@ constexpr std::int64_t MAX_BATTLE_OFFSET_MS = 86'400'000;
 // How long after the countdown a battle waits for its scramble before it takes random
 // moves: an engine still building its tables right after the start may take this long.
 constexpr std::int64_t SCRAMBLE_WAIT_MS = 5000;
+// Told to a finisher whose turns came too fast to have been sent as they were made.
+constexpr const char* HELD_BACK_NOTICE =
+    "Your turns reached the server faster than a person can turn, so your time counts from the start of the "
+    "inspection.";
 
 bool relayable_move(const std::string& move) {
     if (move.empty() || move.size() > MAX_MOVE_CHARS) return false;
@@ -167,7 +171,10 @@ std::string BattleJudge::move(ConnectionId conn, const OnlinePayload& p) {
     if (k->puzzle && !k->finished) k->puzzle->apply_move(action);
     const bool rotation = is_whole_puzzle_turn(action);
     if (!k->started && !rotation && !_start_solve(*k, payload_whole(p, "solve_start_timestamp"), t)) return {};
-    if (!rotation && !k->finished) ++k->solve_turns;
+    if (!rotation && !k->finished) {
+        ++k->solve_turns;
+        k->pace.turn(_clock.now_ms());
+    }
     _broadcast(OnlineMsgType::MOVE, Json{{"player_name", k->name}, {"action", action}, {"timestamp", t}}, conn);
     return {};
 }
@@ -184,6 +191,7 @@ bool BattleJudge::_start_solve(Competitor& k, std::optional<std::int64_t> claime
     }
     k.started = true;
     k.start_seen_ms = now;
+    k.pace = TurnPace(now, _stalls.stalled_between(_inspection_ms, now));
     k.penalty_ms = verdict == InspectionVerdict::PLUS_TWO ? INSPECTION_PENALTY_MS : 0;
     // The others are shown the start on the mover's clock when it gave a sane one.
     const std::int64_t s = claimed_start && *claimed_start > 0 && *claimed_start <= t ? *claimed_start : t;
@@ -201,19 +209,30 @@ std::string BattleJudge::finish(ConnectionId conn, const OnlinePayload& p) {
     if (!k || (_phase != RoomState::INSPECTION && _phase != RoomState::SOLVING) || k->done()) return {};
     if (!k->started) return "A finish without a solve start was ignored.";
     if (!k->puzzle || !k->puzzle->is_solved()) return "Your moves do not solve the scramble; the finish was not counted.";
-    // The server's own clock ran from the first turn; a claim that undercuts it is not believed.
-    // Nor a solve faster than its turns can be typed, however they arrived.
-    const std::int64_t time_ms = std::max(
-        credited_solve_time(payload_whole(p, "time_ms"), _served_since(k->start_seen_ms), k->penalty_ms,
-                            _limits.network_slack_ms, static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS),
-        fastest_solve_ms(k->solve_turns) + k->penalty_ms);
+    // The server's own clock ran from the first turn; a claim that undercuts it is not believed,
+    // nor a solve faster than its turns can be made, nor the timing of turns held back.
+    SeenSolve seen;
+    seen.solve_ms = _served_since(k->start_seen_ms);
+    seen.shown_ms = _served_since(_inspection_ms);
+    seen.penalty_ms = k->penalty_ms;
+    seen.turns = k->solve_turns;
+    seen.lead_ms = k->pace.lead_ms();
+    const std::int64_t time_ms = credited_solve_time(
+        payload_whole(p, "time_ms"), seen, _limits.turn_lead_allowance_ms, _limits.network_slack_ms,
+        static_cast<std::int64_t>(_limits.max_solve_ms) + INSPECTION_PENALTY_MS);
+    std::string notice;
+    if (held_back(seen, _limits.turn_lead_allowance_ms)) {
+        server_console("[Server] Room " + _room_id + ": " + k->name + "'s turns arrived " + std::to_string(seen.lead_ms) +
+                       " ms ahead of a person's pace; the solve was timed from the inspection's start");
+        notice = HELD_BACK_NOTICE;
+    }
     std::int64_t t = payload_whole(p, "local_timestamp").value_or(_battle_now());
     if (t <= 0 || offset_beyond(t, MAX_BATTLE_OFFSET_MS)) t = _battle_now();
     k->finished = true;
     k->time_ms = time_ms;
     _broadcast(OnlineMsgType::FINISH, Json{{"player_name", k->name}, {"time_ms", k->time_ms}, {"timestamp", t}}, conn);
     settle();
-    return {};
+    return notice;
 }
 
 void BattleJudge::give_up(ConnectionId conn) {

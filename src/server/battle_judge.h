@@ -7,6 +7,7 @@
 #include "server/battle_scrambler.h"
 #include "server/loop_stall_meter.h"
 #include "server/server_config.h"
+#include "server/solve_timing.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,8 +63,9 @@ public:
     // The timers: the inspection after the countdown, DNFs past the limits, the end.
     void tick();
 
-    // A competitor's packets. Each returns the refusal to tell the sender, or an empty text;
-    // a packet of somebody who does not compete, or out of its phase, is dropped silently.
+    // A competitor's packets. Each returns the refusal (or, for a finish, the notice) to
+    // tell the sender, or an empty text; a packet of somebody who does not compete, or out
+    // of its phase, is dropped silently.
     std::string move(ConnectionId conn, const OnlinePayload& p);
     std::string finish(ConnectionId conn, const OnlinePayload& p);
     void give_up(ConnectionId conn);
@@ -81,6 +83,7 @@ private:
         std::int64_t start_seen_ms = 0;  // when the server saw the solve's first turn
         std::int64_t penalty_ms = 0;     // the +2 of a late start, as the server judged it
         int solve_turns = 0;             // turns that are no rotation, from the first one on
+        TurnPace pace;                   // how those turns arrived
         bool finished = false;
         bool dnf = false;
         std::int64_t time_ms = 0;

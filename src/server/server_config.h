@@ -43,6 +43,13 @@ struct ServerLimits {
     // line gets neither a +2 nor a DNF the server made up, and keeps the time the client
     // measured. It is also all that a client lying about its time can gain.
     int network_slack_ms = 1000;
+    // How far a solve's turns may run ahead of a person's pace on arrival (solve_timing.h)
+    // before the server takes them as held back and times the solve from the inspection's
+    // start. A line that stands bunches the turns made meanwhile, ahead of the pace by at
+    // most the time it stood: this lets a line stand 350 ms (a lost packet sent again)
+    // while its player turns 20 a second, or 700 ms at 10 a second. A solve held back and
+    // sent at once is ahead by 50 ms a turn, so one of 9 turns or more is beyond it.
+    int turn_lead_allowance_ms = 350;
     int match_timeout_ms = 120000;
     int match_start_delay_ms = 3000;  // a matched pair's countdown starts after this
     int max_moves_per_battle = 5000;  // per competitor; later moves are not relayed

@@ -19,12 +19,23 @@ InspectionVerdict judge_inspection(std::int64_t seen_ms, std::int64_t slack_ms) 
     return InspectionVerdict::IN_TIME;
 }
 
-std::int64_t credited_solve_time(std::optional<std::int64_t> claimed_ms, std::int64_t seen_ms,
-                                 std::int64_t penalty_ms, std::int64_t slack_ms, std::int64_t max_ms) {
-    const std::int64_t own = std::max<std::int64_t>(0, seen_ms) + penalty_ms;
+void TurnPace::turn(std::int64_t now_ms) {
+    ++_turns;
+    _lead_ms = std::max(_lead_ms, (_turns - 1) * MIN_TURN_INTERVAL_MS - (now_ms - _origin_ms));
+}
+
+bool held_back(const SeenSolve& seen, std::int64_t allowance_ms) { return seen.lead_ms > allowance_ms; }
+
+std::int64_t credited_solve_time(std::optional<std::int64_t> claimed_ms, const SeenSolve& seen,
+                                 std::int64_t allowance_ms, std::int64_t slack_ms, std::int64_t max_ms) {
+    const std::int64_t fastest = fastest_solve_ms(seen.turns);
+    if (held_back(seen, allowance_ms)) return std::max<std::int64_t>({1, seen.shown_ms, fastest});
+    const std::int64_t floor = fastest + seen.penalty_ms;
+    const std::int64_t own = std::max<std::int64_t>(0, seen.solve_ms) + seen.penalty_ms;
     std::int64_t time = own;
-    if (claimed_ms && *claimed_ms > 0 && *claimed_ms <= max_ms && *claimed_ms >= own - slack_ms) time = *claimed_ms;
-    return std::max<std::int64_t>(1, time);
+    if (claimed_ms && *claimed_ms > 0 && *claimed_ms <= max_ms && *claimed_ms >= own - slack_ms && *claimed_ms >= floor)
+        time = *claimed_ms;
+    return std::max<std::int64_t>({1, time, floor});
 }
 
 }  // namespace korvane

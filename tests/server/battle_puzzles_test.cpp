@@ -87,15 +87,16 @@ TEST_P(PuzzleBattleTest, the_server_times_the_solve_from_its_first_turn_after_in
         std::optional<std::int64_t> claimed_ms;
         std::int64_t credited_ms;  // -1: a DNF
     };
-    // -2: the fastest the solve's turns can be typed.
-    const std::int64_t FASTEST = -2;
+    // -2: turns that came all at once were made before they were sent: the solve counts from
+    // the inspection's start, and never faster than its turns can be made.
+    const std::int64_t FROM_INSPECTION = -2;
     const Case cases[] = {
         {"turned during inspection, started on the last move, 1 ms claimed", 1000, true, 10000, 1, 10000},
         {"an honest claim a little under the server's", 2000, false, 10000, 10000 - SLACK, 10000 - SLACK},
         {"a claim beyond the slack", 2000, false, 10000, 10000 - SLACK - 1, 10000},
         {"no claim at all", 2000, false, 10000, std::nullopt, 10000},
         {"a claim longer than the server's is the player's own", 2000, false, 10000, 10500, 10500},
-        {"turned offline and sent in one burst, 1 ms claimed", 2000, false, 0, 1, FASTEST},
+        {"turned offline and sent in one burst, 1 ms claimed", 2000, false, 0, 1, FROM_INSPECTION},
         {"started within the slack after 15 s: no +2", 15000 + SLACK, false, 10000, 10000, 10000},
         {"started after 15 s, the client's own +2 kept", 15500, false, 10000, 12000, 12000},
         {"started late, +2 left out of the claim", 15000 + SLACK + 100, false, 10000, 10000, 12000},
@@ -130,7 +131,15 @@ TEST_P(PuzzleBattleTest, the_server_times_the_solve_from_its_first_turn_after_in
         ASSERT_TRUE(result);
         EXPECT_FALSE(result->dnf);
         EXPECT_EQ(result->status, "WIN");
-        EXPECT_EQ(result->time_ms, c.credited_ms == FASTEST ? fastest_solve_ms(static_cast<int>(solution.size())) : c.credited_ms);
+        const int turns = static_cast<int>(solution.size());
+        if (c.credited_ms == FROM_INSPECTION) {
+            // A solve of a few turns sent at once fits within what a line that stands
+            // bunches (a Pyraminx's): it counts at the pace.
+            const bool held_back = fastest_solve_ms(turns) > ServerLimits{}.turn_lead_allowance_ms;
+            EXPECT_EQ(result->time_ms, held_back ? std::max(c.first_turn_ms, fastest_solve_ms(turns)) : fastest_solve_ms(turns));
+        } else {
+            EXPECT_EQ(result->time_ms, c.credited_ms);
+        }
     }
 }
 
@@ -175,12 +184,16 @@ TEST_P(PuzzleBattleTest, a_finish_counts_only_when_the_relayed_moves_solve_the_s
     ASSERT_EQ(errors.size(), 2u);
     for (const ReceivedPacket& p : errors) EXPECT_EQ(payload_text(p.payload, "message"), refused);
     EXPECT_TRUE(RecordingOutbox::of_type(out.take(bob), "FINISH").empty());
-    // All but the last move: still not solved.
-    for (std::size_t i = 1; i + 1 < solution.size(); ++i) turn(alice, solution[i]);
+    // All but the last move, at a person's pace: still not solved.
+    for (std::size_t i = 1; i + 1 < solution.size(); ++i) {
+        clock.advance(MIN_TURN_INTERVAL_MS);
+        turn(alice, solution[i]);
+    }
     finish(alice, 700);
     ASSERT_EQ(RecordingOutbox::of_type(out.take(alice), "ERROR").size(), 1u);
     EXPECT_TRUE(RecordingOutbox::of_type(out.take(bob), "FINISH").empty());
     // The last one solves it; moves after the finish turn nothing that matters.
+    clock.advance(MIN_TURN_INTERVAL_MS);
     turn(alice, solution.back());
     finish(alice, 800);
     EXPECT_TRUE(RecordingOutbox::of_type(out.take(alice), "ERROR").empty());

@@ -209,18 +209,19 @@ TEST_F(ServerProcessTest, two_users_meet_chat_and_battle_to_the_result) {
     EXPECT_EQ(alice.finishes[0].player_name, "Bob");
     QThread::msleep(200);
     const std::int64_t a_start = solve(alice);
-    QThread::msleep(1200);
+    QThread::msleep(2500);
     alice.net.send_finish(alice.battle_time() - a_start, static_cast<int>(solution.size()), alice.battle_time());
     ASSERT_TRUE(wait_until([&] { return alice.results && bob.results; }, WAIT_MS));
     const auto& r = bob.results->results;
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].player, "Bob");
     EXPECT_EQ(r[0].status, "WIN");
-    EXPECT_EQ(r[0].time_ms, fastest_solve_ms(static_cast<int>(solution.size()))) << "120 ms claimed for all the turns at once";
+    EXPECT_EQ(r[0].time_ms, fastest_solve_ms(static_cast<int>(solution.size())))
+        << "all the turns at once, 120 ms claimed: timed from the inspection's start, and no faster than a person turns";
     EXPECT_EQ(r[1].player, "Alice");
     EXPECT_EQ(r[1].status, "LOSE");
     EXPECT_EQ(r[1].move_count, static_cast<int>(solution.size()));
-    EXPECT_GE(r[1].time_ms, 1200);
+    EXPECT_GE(r[1].time_ms, 2500);
     // And back in the room, seated, for the next one.
     const int updates = alice.room_updates;
     ASSERT_TRUE(wait_until([&] { return alice.room_updates > updates || alice.room->ready_list.empty(); }, WAIT_MS));
@@ -370,8 +371,8 @@ TEST_F(ServerProcessTest, a_server_stopped_during_a_solve_charges_the_player_not
     const qint64 pid = server.pid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
-    // Bob solves while the server stands: his own clock says 1.5 s.
-    constexpr std::int64_t OWN_MS = 1500;
+    // Bob solves while the server stands: his own clock says 3 s.
+    constexpr std::int64_t OWN_MS = 3000;
     for (std::size_t i = 1; i < solution.size(); ++i)
         bob.net.send_move(QString::fromStdString(solution[i]), start + static_cast<std::int64_t>(i), 0);
     bob.net.send_finish(OWN_MS, static_cast<int>(solution.size()), start + OWN_MS);
