@@ -116,6 +116,108 @@ INSTANTIATE_TEST_SUITE_P(Judge, JudgeStallTest, testing::ValuesIn(std::vector<Ju
     {"both_stalls_with_plus_two", 22000, 5000, 6000, 1000, true, 7000},
 }), [](const auto& info) { return std::string(info.param.name); });
 
+// How a solve's turns reach the judge, and what it credits. A turn made m ms after the
+// inspection was sent arrives then, unless a stand covers it: the line (or the server)
+// stood, and the turn arrives when it moves again, together with the others made
+// meanwhile. The finish goes with the last turn, as the program sends it.
+struct Stand {
+    std::int64_t from_ms;
+    std::int64_t to_ms;
+    bool server = false;  // the server's loop stood, not the line
+};
+
+enum class Claim { TRUE_TIME, ONE_MS, JUST_UNDER_THE_PACE };
+enum class Credit { CLAIM, SERVERS_READING, FROM_INSPECTION };
+
+struct PaceCase {
+    const char* name;
+    std::int64_t first_turn_ms;  // when the player made it, after the inspection was sent
+    std::int64_t interval_ms;    // between the turns as the player made them
+    std::vector<Stand> stands;
+    Claim claim;
+    Credit credit;
+};
+
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
+class JudgePaceTest : public testing::TestWithParam<PaceCase> {};
+
+TEST_P(JudgePaceTest, turns_faster_than_a_person_are_not_credited_at_that_speed) {
+    const PaceCase& c = GetParam();
+    JudgeBench b;
+    b.start_and_inspect();
+    const std::int64_t shown = b.clock.now_ms();
+    const std::vector<std::string> solution = test::scramble_solution(b.scramble());
+    ASSERT_GE(solution.size(), 9u);
+    const int n = static_cast<int>(solution.size());
+    ASSERT_LT(c.first_turn_ms + (n - 1) * c.interval_ms, 60000) << "the case's schedule fits its stands";
+
+    std::vector<std::int64_t> arrivals;
+    for (int i = 0; i < n; ++i) {
+        std::int64_t at = c.first_turn_ms + i * c.interval_ms;
+        for (const Stand& s : c.stands)
+            if (at >= s.from_ms && at < s.to_ms) at = s.to_ms;
+        arrivals.push_back(std::max(at, arrivals.empty() ? at : arrivals.back()));
+    }
+    const std::int64_t true_ms = (n - 1) * c.interval_ms;
+    std::int64_t claimed = true_ms;
+    if (c.claim == Claim::ONE_MS) claimed = 1;
+    if (c.claim == Claim::JUST_UNDER_THE_PACE) claimed = fastest_solve_ms(n) - 1;
+
+    std::vector<bool> recorded(c.stands.size(), false);
+    std::string told;
+    for (int i = 0; i < n; ++i) {
+        b.clock.advance(shown + arrivals[i] - b.clock.now_ms());
+        // The meter learns of a stall of the server's loop when the loop turns again.
+        for (std::size_t s = 0; s < c.stands.size(); ++s)
+            if (c.stands[s].server && !recorded[s] && c.stands[s].to_ms <= arrivals[i]) {
+                b.stalls.add(shown + c.stands[s].from_ms, c.stands[s].to_ms - c.stands[s].from_ms);
+                recorded[s] = true;
+            }
+        EXPECT_EQ(b.judge->move(1, Json{{"action", solution[i]}}), "");
+    }
+    told = b.judge->finish(1, Json{{"time_ms", claimed}, {"move_count", n}});
+    const auto finishes = b.of_type(OnlineMsgType::FINISH);
+    ASSERT_EQ(finishes.size(), 1u);
+    const std::int64_t credited = finishes[0].first.payload.at("time_ms").get<std::int64_t>();
+    const std::string held_back =
+        "Your turns reached the server faster than a person can turn, so your time counts from the start of the inspection.";
+    switch (c.credit) {
+    case Credit::CLAIM:
+        EXPECT_EQ(credited, claimed);
+        EXPECT_EQ(told, "");
+        break;
+    case Credit::SERVERS_READING:
+        EXPECT_EQ(credited, arrivals.back() - arrivals.front()) << "claimed " << claimed;
+        EXPECT_EQ(told, "");
+        break;
+    case Credit::FROM_INSPECTION:
+        EXPECT_EQ(credited, std::max(arrivals.back(), fastest_solve_ms(n))) << "claimed " << claimed;
+        EXPECT_EQ(told, held_back);
+        break;
+    }
+    EXPECT_TRUE(b.of_type(OnlineMsgType::DNF).empty());
+}
+
+// With the shipped allowance of 350 ms and the pace of 20 turns a second.
+INSTANTIATE_TEST_SUITE_P(Judge, JudgePaceTest, testing::ValuesIn(std::vector<PaceCase>{
+    {"live_at_8_a_second", 4000, 125, {}, Claim::TRUE_TIME, Credit::CLAIM},
+    {"jittered_300_ms_at_the_first_turn_and_twice_mid_solve", 3000, 100,
+     {{3000, 3300}, {4000, 4300}, {4700, 5000}}, Claim::TRUE_TIME, Credit::CLAIM},
+    {"an_opening_at_20_a_second_bunched_by_a_350_ms_stand", 3000, 50, {{3000, 3350}}, Claim::TRUE_TIME, Credit::CLAIM},
+    {"a_stand_mid_solve_of_2_s", 3000, 150, {{4000, 6000}}, Claim::TRUE_TIME, Credit::CLAIM},
+    {"the_server_stood_2_s_over_the_opening", 3000, 100, {{2500, 4500, true}}, Claim::TRUE_TIME, Credit::CLAIM},
+    {"the_opening_at_20_a_second_bunched_by_a_400_ms_stand", 3000, 50, {{3000, 3400}}, Claim::TRUE_TIME,
+     Credit::FROM_INSPECTION},
+    {"nothing_for_6_s_then_the_whole_solve_and_1_ms", 1000, 100, {{0, 6000}}, Claim::ONE_MS, Credit::FROM_INSPECTION},
+    {"the_whole_solve_at_once_with_its_true_time", 1000, 100, {{0, 6000}}, Claim::TRUE_TIME, Credit::FROM_INSPECTION},
+    {"a_live_first_turn_then_the_rest_at_once_and_1_ms", 1000, 100, {{1001, 6000}}, Claim::ONE_MS,
+     Credit::SERVERS_READING},
+    {"live_at_8_a_second_1_ms_claimed", 4000, 125, {}, Claim::ONE_MS, Credit::SERVERS_READING},
+    {"live_within_the_slack_a_claim_faster_than_the_pace", 4000, 60, {}, Claim::JUST_UNDER_THE_PACE,
+     Credit::SERVERS_READING},
+}), [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BattleJudge, dnfs_are_told_as_they_come_and_the_battle_ends_once_everybody_is_done) {
     JudgeBench b;
     b.judge->start({{1, "A"}, {2, "B"}, {3, "C"}});

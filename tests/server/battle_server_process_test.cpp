@@ -26,6 +26,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <functional>
 #include <memory>
 
 namespace korvane::test {
@@ -312,6 +313,90 @@ TEST_F(ServerProcessTest, hostile_connections_do_not_stop_the_others) {
     half.shutdown_write();
     EXPECT_TRUE(half.wait_closed());
     still_served("a half-closed socket");
+}
+
+// The withheld solve beside a fair one, in a 2x2x2 battle. Alice's modified client sends
+// nothing for 6 s after the inspection began, then her whole solve and a finish of 1 ms in
+// one write; Bob turns live over a line that stands 300 ms at his first turn and again
+// mid-solve, so that his turns arrive bunched, and finishes in 4.5 s.
+TEST_F(ServerProcessTest, a_withheld_solve_does_not_beat_a_fair_player_on_a_line_that_stands) {
+    bob.login(server.port(), "bob", "bob-pw");
+    ASSERT_TRUE(wait_until([&] { return bob.logged_in; }, WAIT_MS)) << server.output().toStdString();
+    RawClient holder(server.port());
+    ASSERT_TRUE(holder.connected());
+    holder.write(OnlinePacket::build("PING") + OnlinePacket::build_login("Alice", "alice", "alice-pw"));
+    ASSERT_TRUE(holder.wait_for("LOGIN_OK")) << server.output().toStdString();
+
+    bob.net.send_create_room("Duel", "", 2, 2);
+    ASSERT_TRUE(wait_until([&] { return !bob.net.current_room_id().isEmpty(); }, WAIT_MS));
+    const std::string room = bob.net.current_room_id().toStdString();
+    holder.write(OnlinePacket::build_room_join(room));
+    ASSERT_TRUE(wait_until([&] { return bob.room && bob.room->seated_list.size() == 2; }, WAIT_MS));
+    bob.net.send_ready(true);
+    holder.write(OnlinePacket::build_ready(room));
+    ASSERT_TRUE(wait_until([&] { return bob.inspection.has_value(); }, WAIT_MS)) << server.output().toStdString();
+    QElapsedTimer since_shown;
+    since_shown.start();
+    const std::int64_t shown_t = bob.battle_time();
+
+    std::vector<std::string> solution = scramble_solution(bob.inspection->scramble);
+    // A person's solve is longer than the scramble's undoing; a turn and its inverse first
+    // keep a short one well beyond what a line that stands bunches.
+    while (solution.size() < 12) solution.insert(solution.begin(), {"U", "U'"});
+    const auto turns = static_cast<int>(solution.size());
+
+    struct Write {
+        std::int64_t at_ms;  // after the inspection arrived
+        std::function<void()> send;
+    };
+    std::vector<Write> writes;
+    // Bob: 1.5 s of inspection, then a turn every step over 4.5 s by his own clock.
+    constexpr std::int64_t BOB_START_MS = 1500;
+    const std::int64_t step = 4500 / (turns - 1);
+    const std::int64_t bob_ms = step * (turns - 1);
+    const std::pair<std::int64_t, std::int64_t> stands[] = {{BOB_START_MS, BOB_START_MS + 300},
+                                                            {BOB_START_MS + 2000, BOB_START_MS + 2300}};
+    for (int i = 0; i < turns; ++i) {
+        const std::int64_t made = BOB_START_MS + i * step;
+        std::int64_t sent = made;
+        for (const auto& [from, to] : stands)
+            if (made >= from && made < to) sent = to;
+        const std::int64_t t = shown_t + made + (i == 0 ? 1 : 0);
+        writes.push_back({sent, [&, i, t] {
+            bob.net.send_move(QString::fromStdString(solution[static_cast<std::size_t>(i)]), t, i == 0 ? t - 1 : 0);
+            if (i + 1 == turns) bob.net.send_finish(bob_ms, turns, t);
+        }});
+    }
+    // Alice: nothing for 6 s, then everything at once.
+    constexpr std::int64_t HOLD_MS = 6000;
+    writes.push_back({HOLD_MS, [&] {
+        const std::int64_t t = shown_t + HOLD_MS;
+        std::string burst;
+        for (int i = 0; i < turns; ++i) burst += OnlinePacket::build_move(solution[static_cast<std::size_t>(i)], t, room, i == 0 ? t - 1 : 0);
+        burst += OnlinePacket::build("FINISH", FinishReport{1, turns, t}.to_payload(), room);
+        holder.write(burst);
+    }});
+    std::stable_sort(writes.begin(), writes.end(), [](const Write& a, const Write& b) { return a.at_ms < b.at_ms; });
+    for (const Write& w : writes) {
+        ASSERT_TRUE(wait_until([&] { return since_shown.elapsed() >= w.at_ms; }, 20000));
+        w.send();
+    }
+
+    ASSERT_TRUE(wait_until([&] { return bob.results.has_value(); }, WAIT_MS)) << server.output().toStdString();
+    const auto& r = bob.results->results;
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].player, "Bob");
+    EXPECT_EQ(r[0].status, "WIN");
+    EXPECT_FALSE(r[0].dnf);
+    EXPECT_EQ(r[0].time_ms, bob_ms) << "the fair player keeps the time his program measured";
+    EXPECT_EQ(r[1].player, "Alice");
+    EXPECT_EQ(r[1].status, "LOSE");
+    EXPECT_GE(r[1].time_ms, HOLD_MS) << "the withheld solve counts from the inspection's start";
+    EXPECT_TRUE(holder.wait_for("ERROR", 1000));
+    const auto told = std::find_if(holder.packets.begin(), holder.packets.end(), [](const ReceivedPacket& p) { return p.type == "ERROR"; });
+    ASSERT_NE(told, holder.packets.end());
+    EXPECT_EQ(payload_text(told->payload, "message"),
+              "Your turns reached the server faster than a person can turn, so your time counts from the start of the inspection.");
 }
 
 }  // namespace
