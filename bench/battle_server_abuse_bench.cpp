@@ -1186,6 +1186,7 @@ int withheld() {
             if (made_at >= from && made_at < to) return to;
         return made_at;
     };
+    const std::int64_t fair_claim = (step * static_cast<int>(solution.size() - 1)).count();
     std::vector<TimedWrite> writes;
     const std::int64_t shown_battle_ms = epoch_ms() - t0;  // the battle time of the inspection here
     const std::int64_t fair_start_t = shown_battle_ms + FAIR_START.count();
@@ -1193,7 +1194,6 @@ int withheld() {
         const auto made_at = FAIR_START + step * static_cast<int>(i);
         const std::int64_t t = shown_battle_ms + made_at.count() + (i == 0 ? 1 : 0);
         std::string bytes = OnlinePacket::build_move(solution[i], t, room, i == 0 ? fair_start_t : 0);
-        const std::int64_t fair_claim = (step * static_cast<int>(solution.size() - 1)).count();
         if (i + 1 == solution.size())
             bytes += OnlinePacket::build("FINISH", nlohmann::ordered_json{{"time_ms", fair_claim},
                                          {"move_count", static_cast<int>(solution.size())}, {"local_timestamp", t}}, room);
@@ -1234,8 +1234,7 @@ int withheld() {
     if (!result) {
         std::printf("  no BATTLE_RESULT within 30 s\n");
     } else {
-        const std::map<std::string, std::int64_t> claimed = {{"fair", (step * static_cast<int>(solution.size() - 1)).count()},
-                                                             {"holder", 1}};
+        const std::map<std::string, std::int64_t> claimed = {{"fair", fair_claim}, {"holder", 1}};
         for (const BattleResult& r : BattleResults::from_payload(result->payload).results)
             std::printf("  result rank %d %s %s: %s ms credited (claimed %lld ms)\n", r.rank, r.player.c_str(),
                         r.status.c_str(), r.dnf ? "DNF" : std::to_string(r.time_ms).c_str(),
