@@ -40,6 +40,7 @@ MoveTextPuzzle text_puzzle_of(const HistorySolve& solve) {
     p.cube_size = solve.cube_size;
     p.skewb_notation = solve.skewb_notation;
     p.scramble = solve.scramble;
+    p.square1_hold = solve.square1_hold;
     p.end_ms = replay_edit_final_time(solve.splits, solve.total_ms);
     return p;
 }

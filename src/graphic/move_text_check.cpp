@@ -145,8 +145,9 @@ MoveTextCheck check_move_text(std::string_view text, const MoveTextPuzzle& puzzl
     // Only the Square-1 refuses moves by shape, so only it is followed move by move.
     std::unique_ptr<Square1Model> shape;
     if (is_square1(puzzle)) {
+        // As the replay will turn it: held as the view holds it, then scrambled.
         shape = std::make_unique<Square1Model>();
-        shape->apply_scramble(puzzle.scramble);
+        shape->start_solve(puzzle.square1_hold, puzzle.scramble);
     }
     std::optional<std::int64_t> previous;
     std::size_t number = 0;

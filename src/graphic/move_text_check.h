@@ -23,6 +23,7 @@ struct MoveTextPuzzle {
     int cube_size = 3;                        // 2..7, or -1 Square-1, -2 Skewb, -3 Pyraminx
     std::string skewb_notation = "wca";       // "wca" or "sarah"; Skewb only
     std::string scramble;                     // the Square-1 shape starts from it
+    std::string square1_hold;                 // the turns the view holds a Square-1 by before its scramble
     std::int64_t end_ms = 0;                  // the solve's final time; 0: no limit
 };
 

@@ -371,8 +371,10 @@ void ShownSolveController::on_move_input(const std::string& move) {
         logic_model.apply_move(move);
         controller->push_singleshot_move(move);
     } else {
+        // A slice the Square-1's shape blocks turns nothing: it neither starts the
+        // clock nor joins the solve's moves, so the stored solve replays as played.
+        if (!_puzzle_canvas->apply_move(move)) return;
         _solve_session->note_animated_move(timed);
-        _puzzle_canvas->apply_move(move);
     }
     if (!timed) {
         _check_status(0, false);
@@ -765,6 +767,8 @@ HistorySolve ShownSolveController::history_solve() const {
     // A stored Skewb solve names its notation; a live one is made in the setting's.
     const std::optional<std::string> recorded = controller ? controller->replay_notation_mode : std::nullopt;
     solve.skewb_notation = recorded && !recorded->empty() ? *recorded : SettingsManager::instance().skewb_notation_mode;
+    // The special view applies it at each reset, the replay's included.
+    solve.square1_hold = SettingsManager::instance().square1_initial_rotation;
     return solve;
 }
 

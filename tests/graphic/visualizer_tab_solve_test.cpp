@@ -508,6 +508,38 @@ TEST_F(VisualizerSolveTest, square1_scrambles_go_through_the_tokenizer) {
     EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
 }
 
+TEST_F(VisualizerSolveTest, a_square1_slice_the_shape_blocks_neither_starts_the_clock_nor_is_logged) {
+    // In the view's hold the top two steps on blocks the slice: after the scramble
+    // (2,0), and again after (-1,0) and (1,0).
+    select_puzzle(QStringLiteral("Square-1"));
+    test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("(2,0)"));
+    test::shown_solve(*tab).apply_manual_scramble();
+    ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
+    const std::vector<std::string> armed = history();
+    test::shown_solve(*tab).on_move_input("/");
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED) << "the clock waits for a move that turns";
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
+    EXPECT_EQ(history(), armed);
+
+    test::shown_solve(*tab).on_move_input("(-1,0)");
+    EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
+    drain_special_view();
+    clock.advance(500);
+    test::shown_solve(*tab).on_move_input("(1,0)");
+    drain_special_view();
+    clock.advance(300);
+    test::shown_solve(*tab).on_move_input("/");
+    EXPECT_EQ(test::shown_solve(*tab).moves_log.size(), 2u);
+    test::shown_solve(*tab).on_move_input("(-2,0)");
+    drain_special_view();
+    ASSERT_EQ(session().state(), TimeAttackState::IDLE);
+    const std::vector<TimeAttackLogRow> stored = logs();
+    ASSERT_EQ(stored.size(), 1u);
+    const auto details = db.get_ta_log_details(stored[0].id);
+    EXPECT_EQ(details->total_time, 800);
+    EXPECT_EQ(details->moves, (std::vector<ReplayMove>{{"(-1,0)", 0}, {"(1,0)", 500}, {"(-2,0)", 800}}));
+}
+
 TEST_F(VisualizerSolveTest, an_empty_manual_scramble_does_nothing_and_a_blank_retry_asks_for_one) {
     test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("   "));
     test::shown_solve(*tab).apply_manual_scramble();
