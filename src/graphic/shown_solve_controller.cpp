@@ -148,6 +148,9 @@ void ShownSolveController::_forget_shown_solve() {
     controller->stop_all();
     _view->set_playing(false);
     active_log_id.reset();
+    // Its time and notation go too: the copy text would join them to the next scramble.
+    controller->final_display_time = 0;
+    controller->replay_notation_mode.reset();
     _reset_solve_fields();
     _history_panel->clear_rows();
     _stage_panel->clear_rows();

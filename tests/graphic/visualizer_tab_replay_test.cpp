@@ -213,6 +213,7 @@ TEST_F(VisualizerReplayTest, choosing_another_puzzle_clears_the_shown_logs_analy
         EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
         for (const std::string& row : history()) EXPECT_EQ(row.find("FB"), std::string::npos) << row;
         EXPECT_THAT(copy_text(), testing::Not(HasSubstr("Puzzle: 3x3x3")));
+        EXPECT_THAT(copy_text(), testing::Not(HasSubstr("Time:"))) << "the old solve's time stays with it";
         EXPECT_FALSE(test::shown_solve(*tab).controller->is_playing);
     }
 }
