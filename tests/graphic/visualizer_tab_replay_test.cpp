@@ -163,7 +163,11 @@ TEST_F(VisualizerReplayTest, a_skewb_log_shows_its_puzzle_and_its_sarah_notation
     EXPECT_EQ(test::shown_solve(*tab).current_cube_size, -2);
     EXPECT_EQ(test::shown_solve(*tab).current_puzzle_type, "skewb");
     EXPECT_EQ(test::part<QComboBox>(*tab, "combo_puzzle")->currentText(), QStringLiteral("Skewb"));
-    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("R U L'"));
+    // Shown in the log's own notation, that of its moves; the stored text stays WCA.
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("r B l'"));
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "R U L'");
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_scramble_notation")->text(), QStringLiteral("Notation: Sarah"));
+    EXPECT_EQ(history().at(0), "--- SCRAMBLE: r B l' ---");
     EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->isHidden());
     EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->isHidden());
     EXPECT_EQ(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->current_puzzle_type(), "skewb");
