@@ -56,6 +56,11 @@ struct MoveTextCheck {
 // form writes them. A text with no line at all gives no moves and no error.
 MoveTextCheck check_move_text(std::string_view text, const MoveTextPuzzle& puzzle);
 
+// The first move, in list order, that a Square-1 cannot make in the shape the moves
+// before it leave (from the scramble on, in the view's hold), as the text check finds
+// it; nothing for the other puzzles or when every move can be made.
+std::optional<std::size_t> first_blocked_move(const std::vector<ReplayMove>& moves, const MoveTextPuzzle& puzzle);
+
 // Whether a single token is one move of the puzzle (any shape for a Square-1).
 bool is_move_of_puzzle(std::string_view token, const MoveTextPuzzle& puzzle);
 

@@ -299,6 +299,29 @@ TEST_F(HistoryPanelTest, a_square1_slice_the_shape_blocks_is_refused_as_the_repl
     EXPECT_EQ(stored(id), (Moves{{"(1,0)", 0}, {"(-1,0)", 500}, {"/", 2513}}));
 }
 
+TEST_F(HistoryPanelTest, a_single_edit_that_leaves_a_square1_slice_blocked_is_not_made) {
+    // From (1,0) in the view's hold: (1,0) then (-1,0) leaves the top one step on, where
+    // the slice passes; without the (-1,0), or with (-3,0) for it, the slice is blocked.
+    const Moves original{{"(1,0)", 0}, {"(-1,0)", 500}, {"/", 2513}};
+    const std::int64_t id = db.save_time_attack(session, 1714566896.0, 2513, "(1,0)", 0, {}, original, -1, std::nullopt);
+    click_log(id);
+    show_tab();
+    prompts.answer(static_cast<int>(QMessageBox::Yes));
+    choose("0.500s: (-1,0)", QStringLiteral("Delete Move"));
+    ASSERT_EQ(prompts.shown().back().title, QStringLiteral("Moves Not Saved"));
+    EXPECT_THAT(prompts.shown().back().text.toStdString(),
+                HasSubstr("Move 2: /\n\"/\" cannot be made: the Square-1's shape blocks it"));
+    EXPECT_EQ(stored(id), original);
+    prompts.answer(QStringLiteral("(-3,0)"));
+    choose("0.500s: (-1,0)", QStringLiteral("Edit Move Notation"));
+    EXPECT_EQ(prompts.shown().back().title, QStringLiteral("Moves Not Saved"));
+    EXPECT_EQ(stored(id), original);
+
+    prompts.answer(QStringLiteral("(-2,0)"));
+    choose("0.500s: (-1,0)", QStringLiteral("Edit Move Notation"));
+    EXPECT_EQ(stored(id), (Moves{{"(1,0)", 0}, {"(-2,0)", 500}, {"/", 2513}}));
+}
+
 TEST_F(HistoryPanelTest, loading_another_log_drops_the_text_and_writes_nothing) {
     const Moves a{{"R", 0}, {"U", 1000}};
     const Moves b{{"F", 0}, {"D", 3000}};
