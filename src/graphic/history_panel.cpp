@@ -40,6 +40,7 @@ MoveTextPuzzle text_puzzle_of(const HistorySolve& solve) {
     p.cube_size = solve.cube_size;
     p.skewb_notation = solve.skewb_notation;
     p.scramble = solve.scramble;
+    p.square1_hold = solve.square1_hold;
     p.end_ms = replay_edit_final_time(solve.splits, solve.total_ms);
     return p;
 }
@@ -354,6 +355,17 @@ void HistoryPanel::_add_move_at_end() {
 }
 
 void HistoryPanel::_store_edit(const HistorySolve& solve, std::vector<ReplayMove> moves, Rebuild rebuild) {
+    // One move changed can block a later slice as well as its own: the replay would
+    // skip it and end elsewhere, so such an edit is not made.
+    if (const std::optional<std::size_t> blocked = first_blocked_move(moves, text_puzzle_of(solve))) {
+        const QString move = qs(moves[*blocked].move);
+        prompts().warning(this, QStringLiteral("Moves Not Saved"),
+                          QStringLiteral("Move %1: %2\n\"%2\" cannot be made: the Square-1's shape blocks it after the "
+                                         "moves before it.\n\nNothing was saved.")
+                              .arg(*blocked + 1)
+                              .arg(move));
+        return;
+    }
     if (!solve.log_id) {
         emit moves_edited(moves, rebuild == Rebuild::WHOLE_DISPLAY);
         return;

@@ -36,6 +36,8 @@ struct HistorySolve {
     // The puzzle the moves are checked against, and the Skewb notation they were recorded in.
     int cube_size = 3;
     std::string skewb_notation = "wca";
+    // What the view holds a Square-1 by before its scramble (the starting rotation).
+    std::string square1_hold;
 };
 
 // The History group of the Graphic Mode tab: the move list of the shown solve and

@@ -140,13 +140,25 @@ bool is_move_of_puzzle(std::string_view token, const MoveTextPuzzle& puzzle) {
     return is_pyraminx_move(t);
 }
 
+std::optional<std::size_t> first_blocked_move(const std::vector<ReplayMove>& moves, const MoveTextPuzzle& puzzle) {
+    if (!is_square1(puzzle)) return std::nullopt;
+    Square1Model shape;
+    shape.start_solve(puzzle.square1_hold, puzzle.scramble);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (!shape.is_move_valid(moves[i].move)) return i;
+        shape.apply_move(moves[i].move);
+    }
+    return std::nullopt;
+}
+
 MoveTextCheck check_move_text(std::string_view text, const MoveTextPuzzle& puzzle) {
     MoveTextCheck out;
     // Only the Square-1 refuses moves by shape, so only it is followed move by move.
     std::unique_ptr<Square1Model> shape;
     if (is_square1(puzzle)) {
+        // As the replay will turn it: held as the view holds it, then scrambled.
         shape = std::make_unique<Square1Model>();
-        shape->apply_scramble(puzzle.scramble);
+        shape->start_solve(puzzle.square1_hold, puzzle.scramble);
     }
     std::optional<std::int64_t> previous;
     std::size_t number = 0;

@@ -23,6 +23,7 @@ struct MoveTextPuzzle {
     int cube_size = 3;                        // 2..7, or -1 Square-1, -2 Skewb, -3 Pyraminx
     std::string skewb_notation = "wca";       // "wca" or "sarah"; Skewb only
     std::string scramble;                     // the Square-1 shape starts from it
+    std::string square1_hold;                 // the turns the view holds a Square-1 by before its scramble
     std::int64_t end_ms = 0;                  // the solve's final time; 0: no limit
 };
 
@@ -54,6 +55,11 @@ struct MoveTextCheck {
 // Empty lines are skipped; seconds round to the nearest millisecond, as the text
 // form writes them. A text with no line at all gives no moves and no error.
 MoveTextCheck check_move_text(std::string_view text, const MoveTextPuzzle& puzzle);
+
+// The first move, in list order, that a Square-1 cannot make in the shape the moves
+// before it leave (from the scramble on, in the view's hold), as the text check finds
+// it; nothing for the other puzzles or when every move can be made.
+std::optional<std::size_t> first_blocked_move(const std::vector<ReplayMove>& moves, const MoveTextPuzzle& puzzle);
 
 // Whether a single token is one move of the puzzle (any shape for a Square-1).
 bool is_move_of_puzzle(std::string_view token, const MoveTextPuzzle& puzzle);

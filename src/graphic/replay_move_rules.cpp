@@ -1,5 +1,7 @@
 #include "graphic/replay_move_rules.h"
 
+#include "puzzle/square1_model.h"
+
 #include <charconv>
 #include <optional>
 
@@ -25,19 +27,6 @@ std::optional<int> parse_int(std::string_view text) {
     return value;
 }
 
-// "(t,b)" from the first two comma-separated parts of text, or nothing.
-std::optional<std::string> pair_token(std::string_view text) {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    std::string_view rest = text.substr(comma + 1);
-    const std::size_t second_comma = rest.find(',');
-    if (second_comma != std::string_view::npos) rest = rest.substr(0, second_comma);
-    const std::optional<int> top = parse_int(text.substr(0, comma));
-    const std::optional<int> bottom = parse_int(rest);
-    if (!top || !bottom) return std::nullopt;
-    return "(" + std::to_string(*top) + "," + std::to_string(*bottom) + ")";
-}
-
 }  // namespace
 
 std::string invert_replay_move(std::string_view move) {
@@ -57,39 +46,7 @@ std::string invert_replay_move(std::string_view move) {
     return std::string(text) + "'";
 }
 
-std::vector<std::string> tokenize_square1_scramble(std::string_view text) {
-    std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (is_rule_blank(c)) {
-            ++i;
-        } else if (c == '/') {
-            tokens.emplace_back("/");
-            ++i;
-        } else if (c == '(') {
-            const std::size_t close = text.find(')', i + 1);
-            const std::size_t end = close == std::string_view::npos ? text.size() : close;
-            if (std::optional<std::string> token = pair_token(text.substr(i + 1, end - i - 1))) {
-                tokens.push_back(std::move(*token));
-            }
-            i = close == std::string_view::npos ? text.size() : close + 1;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            std::size_t end = i;
-            while (end < text.size() &&
-                   (text[end] == '-' || text[end] == ',' || is_rule_blank(text[end]) || (text[end] >= '0' && text[end] <= '9'))) {
-                ++end;
-            }
-            if (std::optional<std::string> token = pair_token(strip(text.substr(i, end - i)))) {
-                tokens.push_back(std::move(*token));
-            }
-            i = end;
-        } else {
-            ++i;
-        }
-    }
-    return tokens;
-}
+std::vector<std::string> tokenize_square1_scramble(std::string_view text) { return Square1Model::scramble_turns(text); }
 
 std::string replay_clock_text(std::int64_t ms) {
     const bool negative = ms < 0;

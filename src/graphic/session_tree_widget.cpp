@@ -196,6 +196,28 @@ void SessionTreeWidget::_reselect_item(SessionTreeKind kind, std::int64_t id) {
     scrollToItem(item);
 }
 
+std::set<CubeSizeCode> SessionTreeWidget::_group_codes(std::int64_t session_id) const {
+    std::set<CubeSizeCode> codes;
+    const QTreeWidgetItem* session = find_item(SessionTreeKind::SESSION, session_id);
+    for (int i = 0; session != nullptr && i < session->childCount(); ++i) {
+        const QTreeWidgetItem* child = session->child(i);
+        const std::optional<TreeItemRef> ref = item_ref(child);
+        if (ref && ref->kind == SessionTreeKind::SIZE_GROUP) codes.insert(child->data(0, SIZE_ROLE).toInt());
+    }
+    return codes;
+}
+
+void SessionTreeWidget::_open_groups_new_since(std::int64_t session_id, const std::set<CubeSizeCode>& before) {
+    QTreeWidgetItem* session = find_item(SessionTreeKind::SESSION, session_id);
+    if (session == nullptr || !session->isExpanded()) return;
+    for (int i = 0; i < session->childCount(); ++i) {
+        QTreeWidgetItem* child = session->child(i);
+        const std::optional<TreeItemRef> ref = item_ref(child);
+        if (ref && ref->kind == SessionTreeKind::SIZE_GROUP && !before.count(child->data(0, SIZE_ROLE).toInt()))
+            child->setExpanded(true);
+    }
+}
+
 // ---- drag and drop
 
 void SessionTreeWidget::dropEvent(QDropEvent* event) {
@@ -373,7 +395,14 @@ void SessionTreeWidget::_change_cube_size(std::int64_t log_id, CubeSizeCode curr
         QStringLiteral("Change cube size for this log:\nCurrent: ") + session_qs(size_code_name(current_code)),
         size_choice_labels(), size_choice_index(current_code)));
     if (!code) return;
-    if (_run("changing a log's size", [&] { db_manager.time_attack().set_ta_log_cube_size(log_id, *code); })) _changed();
+    std::optional<std::int64_t> session_id;
+    for (const QTreeWidgetItem* up = find_item(SessionTreeKind::LOG, log_id); up != nullptr && !session_id; up = up->parent())
+        if (const std::optional<TreeItemRef> ref = item_ref(up); ref && ref->kind == SessionTreeKind::SESSION) session_id = ref->id;
+    const std::set<CubeSizeCode> before = session_id ? _group_codes(*session_id) : std::set<CubeSizeCode>{};
+    if (!_run("changing a log's size", [&] { db_manager.time_attack().set_ta_log_cube_size(log_id, *code); })) return;
+    _changed();
+    if (session_id) _open_groups_new_since(*session_id, before);
+    _reselect_item(SessionTreeKind::LOG, log_id);
 }
 
 void SessionTreeWidget::_copy_scramble(std::int64_t log_id, bool reverse) {
@@ -400,8 +429,11 @@ void SessionTreeWidget::_change_size_group_cube_size(std::int64_t session_id, Cu
     const std::optional<CubeSizeCode> code = chosen_size(
         prompts().get_item(this, fixed("Change Cube Size"), fixed("New size:"), size_choice_labels(), size_choice_index(3)));
     if (!code) return;
-    if (_run("changing the group's size", [&] { db_manager.time_attack().set_ta_group_cube_size(session_id, size_code, *code); }))
-        _changed();
+    const std::set<CubeSizeCode> before = _group_codes(session_id);
+    if (!_run("changing the group's size", [&] { db_manager.time_attack().set_ta_group_cube_size(session_id, size_code, *code); }))
+        return;
+    _changed();
+    _open_groups_new_since(session_id, before);
 }
 
 void SessionTreeWidget::_move_size_group_logs(std::int64_t session_id, CubeSizeCode size_code) {

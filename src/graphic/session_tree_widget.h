@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QDropEvent;
 class QKeyEvent;
@@ -82,6 +83,11 @@ public:
 
     // Makes the item of that kind and id current, its ancestors expanded, and shows it.
     void _reselect_item(SessionTreeKind kind, std::int64_t id);
+    // The size codes of a session's groups as the tree shows them now.
+    std::set<CubeSizeCode> _group_codes(std::int64_t session_id) const;
+    // After a size change: the groups of an open session that were not there before
+    // open too, so its logs stay in sight (a stored state cannot name a new group).
+    void _open_groups_new_since(std::int64_t session_id, const std::set<CubeSizeCode>& before);
 
     DatabaseManager& db_manager;
     std::function<void()> data_changed;

@@ -22,6 +22,7 @@
 #include "puzzle/move_tokens.h"
 #include "puzzle/scramble_generator.h"
 #include "puzzle/scramble_manager.h"
+#include "puzzle/skewb_notation.h"
 #include "storage/database_manager.h"
 #include "storage/time_attack_store.h"
 #include "view3d/cube3d_canvas.h"
@@ -135,6 +136,12 @@ void ShownSolveController::reset_views_from_settings() {
     _puzzle_canvas->reset();
     _canvas->update();
     _puzzle_canvas->update();
+    // The Skewb notation may have changed: the field is to read as the keys now turn.
+    if (current_puzzle_type == "skewb" && !blank(current_scramble)) {
+        _show_scramble(current_scramble);
+        _view->set_reverse_text(
+            shown_qs("Reverse: " + shown_scramble(ScrambleGenerator::_reverse_skewb(current_scramble))));
+    }
 }
 
 void ShownSolveController::_reset_solve_fields() {
@@ -148,12 +155,33 @@ void ShownSolveController::_forget_shown_solve() {
     controller->stop_all();
     _view->set_playing(false);
     active_log_id.reset();
+    // Its time and notation go too: the copy text would join them to the next scramble.
+    controller->final_display_time = 0;
+    controller->replay_notation_mode.reset();
     _reset_solve_fields();
     _history_panel->clear_rows();
     _stage_panel->clear_rows();
 }
 
 void ShownSolveController::_add_history_row(const std::string& text) { _history_panel->add_row(shown_qs(text)); }
+
+// ---- the scramble as shown
+
+std::string ShownSolveController::skewb_shown_notation() const {
+    const std::optional<std::string>& recorded = controller->replay_notation_mode;
+    return recorded && !recorded->empty() ? *recorded : SettingsManager::instance().skewb_notation_mode;
+}
+
+std::string ShownSolveController::shown_scramble(const std::string& stored) const {
+    if (current_puzzle_type != "skewb") return stored;
+    return skewb_scramble_in_notation(stored, skewb_shown_notation());
+}
+
+void ShownSolveController::_show_scramble(const std::string& stored) {
+    _view->set_scramble_text(shown_qs(shown_scramble(stored)));
+    const std::optional<std::string> label = replay_notation_label(current_puzzle_type, skewb_shown_notation());
+    _view->set_scramble_notation(label ? shown_qs("Notation: " + *label) : QString());
+}
 
 // ---- puzzle choice
 
@@ -183,6 +211,8 @@ void ShownSolveController::_on_puzzle_changed(const std::string& type, int size)
             _solve_session->drop_buffered_scramble();
             _solve_session->set_waiting_for_immediate(true);
             _view->set_scramble_text(QStringLiteral("Generating..."));
+            _view->set_scramble_notation(QString());
+            _view->set_scramble_notation(QString());
             _view->set_clock_text(QStringLiteral("0.00"));
             scramble_thread->request(size);
         } else {
@@ -225,14 +255,16 @@ void ShownSolveController::_generate_scramble_for_puzzle() {
     if (!engine_wait->ready_or_wait(current_puzzle_type, 3, [this] { _generate_scramble_for_puzzle(); })) {
         current_scramble.clear();
         _view->set_scramble_text(QStringLiteral("Generating..."));
+        _view->set_scramble_notation(QString());
         _view->set_reverse_text(QString());
         _puzzle_canvas->reset();
         return;
     }
     const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
     current_scramble = g.text;
-    _view->set_scramble_text(shown_qs(g.text));
-    _view->set_reverse_text(shown_qs("Rev: " + ScrambleGenerator::reverse_scramble(g.text, current_puzzle_type)));
+    _show_scramble(g.text);
+    _view->set_reverse_text(
+        shown_qs("Rev: " + shown_scramble(ScrambleGenerator::reverse_scramble(g.text, current_puzzle_type))));
     _apply_scramble_to_puzzle(g.text);
 }
 
@@ -249,8 +281,21 @@ void ShownSolveController::_apply_scramble_to_puzzle(const std::string& scramble
 // ---- scrambles
 
 void ShownSolveController::apply_manual_scramble() {
-    const std::string text = _view->scramble_text().trimmed().toStdString();
+    std::string text = _view->scramble_text().trimmed().toStdString();
     if (text.empty()) return;
+    if (current_puzzle_type == "skewb") {
+        // Read in the notation the field names, stored in the one scrambles are kept in.
+        const std::string notation = skewb_shown_notation();
+        std::string refused;
+        std::optional<std::string> wca = skewb_scramble_to_wca(text, notation, &refused);
+        if (!wca) {
+            const std::string name = replay_notation_label(current_puzzle_type, notation).value_or(notation);
+            _view->set_status(shown_qs("Status: \"" + refused + "\" is no Skewb turn of " + name +
+                                       " notation that a WCA scramble can hold; nothing was applied"));
+            return;
+        }
+        text = std::move(*wca);
+    }
     start_new_solve(text);
     emit focus_wanted();
 }
@@ -260,10 +305,10 @@ void ShownSolveController::generate_scramble_auto() {
         if (!engine_wait->ready_or_wait(current_puzzle_type, 3, [this] { generate_scramble_auto(); })) {
             _view->set_clock_text(QStringLiteral("0.00"));
             _view->set_scramble_text(QStringLiteral("Generating..."));
+            _view->set_scramble_notation(QString());
             return;
         }
         const GeneratedScramble g = ScrambleGenerator::generate_with_type(std::nullopt, 3, current_puzzle_type);
-        _view->set_scramble_text(shown_qs(g.text));
         start_new_solve(g.text);
         return;
     }
@@ -275,6 +320,7 @@ void ShownSolveController::generate_scramble_auto() {
     }
     _view->set_clock_text(QStringLiteral("0.00"));
     _view->set_scramble_text(QStringLiteral("Generating..."));
+    _view->set_scramble_notation(QString());
     _solve_session->set_waiting_for_immediate(true);
     scramble_thread->request(current_cube_size);
 }
@@ -308,13 +354,16 @@ void ShownSolveController::on_async_scramble_ready(const std::string& scramble, 
 // list (given the scramble row), the splits and the status line.
 void ShownSolveController::_arm_solve(const std::string& scramble) {
     active_log_id.reset();
+    // A live solve: the time and notation of a log shown before are not its own.
+    controller->final_display_time = 0;
+    controller->replay_notation_mode.reset();
     current_scramble = scramble;
     _solve_session->arm();
     _reset_solve_fields();
     analyzer.reset();
     _view->reset_clock(SettingsManager::instance().dark_mode);
     _history_panel->clear_rows();
-    _add_history_row(history_scramble_row(scramble));
+    _add_history_row(history_scramble_row(shown_scramble(scramble)));
     _stage_panel->clear_rows();
     _view->set_status(QStringLiteral("Status: Ready"));
 }
@@ -323,7 +372,7 @@ void ShownSolveController::_start_new_solve_with_precomputed_data(const std::str
                                                            const StickerState& sticker_state) {
     _arm_solve(scramble);
 
-    _view->set_scramble_text(shown_qs(scramble));
+    _show_scramble(scramble);
     _view->set_reverse_text(shown_qs("Reverse: " + NxNCubeModel::get_reverse_scramble(scramble)));
     logic_model.state = sticker_state;
     controller->load_scramble(scramble);
@@ -337,6 +386,8 @@ void ShownSolveController::start_new_solve(const std::string& scramble) {
         return;
     }
     _arm_solve(scramble);
+    // A Skewb's field follows the notation of the keys, a retry's and a typed scramble's too.
+    if (_is_special_puzzle()) _show_scramble(scramble);
 
     const bool special_shown = _view->special_view_shown();
     if (current_puzzle_type == "square1") {
@@ -347,8 +398,8 @@ void ShownSolveController::start_new_solve(const std::string& scramble) {
         }
     } else if (current_puzzle_type == "skewb" || current_puzzle_type == "pyraminx") {
         const bool skewb = current_puzzle_type == "skewb";
-        _view->set_reverse_text(shown_qs("Reverse: " + (skewb ? ScrambleGenerator::_reverse_skewb(scramble)
-                                                         : ScrambleGenerator::_reverse_pyraminx(scramble))));
+        _view->set_reverse_text(shown_qs("Reverse: " + shown_scramble(skewb ? ScrambleGenerator::_reverse_skewb(scramble)
+                                                                          : ScrambleGenerator::_reverse_pyraminx(scramble))));
         if (special_shown) {
             _puzzle_canvas->reset();
             for (std::string_view token : blank_tokens(scramble))
@@ -371,8 +422,10 @@ void ShownSolveController::on_move_input(const std::string& move) {
         logic_model.apply_move(move);
         controller->push_singleshot_move(move);
     } else {
+        // A slice the Square-1's shape blocks turns nothing: it neither starts the
+        // clock nor joins the solve's moves, so the stored solve replays as played.
+        if (!_puzzle_canvas->apply_move(move)) return;
         _solve_session->note_animated_move(timed);
-        _puzzle_canvas->apply_move(move);
     }
     if (!timed) {
         _check_status(0, false);
@@ -508,6 +561,7 @@ void ShownSolveController::reset_to_solved() {
     _view->set_status(QStringLiteral("Status: Solved"));
     _view->set_reverse_text(QString());
     _view->set_scramble_text(QString());
+    _view->set_scramble_notation(QString());
 }
 
 // ---- the shown solve
@@ -545,7 +599,6 @@ void ShownSolveController::load_replay(std::int64_t log_id) {
         controller->reset_custom_anim_duration();
         _view->set_playing(false);
         current_scramble = d.scramble;
-        _view->set_scramble_text(shown_qs(d.scramble));
 
         if (special == CUBE_SIZE_TO_PUZZLE.end()) {
             _view->show_cube_view();
@@ -580,11 +633,15 @@ void ShownSolveController::load_replay(std::int64_t log_id) {
             current_cube_size = size;
             _view->select_puzzle(type, 0);
             _view->keyboard()->set_puzzle_type(type);
-            _view->set_reverse_text(shown_qs("Reverse: " + ScrambleGenerator::reverse_scramble(d.scramble, type)));
         }
 
         controller->final_display_time = d.total_time;
         controller->replay_notation_mode = d.notation_mode;
+        // Shown in the log's notation, that of its moves.
+        _show_scramble(d.scramble);
+        if (special != CUBE_SIZE_TO_PUZZLE.end())
+            _view->set_reverse_text(shown_qs(
+                "Reverse: " + shown_scramble(ScrambleGenerator::reverse_scramble(d.scramble, current_puzzle_type))));
         _update_notation_mode_display(current_puzzle_type, d.notation_mode);
 
         std::vector<StageSplit> shown_splits = d.splits;
@@ -671,7 +728,7 @@ void ShownSolveController::update_views_from_data(const std::string& scramble, c
     _stage_panel->clear_rows();
 
     ReplayRowsInput in;
-    in.scramble = scramble;
+    in.scramble = shown_scramble(scramble);
     in.moves = moves;
     in.splits = stage_splits;
     in.total_ms = controller->final_display_time;
@@ -697,6 +754,7 @@ void ShownSolveController::_on_mode_toggled(bool checked) {
     if (checked) {
         if (_stage_panel->is_time_edit_mode()) _stage_panel->exit_edit_mode();
         _view->set_scramble_text(QString());
+        _view->set_scramble_notation(QString());
         _view->set_reverse_text(QString());
         _history_panel->clear_rows();
         _stage_panel->clear_rows();
@@ -765,6 +823,8 @@ HistorySolve ShownSolveController::history_solve() const {
     // A stored Skewb solve names its notation; a live one is made in the setting's.
     const std::optional<std::string> recorded = controller ? controller->replay_notation_mode : std::nullopt;
     solve.skewb_notation = recorded && !recorded->empty() ? *recorded : SettingsManager::instance().skewb_notation_mode;
+    // The special view applies it at each reset, the replay's included.
+    solve.square1_hold = SettingsManager::instance().square1_initial_rotation;
     return solve;
 }
 

@@ -110,6 +110,10 @@ public:
     // The shown solve as the History panel and the stage-time editor read it when an edit starts.
     HistorySolve history_solve() const;
     StageEditSolve stage_edit_solve() const;
+    // The Skewb notation the scramble is shown in: a shown log's own, else that of the keys.
+    std::string skewb_shown_notation() const;
+    // A stored scramble (WCA for a Skewb) as the field, the reverse line and the History show it.
+    std::string shown_scramble(const std::string& stored) const;
 
     SolveMethodAnalyzer analyzer;
     CubeSizeCode current_cube_size = DEFAULT_CUBE_SIZE;
@@ -157,6 +161,8 @@ private:
     void _reset_solve_fields();
     void _arm_solve(const std::string& scramble);
     void _add_history_row(const std::string& text);
+    // The field and the notation beside it, for a stored scramble.
+    void _show_scramble(const std::string& stored);
     void _update_notation_mode_display(const std::string& puzzle_type, const std::optional<std::string>& notation);
     bool _is_special_puzzle() const { return current_puzzle_type != "cube"; }
 

@@ -82,9 +82,15 @@ void SolveViewPanel::_build(CubeSizeCode cube_size) {
     _input_scramble->setFocusPolicy(Qt::ClickFocus);
     _btn_apply_scramble = unfocused_named_button(QStringLiteral("Apply"), "btn_apply_scramble", this);
     connect(_btn_apply_scramble, &QPushButton::clicked, this, &SolveViewPanel::apply_scramble_clicked);
+    // A Skewb scramble is shown in the notation of the keys; this says which one.
+    _lbl_scramble_notation = new QLabel(this);
+    _lbl_scramble_notation->setObjectName(QStringLiteral("lbl_scramble_notation"));
+    _lbl_scramble_notation->setTextFormat(Qt::PlainText);
+    _lbl_scramble_notation->hide();
     _chk_show_rev = unfocused_check(QStringLiteral("Rev"), false, "chk_show_rev", this);
     _chk_show_rev->setToolTip(QStringLiteral("Show Reverse Scramble"));
     scramble_row->addWidget(_input_scramble, 1);
+    scramble_row->addWidget(_lbl_scramble_notation);
     scramble_row->addWidget(_btn_apply_scramble);
     scramble_row->addWidget(_chk_show_rev);
     v->addLayout(scramble_row);
@@ -218,6 +224,11 @@ const PuzzleView* SolveViewPanel::shown_view() const {
 
 QString SolveViewPanel::scramble_text() const { return _input_scramble->text(); }
 void SolveViewPanel::set_scramble_text(const QString& text) { _input_scramble->setText(text); }
+void SolveViewPanel::set_scramble_notation(const QString& text) {
+    _lbl_scramble_notation->setText(text);
+    _lbl_scramble_notation->setVisible(!text.isEmpty());
+}
+QString SolveViewPanel::scramble_notation() const { return _lbl_scramble_notation->text(); }
 void SolveViewPanel::set_reverse_text(const QString& text) { _lbl_rev_scramble->setText(text); }
 QString SolveViewPanel::status_text() const { return _lbl_debug_status->text(); }
 void SolveViewPanel::set_status(const QString& text) { _lbl_debug_status->setText(text); }

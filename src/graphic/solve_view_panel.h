@@ -52,6 +52,9 @@ public:
 
     QString scramble_text() const;
     void set_scramble_text(const QString& text);
+    // The notation the scramble field is written in, beside it; empty hides it.
+    void set_scramble_notation(const QString& text);
+    QString scramble_notation() const;
     void set_reverse_text(const QString& text);
     QString status_text() const;
     void set_status(const QString& text);
@@ -87,6 +90,7 @@ private:
     QComboBox* _combo_puzzle = nullptr;
     QLineEdit* _input_scramble = nullptr;
     QPushButton* _btn_apply_scramble = nullptr;
+    QLabel* _lbl_scramble_notation = nullptr;
     QCheckBox* _chk_show_rev = nullptr;
     QLabel* _lbl_rev_scramble = nullptr;
     Cube3DCanvas* _canvas = nullptr;

@@ -205,6 +205,36 @@ char mask_direction(const Vec3& p) {
     return 0;
 }
 
+// How a replay has always read the scramble of a stored Square-1 solve.
+std::string_view scramble_strip(std::string_view text) {
+    while (!text.empty() && is_blank_char(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank_char(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<int> scramble_amount(std::string_view text) {
+    text = scramble_strip(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "(t,b)" from the first two comma-separated parts of text, or nothing.
+std::optional<std::string> scramble_pair(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    std::string_view rest = text.substr(comma + 1);
+    const std::size_t second_comma = rest.find(',');
+    if (second_comma != std::string_view::npos) rest = rest.substr(0, second_comma);
+    const std::optional<int> top = scramble_amount(text.substr(0, comma));
+    const std::optional<int> bottom = scramble_amount(rest);
+    if (!top || !bottom) return std::nullopt;
+    return "(" + std::to_string(*top) + "," + std::to_string(*bottom) + ")";
+}
+
 }  // namespace
 
 Square1Model::Square1Model(std::shared_ptr<const RigidPuzzleSettings> settings)
@@ -397,6 +427,46 @@ void Square1Model::mask_faces(std::string_view directions, std::string_view mask
             if (d != 0 && directions.find(d) != std::string_view::npos) p.face_colors[f] = std::string(mask_color);
         }
     }
+}
+
+std::vector<std::string> Square1Model::scramble_turns(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (is_blank_char(c)) {
+            ++i;
+        } else if (c == '/') {
+            tokens.emplace_back("/");
+            ++i;
+        } else if (c == '(') {
+            const std::size_t close = text.find(')', i + 1);
+            const std::size_t end = close == std::string_view::npos ? text.size() : close;
+            if (std::optional<std::string> token = scramble_pair(text.substr(i + 1, end - i - 1))) {
+                tokens.push_back(std::move(*token));
+            }
+            i = close == std::string_view::npos ? text.size() : close + 1;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = i;
+            while (end < text.size() && (text[end] == '-' || text[end] == ',' || is_blank_char(text[end]) ||
+                                         (text[end] >= '0' && text[end] <= '9'))) {
+                ++end;
+            }
+            if (std::optional<std::string> token = scramble_pair(scramble_strip(text.substr(i, end - i)))) {
+                tokens.push_back(std::move(*token));
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+void Square1Model::start_solve(std::string_view hold, std::string_view scramble) {
+    reset();
+    for (const std::string_view turn : blank_tokens(hold)) apply_move(turn);
+    for (const std::string& turn : scramble_turns(scramble)) apply_move(turn);
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,19 @@ public:
     // z are not; "/" and "/'" are valid when the slice is; anything else is valid
     // (and may still be no move).
     bool is_move_valid(std::string_view move) const override;
+
+    // The turns of a scramble text as the replay of a stored solve makes them: "/" and
+    // "(t,b)" without blanks, from "(1,0)/(-3,2)/" and "1,0/-3,2" alike; a pair whose
+    // amounts are not whole numbers gives nothing, anything else is skipped, and a turn
+    // of both layers stays one token.
+    static std::vector<std::string> scramble_turns(std::string_view text);
+    // The puzzle a solve is made on: solved, held by `hold` (blank-separated
+    // whole-puzzle turns: the views' starting rotation, "z" in a battle), then turned by
+    // the scramble's turns, a slice the shape blocks skipped. Which later slice is
+    // possible is is_move_valid's answer on it: Edit Mode's check, the live view and
+    // the battle judge start here and ask the same, so a solve one accepts the others
+    // replay alike.
+    void start_solve(std::string_view hold, std::string_view scramble);
 
     // No top or bottom piece crosses the slice plane (angles 90 and 270, 1 degree
     // of tolerance).

@@ -2,6 +2,7 @@
 
 #include "puzzle/random_moves.h"
 #include "puzzle/rigid_puzzle_factory.h"
+#include "puzzle/square1_model.h"
 
 #include <stdexcept>
 #include <string>
@@ -16,9 +17,10 @@ BattlePuzzle::BattlePuzzle(int cube_size, std::string_view scramble) {
     }
     switch (cube_size) {
         case -1: {
-            auto model = make_rigid_puzzle_model("square1");
-            model->apply_move(SQUARE1_SCRAMBLE_ORIENTATION);
-            model->apply_scramble(scramble);
+            // Held and scrambled by the one start every Square-1 solve is judged from,
+            // so a slice the shape blocks is refused here as on the player's screen.
+            auto model = std::make_unique<Square1Model>();
+            model->start_solve(SQUARE1_SCRAMBLE_ORIENTATION, scramble);
             _readings.push_back({std::move(model), std::nullopt});
             return;
         }

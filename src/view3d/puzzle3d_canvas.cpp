@@ -114,9 +114,9 @@ void Puzzle3DCanvas::clear_animation_state() {
     finish_animation();
 }
 
-void Puzzle3DCanvas::apply_move(std::string_view move) {
+bool Puzzle3DCanvas::apply_move(std::string_view move) {
     const std::string_view text = trim_move(move);
-    if (text.empty()) return;
+    if (text.empty()) return false;
     if (_own_turn) {
         _complete_own_turns_now();
     } else if (_active) {
@@ -124,7 +124,7 @@ void Puzzle3DCanvas::apply_move(std::string_view move) {
         // drops the display.
         finish_animation();
     }
-    if (!_model->is_move_valid(text)) return;
+    if (!_model->is_move_valid(text)) return false;
 
     // The turns of the move, each described on the state the turns before it leave.
     std::vector<MoveAnimation> turns;
@@ -146,7 +146,7 @@ void Puzzle3DCanvas::apply_move(std::string_view move) {
     if (turns.empty()) {
         _model->apply_move(text);
         update();
-        return;
+        return true;
     }
 
     const double seconds = view_settings::puzzle_move_time(_puzzle_type);
@@ -154,6 +154,7 @@ void Puzzle3DCanvas::apply_move(std::string_view move) {
     for (MoveAnimation& turn : turns) _queue.push_back(std::move(turn));
     if (!_active) _start_next_turn();
     update();
+    return true;
 }
 
 void Puzzle3DCanvas::apply_move_immediate(std::string_view move, RigidPuzzleModel::NotationMode notation) {

@@ -82,8 +82,9 @@ public:
     // completed at once with every queued turn (no signal); a caller-driven turn
     // shown is dropped. A move that the model refuses now is ignored; a Square-1
     // pair with both amounts non-zero is animated as its top and then its bottom
-    // turn; a move without a turn is applied at once.
-    void apply_move(std::string_view move);
+    // turn; a move without a turn is applied at once. False when nothing was made:
+    // an empty move, or one the model refuses now (a slice the Square-1's shape blocks).
+    bool apply_move(std::string_view move);
     // Applies the move to the model at once and repaints; any animation is left alone.
     void apply_move_immediate(std::string_view move, RigidPuzzleModel::NotationMode notation = std::nullopt);
     // Like finish_animation, and the queue is emptied too.

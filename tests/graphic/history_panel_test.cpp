@@ -261,6 +261,67 @@ TEST_F(HistoryPanelTest, a_move_the_solves_puzzle_cannot_do_is_refused_with_its_
     EXPECT_EQ(stored(id), (Moves{{"R", 0}, {"Rw'", 1000}, {"3Rw2", 2263}}));
 }
 
+TEST_F(HistoryPanelTest, a_square1_slice_the_shape_blocks_is_refused_as_the_replay_would_skip_it) {
+    // Scrambled by (1,0) and held as the view holds it (the default "z"), one more
+    // (1,0) leaves a shape the slice cannot pass: the line is named and nothing stored.
+    const Moves original{{"(-1,0)", 0}, {"/", 1200}, {"/", 2513}};
+    const std::int64_t id = db.save_time_attack(session, 1714566896.0, 2513, "(1,0)", 0, {}, original, -1, std::nullopt);
+    click_log(id);
+    show_tab();
+    test::part<QPushButton>(*tab, "btn_history_edit_mode")->click();
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.000 (1,0)\n0.500 /\n2.513 (-1,0)"));
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_EQ(prompts.shown().back().title, QStringLiteral("Moves Not Saved"));
+    EXPECT_THAT(prompts.shown().back().text.toStdString(),
+                HasSubstr("Line 2: 0.500 /\n\"/\" cannot be made: the Square-1's shape blocks it after the moves before it."));
+    EXPECT_TRUE(editor->is_history_inline_edit_mode());
+    EXPECT_EQ(stored(id), original);
+
+    if (const QByteArray shot = qgetenv("KORVANE_SHOT_DIR"); !shot.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, prompts.shown().back().title, prompts.shown().back().text,
+                        QMessageBox::Ok, &host);
+        box.setTextFormat(Qt::PlainText);
+        box.show();
+        box.move(host.mapToGlobal(QPoint(500, 300)));
+        QApplication::processEvents();
+        QImage image = host.grab().toImage();
+        QPainter painter(&image);
+        painter.drawPixmap(host.mapFromGlobal(box.mapToGlobal(QPoint(0, 0))), box.grab());
+        painter.end();
+        image.save(QString::fromLocal8Bit(shot) + QStringLiteral("/square1-blocked-slice.png"));
+    }
+
+    // The slice where the shape lets it pass is saved.
+    test::part<QTextEdit>(*tab, "txt_history_edit")->setPlainText(QStringLiteral("0.000 (1,0)\n0.500 (-1,0)\n2.513 /"));
+    test::part<QPushButton>(*tab, "btn_history_save")->click();
+    EXPECT_FALSE(editor->is_history_inline_edit_mode());
+    EXPECT_EQ(stored(id), (Moves{{"(1,0)", 0}, {"(-1,0)", 500}, {"/", 2513}}));
+}
+
+TEST_F(HistoryPanelTest, a_single_edit_that_leaves_a_square1_slice_blocked_is_not_made) {
+    // From (1,0) in the view's hold: (1,0) then (-1,0) leaves the top one step on, where
+    // the slice passes; without the (-1,0), or with (-3,0) for it, the slice is blocked.
+    const Moves original{{"(1,0)", 0}, {"(-1,0)", 500}, {"/", 2513}};
+    const std::int64_t id = db.save_time_attack(session, 1714566896.0, 2513, "(1,0)", 0, {}, original, -1, std::nullopt);
+    click_log(id);
+    show_tab();
+    prompts.answer(static_cast<int>(QMessageBox::Yes));
+    choose("0.500s: (-1,0)", QStringLiteral("Delete Move"));
+    ASSERT_EQ(prompts.shown().back().title, QStringLiteral("Moves Not Saved"));
+    EXPECT_THAT(prompts.shown().back().text.toStdString(),
+                HasSubstr("Move 2: /\n\"/\" cannot be made: the Square-1's shape blocks it"));
+    EXPECT_EQ(stored(id), original);
+    prompts.answer(QStringLiteral("(-3,0)"));
+    choose("0.500s: (-1,0)", QStringLiteral("Edit Move Notation"));
+    EXPECT_EQ(prompts.shown().back().title, QStringLiteral("Moves Not Saved"));
+    EXPECT_EQ(stored(id), original);
+
+    prompts.answer(QStringLiteral("(-2,0)"));
+    choose("0.500s: (-1,0)", QStringLiteral("Edit Move Notation"));
+    EXPECT_EQ(stored(id), (Moves{{"(1,0)", 0}, {"(-2,0)", 500}, {"/", 2513}}));
+}
+
 TEST_F(HistoryPanelTest, loading_another_log_drops_the_text_and_writes_nothing) {
     const Moves a{{"R", 0}, {"U", 1000}};
     const Moves b{{"F", 0}, {"D", 3000}};

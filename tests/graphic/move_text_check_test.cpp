@@ -130,6 +130,15 @@ TEST(MoveTextCheck, the_square1_shape_starts_from_the_scramble) {
     EXPECT_EQ(solved.error->line_number, 2u);
     p.scramble = "(1,0)";
     EXPECT_FALSE(check_move_text("0.000 (1,0)\n0.500 /", p).error);
+
+    // Held as the view holds it, the slice after the same turns is blocked: the replay
+    // would skip it and end unsolved, so the text is refused at that line.
+    p.square1_hold = "z";
+    const MoveTextCheck held = check_move_text("0.000 (1,0)\n0.500 /\n2.513 (-1,0)", p);
+    EXPECT_EQ(held.error, (MoveLineError{2, "0.500 /", MoveLineFault::NOT_POSSIBLE_NOW, "/", 500, 0}));
+    EXPECT_TRUE(held.moves.empty());
+    EXPECT_EQ(check_move_text("0.000 /\n0.400 /\n0.900 (-1,0)\n1.200 /", p).moves,
+              (std::vector<ReplayMove>{{"/", 0}, {"/", 400}, {"(-1,0)", 900}, {"/", 1200}}));
 }
 
 }  // namespace

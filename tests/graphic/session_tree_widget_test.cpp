@@ -363,7 +363,9 @@ TEST(SessionTreeWidget, log_entries_rename_resize_copy_and_delete) {
     ASSERT_NE(w.log(1)->parent(), nullptr);
     EXPECT_EQ(w.log(1)->parent()->text(0), QStringLiteral("Skewb"));
     EXPECT_EQ(w.log(1)->data(0, SessionTreeWidget::SIZE_ROLE).toInt(), -2);
-    EXPECT_FALSE(w.log(1)->parent()->isExpanded()) << "a group the stored state does not name starts collapsed";
+    EXPECT_TRUE(w.log(1)->parent()->isExpanded()) << "the changed log stays in sight";
+    EXPECT_EQ(w.tree().currentItem(), w.log(1));
+    EXPECT_TRUE(w.log(2)->parent()->isExpanded()) << "the new group of the other log opens with its session";
     test::part<SessionTreePane>(*w.tab, "session_tree_pane")->focus_log(1);
     prompts.answer(QVariant());
     w.choose(w.point_of(w.log(1)), QStringLiteral("Change Cube Size..."));
@@ -431,6 +433,47 @@ TEST(SessionTreeWidget, size_group_entries_rename_resize_move_and_delete_the_gro
     EXPECT_EQ(group(1, -1), nullptr);
 }
 
+TEST(SessionTreeWidget, a_size_change_keeps_the_logs_of_an_open_session_in_sight) {
+    // Pyra: Pyraminx logs 7 and 8 straight under it, opened by the user. A change makes
+    // groups no stored state can name; they open with the session, those the user
+    // closed stay closed.
+    test::ScriptedPrompts prompts;
+    TreeWorld w;
+    w.db.create_ta_session("Pyra");  // 4
+    w.db.save_time_attack(4, T0 + 400, 7000, "U L R", 0, {}, {{"U'", 0}}, -3);  // 7
+    w.db.save_time_attack(4, T0 + 460, 7100, "U B", 0, {}, {{"U'", 0}}, -3);    // 8
+    w.tab->_load_sessions_to_tree();
+    w.show();
+    w.session(4)->setExpanded(true);
+    const auto group = [&](CubeSizeCode code) { return w.tree().find_size_group(4, code); };
+    const auto in_sight = [&](std::int64_t log) {
+        for (const QTreeWidgetItem* up = w.log(log)->parent(); up != nullptr; up = up->parent())
+            if (!up->isExpanded()) return false;
+        return true;
+    };
+
+    prompts.answer(QStringLiteral("Square-1"));
+    w.choose(w.point_of(w.log(7)), QStringLiteral("Change Cube Size..."));
+    ASSERT_NE(group(-1), nullptr);
+    ASSERT_NE(group(-3), nullptr);
+    EXPECT_EQ(w.log(7)->parent(), group(-1));
+    EXPECT_TRUE(in_sight(7));
+    EXPECT_TRUE(in_sight(8));
+    EXPECT_EQ(w.tree().currentItem(), w.log(7));
+
+    // A 3x3x3 group the user closes stays closed; the new Skewb group opens.
+    w.db.save_time_attack(4, T0 + 500, 7300, "R", 0, {}, {{"R'", 0}}, 3);  // 9
+    w.tab->_load_sessions_to_tree();
+    group(3)->setExpanded(false);
+    prompts.answer(QStringLiteral("Skewb"));
+    w.choose(w.point_of(group(-3)), QStringLiteral("Change Cube Size for All... / 全ログのサイズ変更"));
+    EXPECT_EQ(group(-3), nullptr);
+    ASSERT_NE(group(-2), nullptr);
+    EXPECT_TRUE(in_sight(8));
+    EXPECT_TRUE(in_sight(7));
+    EXPECT_FALSE(group(3)->isExpanded());
+}
+
 TEST(SessionTreeWidget, tooltips_are_escaped_and_read_once_per_build) {
     TreeWorld w;
     w.show();
@@ -474,3 +517,4 @@ TEST(SessionTreeWidget, the_tab_focuses_a_log_by_its_id) {
 
 }  // namespace
 }  // namespace korvane
+

@@ -163,7 +163,11 @@ TEST_F(VisualizerReplayTest, a_skewb_log_shows_its_puzzle_and_its_sarah_notation
     EXPECT_EQ(test::shown_solve(*tab).current_cube_size, -2);
     EXPECT_EQ(test::shown_solve(*tab).current_puzzle_type, "skewb");
     EXPECT_EQ(test::part<QComboBox>(*tab, "combo_puzzle")->currentText(), QStringLiteral("Skewb"));
-    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("R U L'"));
+    // Shown in the log's own notation, that of its moves; the stored text stays WCA.
+    EXPECT_EQ(test::part<QLineEdit>(*tab, "input_scramble")->text(), QStringLiteral("r B l'"));
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "R U L'");
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_scramble_notation")->text(), QStringLiteral("Notation: Sarah"));
+    EXPECT_EQ(history().at(0), "--- SCRAMBLE: r B l' ---");
     EXPECT_FALSE(test::part<Puzzle3DCanvas>(*tab, "puzzle_canvas")->isHidden());
     EXPECT_TRUE(test::part<Cube3DCanvas>(*tab, "canvas")->isHidden());
     EXPECT_EQ(test::part<VirtualKeyboardWidget>(*tab, "keyboard")->current_puzzle_type(), "skewb");
@@ -213,6 +217,7 @@ TEST_F(VisualizerReplayTest, choosing_another_puzzle_clears_the_shown_logs_analy
         EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
         for (const std::string& row : history()) EXPECT_EQ(row.find("FB"), std::string::npos) << row;
         EXPECT_THAT(copy_text(), testing::Not(HasSubstr("Puzzle: 3x3x3")));
+        EXPECT_THAT(copy_text(), testing::Not(HasSubstr("Time:"))) << "the old solve's time stays with it";
         EXPECT_FALSE(test::shown_solve(*tab).controller->is_playing);
     }
 }

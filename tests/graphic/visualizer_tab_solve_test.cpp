@@ -8,6 +8,7 @@
 #include "graphic/cross_hints_widget.h"
 #include "graphic/timed_solve_rules.h"
 #include "graphic/timed_solve_session.h"
+#include "puzzle/skewb_notation.h"
 #include "storage/database_manager.h"
 #include "storage/sql_probe.h"
 #include "support/counting_main_window.h"
@@ -20,6 +21,7 @@
 #include "view3d/puzzle3d_canvas.h"
 #include "view3d/virtual_keyboard_widget.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -506,6 +508,96 @@ TEST_F(VisualizerSolveTest, square1_scrambles_go_through_the_tokenizer) {
     // "/" starts the clock: it is no rotation.
     test::shown_solve(*tab).on_move_input("/");
     EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
+}
+
+TEST_F(VisualizerSolveTest, a_square1_slice_the_shape_blocks_neither_starts_the_clock_nor_is_logged) {
+    // In the view's hold the top two steps on blocks the slice: after the scramble
+    // (2,0), and again after (-1,0) and (1,0).
+    select_puzzle(QStringLiteral("Square-1"));
+    test::part<QLineEdit>(*tab, "input_scramble")->setText(QStringLiteral("(2,0)"));
+    test::shown_solve(*tab).apply_manual_scramble();
+    ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
+    const std::vector<std::string> armed = history();
+    test::shown_solve(*tab).on_move_input("/");
+    EXPECT_EQ(session().state(), TimeAttackState::SCRAMBLED) << "the clock waits for a move that turns";
+    EXPECT_TRUE(test::shown_solve(*tab).moves_log.empty());
+    EXPECT_EQ(history(), armed);
+
+    test::shown_solve(*tab).on_move_input("(-1,0)");
+    EXPECT_EQ(session().state(), TimeAttackState::RUNNING);
+    drain_special_view();
+    clock.advance(500);
+    test::shown_solve(*tab).on_move_input("(1,0)");
+    drain_special_view();
+    clock.advance(300);
+    test::shown_solve(*tab).on_move_input("/");
+    EXPECT_EQ(test::shown_solve(*tab).moves_log.size(), 2u);
+    test::shown_solve(*tab).on_move_input("(-2,0)");
+    drain_special_view();
+    ASSERT_EQ(session().state(), TimeAttackState::IDLE);
+    const std::vector<TimeAttackLogRow> stored = logs();
+    ASSERT_EQ(stored.size(), 1u);
+    const auto details = db.get_ta_log_details(stored[0].id);
+    EXPECT_EQ(details->total_time, 800);
+    EXPECT_EQ(details->moves, (std::vector<ReplayMove>{{"(-1,0)", 0}, {"(1,0)", 500}, {"(-2,0)", 800}}));
+}
+
+TEST_F(VisualizerSolveTest, a_skewb_scramble_is_shown_and_typed_in_the_notation_of_the_keys) {
+    // Sarah's "r" is WCA's "R": the stored scramble stays in WCA, the field, the
+    // reverse line and the History show it as the keys turn it, and say so.
+    settings.skewb_notation_mode = "sarah";
+    select_puzzle(QStringLiteral("Skewb"));
+    auto* field = test::part<QLineEdit>(*tab, "input_scramble");
+    auto* notation = test::part<QLabel>(*tab, "lbl_scramble_notation");
+    EXPECT_EQ(notation->text(), QStringLiteral("Notation: Sarah"));
+    EXPECT_TRUE(notation->isVisibleTo(tab.get()));
+    EXPECT_EQ(skewb_scramble_to_wca(field->text().toStdString(), "sarah"), test::shown_solve(*tab).current_scramble)
+        << "the generated scramble is shown in Sarah's letters";
+
+    field->setText(QStringLiteral("r B'"));
+    test::shown_solve(*tab).apply_manual_scramble();
+    ASSERT_EQ(session().state(), TimeAttackState::SCRAMBLED);
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, "R U'");
+    EXPECT_EQ(field->text(), QStringLiteral("r B'"));
+    EXPECT_EQ(test::part<QLabel>(*tab, "lbl_rev_scramble")->text(), QStringLiteral("Reverse: B r'"));
+    EXPECT_EQ(history().front(), "Scramble: r B'");
+
+    if (const QByteArray shot = qgetenv("KORVANE_SHOT_DIR"); !shot.isEmpty()) {
+        tab->resize(1500, 900);
+        tab->show();
+        QApplication::processEvents();
+        tab->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("/skewb-scramble-notation.png"));
+    }
+
+    // The keys marked with the field's letters undo it, and the solve is stored in WCA.
+    test::shown_solve(*tab).on_move_input("B");
+    drain_special_view();
+    clock.advance(600);
+    test::shown_solve(*tab).on_move_input("r'");
+    drain_special_view();
+    ASSERT_EQ(session().state(), TimeAttackState::IDLE);
+    ASSERT_EQ(logs().size(), 1u);
+    const auto details = db.get_ta_log_details_extended(logs()[0].id);
+    EXPECT_EQ(details->scramble, "R U'");
+    EXPECT_EQ(details->notation_mode, std::optional<std::string>("sarah"));
+
+    // A corner WCA has no letter for cannot be stored: nothing starts, the status says why.
+    const std::string before = test::shown_solve(*tab).current_scramble;
+    field->setText(QStringLiteral("r F"));
+    test::shown_solve(*tab).apply_manual_scramble();
+    EXPECT_EQ(test::shown_solve(*tab).current_scramble, before);
+    EXPECT_EQ(session().state(), TimeAttackState::IDLE);
+    EXPECT_THAT(test::part<QLabel>(*tab, "lbl_debug_status")->text().toStdString(), testing::HasSubstr("\"F\""));
+    EXPECT_EQ(field->text(), QStringLiteral("r F")) << "the typed text stays to be mended";
+
+    // Back to WCA keys: the field follows at once.
+    test::shown_solve(*tab).start_new_solve("R U'");
+    settings.skewb_notation_mode = "wca";
+    tab->refresh_from_settings();
+    EXPECT_EQ(field->text(), QStringLiteral("R U'"));
+    EXPECT_EQ(notation->text(), QStringLiteral("Notation: WCA"));
+    select_puzzle(QStringLiteral("Pyraminx"));
+    EXPECT_FALSE(notation->isVisibleTo(tab.get()));
 }
 
 TEST_F(VisualizerSolveTest, an_empty_manual_scramble_does_nothing_and_a_blank_retry_asks_for_one) {

@@ -330,6 +330,44 @@ TEST(Square1Scramble, reading_pairs_and_slashes) {
     EXPECT_FALSE(view.is_solved());
 }
 
+TEST(Square1Scramble, a_solve_starts_from_the_hold_then_the_scramble) {
+    // After "(1,0)" one more "(1,0)" leaves the top two steps on: the slice is open
+    // on the bare model and blocked in the view's "z" hold, so Edit Mode, the live
+    // view and the judge must start alike to agree on it.
+    struct Case {
+        const char* hold;
+        const char* scramble;
+        std::vector<std::string> then;
+        bool slice_open;
+    };
+    const Case cases[] = {
+        {"z", "(1,0)", {}, true},
+        {"z", "(1,0)", {"(1,0)"}, false},
+        {"", "(1,0)", {"(1,0)"}, true},
+        {" z  ", "1,0", {"(1,0)"}, false},  // a bare pair, as the replay reads it
+        {"z", "(2,0) / (-2,0)", {}, true},  // the blocked slash skipped, as a replay skips it
+        {"x2 z", "", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hold) + " | " + c.scramble);
+        Square1Model m(fixed_settings());
+        m.apply_move("(3,0)");  // whatever came before is gone
+        m.start_solve(c.hold, c.scramble);
+        for (const std::string& move : c.then) m.apply_move(move);
+        EXPECT_EQ(m.is_move_valid("/"), c.slice_open);
+    }
+    // Held and scrambled as the view is: the reset's hold, then the scramble's turns.
+    Square1Model started(fixed_settings());
+    started.start_solve("z", "(1,0) / (-1,0)");
+    Square1Model view = model_in(Hold::VIEW);
+    for (const std::string& turn : Square1Model::scramble_turns("(1,0) / (-1,0)")) view.apply_move(turn);
+    EXPECT_EQ(started.orientation_state(), view.orientation_state());
+    EXPECT_FALSE(started.is_solved());
+    Square1Model skipped(fixed_settings());
+    skipped.start_solve("z", "(2,0) / (-2,0)");
+    EXPECT_TRUE(skipped.is_solved());
+}
+
 // ---------------------------------------------------------------- masks, long runs, copies
 
 TEST(Square1Masks, layers_count_as_up_and_down_only_the_middle_has_sides) {
