@@ -251,7 +251,7 @@ TEST_F(HistoryPanelTest, a_move_the_solves_puzzle_cannot_do_is_refused_with_its_
         QPainter painter(&image);
         painter.drawPixmap(host.mapFromGlobal(box.mapToGlobal(QPoint(0, 0))), box.grab());
         painter.end();
-        image.save(QString::fromLocal8Bit(shot) + QStringLiteral("/k85-2.png"));
+        image.save(QString::fromLocal8Bit(shot) + QStringLiteral("/history-refused-line.png"));
     }
 
     // The same text with the moves a 4x4x4 makes is saved.
