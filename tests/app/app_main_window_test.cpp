@@ -250,6 +250,8 @@ TEST_F(MainWindowTest, a_language_change_reaches_the_settings_and_stats_pages_an
         EXPECT_EQ(theme->title(), QString::fromUtf8(step.theme));
         const QDialogButtonBox new_box(QDialogButtonBox::Cancel);
         EXPECT_EQ(new_box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(step.cancel));
+        // Qt tells the widgets of the change by posted events.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
         EXPECT_EQ(open_box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(step.cancel));
         EXPECT_EQ(notice->isVisibleTo(w.tab_online), step.online_notice);
     }
