@@ -508,7 +508,7 @@ TEST_F(SettingsTabTest, a_language_change_shows_every_text_as_a_tab_built_in_tha
         const SettingsTab built_now;
         const QStringList expected = shown_texts(built_now);
         ASSERT_EQ(shown_texts(tab), expected);
-        // The texts that the issue saw stay behind, by their place.
+        // The texts users met in the old language, by their place.
         const bool en = std::string(lang) == "en";
         EXPECT_EQ(child<QGroupBox>("group_theme")->title(), en ? QStringLiteral("Theme Settings") : QString::fromUtf8("テーマ設定"));
         EXPECT_EQ(child<QRadioButton>("radio_theme_dark")->text(), en ? QStringLiteral("Dark Mode") : QString::fromUtf8("ダークモード"));
