@@ -8,6 +8,7 @@
 #include "app/window_bounds.h"
 #include "core/console.h"
 #include "core/constants.h"
+#include "core/qt_translations.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "graphic/cross_hints_widget.h"
@@ -364,6 +365,7 @@ void AppMainWindow::_show_terms() {
 void AppMainWindow::_change_language(const std::string& lang_code) {
     TranslationManager::set_language(lang_code);
     settings.save_settings();
+    apply_qt_translations(TranslationManager::current_lang());
     for (const auto& [code, action] : lang_actions) action->setChecked(code == TranslationManager::current_lang());
     _refresh_texts();
 }

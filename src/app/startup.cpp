@@ -8,7 +8,9 @@
 #include "app/terms_of_service_dialog.h"
 #include "core/console.h"
 #include "core/constants.h"
+#include "core/qt_translations.h"
 #include "core/settings_manager.h"
+#include "core/translation_manager.h"
 #include "storage/database_clean_close.h"
 #include "storage/database_salvage.h"
 #include "timer/tavrel_logic.h"
@@ -500,6 +502,8 @@ int run_korvane(int argc, char** argv, const ComponentProbes& probes) {
 
     // The passwords are read when the Online tab or the settings page first shows them.
     SettingsManager& settings = SettingsManager::instance(SettingsManager::PasswordRead::WHEN_ASKED);
+    // Before the first dialog: the terms gate has Qt's own buttons too.
+    apply_qt_translations(TranslationManager::current_lang());
     if (!settings.terms_accepted || settings.terms_accepted_version != TERMS_VERSION) {
         TermsOfServiceDialog dialog(nullptr, true);
         answer_terms_for_tests(dialog);

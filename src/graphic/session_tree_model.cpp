@@ -1,8 +1,9 @@
 #include "graphic/session_tree_model.h"
 
+#include "storage/log_name_text.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <functional>
 
 namespace korvane {
@@ -396,9 +397,8 @@ std::string log_rename_result(const std::string& typed, const std::string& autom
 }
 
 std::string log_tooltip(const std::string& label, std::int64_t total_ms, const std::string& scramble) {
-    char seconds[48];
-    std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(total_ms) / 1000.0);
-    std::string tip = "<b>" + html_escaped(label) + "</b><br>Time: " + seconds + "s<br>";
+    // The digits of the log's name.
+    std::string tip = "<b>" + html_escaped(label) + "</b><br>Time: " + log_seconds_text(total_ms) + "<br>";
     if (!scramble.empty()) {
         const auto [shown, cut] = utf8_prefix(scramble, 40);
         tip += "Scramble: " + html_escaped(shown) + (cut ? "..." : "");

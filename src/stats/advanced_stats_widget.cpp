@@ -516,11 +516,16 @@ void AdvancedStatsWidget::_update_recalc_button_state() {
                                   : QString());
 }
 
+void AdvancedStatsWidget::update_language() {
+    _btn_recalc->setText(_recalculating ? korvane::tr("stats_recalc_running") : recalc_text());
+}
+
 void AdvancedStatsWidget::_recalculate_all() {
     if (prompts().question(this, korvane::tr("stats_recalc_all"), korvane::tr("stats_recalc_confirm"),
                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     _btn_recalc->setEnabled(false);
+    _recalculating = true;
     _btn_recalc->setText(korvane::tr("stats_recalc_running"));
     QCoreApplication::processEvents();
     const std::string session = _filter->value(_session_box).toString().toStdString();
@@ -539,6 +544,7 @@ void AdvancedStatsWidget::_recalculate_all() {
     }
     if (!failure.isEmpty())
         prompts().warning(this, QStringLiteral("Error"), QStringLiteral("Recalculation failed: %1").arg(failure));
+    _recalculating = false;
     _btn_recalc->setText(recalc_text());
     _update_recalc_button_state();
 }

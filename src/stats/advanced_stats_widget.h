@@ -55,8 +55,9 @@ public:
     void apply_theme(const Theme& theme) override;
     // The statistics mode may have changed.
     void refresh_from_settings() override { _update_recalc_button_state(); }
-    // The page's texts are fixed; the sub-tab title belongs to the group.
-    void update_language() override {}
+    // The Recalculate All button's text follows the language; the other texts of the page
+    // are fixed, and the sub-tab title belongs to the group.
+    void update_language() override;
     // The Stats tab became current: reload when flagged or never loaded.
     void tab_shown() override;
 
@@ -134,6 +135,7 @@ private:
     int _size_box = 0;
     int _session_box = 0;
     QPushButton* _btn_recalc = nullptr;
+    bool _recalculating = false;  // between the confirmation and the end of a recalculation
     QSplitter* _splitter = nullptr;
     StatsTextPanel* _txt_stats = nullptr;
     SolveLogView* _view_log = nullptr;

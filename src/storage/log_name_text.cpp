@@ -13,7 +13,9 @@ bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
 std::string log_seconds_text(std::int64_t ms) {
     const bool negative = ms < 0;
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
-    const std::uint64_t centis = (magnitude + 5) / 10;
+    // Cut, not rounded: a log's name says what its clock showed, never a time the solve
+    // did not reach.
+    const std::uint64_t centis = magnitude / 10;
     const std::uint64_t fraction = centis % 100;
     std::string out = negative && centis != 0 ? "-" : "";
     out += std::to_string(centis / 100);

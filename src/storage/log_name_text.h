@@ -9,8 +9,9 @@
 
 namespace korvane {
 
-// Milliseconds as seconds with two decimals and "s", rounded half away from zero on the
-// exact decimal value (12345 ms gives 12.35s).
+// Milliseconds as seconds with two decimals and "s", never in minutes, cut to hundredths
+// as a single time is (12349 ms gives 12.34s, 61005 ms 61.00s): the same digits as the
+// Graphic Mode clock of that solve.
 std::string log_seconds_text(std::int64_t ms);
 
 // A name part without its colour marks ("color:", optional blanks, "#" and three to six

@@ -363,6 +363,7 @@ bool CsvRowReader::next(CsvTextRow& out) {
     out.unclosed_quote = false;
     if (_at >= _text.size()) return false;
     out.line = _line;
+    out.start = _at;
     std::string cell;
     bool quoted = false;
     bool row_open = false;  // anything read since the last row end
@@ -537,6 +538,55 @@ std::optional<double> csv_parse_date(std::string_view raw) {
         return static_cast<double>(t) + fraction;
     }
     return std::nullopt;
+}
+
+CsvLineSpan csv_filled_lines(std::string_view text, std::size_t from, int first_line) {
+    CsvLineSpan span;
+    int line = first_line;
+    bool filled = false;
+    // Line ends as the row reader counts them: CR LF, LF, or a CR alone.
+    for (std::size_t i = from; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        const char c = end ? '\n' : text[i];
+        if (c == '\n' || c == '\r') {
+            if (filled) {
+                ++span.lines;
+                span.last_line = line;
+            }
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            ++line;
+            filled = false;
+        } else if (!is_space(c)) {
+            filled = true;
+        }
+    }
+    return span;
+}
+
+namespace {
+
+// Whether text is a puzzle name as csv_puzzle_name writes it.
+bool is_csv_puzzle_name(std::string_view text) {
+    if (text == "Square-1" || text == "Skewb" || text == "Pyraminx") return true;
+    const std::size_t x = text.find('x');
+    if (x == 0 || x == std::string_view::npos || text.size() != 2 * x + 1) return false;
+    for (std::size_t i = 0; i < x; ++i)
+        if (!is_digit(text[i])) return false;
+    return text.substr(0, x) == text.substr(x + 1);
+}
+
+}  // namespace
+
+bool csv_comment_is_tag_only(std::string_view comment) {
+    const std::string text = csv_trim(comment);
+    if (text.empty()) return true;
+    if (text.back() != ']') return false;
+    const std::size_t open = text.rfind('[');
+    if (open == std::string::npos || !is_csv_puzzle_name(std::string_view(text).substr(open + 1, text.size() - open - 2)))
+        return false;
+    // Before the puzzle: nothing, or one bracketed session name.
+    const std::string_view session = std::string_view(text).substr(0, open);
+    return session.empty() || (session.size() >= 2 && session.front() == '[' && session.back() == ']');
 }
 
 CubeSizeCode csv_cube_size(std::string_view comment) {

@@ -71,8 +71,17 @@ char csv_separator(std::string_view text);
 struct CsvTextRow {
     std::vector<std::string> cells;
     int line = 0;
+    std::size_t start = 0;  // offset of the row's first byte in the text
     bool unclosed_quote = false;
 };
+
+// The lines of text from byte `from` on that hold more than blanks, and the file line
+// (counted from `first_line`) of the last of them; 0 and 0 when there is none.
+struct CsvLineSpan {
+    int lines = 0;
+    int last_line = 0;
+};
+CsvLineSpan csv_filled_lines(std::string_view text, std::size_t from, int first_line);
 
 // Reads rows one at a time by the rules of parse_csv, so a large file is not
 // held twice. The text must outlive the reader.
@@ -129,6 +138,10 @@ std::optional<double> csv_parse_date(std::string_view text);
 
 // -1, -2, -3 for the special puzzles named in the comment, N for "NxN", else 3.
 CubeSizeCode csv_cube_size(std::string_view comment);
+// Whether the comment cell says no more than the puzzle tags csv_comment writes
+// ("[3x3]", "[session][Skewb]") or nothing: anything else is a comment of the user's
+// own, which the timer has no place for.
+bool csv_comment_is_tag_only(std::string_view comment);
 
 std::string csv_trim(std::string_view text);
 

@@ -2,6 +2,8 @@
 
 #include "storage/solve_csv.h"
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -28,8 +30,18 @@ std::string csv_import_excerpt(const std::string& text) {
 
 void csv_import_skip(CsvImportReport& report, int line, CsvSkipReason reason, const std::string& cell) {
     ++report.skipped;
-    if (report.first_skipped.size() < CSV_SKIPS_NAMED)
-        report.first_skipped.push_back({line, reason, csv_import_excerpt(cell)});
+    if (report.skipped_rows.size() < CSV_SKIPS_LISTED) report.skipped_rows.push_back({line, reason, csv_import_excerpt(cell)});
+}
+
+// The row whose quote never closes has taken in the rest of the text: every line of it
+// that holds anything is a row lost. The header is no data row of its own.
+void csv_import_skip_rest(CsvImportReport& report, std::string_view text, const CsvTextRow& row, bool header) {
+    const CsvLineSpan span = csv_filled_lines(text, row.start, row.line);
+    CsvSkippedRow skip{row.line, CsvSkipReason::UNCLOSED_QUOTE, {}};
+    skip.last_line = std::max(span.last_line, row.line);
+    skip.rows = std::max(span.lines - (header ? 1 : 0), 0);
+    report.skipped += skip.rows;
+    report.skipped_rows.push_back(std::move(skip));
 }
 
 }  // namespace
@@ -44,10 +56,15 @@ CsvReadResult read_csv_solves(std::string_view text, const std::string& session_
     const CsvColumns cols = csv_columns(row.cells);
     const bool dated_by_column = csv_header_names_date(row.cells);
     if (row.unclosed_quote) {
-        csv_import_skip(out.report, row.line, CsvSkipReason::UNCLOSED_QUOTE, {});
+        csv_import_skip_rest(out.report, text, row, true);
         return out;
     }
 
+    // The comment column is found by position when no header cell names it; a file whose
+    // header gives that position to another column has no comments at all.
+    const bool comments_read = cols.comment >= 0 && cols.comment != cols.number && cols.comment != cols.time &&
+                               cols.comment != cols.scramble && cols.comment != cols.date &&
+                               cols.comment != cols.penalty;
     std::size_t rows_seen = 0;
     while (reader.next(row)) {
         // Checked every few thousand rows: often enough for a prompt Cancel,
@@ -62,7 +79,7 @@ CsvReadResult read_csv_solves(std::string_view text, const std::string& session_
         // The cells of a row whose quote never closes are the rest of the file
         // run together; nothing in them can be trusted as a solve.
         if (row.unclosed_quote) {
-            csv_import_skip(out.report, row.line, CsvSkipReason::UNCLOSED_QUOTE, {});
+            csv_import_skip_rest(out.report, text, row, false);
             break;
         }
         if (row.cells.empty() || csv_import_blank(row.cells)) continue;
@@ -94,9 +111,10 @@ CsvReadResult read_csv_solves(std::string_view text, const std::string& session_
             else if (p == "+2")
                 penalty = Penalty::PLUS_2;
         }
+        const std::string comment = csv_import_cell(row.cells, cols.comment);
+        if (comments_read && !csv_comment_is_tag_only(comment)) ++out.report.comments_not_kept;
         out.rows.push_back({date.value_or(now), time->time_ms, static_cast<int>(penalty),
-                            csv_import_cell(row.cells, cols.scramble), session_name,
-                            csv_cube_size(csv_import_cell(row.cells, cols.comment))});
+                            csv_import_cell(row.cells, cols.scramble), session_name, csv_cube_size(comment)});
     }
     if (progress) progress->bytes_read.store(static_cast<std::int64_t>(text.size()), std::memory_order_relaxed);
     return out;
@@ -113,7 +131,9 @@ std::string csv_skip_reason_text(const CsvSkippedRow& skip) {
     case CsvSkipReason::NOT_A_DATE:
         return "\"" + skip.cell + "\" is not a date";
     case CsvSkipReason::UNCLOSED_QUOTE:
-        return "a quote is never closed; the rest of the file was not read";
+        if (skip.last_line <= skip.line) return "a quote is never closed; the line was not read";
+        return "a quote is never closed; lines " + std::to_string(skip.line) + " to " + std::to_string(skip.last_line) +
+               " were not read (" + std::to_string(skip.rows) + (skip.rows == 1 ? " row)" : " rows)");
     }
     return {};
 }

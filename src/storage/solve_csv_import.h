@@ -25,19 +25,31 @@ struct CsvSkippedRow {
     int line = 0;       // file line the row starts on, from 1
     CsvSkipReason reason = CsvSkipReason::NO_TIME;
     std::string cell;   // the time or date cell at fault, cut to a few characters
+    // An unclosed quote takes in the rest of the file: the last line of it that holds
+    // anything, and how many data rows (lines that hold anything) were lost with it.
+    int last_line = 0;
+    int rows = 1;
     friend bool operator==(const CsvSkippedRow&, const CsvSkippedRow&) = default;
 };
 
 // The reason of a skipped row in words, for the console and the result box.
 std::string csv_skip_reason_text(const CsvSkippedRow& skip);
 
-// How many of the first skipped rows are named one by one.
+// How many of the skipped rows the console and the result box's text name one by one.
 inline constexpr std::size_t CSV_SKIPS_NAMED = 5;
+// How many the report keeps for the box's details: every one of a file with a few bad
+// rows; a file that is no solve list at all would give a list too long to show at once.
+inline constexpr std::size_t CSV_SKIPS_LISTED = 10'000;
 
 struct CsvImportReport {
     int imported = 0;   // rows stored
     int skipped = 0;    // data rows passed over (blank rows are not counted)
-    std::vector<CsvSkippedRow> first_skipped;  // at most CSV_SKIPS_NAMED, in file order
+    // In file order, the first CSV_SKIPS_LISTED of them and an unclosed quote's rows as
+    // one, that one also past the bound.
+    std::vector<CsvSkippedRow> skipped_rows;
+    // Stored rows whose comment cell held more than the puzzle tags: the timer keeps no
+    // comments, so the text is not kept (the cell still chose the puzzle).
+    int comments_not_kept = 0;
     bool cancelled = false;    // stopped by its caller; nothing was stored
     bool unreadable = false;   // the file could not be opened or held nothing
     bool failed = false;       // the store refused the rows; nothing was stored

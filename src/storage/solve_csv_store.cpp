@@ -94,11 +94,14 @@ CsvImportReport SolveCsvStore::import_csv_file(const QString& file_name, const s
         report.unreadable = true;
         return report;
     }
-    for (const CsvSkippedRow& skip : report.first_skipped)
+    int named_rows = 0;
+    for (std::size_t i = 0; i < report.skipped_rows.size() && i < CSV_SKIPS_NAMED; ++i) {
+        const CsvSkippedRow& skip = report.skipped_rows[i];
         console_line("[CSV Import] Line " + std::to_string(skip.line) + " skipped: " + csv_skip_reason_text(skip));
-    if (report.skipped > static_cast<int>(report.first_skipped.size()))
-        console_line("[CSV Import] " + std::to_string(report.skipped - static_cast<int>(report.first_skipped.size())) +
-                     " more lines skipped");
+        named_rows += skip.rows;
+    }
+    if (report.skipped > named_rows)
+        console_line("[CSV Import] " + std::to_string(report.skipped - named_rows) + " more lines skipped");
     if (read.rows.empty()) return report;
     if (progress) progress->rows_total.store(static_cast<std::int64_t>(read.rows.size()));
 

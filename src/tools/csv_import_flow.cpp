@@ -5,6 +5,7 @@
 #include "widgets/prompts.h"
 
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 
 namespace korvane {
@@ -31,18 +32,42 @@ void show_import_progress(ProgressPrompt& window, const CsvImportProgress& p) {
     window.set_progress(p.bytes_read.load() * HALF / bytes_total, 2 * HALF);
 }
 
+// The skipped rows that the report names (those of an unclosed quote counted each).
+int listed_rows(const CsvImportReport& report) {
+    int rows = 0;
+    for (const CsvSkippedRow& skip : report.skipped_rows) rows += skip.rows;
+    return rows;
+}
+
 }  // namespace
 
 QString csv_import_skip_lines(const CsvImportReport& report) {
-    if (report.skipped == 0) return {};
+    if (report.skipped_rows.empty()) return {};
     QString text = QStringLiteral("%1 imported, %2 skipped.\n%1件インポート、%2件スキップ。")
                        .arg(report.imported)
                        .arg(report.skipped);
-    for (const CsvSkippedRow& skip : report.first_skipped)
+    int named = 0;
+    for (std::size_t i = 0; i < report.skipped_rows.size() && i < CSV_SKIPS_NAMED; ++i) {
+        const CsvSkippedRow& skip = report.skipped_rows[i];
         text += QStringLiteral("\nLine %1: %2").arg(skip.line).arg(csv_skip_reason(skip));
-    const int unnamed = report.skipped - static_cast<int>(report.first_skipped.size());
-    if (unnamed > 0) text += QStringLiteral("\n... and %1 more").arg(unnamed);
+        named += skip.rows;
+    }
+    const int unnamed = report.skipped - named;
+    if (unnamed > 0)
+        text += listed_rows(report) == report.skipped
+                    ? QStringLiteral("\n... and %1 more, every one in the details").arg(unnamed)
+                    : QStringLiteral("\n... and %1 more; the details name the first %2").arg(unnamed).arg(CSV_SKIPS_LISTED);
     return text;
+}
+
+QString csv_import_details_text(const CsvImportReport& report) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(report.skipped_rows.size()) + 1);
+    for (const CsvSkippedRow& skip : report.skipped_rows)
+        lines << QStringLiteral("Line %1: %2").arg(skip.line).arg(csv_skip_reason(skip));
+    const int unlisted = report.skipped - listed_rows(report);
+    if (unlisted > 0) lines << QStringLiteral("... and %1 more, not listed").arg(unlisted);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString csv_import_result_text(const CsvImportReport& report, const QString& session) {
@@ -52,6 +77,11 @@ QString csv_import_result_text(const CsvImportReport& report, const QString& ses
                             "%1件のソルブをセッション '%2' にインポートしました。")
                    .arg(report.imported)
                    .arg(session);
+        // The comment cell only chose the puzzle: the timer has no place for the text.
+        if (report.comments_not_kept > 0)
+            text += import_fixed("\n%1 of them had a comment, which is not kept: the timer stores no comments.\n"
+                                 "うち%1件のコメントは保存されません（タイマーはコメントを保存しません）。")
+                        .arg(report.comments_not_kept);
     } else {
         text = import_fixed("No data was imported. Please check the file format.\n"
                             "データがインポートされませんでした。ファイル形式を確認してください。");
@@ -108,10 +138,11 @@ std::optional<CsvImportOutcome> run_csv_import(QWidget* parent, DatabaseManager&
         prompts().information(parent, QStringLiteral("Import Cancelled"),
                               import_fixed("The import was cancelled. Nothing was imported.\n"
                                            "インポートを中止しました。何もインポートされていません。"));
-    } else if (report.imported > 0) {
-        prompts().information(parent, QStringLiteral("Import Complete"), csv_import_result_text(report, *name));
     } else {
-        prompts().warning(parent, QStringLiteral("Import Failed"), csv_import_result_text(report, *name));
+        const bool stored = report.imported > 0;
+        prompts().message_with_details(parent, stored ? QMessageBox::Information : QMessageBox::Warning,
+                                       stored ? QStringLiteral("Import Complete") : QStringLiteral("Import Failed"),
+                                       csv_import_result_text(report, *name), csv_import_details_text(report));
     }
     return outcome;
 }

@@ -27,10 +27,13 @@ struct CsvImportOutcome {
 // `poll_ms` is how often the window's figures are refreshed.
 std::optional<CsvImportOutcome> run_csv_import(QWidget* parent, DatabaseManager& db, int poll_ms = 40);
 
-// The result box's text: what was stored into `session`, and the first of the
-// rows passed over with their lines and reasons.
+// The result box's text: what was stored into `session`, what of those rows was not
+// kept, and the first of the rows passed over with their lines and reasons.
 QString csv_import_result_text(const CsvImportReport& report, const QString& session);
-// The lines that name the skipped rows; empty when none was skipped.
+// The counts and the lines that name the first skipped rows; empty when none was skipped.
 QString csv_import_skip_lines(const CsvImportReport& report);
+// Every skipped row with its line and reason, one a line, for the box's details; empty
+// when none was skipped.
+QString csv_import_details_text(const CsvImportReport& report);
 
 }  // namespace korvane

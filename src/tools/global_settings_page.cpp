@@ -57,39 +57,50 @@ GlobalSettingsPage::GlobalSettingsPage(QWidget* parent) : SettingsPage(QStringLi
 
     // 1. Theme.
     {
-        QGroupBox* box = group_box(korvane::tr("settings_theme"), QStringLiteral("group_theme"));
+        QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_theme")), "settings_theme");
         auto* v = new QVBoxLayout(box);
         auto* theme_group = new QButtonGroup(this);
         _theme_group = theme_group;
         theme_group->setExclusive(true);
-        const QString texts[] = {korvane::tr("settings_dark_mode"), korvane::tr("settings_light_mode"),
-                                 fixed("Ocean Blue / オーシャンブルー"), fixed("Forest Green / フォレストグリーン"),
-                                 fixed("Midnight Purple / ミッドナイトパープル")};
-        for (int id = 0; id < static_cast<int>(std::size(THEME_NAMES)); ++id)
-            v->addWidget(radio(texts[id], QStringLiteral("radio_theme_%1").arg(fixed(THEME_NAMES[id])), theme_group, id));
+        // The coloured themes' names are bilingual and fixed; the first two follow the language.
+        const LiveTexts::Text names[] = {LiveTexts::key_text("settings_dark_mode"),
+                                         LiveTexts::key_text("settings_light_mode"),
+                                         [] { return fixed("Ocean Blue / オーシャンブルー"); },
+                                         [] { return fixed("Forest Green / フォレストグリーン"); },
+                                         [] { return fixed("Midnight Purple / ミッドナイトパープル"); }};
+        for (int id = 0; id < static_cast<int>(std::size(THEME_NAMES)); ++id) {
+            QRadioButton* button = radio(QString(), QStringLiteral("radio_theme_%1").arg(fixed(THEME_NAMES[id])), theme_group, id);
+            if (id < 2)
+                texts().bind(button, names[id]);
+            else
+                button->setText(names[id]());
+            v->addWidget(button);
+        }
         select_stored_theme();
         stack->addWidget(box);
     }
 
     // 2. Scramble source.
     {
-        QGroupBox* box = group_box(korvane::tr("settings_scramble_library"), QStringLiteral("group_scramble_library"));
+        QGroupBox* box =
+            texts().bind(group_box(QString(), QStringLiteral("group_scramble_library")), "settings_scramble_library");
         auto* v = new QVBoxLayout(box);
         scramble_lib_group = new QButtonGroup(this);
         scramble_lib_group->setExclusive(true);
         const char* keys[] = {"scramble_lib_random_state", "scramble_lib_two_phase", "scramble_lib_random"};
         for (int id = 0; id < static_cast<int>(std::size(SCRAMBLE_LIBRARIES)); ++id)
-            v->addWidget(radio(korvane::tr(keys[id]), QStringLiteral("radio_scramble_%1").arg(fixed(SCRAMBLE_LIBRARIES[id])),
-                               scramble_lib_group, id));
+            v->addWidget(texts().bind(
+                radio(QString(), QStringLiteral("radio_scramble_%1").arg(fixed(SCRAMBLE_LIBRARIES[id])), scramble_lib_group, id),
+                keys[id]));
         // Anything but the two other sources stands for the first, as the generator reads it.
         const int stored = index_of(SCRAMBLE_LIBRARIES, settings.scramble_library);
         scramble_lib_group->button(stored > 0 ? stored : 0)->setChecked(true);
 
-        QLabel* lbl_scramble_lib_status = plain_label(scramble_status_text());
+        QLabel* lbl_scramble_lib_status = texts().bind(plain_label(QString()), scramble_status_text);
         lbl_scramble_lib_status->setObjectName(QStringLiteral("lbl_scramble_lib_status"));
         theme_label(lbl_scramble_lib_status, QStringLiteral("font-size: 11px; color: %1;"), "#aaa", "#555");
         v->addWidget(lbl_scramble_lib_status);
-        QLabel* note = note_label(korvane::tr("scramble_lib_note"));
+        QLabel* note = texts().bind(note_label(QString()), "scramble_lib_note");
         note->setObjectName(QStringLiteral("lbl_scramble_lib_note"));
         note->setWordWrap(true);
         v->addWidget(note);
@@ -98,18 +109,20 @@ GlobalSettingsPage::GlobalSettingsPage(QWidget* parent) : SettingsPage(QStringLi
 
     // 3. Statistics mode.
     {
-        QGroupBox* box = group_box(korvane::tr("settings_stats_calc_mode"), QStringLiteral("group_stats_calc_mode"));
+        QGroupBox* box =
+            texts().bind(group_box(QString(), QStringLiteral("group_stats_calc_mode")), "settings_stats_calc_mode");
         auto* v = new QVBoxLayout(box);
         stats_calc_mode_group = new QButtonGroup(this);
         stats_calc_mode_group->setExclusive(true);
-        QRadioButton* radio_stats_auto = radio(korvane::tr("stats_calc_mode_auto"), QStringLiteral("radio_stats_auto"), stats_calc_mode_group, 0);
-        QRadioButton* radio_stats_manual =
-            radio(korvane::tr("stats_calc_mode_manual"), QStringLiteral("radio_stats_manual"), stats_calc_mode_group, 1);
+        QRadioButton* radio_stats_auto = texts().bind(
+            radio(QString(), QStringLiteral("radio_stats_auto"), stats_calc_mode_group, 0), "stats_calc_mode_auto");
+        QRadioButton* radio_stats_manual = texts().bind(
+            radio(QString(), QStringLiteral("radio_stats_manual"), stats_calc_mode_group, 1), "stats_calc_mode_manual");
         v->addWidget(radio_stats_auto);
         v->addWidget(radio_stats_manual);
         (settings.stats_calc_mode == "auto" ? radio_stats_auto : radio_stats_manual)->setChecked(true);
         _radio_stats_auto = radio_stats_auto;
-        v->addWidget(note_label(korvane::tr("settings_stats_calc_note")));
+        v->addWidget(texts().bind(note_label(QString()), "settings_stats_calc_note"));
         stack->addWidget(box);
     }
 
@@ -136,26 +149,28 @@ GlobalSettingsPage::GlobalSettingsPage(QWidget* parent) : SettingsPage(QStringLi
 
     // 5. Typed times.
     {
-        QGroupBox* box = group_box(korvane::tr("settings_manual_input"), QStringLiteral("group_manual_input"));
+        QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_manual_input")), "settings_manual_input");
         auto* v = new QVBoxLayout(box);
-        v->addWidget(plain_label(korvane::tr("settings_manual_digits")));
+        v->addWidget(texts().bind(plain_label(QString()), "settings_manual_digits"));
         manual_digits_group = new QButtonGroup(this);
         manual_digits_group->setExclusive(true);
-        QRadioButton* radio_2digits = radio(korvane::tr("settings_2digits"), QStringLiteral("radio_2digits"), manual_digits_group, 2);
-        QRadioButton* radio_3digits = radio(korvane::tr("settings_3digits"), QStringLiteral("radio_3digits"), manual_digits_group, 3);
+        QRadioButton* radio_2digits =
+            texts().bind(radio(QString(), QStringLiteral("radio_2digits"), manual_digits_group, 2), "settings_2digits");
+        QRadioButton* radio_3digits =
+            texts().bind(radio(QString(), QStringLiteral("radio_3digits"), manual_digits_group, 3), "settings_3digits");
         v->addWidget(radio_2digits);
         v->addWidget(radio_3digits);
         (settings.manual_input_decimal_digits == 3 ? radio_3digits : radio_2digits)->setChecked(true);
         _radio_3digits = radio_3digits;
-        v->addWidget(note_label(korvane::tr("settings_manual_input_note")));
+        v->addWidget(texts().bind(note_label(QString()), "settings_manual_input_note"));
         stack->addWidget(box);
     }
 
     // 6. Graphic mode: a note only.
     {
-        QGroupBox* box = group_box(korvane::tr("settings_graphic_mode"), QStringLiteral("group_graphic_mode"));
+        QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_graphic_mode")), "settings_graphic_mode");
         auto* v = new QVBoxLayout(box);
-        v->addWidget(note_label(korvane::tr("settings_tree_note")));
+        v->addWidget(texts().bind(note_label(QString()), "settings_tree_note"));
         stack->addWidget(box);
     }
 

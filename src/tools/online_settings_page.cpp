@@ -27,7 +27,10 @@ namespace korvane {
 
 namespace {
 
-QString label_text(const char* key) { return korvane::tr(key) + QStringLiteral(":"); }
+// A field's caption: the key's text and a colon.
+LiveTexts::Text label_text(const char* key) {
+    return [key] { return korvane::tr(key) + QStringLiteral(":"); };
+}
 
 QLineEdit* line_edit(const QString& object_name, const std::string& value, int max_length = 0) {
     auto* edit = new QLineEdit;
@@ -58,16 +61,17 @@ QPushButton* push_button(const QString& text, const QString& object_name, int wi
     return button;
 }
 
-// A pair of exclusive radios in a row after its label: ids 0 and 1. Neither is checked yet.
-QButtonGroup* radio_pair(QObject* owner, QVBoxLayout* into, const QString& label, QRadioButton** first,
-                         const QString& first_text, const QString& first_name, QRadioButton** second,
-                         const QString& second_text, const QString& second_name) {
+// A pair of exclusive radios in a row after its caption (none for a null key): ids 0 and 1,
+// their texts those of the keys. Neither is checked yet.
+QButtonGroup* radio_pair(QObject* owner, LiveTexts& texts, QVBoxLayout* into, const char* label_key,
+                         QRadioButton** first, const char* first_key, const QString& first_name,
+                         QRadioButton** second, const char* second_key, const QString& second_name) {
     auto* group = new QButtonGroup(owner);
     group->setExclusive(true);
-    *first = radio(first_text, first_name, group, 0);
-    *second = radio(second_text, second_name, group, 1);
+    *first = texts.bind(radio(QString(), first_name, group, 0), first_key);
+    *second = texts.bind(radio(QString(), second_name, group, 1), second_key);
     auto* row = new QHBoxLayout;
-    if (!label.isEmpty()) row->addWidget(plain_label(label));
+    if (label_key) row->addWidget(texts.bind(plain_label(QString()), label_text(label_key)));
     row->addWidget(*first);
     row->addWidget(*second);
     row->addStretch();
@@ -123,7 +127,7 @@ OnlineSettingsPage::OnlineSettingsPage(DatabaseManager* db_replay, QWidget* pare
 }
 
 QWidget* OnlineSettingsPage::_online_connection_group() {
-    QGroupBox* box = group_box(korvane::tr("online_settings_connection"), QStringLiteral("group_online_connection"));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_online_connection")), "online_settings_connection");
     auto* grid = new QGridLayout(box);
     _edit_online_host = line_edit(QStringLiteral("edit_online_host"), settings.online_server_host);
     _spin_online_port = new QSpinBox;
@@ -138,15 +142,15 @@ QWidget* OnlineSettingsPage::_online_connection_group() {
         password_edit(QStringLiteral("edit_online_server_password"), settings.online_server_password);
     _edit_online_server_password->setPlaceholderText(QStringLiteral("(optional)"));
 
-    grid->addWidget(plain_label(label_text("online_server_host")), 0, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), label_text("online_server_host")), 0, 0);
     grid->addWidget(_edit_online_host, 0, 1);
-    grid->addWidget(plain_label(label_text("online_server_port")), 1, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), label_text("online_server_port")), 1, 0);
     grid->addWidget(_spin_online_port, 1, 1);
-    grid->addWidget(plain_label(label_text("online_player_name")), 2, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), label_text("online_player_name")), 2, 0);
     grid->addWidget(_edit_online_player_name, 2, 1);
-    grid->addWidget(plain_label(label_text("online_user_id")), 3, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), label_text("online_user_id")), 3, 0);
     grid->addWidget(_edit_online_user_id, 3, 1);
-    grid->addWidget(plain_label(label_text("online_password")), 4, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), label_text("online_password")), 4, 0);
     grid->addWidget(_edit_online_password, 4, 1);
     grid->addWidget(plain_label(QStringLiteral("Server Password:")), 5, 0);
     grid->addWidget(_edit_online_server_password, 5, 1);
@@ -154,54 +158,52 @@ QWidget* OnlineSettingsPage::_online_connection_group() {
     note->setObjectName(QStringLiteral("lbl_online_server_password_note"));
     grid->addWidget(note, 6, 0, 1, 2);
     _chk_online_stealth =
-        check_box(korvane::tr("online_stealth_mode"), QStringLiteral("chk_online_stealth"), settings.online_stealth_mode);
+        texts().bind(check_box(QString(), QStringLiteral("chk_online_stealth"), settings.online_stealth_mode), "online_stealth_mode");
     grid->addWidget(_chk_online_stealth, 7, 0, 1, 2);
-    _btn_online_reset_connection = push_button(korvane::tr("online_settings_default_connection"),
-                                              QStringLiteral("btn_online_reset_connection"), 150);
+    _btn_online_reset_connection = texts().bind(push_button(QString(), QStringLiteral("btn_online_reset_connection"), 150), "online_settings_default_connection");
     grid->addWidget(_btn_online_reset_connection, 8, 0, 1, 2, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
     return box;
 }
 
 QWidget* OnlineSettingsPage::_online_display_group() {
-    QGroupBox* box = group_box(korvane::tr("online_settings_display"), QStringLiteral("group_online_display"));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_online_display")), "online_settings_display");
     auto* v = new QVBoxLayout(box);
-    auto description = [](const char* key) {
-        QLabel* label = plain_label(korvane::tr(key));
+    auto description = [this](const char* key) {
+        QLabel* label = texts().bind(plain_label(QString()), key);
         label->setStyleSheet(QStringLiteral("font-size: 10px; color: #888;"));
         label->setWordWrap(true);
         return label;
     };
 
-    v->addWidget(plain_label(label_text("online_opponent_colors")));
+    v->addWidget(texts().bind(plain_label(QString()), label_text("online_opponent_colors")));
     v->addWidget(description("online_opponent_colors_desc"));
-    _opponent_colors_group = radio_pair(this, v, QString(), &_radio_opponent_theirs,
-                                       korvane::tr("online_opponent_colors_theirs"), QStringLiteral("radio_opponent_theirs"),
-                                       &_radio_opponent_mine, korvane::tr("online_opponent_colors_mine"),
-                                       QStringLiteral("radio_opponent_mine"));
+    _opponent_colors_group = radio_pair(this, texts(), v, nullptr, &_radio_opponent_theirs, "online_opponent_colors_theirs",
+                                        QStringLiteral("radio_opponent_theirs"), &_radio_opponent_mine,
+                                        "online_opponent_colors_mine", QStringLiteral("radio_opponent_mine"));
     (shows_mine(settings.online_opponent_colors) ? _radio_opponent_mine : _radio_opponent_theirs)->setChecked(true);
 
-    v->addWidget(plain_label(label_text("online_spectator_colors")));
+    v->addWidget(texts().bind(plain_label(QString()), label_text("online_spectator_colors")));
     v->addWidget(description("online_spectator_colors_desc"));
     _spectator_colors_group =
-        radio_pair(this, v, QString(), &_radio_spectator_theirs, korvane::tr("online_spectator_colors_theirs"),
-                   QStringLiteral("radio_spectator_theirs"), &_radio_spectator_mine,
-                   korvane::tr("online_spectator_colors_mine"), QStringLiteral("radio_spectator_mine"));
+        radio_pair(this, texts(), v, nullptr, &_radio_spectator_theirs, "online_spectator_colors_theirs",
+                   QStringLiteral("radio_spectator_theirs"), &_radio_spectator_mine, "online_spectator_colors_mine",
+                   QStringLiteral("radio_spectator_mine"));
     (shows_mine(settings.online_spectator_colors) ? _radio_spectator_mine : _radio_spectator_theirs)->setChecked(true);
 
-    _chk_online_show_keyboard = check_box(korvane::tr("online_show_keyboard"), QStringLiteral("chk_online_show_keyboard"),
-                                         settings.online_show_keyboard);
+    _chk_online_show_keyboard = texts().bind(
+        check_box(QString(), QStringLiteral("chk_online_show_keyboard"), settings.online_show_keyboard),
+        "online_show_keyboard");
     v->addWidget(_chk_online_show_keyboard);
     return box;
 }
 
 QWidget* OnlineSettingsPage::_online_replay_group() {
-    QGroupBox* box = group_box(korvane::tr("online_settings_replay"), QStringLiteral("group_online_replay"));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_online_replay")), "online_settings_replay");
     auto* v = new QVBoxLayout(box);
-    _replay_save_group = radio_pair(this, v, label_text("online_replay_save_mode"), &_radio_replay_auto,
-                                   korvane::tr("online_replay_auto_save"), QStringLiteral("radio_replay_auto"),
-                                   &_radio_replay_manual, korvane::tr("online_replay_manual_save"),
-                                   QStringLiteral("radio_replay_manual"));
+    _replay_save_group = radio_pair(this, texts(), v, "online_replay_save_mode", &_radio_replay_auto,
+                                    "online_replay_auto_save", QStringLiteral("radio_replay_auto"), &_radio_replay_manual,
+                                    "online_replay_manual_save", QStringLiteral("radio_replay_manual"));
     (settings.online_replay_auto_save ? _radio_replay_auto : _radio_replay_manual)->setChecked(true);
     QLabel* note = note_label(fixed("※ 自動保存: 対戦終了時にリプレイを自動的にDBに保存します\n"
                                      "※ 手動保存: 対戦終了時に保存するか確認ダイアログを表示します\n"
@@ -216,9 +218,9 @@ QWidget* OnlineSettingsPage::_online_replay_group() {
 }
 
 QWidget* OnlineSettingsPage::_online_chat_group() {
-    QGroupBox* box = group_box(korvane::tr("settings_chat"), QStringLiteral("group_online_chat"));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_online_chat")), "settings_chat");
     auto* row = new QHBoxLayout(box);
-    row->addWidget(plain_label(korvane::tr("settings_font_size")));
+    row->addWidget(texts().bind(plain_label(QString()), "settings_font_size"));
     _spin_chat_font_size = new QSpinBox;
     _spin_chat_font_size->setObjectName(QStringLiteral("spin_chat_font_size"));
     _spin_chat_font_size->setRange(8, 24);
@@ -230,7 +232,7 @@ QWidget* OnlineSettingsPage::_online_chat_group() {
 }
 
 QWidget* OnlineSettingsPage::_online_matchmaking_group() {
-    QGroupBox* box = group_box(korvane::tr("online_matchmaking_settings"), QStringLiteral("group_online_matchmaking"));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_online_matchmaking")), "online_matchmaking_settings");
     auto* v = new QVBoxLayout(box);
 
     _lbl_mm_ref_time = plain_label(QString());
@@ -238,20 +240,19 @@ QWidget* OnlineSettingsPage::_online_matchmaking_group() {
     _lbl_mm_ref_time->setStyleSheet(QStringLiteral("font-size: 11px; color: #888;"));
     v->addWidget(_lbl_mm_ref_time);
 
-    _mm_mode_group = radio_pair(this, v, label_text("online_matchmaking_mode"), &_radio_mm_default,
-                               korvane::tr("online_matchmaking_mode_default"), QStringLiteral("radio_mm_default"),
-                               &_radio_mm_custom, korvane::tr("online_matchmaking_mode_custom"),
-                               QStringLiteral("radio_mm_custom"));
+    _mm_mode_group = radio_pair(this, texts(), v, "online_matchmaking_mode", &_radio_mm_default,
+                                "online_matchmaking_mode_default", QStringLiteral("radio_mm_default"), &_radio_mm_custom,
+                                "online_matchmaking_mode_custom", QStringLiteral("radio_mm_custom"));
     (settings.matchmaking_mode == "custom" ? _radio_mm_custom : _radio_mm_default)->setChecked(true);
 
     auto* presets = new QHBoxLayout;
-    presets->addWidget(plain_label(label_text("online_matchmaking_preset")));
+    presets->addWidget(texts().bind(plain_label(QString()), label_text("online_matchmaking_preset")));
     _btn_mm_preset_default =
-        push_button(korvane::tr("online_matchmaking_preset_default"), QStringLiteral("btn_mm_preset_default"), 120);
+        texts().bind(push_button(QString(), QStringLiteral("btn_mm_preset_default"), 120), "online_matchmaking_preset_default");
     _btn_mm_preset_strict =
-        push_button(korvane::tr("online_matchmaking_preset_strict"), QStringLiteral("btn_mm_preset_strict"), 140);
+        texts().bind(push_button(QString(), QStringLiteral("btn_mm_preset_strict"), 140), "online_matchmaking_preset_strict");
     _btn_mm_preset_relaxed =
-        push_button(korvane::tr("online_matchmaking_preset_relaxed"), QStringLiteral("btn_mm_preset_relaxed"), 160);
+        texts().bind(push_button(QString(), QStringLiteral("btn_mm_preset_relaxed"), 160), "online_matchmaking_preset_relaxed");
     presets->addWidget(_btn_mm_preset_default);
     presets->addWidget(_btn_mm_preset_strict);
     presets->addWidget(_btn_mm_preset_relaxed);
@@ -263,9 +264,9 @@ QWidget* OnlineSettingsPage::_online_matchmaking_group() {
     v->addWidget(_mm_stage_container);
 
     auto* buttons = new QHBoxLayout;
-    _btn_mm_add_stage = push_button(korvane::tr("online_matchmaking_add_stage"), QStringLiteral("btn_mm_add_stage"), 80);
+    _btn_mm_add_stage = texts().bind(push_button(QString(), QStringLiteral("btn_mm_add_stage"), 80), "online_matchmaking_add_stage");
     _btn_mm_remove_stage =
-        push_button(korvane::tr("online_matchmaking_remove_stage"), QStringLiteral("btn_mm_remove_stage"), 80);
+        texts().bind(push_button(QString(), QStringLiteral("btn_mm_remove_stage"), 80), "online_matchmaking_remove_stage");
     buttons->addWidget(_btn_mm_add_stage);
     buttons->addWidget(_btn_mm_remove_stage);
     buttons->addStretch();
@@ -277,8 +278,7 @@ QWidget* OnlineSettingsPage::_online_matchmaking_group() {
     _lbl_mm_preview->setStyleSheet(QStringLiteral("font-size: 11px; color: #AAA; margin-top: 4px;"));
     v->addWidget(_lbl_mm_preview);
 
-    _chk_mm_require_mutual = check_box(korvane::tr("online_matchmaking_require_mutual"),
-                                      QStringLiteral("chk_mm_require_mutual"), settings.matchmaking_require_mutual);
+    _chk_mm_require_mutual = texts().bind(check_box(QString(), QStringLiteral("chk_mm_require_mutual"), settings.matchmaking_require_mutual), "online_matchmaking_require_mutual");
     v->addWidget(_chk_mm_require_mutual);
     return box;
 }
@@ -382,8 +382,8 @@ OnlineSettingsPage::MmStageRowWidgets OnlineSettingsPage::_create_mm_stage_row_w
     row.final_row = is_final;
     auto* h = new QHBoxLayout;
 
-    QLabel* head = plain_label(QStringLiteral("  ") +
-                               label_text(is_final ? "online_matchmaking_stage_final" : "online_matchmaking_stage_until"));
+    const LiveTexts::Text caption = label_text(is_final ? "online_matchmaking_stage_final" : "online_matchmaking_stage_until");
+    QLabel* head = texts().bind(plain_label(QString()), [caption] { return QStringLiteral("  ") + caption(); });
     head->setFixedWidth(120);
     h->addWidget(head);
     if (is_final) {

@@ -102,9 +102,10 @@ PuzzleSettingsPage::PuzzleSettingsPage(const std::string& puzzle_type, QWidget* 
 QWidget* PuzzleSettingsPage::_color_group() {
     const std::string& type = _type;
     const bool cube = _is_cube();
-    const QString title = cube ? korvane::tr("settings_cube_colors")
-                               : ps::display_name(type) + QLatin1Char(' ') + korvane::tr("settings_face_colors");
-    QGroupBox* box = group_box(title, QStringLiteral("group_colors_%1").arg(qs(type)));
+    const QString name = ps::display_name(type);
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_colors_%1").arg(qs(type))), [cube, name] {
+        return cube ? korvane::tr("settings_cube_colors") : name + QLatin1Char(' ') + korvane::tr("settings_face_colors");
+    });
     auto* grid = new QGridLayout(box);
     grid->setSpacing(cube ? 15 : 10);
     for (const ps::FaceCell& cell : ps::face_cells(type)) {
@@ -112,7 +113,8 @@ QWidget* PuzzleSettingsPage::_color_group() {
         auto* holder = new QWidget;
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(plain_label(korvane::tr(cell.label_key) + QLatin1Char(':')));
+        const char* label_key = cell.label_key;
+        row->addWidget(texts().bind(plain_label(QString()), [label_key] { return korvane::tr(label_key) + QLatin1Char(':'); }));
         QPushButton* button = page_push_button(QString(), QStringLiteral("btn_color_%1_%2").arg(qs(type), qs(face)));
         button->setFixedSize(60, 30);
         row->addWidget(button);
@@ -122,14 +124,15 @@ QWidget* PuzzleSettingsPage::_color_group() {
         connect(button, &QPushButton::clicked, this, [this, face] { _pick_color(face); });
     }
     _repaint_color_buttons();
-    QPushButton* reset = page_push_button(korvane::tr("settings_reset_colors"), QStringLiteral("btn_reset_colors_%1").arg(qs(type)));
+    QPushButton* reset =
+        texts().bind(page_push_button(QString(), QStringLiteral("btn_reset_colors_%1").arg(qs(type))), "settings_reset_colors");
     grid->addWidget(reset, ps::reset_row(type), 0, 1, 2);
     connect(reset, &QPushButton::clicked, this, &PuzzleSettingsPage::_reset_colors);
     return box;
 }
 
 QWidget* PuzzleSettingsPage::_preview_group() {
-    QGroupBox* box = group_box(korvane::tr("settings_preview"), QStringLiteral("group_preview"));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_preview")), "settings_preview");
     auto* v = new QVBoxLayout(box);
     // Saved view settings off: dragging it turns it, and nothing it does is written.
     _preview_canvas = new Cube3DCanvas(3, false);
@@ -142,8 +145,8 @@ QWidget* PuzzleSettingsPage::_preview_group() {
 QWidget* PuzzleSettingsPage::_view_angle_group() {
     const std::string& type = _type;
     const bool cube = _is_cube();
-    QGroupBox* box = group_box(korvane::tr(cube ? "settings_cube_orientation" : "settings_3d_view_orientation"),
-                               QStringLiteral("group_view_angles_%1").arg(qs(type)));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_view_angles_%1").arg(qs(type))),
+                                  cube ? "settings_cube_orientation" : "settings_3d_view_orientation");
     auto* grid = new QGridLayout(box);
     grid->setSpacing(10);
     QDoubleSpinBox* x = double_spin(QStringLiteral("spin_rot_x_%1").arg(qs(type)), -180.0, 180.0, 5.0,
@@ -152,12 +155,12 @@ QWidget* PuzzleSettingsPage::_view_angle_group() {
                                     angle_field(settings, type, false));
     _spin_rot_x = x;
     _spin_rot_y = y;
-    grid->addWidget(plain_label(korvane::tr("settings_rot_x")), 0, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), "settings_rot_x"), 0, 0);
     grid->addWidget(x, 0, 1);
-    grid->addWidget(plain_label(korvane::tr("settings_rot_y")), 1, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), "settings_rot_y"), 1, 0);
     grid->addWidget(y, 1, 1);
-    QPushButton* reset = page_push_button(korvane::tr(cube ? "settings_reset_orientation" : "settings_reset_view"),
-                                     QStringLiteral("btn_reset_view_%1").arg(qs(type)));
+    QPushButton* reset = texts().bind(page_push_button(QString(), QStringLiteral("btn_reset_view_%1").arg(qs(type))),
+                                      cube ? "settings_reset_orientation" : "settings_reset_view");
     grid->addWidget(reset, 2, 0, 1, 2);
 
     if (cube) {
@@ -167,7 +170,7 @@ QWidget* PuzzleSettingsPage::_view_angle_group() {
         _orientation_preview->view_rot_x = settings.cube_3d_default_rot_x;
         _orientation_preview->view_rot_y = settings.cube_3d_default_rot_y;
         grid->addWidget(_orientation_preview, 0, 2, 3, 1);
-        grid->addWidget(note_label(korvane::tr("settings_orientation_note")), 3, 0, 1, 3);
+        grid->addWidget(texts().bind(note_label(QString()), "settings_orientation_note"), 3, 0, 1, 3);
     }
     connect(x, &QDoubleSpinBox::valueChanged, this, [this](double v) { _on_angle_changed(true, v); });
     connect(y, &QDoubleSpinBox::valueChanged, this, [this](double v) { _on_angle_changed(false, v); });
@@ -181,21 +184,24 @@ QWidget* PuzzleSettingsPage::_keymap_group() {
                                                             {"square1", "settings_reset_sq1_keymap"},
                                                             {"skewb", "settings_reset_skewb_keymap"},
                                                             {"pyraminx", "settings_reset_pyraminx_keymap"}};
-    QGroupBox* box = group_box(korvane::tr("settings_keyboard_mapping"), QStringLiteral("group_keymap_%1").arg(qs(type)));
+    QGroupBox* box =
+        texts().bind(group_box(QString(), QStringLiteral("group_keymap_%1").arg(qs(type))), "settings_keyboard_mapping");
     auto* v = new QVBoxLayout(box);
-    QPushButton* reset = page_push_button(korvane::tr(keys.at(type)), QStringLiteral("btn_reset_keymap_%1").arg(qs(type)));
+    QPushButton* reset =
+        texts().bind(page_push_button(QString(), QStringLiteral("btn_reset_keymap_%1").arg(qs(type))), keys.at(type));
     v->addWidget(reset);
-    v->addWidget(note_label(korvane::tr("settings_keymap_note")));
+    v->addWidget(texts().bind(note_label(QString()), "settings_keymap_note"));
     connect(reset, &QPushButton::clicked, this, &PuzzleSettingsPage::_reset_keymap);
     return box;
 }
 
 QWidget* PuzzleSettingsPage::_move_speed_group() {
     const std::string& type = _type;
-    QGroupBox* box = group_box(korvane::tr("settings_move_speed"), QStringLiteral("group_move_speed_%1").arg(qs(type)));
+    QGroupBox* box =
+        texts().bind(group_box(QString(), QStringLiteral("group_move_speed_%1").arg(qs(type))), "settings_move_speed");
     auto* grid = new QGridLayout(box);
     grid->setSpacing(10);
-    grid->addWidget(plain_label(korvane::tr("settings_move_speed_label")), 0, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), "settings_move_speed_label"), 0, 0);
     QDoubleSpinBox* spin = double_spin(QStringLiteral("spin_move_speed_%1").arg(qs(type)), 0.01, 1.0, 0.01,
                                        settings.get_puzzle_move_speed(type));
     _spin_move_speed = spin;
@@ -206,43 +212,44 @@ QWidget* PuzzleSettingsPage::_move_speed_group() {
 
 QWidget* PuzzleSettingsPage::_gap_group() {
     const std::string& type = _type;
-    QGroupBox* box = group_box(korvane::tr("settings_gap"), QStringLiteral("group_gap_%1").arg(qs(type)));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_gap_%1").arg(qs(type))), "settings_gap");
     auto* grid = new QGridLayout(box);
     grid->setSpacing(10);
-    grid->addWidget(plain_label(korvane::tr("settings_gap_label")), 0, 0);
+    grid->addWidget(texts().bind(plain_label(QString()), "settings_gap_label"), 0, 0);
     QDoubleSpinBox* spin = double_spin(QStringLiteral("spin_piece_gap_%1").arg(qs(type)), 0.0, 0.5, 0.01,
                                        settings.puzzle_piece_gaps.value_or(type, 0.0));
     grid->addWidget(spin, 0, 1);
-    grid->addWidget(note_label(korvane::tr("settings_gap_note")), 1, 0, 1, 2);
+    grid->addWidget(texts().bind(note_label(QString()), "settings_gap_note"), 1, 0, 1, 2);
     connect(spin, &QDoubleSpinBox::valueChanged, this, &PuzzleSettingsPage::_on_gap_changed);
     return box;
 }
 
 QWidget* PuzzleSettingsPage::_sq1_rotation_group() {
-    QGroupBox* box = group_box(korvane::tr("settings_sq1_settings"), QStringLiteral("group_sq1_settings"));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_sq1_settings")), "settings_sq1_settings");
     auto* v = new QVBoxLayout(box);
     auto* row = new QHBoxLayout;
-    row->addWidget(plain_label(korvane::tr("settings_sq1_rotation")));
+    row->addWidget(texts().bind(plain_label(QString()), "settings_sq1_rotation"));
     auto* edit_sq1_rotation = new QLineEdit;
     edit_sq1_rotation->setObjectName(QStringLiteral("edit_sq1_rotation"));
-    edit_sq1_rotation->setPlaceholderText(TranslationManager::current_lang() == "ja" ? fixed("例: z (180度回転)")
-                                                                                       : fixed("e.g. z (180°)"));
+    texts().bind(edit_sq1_rotation, [] {
+        return TranslationManager::current_lang() == "ja" ? fixed("例: z (180度回転)") : fixed("e.g. z (180°)");
+    });
     edit_sq1_rotation->setText(qs(settings.square1_initial_rotation));
     row->addWidget(edit_sq1_rotation);
     v->addLayout(row);
-    v->addWidget(note_label(korvane::tr("settings_sq1_rotation_note")));
+    v->addWidget(texts().bind(note_label(QString()), "settings_sq1_rotation_note"));
     connect(edit_sq1_rotation, &QLineEdit::textChanged, this, &PuzzleSettingsPage::_on_sq1_rotation_changed);
     return box;
 }
 
 QWidget* PuzzleSettingsPage::_skewb_notation_group() {
-    QGroupBox* box = group_box(korvane::tr("settings_notation_mode"), QStringLiteral("group_skewb_notation"));
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_skewb_notation")), "settings_notation_mode");
     auto* v = new QVBoxLayout(box);
     auto* skewb_notation_group = new QButtonGroup(this);
     skewb_notation_group->setExclusive(true);
-    auto* radio_skewb_wca = new QRadioButton(korvane::tr("skewb_notation_wca"));
+    auto* radio_skewb_wca = texts().bind(new QRadioButton, "skewb_notation_wca");
     radio_skewb_wca->setObjectName(QStringLiteral("radio_skewb_wca"));
-    auto* radio_skewb_sarah = new QRadioButton(korvane::tr("skewb_notation_sarah"));
+    auto* radio_skewb_sarah = texts().bind(new QRadioButton, "skewb_notation_sarah");
     radio_skewb_sarah->setObjectName(QStringLiteral("radio_skewb_sarah"));
     skewb_notation_group->addButton(radio_skewb_wca, 0);
     skewb_notation_group->addButton(radio_skewb_sarah, 1);
@@ -251,17 +258,18 @@ QWidget* PuzzleSettingsPage::_skewb_notation_group() {
     // Anything but "sarah" reads as WCA, as the model reads it; the store keeps it.
     (settings.skewb_notation_mode == "sarah" ? radio_skewb_sarah : radio_skewb_wca)->setChecked(true);
     _radio_skewb_sarah = radio_skewb_sarah;
-    v->addWidget(note_label(korvane::tr("settings_skewb_notation_note")));
+    v->addWidget(texts().bind(note_label(QString()), "settings_skewb_notation_note"));
     connect(skewb_notation_group, &QButtonGroup::idToggled, this, &PuzzleSettingsPage::_on_skewb_notation_changed);
     return box;
 }
 
 QWidget* PuzzleSettingsPage::_notation_help_group() {
     const std::string& type = _type;
-    QGroupBox* box = group_box(ps::display_name(type) + QLatin1Char(' ') + korvane::tr("settings_notation_mode"),
-                               QStringLiteral("group_notation_help_%1").arg(qs(type)));
+    const QString name = ps::display_name(type);
+    QGroupBox* box = texts().bind(group_box(QString(), QStringLiteral("group_notation_help_%1").arg(qs(type))),
+                                  [name] { return name + QLatin1Char(' ') + korvane::tr("settings_notation_mode"); });
     auto* v = new QVBoxLayout(box);
-    QLabel* help = plain_label(ps::notation_help(type, TranslationManager::current_lang()));
+    QLabel* help = texts().bind(plain_label(QString()), [type] { return ps::notation_help(type, TranslationManager::current_lang()); });
     help->setObjectName(QStringLiteral("lbl_notation_help_%1").arg(qs(type)));
     help->setWordWrap(true);
     help->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

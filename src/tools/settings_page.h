@@ -3,6 +3,8 @@
 // A page says settings_changed after a change other tabs must follow at once.
 #pragma once
 
+#include "widgets/live_texts.h"
+
 #include <QScrollArea>
 #include <QString>
 
@@ -21,6 +23,8 @@ class SettingsPage : public QScrollArea {
 public:
     // The notes and help texts take the grey of the theme's side, dark or light.
     void apply_theme(const Theme& theme);
+    // Sets the texts made from translation keys again, in the current language.
+    void retranslate() { _texts.refresh(); }
 
 signals:
     // A change was stored and the settings file saved; listeners re-read what they show.
@@ -39,6 +43,8 @@ protected:
     void theme_label(QLabel* label, const QString& format, const char* dark, const char* light);
     // Saves the settings file, then announces the change.
     void save_and_announce();
+    // Where the page keeps the texts it makes from translation keys.
+    LiveTexts& texts() { return _texts; }
 
     SettingsManager& settings;
 
@@ -51,6 +57,7 @@ private:
     };
     QVBoxLayout* _stack = nullptr;
     std::vector<ThemedLabel> _themed_labels;
+    LiveTexts _texts;
 };
 
 }  // namespace korvane

@@ -44,6 +44,11 @@ void SettingsTab::_add_page(SettingsPage* page, const QString& title) {
     connect(page, &SettingsPage::settings_changed, this, &SettingsTab::settings_changed);
 }
 
+void SettingsTab::update_language() {
+    for (SettingsPage* page : _pages) page->retranslate();
+    if (_online) _settings_tabs->setTabText(_settings_tabs->indexOf(_online), korvane::tr("online_settings_title"));
+}
+
 void SettingsTab::apply_theme(const Theme& theme) {
     for (SettingsPage* page : _pages) page->apply_theme(theme);
 }

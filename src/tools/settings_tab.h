@@ -35,8 +35,9 @@ public:
     void apply_theme(const Theme& theme) override;
     // The tab made the change itself: its controls already show it.
     void refresh_from_settings() override {}
-    // The tab keeps the language it was built in until the next start.
-    void update_language() override {}
+    // Every page sets the texts it makes from translation keys again; the fixed bilingual
+    // ones stay as they are.
+    void update_language() override;
     // Shown again: the other tabs may have changed settings since.
     void tab_shown() override { refresh_all(); }
 

@@ -49,6 +49,18 @@ public:
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An information or warning box (by icon) with a longer text that the user opens on
+    // demand below it. Prompts without such a part show the details after the text.
+    virtual void message_with_details(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                      const QString& text, const QString& details) {
+        const QString whole = details.isEmpty() ? text : text + QStringLiteral("\n\n") + details;
+        if (icon == QMessageBox::Warning)
+            warning(parent, title, whole);
+        else if (icon == QMessageBox::Critical)
+            critical(parent, title, whole);
+        else
+            information(parent, title, whole);
+    }
     // A question in a warning box, for a step that cannot be undone.
     virtual Button warning_question(QWidget* parent, const QString& title, const QString& text,
                                     Buttons buttons = Buttons(QMessageBox::Yes | QMessageBox::No),

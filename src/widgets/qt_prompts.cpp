@@ -110,6 +110,16 @@ void QtPrompts::critical(QWidget* parent, const QString& title, const QString& t
     run_box(QMessageBox::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void QtPrompts::message_with_details(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                     const QString& details) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    // Shown as plain text, behind the box's own Show Details button.
+    box.setDetailedText(details);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
 int QtPrompts::choice(QWidget* parent, const QString& title, const QString& text,
                       const QStringList& button_texts) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);

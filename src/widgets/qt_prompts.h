@@ -12,6 +12,8 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
+    void message_with_details(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                              const QString& details) override;
     Button warning_question(QWidget* parent, const QString& title, const QString& text, Buttons buttons,
                             Button default_button) override;
     std::optional<QString> get_secret_text(QWidget* parent, const QString& title,

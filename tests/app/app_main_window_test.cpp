@@ -2,6 +2,7 @@
 
 #include "app/space_key_filter.h"
 #include "core/data_paths.h"
+#include "core/qt_translations.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "algdb/algorithm_database_tab.h"
@@ -43,9 +44,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -84,6 +87,8 @@ protected:
         _window.reset();
         SettingsManager::clear_instance_for_tests();
         TranslationManager::set_language("ja");
+        // Qt's texts back to English, as the other tests expect them.
+        apply_qt_translations("en");
     }
 
     QString settings_file() const { return _dir.file(QStringLiteral("data/app_settings.json")); }
@@ -213,6 +218,43 @@ TEST_F(MainWindowTest, tabs_and_menus_in_order_in_both_languages) {
     QFile f(settings_file());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("\"language\": \"en\""));
+}
+
+// The Settings and Stats pages and Qt's own buttons follow the menu at once, both ways; the
+// Online tab says that it waits for a restart.
+TEST_F(MainWindowTest, a_language_change_reaches_the_settings_and_stats_pages_and_qts_own_buttons) {
+    AppMainWindow& w = make_window();
+    // As at start-up in Japanese.
+    apply_qt_translations("ja");
+    // A box that is already open when the language changes.
+    QDialogButtonBox open_box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    auto* recalc = w.tab_stats->findChild<QPushButton*>(QStringLiteral("btn_recalc"));
+    auto* theme = w.tab_settings->findChild<QGroupBox*>(QStringLiteral("group_theme"));
+    auto* notice = w.tab_online->findChild<QLabel*>(QStringLiteral("online_language_notice"));
+    ASSERT_TRUE(recalc && theme && notice);
+    struct Step {
+        const char* lang;
+        const char* recalc;
+        const char* theme;
+        const char* cancel;
+        bool online_notice;
+    };
+    const Step steps[] = {
+        {"en", "🔄 Recalculate All Stats", "Theme Settings", "Cancel", true},
+        {"ja", "🔄 全統計を再計算", "テーマ設定", "キャンセル", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.lang);
+        w.lang_actions.at(step.lang)->trigger();
+        EXPECT_EQ(recalc->text(), QString::fromUtf8(step.recalc));
+        EXPECT_EQ(theme->title(), QString::fromUtf8(step.theme));
+        const QDialogButtonBox new_box(QDialogButtonBox::Cancel);
+        EXPECT_EQ(new_box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(step.cancel));
+        // Qt tells the widgets of the change by posted events.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        EXPECT_EQ(open_box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(step.cancel));
+        EXPECT_EQ(notice->isVisibleTo(w.tab_online), step.online_notice);
+    }
 }
 
 TEST(SpaceKeyRouting, rules_in_order) {

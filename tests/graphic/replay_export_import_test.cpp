@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "graphic/replay_export_file.h"
 #include "graphic/replay_import_file.h"
+#include "graphic/replay_move_rules.h"
 
 #include "graphic/replay_stage_analysis.h"
 #include "storage/database_manager.h"
@@ -287,11 +288,11 @@ TEST(ReplayImportRows, sessions_names_and_sources_of_each_kind_of_record) {
     named.replay.source = "clipboard";
     p = prepare_import_row(named, 7, 1000.0);
     EXPECT_THAT(p.row.session_names, ElementsAre("Ann"));
-    EXPECT_EQ(p.row.cuber_name, "Ann - 12.35s");
+    EXPECT_EQ(p.row.cuber_name, "Ann - 12.34s");
     EXPECT_EQ(p.row.competition, std::nullopt);
     EXPECT_EQ(p.row.source, "clipboard");
     EXPECT_EQ(p.row.date, 55.5);
-    EXPECT_EQ(p.duplicate_line, "Skipped duplicate: Ann - 12.35s");
+    EXPECT_EQ(p.duplicate_line, "Skipped duplicate: Ann - 12.34s");
     EXPECT_THAT(prepare_import_row(record("color:#123", 1000), 7, 0).row.session_names, ElementsAre("Unknown"));
 
     // An empty path, or one of slashes only, is no path.
@@ -374,6 +375,27 @@ TEST(ReplayRoundTrip, an_export_imported_into_another_file_keeps_names_paths_tim
     // The same file again: every replay is a duplicate, and no folder is made twice.
     EXPECT_THAT(import_all(), ElementsAre(std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(to.get_ta_sessions_all().size(), 4u);
+}
+
+// A log is named with the digits its clock shows, and telling two logs apart never leans
+// on that name: solves of one scramble 2 ms apart share "1.58s" and are both stored, while
+// the same solve again is a duplicate.
+TEST(ReplayImportRows, names_carry_the_clocks_digits_and_duplicates_go_by_the_exact_time) {
+    for (const std::int64_t ms : {0, 9, 1587, 1999, 12345, 59999, 61005, 3600009}) {
+        SCOPED_TRACE(ms);
+        EXPECT_EQ(import_seconds_text(ms), replay_clock_text(ms) + "s");
+    }
+    test::TempDataDir dir;
+    DatabaseManager db{dir.file("replay.db"), "replay"};
+    db.create_ta_session("Default Session");
+    std::vector<TimeAttackImportRow> rows;
+    for (const std::int64_t ms : {1587, 1589, 1587}) rows.push_back(prepare_import_row(record("Ann", ms), 1, 1000.0).row);
+    EXPECT_EQ(rows[0].cuber_name, "Ann - 1.58s");
+    EXPECT_EQ(rows[1].cuber_name, "Ann - 1.58s");
+    const auto ids = db.time_attack().import_ta_logs(rows);
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_TRUE(ids[0] && ids[1]);
+    EXPECT_FALSE(ids[2]) << "the same scramble and time again";
 }
 
 // The names of the sessions from a root down to `session`.

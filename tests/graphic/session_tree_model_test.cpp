@@ -278,7 +278,7 @@ TEST(SessionTreeModel, time_tails_and_renames) {
 }
 
 TEST(SessionTreeModel, tooltips_are_escaped_and_long_scrambles_cut) {
-    EXPECT_EQ(log_tooltip("<i>Me</i> & co", 12345, "R U"), "<b>&lt;i&gt;Me&lt;/i&gt; &amp; co</b><br>Time: 12.35s<br>Scramble: R U");
+    EXPECT_EQ(log_tooltip("<i>Me</i> & co", 12345, "R U"), "<b>&lt;i&gt;Me&lt;/i&gt; &amp; co</b><br>Time: 12.34s<br>Scramble: R U");
     EXPECT_EQ(log_tooltip("L", 0, ""), "<b>L</b><br>Time: 0.00s<br>");
     const std::string forty(40, 'R');
     EXPECT_EQ(log_tooltip("L", 1000, forty), "<b>L</b><br>Time: 1.00s<br>Scramble: " + forty);

@@ -210,8 +210,9 @@ struct DamagedCsvCase {
     QByteArray text;
     int imported;
     int skipped;
-    std::vector<CsvSkippedRow> first_skipped;
+    std::vector<CsvSkippedRow> skipped_rows;
     bool unreadable = false;
+    int comments_not_kept = 0;
 };
 
 class DamagedCsvTest : public testing::TestWithParam<DamagedCsvCase> {
@@ -228,8 +229,9 @@ TEST_P(DamagedCsvTest, stores_only_whole_rows_and_names_the_others) {
     test::printed_by([&] { report = db.import_csv_file(dir.file("in.csv"), "Imported"); });
     EXPECT_EQ(report.imported, c.imported);
     EXPECT_EQ(report.skipped, c.skipped);
-    EXPECT_EQ(report.first_skipped, c.first_skipped);
+    EXPECT_EQ(report.skipped_rows, c.skipped_rows);
     EXPECT_EQ(report.unreadable, c.unreadable);
+    EXPECT_EQ(report.comments_not_kept, c.comments_not_kept);
     EXPECT_FALSE(report.cancelled);
     EXPECT_FALSE(report.failed);
     const auto all = db.get_all_solves();
@@ -249,7 +251,21 @@ INSTANTIATE_TEST_SUITE_P(
         {"bad_time_and_unclosed_quote",
          QByteArray(WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n2;abc;[3x3];U;2025-01-16 08:49:48;\r\n"
                                   "3;13.000;[3x3];\"F R;2025-01-16 08:49:49;\r\n4;14.000;[3x3];B;2025-01-16 08:49:50;\r\n",
-         1, 2, {{3, CsvSkipReason::NOT_A_TIME, "abc"}, {4, CsvSkipReason::UNCLOSED_QUOTE, ""}}},
+         1, 3, {{3, CsvSkipReason::NOT_A_TIME, "abc"}, {4, CsvSkipReason::UNCLOSED_QUOTE, "", 5, 2}}},
+        // Every row the open quote took in is counted, not only the one it starts on.
+        {"unclosed_quote_on_line_3_of_5",
+         QByteArray(WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n2;13.000;[3x3];\"U;2025-01-16 08:49:48;\r\n"
+                                  "3;14.000;[3x3];F;2025-01-16 08:49:49;\r\n4;15.000;[3x3];B;2025-01-16 08:49:50;\r\n",
+         1, 3, {{3, CsvSkipReason::UNCLOSED_QUOTE, "", 5, 3}}},
+        {"blank_lines_after_an_unclosed_quote_are_no_rows",
+         QByteArray(WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n2;13.000;[3x3];\"U;2025-01-16 08:49:48;\r\n"
+                                  "\r\n   \r\n3;14.000;[3x3];F;2025-01-16 08:49:49;\r\n\r\n\r\n",
+         1, 2, {{3, CsvSkipReason::UNCLOSED_QUOTE, "", 6, 2}}},
+        {"unclosed_quote_on_the_last_line", QByteArray(WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n2;\"13", 1, 1,
+         {{3, CsvSkipReason::UNCLOSED_QUOTE, "", 3, 1}}},
+        // The header is no row of its own; the rows below it are lost with it.
+        {"unclosed_quote_in_the_header", "Time;\"Date\n12.345;2025-01-16 08:49:47\n13.000;2025-01-16 08:49:48\n", 0, 2,
+         {{1, CsvSkipReason::UNCLOSED_QUOTE, "", 3, 2}}},
         {"empty_and_unread_dates",
          QByteArray(WEB_HEADER) + "1;12.345;[3x3];R;;\r\n2;12.000;[3x3];R;yesterday;\r\n3;11.000;[3x3];R;2025-01-16 08:49:47;\r\n",
          1, 2, {{2, CsvSkipReason::NO_DATE, ""}, {3, CsvSkipReason::NOT_A_DATE, "yesterday"}}},
@@ -263,12 +279,21 @@ INSTANTIATE_TEST_SUITE_P(
          0, 2, {{2, CsvSkipReason::NO_TIME, ""}, {3, CsvSkipReason::NO_TIME, ""}}},
         {"comma_rows_under_a_semicolon_header", QByteArray(WEB_HEADER) + "1,12.345,[3x3],R,2025-01-16 08:49:47,\r\n", 0, 1,
          {{2, CsvSkipReason::NO_TIME, ""}}},
-        {"many_bad_rows_name_the_first_five",
+        {"eight_bad_rows_are_all_named",
          "Time;Date\na;2025-01-16 08:49:47\nb;2025-01-16 08:49:47\nc;2025-01-16 08:49:47\n1;2025-01-16 08:49:47\n"
-         "d;2025-01-16 08:49:47\ne;2025-01-16 08:49:47\nf;2025-01-16 08:49:47\n",
-         1, 6,
+         "d;2025-01-16 08:49:47\ne;2025-01-16 08:49:47\nf;2025-01-16 08:49:47\n;2025-01-16 08:49:47\n2;\n",
+         1, 8,
          {{2, CsvSkipReason::NOT_A_TIME, "a"}, {3, CsvSkipReason::NOT_A_TIME, "b"}, {4, CsvSkipReason::NOT_A_TIME, "c"},
-          {6, CsvSkipReason::NOT_A_TIME, "d"}, {7, CsvSkipReason::NOT_A_TIME, "e"}}},
+          {6, CsvSkipReason::NOT_A_TIME, "d"}, {7, CsvSkipReason::NOT_A_TIME, "e"}, {8, CsvSkipReason::NOT_A_TIME, "f"},
+          {9, CsvSkipReason::NO_TIME, ""}, {10, CsvSkipReason::NO_DATE, ""}}},
+        // The web timer's own comments: the timer keeps none, and says how many it dropped.
+        // The puzzle tags of this program's own export are no comment.
+        {"comments_of_the_web_timer",
+         QByteArray(WEB_HEADER) + "1;12.345;Hola;R;2025-01-16 08:49:47;\r\n2;13.000;\"two; parts\";U;2025-01-16 08:49:48;\r\n"
+                                  "3;14.000;;F;2025-01-16 08:49:49;\r\n4;15.000;[3x3];B;2025-01-16 08:49:50;\r\n"
+                                  "5;16.000;[Main][Skewb];L;2025-01-16 08:49:51;\r\n6;17.000;  ;D;2025-01-16 08:49:52;\r\n"
+                                  "7;x;Lost anyway;D;2025-01-16 08:49:53;\r\n",
+         6, 1, {{8, CsvSkipReason::NOT_A_TIME, "x"}}, false, 2},
         {"empty", "", 0, 0, {}, true},
         {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 19), 0, 3,
          {{2, CsvSkipReason::NO_TIME, ""}, {3, CsvSkipReason::NO_TIME, ""}, {4, CsvSkipReason::NO_TIME, ""}}},

@@ -211,24 +211,26 @@ TEST_F(ReplayStore, logs_list_newest_first_with_texts_in_local_time) {
 
     const auto logs = db.get_ta_logs_in_session_extended(session);
     ASSERT_EQ(logs.size(), 3u);
-    EXPECT_EQ(logs[0], (TimeAttackLogRow{2, "2024-05-02 21:07", "10.00s", "B", "[2024-05-02 21:07] - 10.00s",
+    EXPECT_EQ(logs[0], (TimeAttackLogRow{2, "2024-05-02 21:07", "9.99s", "B", "[2024-05-02 21:07] - 9.99s",
                                          "[2024-05-02 21:07]", std::nullopt, 3}));
     EXPECT_EQ(logs[1].id, 1);
     EXPECT_EQ(logs[1].display_name, "[2024-05-01 21:07] - 12.34s");
     EXPECT_EQ(logs[2].id, 4);
-    EXPECT_EQ(logs[2].time_str, "61.01s");
+    EXPECT_EQ(logs[2].time_str, "61.00s");
     EXPECT_EQ(logs[2].cube_size, 3);
 
     const auto basic = db.get_ta_logs_in_session(session);
     ASSERT_EQ(basic.size(), 3u);
-    EXPECT_EQ(basic[0], basic_row(2, "2024-05-02 21:07", "10.00s", "B"));
+    EXPECT_EQ(basic[0], basic_row(2, "2024-05-02 21:07", "9.99s", "B"));
     EXPECT_THAT(db.get_ta_logs_in_session_extended(99), IsEmpty());
 }
 
-TEST_F(ReplayStore, time_texts_round_to_two_decimals) {
+// Cut like a single time on the clock, and never in minutes.
+TEST_F(ReplayStore, time_texts_are_cut_to_two_decimals) {
     constexpr std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0.00s"},      {4, "0.00s"},      {5, "0.01s"},         {999, "1.00s"},
-        {12344, "12.34s"}, {12345, "12.35s"}, {60000, "60.00s"}, {3600005, "3600.01s"},
+        {0, "0.00s"},      {5, "0.00s"},      {9, "0.00s"},      {10, "0.01s"},        {999, "0.99s"},
+        {1587, "1.58s"},   {12345, "12.34s"}, {12349, "12.34s"}, {60000, "60.00s"},    {61009, "61.00s"},
+        {3600005, "3600.00s"},
     };
     const std::int64_t session = root("Main");
     for (const auto& [ms, text] : cases) {

@@ -157,6 +157,36 @@ TEST(SolveCsv, cube_sizes_from_comments) {
     }
 }
 
+// Which comment cells say more than the puzzle tags this program's export writes: those
+// are the comments an import cannot keep.
+TEST(SolveCsv, comments_beyond_the_puzzle_tags) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {"   ", true},
+        {"[3x3]", true},
+        {" [Main][12x12] ", true},
+        {"[Main][Square-1]", true},
+        {"[][Pyraminx]", true},
+        {"[Skewb training][3x3]", true},
+        {"Hola", false},
+        {"two; parts", false},
+        {"3x3", false},
+        {"[3x4]", false},
+        {"[x]", false},
+        {"[Main][3x3] PB!", false},
+        {"Main][3x3]", false},
+        {"[Main] [3x3]", false},
+        {"[Main][Megaminx]", false},
+    };
+    for (const auto& [comment, tag_only] : cases) {
+        SCOPED_TRACE(comment);
+        EXPECT_EQ(csv_comment_is_tag_only(comment), tag_only);
+    }
+    // Every comment the export writes is a tag.
+    for (const CubeSizeCode size : {3, 2, 7, -1, -2, -3})
+        for (const char* session : {"", "Main", "My [old] one"}) EXPECT_TRUE(csv_comment_is_tag_only(csv_comment(session, size)));
+}
+
 TEST(SolveCsv, rows_and_quoting) {
     const auto rows = parse_csv("a;\"b;c\";\"say \"\"hi\"\"\"\r\n\"R U\r\nF\";;\n\nlast;x", ';');
     ASSERT_EQ(rows.size(), 4u);

@@ -82,6 +82,16 @@ void ScriptedPrompts::critical(QWidget*, const QString& title, const QString& te
     record({QStringLiteral("critical"), title, text, {}});
 }
 
+void ScriptedPrompts::message_with_details(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                           const QString& details) {
+    Shown shown{icon == QMessageBox::Warning    ? QStringLiteral("warning")
+                : icon == QMessageBox::Critical ? QStringLiteral("critical")
+                                                : QStringLiteral("information"),
+                title, text, {}};
+    shown.details = details;
+    record(std::move(shown));
+}
+
 int ScriptedPrompts::choice(QWidget*, const QString& title, const QString& text, const QStringList& buttons) {
     QVariant v = next(QStringLiteral("choice"), title, text);
     _shown.back().initials = buttons;

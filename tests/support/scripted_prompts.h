@@ -27,6 +27,7 @@ public:
         QStringList initials = {};      // the starting texts of a form's fields, the items of a list,
                                         // the buttons of a choice
         QStringList placeholders = {};  // and their hints
+        QString details = {};           // the part of a message shown on demand
     };
 
     ScriptedPrompts();
@@ -46,6 +47,9 @@ public:
     void information(QWidget*, const QString& title, const QString& text) override;
     void warning(QWidget*, const QString& title, const QString& text) override;
     void critical(QWidget*, const QString& title, const QString& text) override;
+    // Recorded as "information", "warning" or "critical" by the icon, with the details.
+    void message_with_details(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text,
+                              const QString& details) override;
     // Recorded as "warning_question"; answered like question().
     Button warning_question(QWidget*, const QString& title, const QString& text, Buttons, Button) override;
     // Recorded as "secret_text" and "secret_texts" (the labels joined by newlines); the

@@ -1,6 +1,7 @@
 #include "tools/csv_import_flow.h"
 
 #include "storage/database_manager.h"
+#include <QStringList>
 #include <QTimer>
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
@@ -52,6 +53,7 @@ TEST_F(CsvImportFlowTest, the_result_box_says_what_was_stored_and_what_was_passe
         const char* title;
         const char* message;
         int stored;
+        const char* details = "";
     };
     const Case cases[] = {
         {"two_good_rows_and_a_cut_line",
@@ -61,23 +63,41 @@ TEST_F(CsvImportFlowTest, the_result_box_says_what_was_stored_and_what_was_passe
          "2件のソルブをセッション 'Imported' にインポートしました。\n\n"
          "2 imported, 1 skipped.\n2件インポート、1件スキップ。\n"
          "Line 4: no date (the line is cut short or its date is empty)",
-         2},
+         2, "Line 4: no date (the line is cut short or its date is empty)"},
         {"a_bad_time_and_an_unclosed_quote",
          QByteArray(CSV_WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n2;abc;[3x3];U;2025-01-16 08:49:48;\r\n"
                                       "3;13.000;[3x3];\"F R;2025-01-16 08:49:49;\r\n4;14.000;[3x3];B;2025-01-16 08:49:50;\r\n",
          "information", "Import Complete",
          "Successfully imported 1 solves into session 'Imported'.\n"
          "1件のソルブをセッション 'Imported' にインポートしました。\n\n"
-         "1 imported, 2 skipped.\n1件インポート、2件スキップ。\n"
+         "1 imported, 3 skipped.\n1件インポート、3件スキップ。\n"
          "Line 3: \"abc\" is not a time\n"
-         "Line 4: a quote is never closed; the rest of the file was not read",
-         1},
+         "Line 4: a quote is never closed; lines 4 to 5 were not read (2 rows)",
+         1, "Line 3: \"abc\" is not a time\nLine 4: a quote is never closed; lines 4 to 5 were not read (2 rows)"},
+        {"an_unclosed_quote_on_line_3_of_5",
+         QByteArray(CSV_WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n2;13.000;[3x3];\"U;2025-01-16 08:49:48;\r\n"
+                                      "3;14.000;[3x3];F;2025-01-16 08:49:49;\r\n4;15.000;[3x3];B;2025-01-16 08:49:50;\r\n",
+         "information", "Import Complete",
+         "Successfully imported 1 solves into session 'Imported'.\n"
+         "1件のソルブをセッション 'Imported' にインポートしました。\n\n"
+         "1 imported, 3 skipped.\n1件インポート、3件スキップ。\n"
+         "Line 3: a quote is never closed; lines 3 to 5 were not read (3 rows)",
+         1, "Line 3: a quote is never closed; lines 3 to 5 were not read (3 rows)"},
+        {"the_web_timers_comments",
+         QByteArray(CSV_WEB_HEADER) + "1;12.345;Hola;R;2025-01-16 08:49:47;\r\n2;13.000;\"two; parts\";U;2025-01-16 08:49:48;\r\n"
+                                      "3;14.000;;F;2025-01-16 08:49:49;\r\n",
+         "information", "Import Complete",
+         "Successfully imported 3 solves into session 'Imported'.\n"
+         "3件のソルブをセッション 'Imported' にインポートしました。\n"
+         "2 of them had a comment, which is not kept: the timer stores no comments.\n"
+         "うち2件のコメントは保存されません（タイマーはコメントを保存しません）。",
+         3},
         {"only_bad_rows", "Time;Date\na;2025-01-16 08:49:47\nb;2025-01-16 08:49:47\n", "warning", "Import Failed",
          "No data was imported. Please check the file format.\n"
          "データがインポートされませんでした。ファイル形式を確認してください。\n\n"
          "0 imported, 2 skipped.\n0件インポート、2件スキップ。\n"
          "Line 2: \"a\" is not a time\nLine 3: \"b\" is not a time",
-         0},
+         0, "Line 2: \"a\" is not a time\nLine 3: \"b\" is not a time"},
         {"all_good_names_no_skips", QByteArray(CSV_WEB_HEADER) + "1;12.345;[3x3];R;2025-01-16 08:49:47;\r\n", "information",
          "Import Complete",
          "Successfully imported 1 solves into session 'Imported'.\n"
@@ -99,16 +119,41 @@ TEST_F(CsvImportFlowTest, the_result_box_says_what_was_stored_and_what_was_passe
         EXPECT_EQ(prompts.last().kind, QString::fromUtf8(c.kind));
         EXPECT_EQ(prompts.last().title, QString::fromUtf8(c.title));
         EXPECT_EQ(prompts.last().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(prompts.last().details, QString::fromUtf8(c.details));
         EXPECT_EQ(prompts.progress_open, 0);
     }
 }
 
-TEST_F(CsvImportFlowTest, more_than_five_skipped_rows_end_with_how_many_more) {
+TEST_F(CsvImportFlowTest, eight_skipped_rows_name_five_and_every_one_in_the_details) {
     QByteArray text = "Time;Date\n";
-    for (int i = 0; i < 8; ++i) text += "x;2025-01-16 08:49:47\n";
+    QStringList lines;
+    for (int i = 0; i < 8; ++i) {
+        text += "x;2025-01-16 08:49:47\n";
+        lines << QStringLiteral("Line %1: \"x\" is not a time").arg(i + 2);
+    }
     import(text);
-    EXPECT_TRUE(prompts.last().text.endsWith(QStringLiteral("Line 6: \"x\" is not a time\n... and 3 more")))
+    EXPECT_TRUE(prompts.last().text.endsWith(
+        QStringLiteral("Line 6: \"x\" is not a time\n... and 3 more, every one in the details")))
         << prompts.last().text.toStdString();
+    EXPECT_EQ(prompts.last().details, lines.join(QLatin1Char('\n')));
+}
+
+// A file that is no solve list at all: the details stop at a length that still opens at once,
+// and say how many rows they leave out.
+TEST_F(CsvImportFlowTest, the_details_of_a_file_of_bad_rows_stop_at_the_listed_bound) {
+    const int bad = static_cast<int>(CSV_SKIPS_LISTED) + 3;
+    QByteArray text = "Time;Date\n";
+    for (int i = 0; i < bad; ++i) text += "x;2025-01-16 08:49:47\n";
+    const auto outcome = import(text);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->report.skipped, bad);
+    EXPECT_TRUE(prompts.last().text.endsWith(
+        QStringLiteral("\n... and %1 more; the details name the first %2").arg(bad - 5).arg(CSV_SKIPS_LISTED)))
+        << prompts.last().text.toStdString();
+    const QStringList details = prompts.last().details.split(QLatin1Char('\n'));
+    ASSERT_EQ(details.size(), static_cast<qsizetype>(CSV_SKIPS_LISTED) + 1);
+    EXPECT_EQ(details.at(details.size() - 2), QStringLiteral("Line %1: \"x\" is not a time").arg(CSV_SKIPS_LISTED + 1));
+    EXPECT_EQ(details.back(), QStringLiteral("... and 3 more, not listed"));
 }
 
 TEST_F(CsvImportFlowTest, no_file_or_no_session_name_imports_nothing_and_shows_no_progress) {

@@ -478,6 +478,51 @@ TEST_F(SettingsTabTest, the_wheel_scrolls_a_page_past_its_controls_and_turns_onl
 // In English the pages speak English, apart from the few labels that are Japanese in both
 // languages by design (they stand beside an English group title). A text that slips through
 // untranslated shows up here.
+// Every text the tab shows, in widget order: captions, buttons, group titles, field hints
+// and the page titles.
+QStringList shown_texts(const QWidget& tab) {
+    QStringList texts;
+    for (const QWidget* widget : tab.findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts << label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            texts << button->text();
+        else if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+            texts << box->title();
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+            texts << edit->placeholderText();
+        else if (const auto* tabs = qobject_cast<const QTabWidget*>(widget))
+            for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    }
+    return texts;
+}
+
+TEST_F(SettingsTabTest, a_language_change_shows_every_text_as_a_tab_built_in_that_language) {
+    TranslationManager::set_language("ja");
+    SettingsTab& tab = make_tab();
+    const QStringList japanese = shown_texts(tab);
+    for (const char* lang : {"en", "ja"}) {
+        SCOPED_TRACE(lang);
+        TranslationManager::set_language(lang);
+        tab.update_language();
+        const SettingsTab built_now;
+        const QStringList expected = shown_texts(built_now);
+        ASSERT_EQ(shown_texts(tab), expected);
+        // The texts users met in the old language, by their place.
+        const bool en = std::string(lang) == "en";
+        EXPECT_EQ(child<QGroupBox>("group_theme")->title(), en ? QStringLiteral("Theme Settings") : QString::fromUtf8("テーマ設定"));
+        EXPECT_EQ(child<QRadioButton>("radio_theme_dark")->text(), en ? QStringLiteral("Dark Mode") : QString::fromUtf8("ダークモード"));
+        EXPECT_EQ(child<QGroupBox>("group_stats_calc_mode")->title(),
+                  QString::fromUtf8(TranslationManager::lookup(lang, "settings_stats_calc_mode")));
+        if (ONLINE_FEATURE_ENABLED) {
+            auto* pages = child<QTabWidget>("settings_tabs");
+            EXPECT_EQ(pages->tabText(pages->count() - 1), en ? QStringLiteral("Online Settings") : QString::fromUtf8("オンライン設定"));
+        }
+    }
+    // Back in Japanese, nothing differs from the first build.
+    EXPECT_EQ(shown_texts(tab), japanese);
+}
+
 TEST_F(SettingsTabTest, in_english_no_text_is_japanese_alone_but_the_labels_meant_so) {
     SettingsTab& tab = make_tab();
     const QSet<QString> japanese_by_design = {
