@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -23,6 +25,7 @@ RegistrationGate::RegistrationGate(const ServerLimits& limits, AccountStore& acc
       _address_rate(limits.address_registrations_per_second),
       _address_burst(limits.address_registration_burst),
       _daily_cap(limits.max_accounts_per_address_per_day),
+      _reserve(std::clamp(limits.registration_reserve, 0.0, std::max(0.0, limits.registration_burst - 1.0))),
       _accounts(accounts),
       _total(_rate, _burst) {}
 
@@ -37,8 +40,12 @@ RegistrationGate::Verdict RegistrationGate::admit(const std::string& address, st
     if (known_address(address) &&
         _accounts.registrations_since(address_key(address), wall_seconds - DAY_SECONDS) + a.pending >= _daily_cap)
         return Verdict::DAILY_CAP;
-    if (a.budget.level(now_ms) < 1.0) return Verdict::ADDRESS_BUSY;
-    if (_total.level(now_ms) < 1.0) return Verdict::SERVER_BUSY;
+    const double own = a.budget.level(now_ms);
+    if (own < 1.0) return Verdict::ADDRESS_BUSY;
+    // An address that has registered in the last burst's time takes only what is above
+    // the reserve: a few addresses registering without a pause cannot empty it.
+    const bool rested = own >= _address_burst;
+    if (_total.level(now_ms) < 1.0 + (rested ? 0.0 : _reserve)) return Verdict::SERVER_BUSY;
     a.budget.charge(1.0, now_ms);
     _total.charge(1.0, now_ms);
     ++a.pending;

@@ -11,10 +11,12 @@
 
 namespace korvane {
 
-// Who may register a new account now. Each registration costs a slow hash on the server's
-// thread and a row in the account file, so there are three bounds: a rate in all, a smaller
-// rate per address (an IPv6 client arrives as its /64), so that one address flooding leaves
-// the others most of the total, and a cap of accounts per address in any 24 hours, counted
+// Who may register a new account now. Each registration costs a slow hash and a row in the
+// account file, so there are three bounds: a rate in all, a smaller rate per address (an
+// IPv6 client arrives as its /64), so that one address flooding leaves the others most of
+// the total, with a reserve of the total that only an address which has not registered in
+// the last few seconds may take, so that a few flooding addresses together still leave a
+// newcomer its account; and a cap of accounts per address in any 24 hours, counted
 // in the account file so that it holds across restarts. An address that is not known (empty
 // or "#..." from the socket layer) has no cap. One thread only (the server's).
 class RegistrationGate {
@@ -50,6 +52,7 @@ private:
     double _address_rate;
     double _address_burst;
     int _daily_cap;
+    double _reserve;
     AccountStore& _accounts;
     RateBudget _total;
     std::unordered_map<std::string, Address> _addresses;
