@@ -14,6 +14,8 @@ constexpr double DAY_SECONDS = 86400.0;
 constexpr std::int64_t GATE_SWEEP_MS = 60'000;
 // Beyond this many addresses in memory, full budgets are forgotten at once.
 constexpr std::size_t MAX_TRACKED_ADDRESSES = 4096;
+// An address that has had no registration admitted for this long may take from the reserve.
+constexpr std::int64_t RESERVE_REST_MS = 10'000;
 
 bool known_address(const std::string& address) { return !address.empty() && address.front() != '#'; }
 
@@ -40,12 +42,13 @@ RegistrationGate::Verdict RegistrationGate::admit(const std::string& address, st
     if (known_address(address) &&
         _accounts.registrations_since(address_key(address), wall_seconds - DAY_SECONDS) + a.pending >= _daily_cap)
         return Verdict::DAILY_CAP;
-    const double own = a.budget.level(now_ms);
-    if (own < 1.0) return Verdict::ADDRESS_BUSY;
-    // An address that has registered in the last burst's time takes only what is above
-    // the reserve: a few addresses registering without a pause cannot empty it.
-    const bool rested = own >= _address_burst;
+    if (a.budget.level(now_ms) < 1.0) return Verdict::ADDRESS_BUSY;
+    // An address that has registered lately takes only what is above the reserve: a few
+    // addresses registering without a pause cannot empty it. Its own budget does not tell,
+    // since refusals for a busy server leave it full.
+    const bool rested = now_ms - a.admitted_ms >= RESERVE_REST_MS;
     if (_total.level(now_ms) < 1.0 + (rested ? 0.0 : _reserve)) return Verdict::SERVER_BUSY;
+    a.admitted_ms = now_ms;
     a.budget.charge(1.0, now_ms);
     _total.charge(1.0, now_ms);
     ++a.pending;
@@ -71,7 +74,7 @@ void RegistrationGate::_sweep(std::int64_t now_ms, double wall_seconds) {
     // A budget that has filled up again is the same as a new one.
     for (auto it = _addresses.begin(); it != _addresses.end();) {
         Address& a = it->second;
-        if (a.pending == 0 && a.budget.level(now_ms) >= _address_burst)
+        if (a.pending == 0 && a.budget.level(now_ms) >= _address_burst && now_ms - a.admitted_ms >= RESERVE_REST_MS)
             it = _addresses.erase(it);
         else
             ++it;

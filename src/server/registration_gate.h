@@ -5,6 +5,7 @@
 #include "server/server_config.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,7 @@ private:
     struct Address {
         RateBudget budget;
         int pending = 0;  // admitted, not yet answered
+        std::int64_t admitted_ms = std::numeric_limits<std::int64_t>::min() / 2;  // the latest admission
     };
     void _sweep(std::int64_t now_ms, double wall_seconds);
 

@@ -66,8 +66,9 @@ public:
     bool verify(PasswordTask task, std::string secret, std::string record, std::function<void(bool)> done) override {
         if (jobs.size() >= capacity) return false;
         queues.push_back(task.queue);
-        jobs.push_back([=] {
+        jobs.push_back([=, this] {
             if (task.wanted && !task.wanted()) return task.dropped ? task.dropped() : void();
+            ++hashed;
             done(PasswordHasher::verify(secret, record));
         });
         return true;
@@ -75,8 +76,9 @@ public:
     bool make_record(PasswordTask task, std::string secret, int iterations, std::function<void(std::string)> done) override {
         if (jobs.size() >= capacity) return false;
         queues.push_back(task.queue);
-        jobs.push_back([=] {
+        jobs.push_back([=, this] {
             if (task.wanted && !task.wanted()) return task.dropped ? task.dropped() : void();
+            ++hashed;
             done(PasswordHasher::make_record(secret, iterations));
         });
         return true;
@@ -89,6 +91,7 @@ public:
     }
     std::vector<std::function<void()>> jobs;
     std::vector<std::string> queues;  // the queue each job was asked for in
+    int hashed = 0;                   // jobs that were run, not dropped
     std::size_t capacity = 2;
 };
 
