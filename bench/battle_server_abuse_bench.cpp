@@ -1219,7 +1219,16 @@ private:
         Steady::time_point retry_at;
         PacketLineReader reader;
     };
-    void _count(const std::string& key, double ms) {
+    void _count(const std::string& text, double ms) {
+        // "try again in 7 s" and "in 3 s" are one answer.
+        std::string key;
+        for (const char ch : text) {
+            if (ch >= '0' && ch <= '9') {
+                if (key.empty() || key.back() != 'N') key += 'N';
+            } else {
+                key += ch;
+            }
+        }
         const std::lock_guard lock(_mutex);
         ++_answers[key];
         if (ms >= 0 && _ms.size() < 2'000'000) _ms.push_back(ms);
@@ -1272,7 +1281,7 @@ private:
                         const ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
                         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
                         if (n <= 0) {
-                            if (!s.answered) _count("closed before the answer", -1);
+                            if (!s.answered) _count("closed before an answer (refused at the door, or the server full)", -1);
                             again = true;
                             break;
                         }
@@ -1314,13 +1323,9 @@ void print_answers(const char* who, const std::map<std::string, long long>& answ
         std::printf("  %s answers: %lld x %s\n", who, sorted[i].first, sorted[i].second.c_str());
 }
 
-// The window after an attack in 1 s steps (the target is below half a core within 5 s).
-void after_by_second(Scene& scene, int seconds) {
-    const auto begin = Steady::now();
-    scene.after(seconds);
-    std::printf("  after: server_cpu_percent_of_one_core by 1 s:%s\n",
-                scene.monitor().cpu_series(begin, Steady::now(), 1s).c_str());
-}
+// The window after an attack, short enough to be shown in 1 s steps (the target is below
+// half a core within 5 s).
+void after_by_second(Scene& scene, int seconds) { scene.after(std::min(seconds, 9)); }
 
 // Right logins of `accounts` accounts from `addresses` addresses, `per_address` at a time
 // each: every round a new connection, the next account, LOGIN, its answer, close.
