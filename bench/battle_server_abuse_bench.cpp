@@ -1219,16 +1219,7 @@ private:
         Steady::time_point retry_at;
         PacketLineReader reader;
     };
-    void _count(const std::string& text, double ms) {
-        // "try again in 7 s" and "in 3 s" are one answer.
-        std::string key;
-        for (const char ch : text) {
-            if (ch >= '0' && ch <= '9') {
-                if (key.empty() || key.back() != 'N') key += 'N';
-            } else {
-                key += ch;
-            }
-        }
+    void _count(const std::string& key, double ms) {
         const std::lock_guard lock(_mutex);
         ++_answers[key];
         if (ms >= 0 && _ms.size() < 2'000'000) _ms.push_back(ms);
@@ -1316,8 +1307,18 @@ private:
 };
 
 void print_answers(const char* who, const std::map<std::string, long long>& answers) {
+    // "try again in 7 s" and "in 3 s" are one answer.
+    std::map<std::string, long long> folded;
+    for (const auto& [text, n] : answers) {
+        std::string key;
+        for (const char ch : text) {
+            if (ch < '0' || ch > '9') key += ch;
+            else if (key.empty() || key.back() != 'N') key += 'N';
+        }
+        folded[key] += n;
+    }
     std::vector<std::pair<long long, std::string>> sorted;
-    for (const auto& [k, n] : answers) sorted.emplace_back(n, k);
+    for (const auto& [k, n] : folded) sorted.emplace_back(n, k);
     std::sort(sorted.rbegin(), sorted.rend());
     for (std::size_t i = 0; i < sorted.size() && i < 8; ++i)
         std::printf("  %s answers: %lld x %s\n", who, sorted[i].first, sorted[i].second.c_str());

@@ -33,7 +33,10 @@ ThreadedPasswordWork::ThreadedPasswordWork(int threads, int max_pending, int max
       _threads(std::max(1, threads)),
       _waiting(static_cast<std::size_t>(std::max(1, max_pending)), static_cast<std::size_t>(std::max(1, max_pending_per_queue))) {
     _pool.setMaxThreadCount(_threads);
+    _clock.start();
 }
+
+std::int64_t ThreadedPasswordWork::_now_ms() const { return _clock.elapsed(); }
 
 ThreadedPasswordWork::~ThreadedPasswordWork() { _pool.waitForDone(); }
 
@@ -54,7 +57,8 @@ bool ThreadedPasswordWork::make_record(PasswordTask task, std::string secret, in
 }
 
 bool ThreadedPasswordWork::_submit(PasswordTask task, std::function<std::function<void()>()> work) {
-    if (!_waiting.push(task.queue, Job{std::move(task.wanted), std::move(task.dropped), std::move(work)})) return false;
+    if (!_waiting.push(task.queue, Job{std::move(task.wanted), std::move(task.dropped), std::move(work)}, _now_ms()))
+        return false;
     // Started from the event loop, not inside the caller's request: the caller's state is
     // complete before `wanted` is asked.
     QMetaObject::invokeMethod(this, [this] { _start_more(); }, Qt::QueuedConnection);
@@ -63,7 +67,7 @@ bool ThreadedPasswordWork::_submit(PasswordTask task, std::function<std::functio
 
 void ThreadedPasswordWork::_start_more() {
     Job job;
-    while (_running < _threads && _waiting.pop(job)) {
+    while (_running < _threads && _waiting.pop(job, _now_ms())) {
         if (job.wanted && !job.wanted()) {
             if (job.dropped) job.dropped();
             continue;

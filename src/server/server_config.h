@@ -69,7 +69,7 @@ struct ServerLimits {
     // logins and changes together: a club of 30 behind one router all log in at once and
     // once more within the minute.
     double account_logins_per_minute = 6.0;
-    double account_login_burst = 6.0;
+    double account_login_burst = 3.0;
     double account_password_changes_per_minute = 2.0;
     double account_password_change_burst = 3.0;
     double address_logins_per_minute = 60.0;

@@ -56,7 +56,7 @@ std::string server_usage() {
            "  --address-logins-per-minute N   successful logins and password changes of one address\n"
            "                             per minute, with a burst of two thirds of it (default 60)\n"
            "  --account-logins-per-minute N   successful logins of one account per minute, with a\n"
-           "                             burst as large (default 6)\n"
+           "                             burst of half of it (default 6)\n"
            "  --help                     this text\n";
 }
 
@@ -115,7 +115,7 @@ ServerOptionsResult parse_server_options(const std::vector<std::string>& args, c
          }}},
         {"--account-logins-per-minute", {1, 1'000'000, [&](long long v) {
              l.account_logins_per_minute = static_cast<double>(v);
-             l.account_login_burst = static_cast<double>(v);
+             l.account_login_burst = std::max(1.0, std::floor(static_cast<double>(v) / 2));
          }}},
         {"--max-held-mib", {1, 65536, [&](long long v) {
              l.max_held_bytes = static_cast<std::size_t>(v) * 1024u * 1024u;

@@ -15,38 +15,62 @@ std::string reason_of(const ReceivedPacket& p) {
     return payload_text(p.payload, p.type == "ERROR" ? "message" : "reason");
 }
 
-TEST(TurnQueue, takes_one_item_of_each_queue_in_turn_within_its_bounds) {
+TEST(TurnQueue, takes_one_item_of_each_queue_in_turn_newcomers_first_within_its_bounds) {
+    struct Push {
+        std::string queue;
+        int item;
+        std::int64_t at_ms = 0;
+    };
     struct Case {
         const char* name;
         std::size_t max_items;
         std::size_t max_per_queue;
-        std::vector<std::pair<std::string, int>> pushed;
+        std::vector<Push> served_before;  // pushed and taken at once, before the case
+        std::vector<Push> pushed;
         std::vector<bool> accepted;
         std::vector<int> taken;
     };
     const Case cases[] = {
         // However long the first queue, the later ones wait for one of its items only.
-        {"a newcomer waits for one item of each other queue", 100, 100,
+        {"a busy queue waits for one item of each other queue", 100, 100,
+         {{"a", 0, 0}, {"b", 0, 0}, {"c", 0, 0}},
          {{"a", 1}, {"a", 2}, {"a", 3}, {"b", 4}, {"c", 5}, {"a", 6}},
          {true, true, true, true, true, true},
          {1, 4, 5, 2, 3, 6}},
+        // A queue with nothing taken for the rest time goes before the busy ones.
+        {"a newcomer goes first, behind earlier newcomers only", 100, 100,
+         {{"a", 0, 1000}, {"old", 0, 0}},
+         {{"a", 1, 1000}, {"a", 2, 1000}, {"b", 3, 1000}, {"c", 4, 1000}, {"b", 5, 1000}, {"old", 6, 6000}},
+         {true, true, true, true, true, true},
+         {3, 4, 6, 1, 5, 2}},
         {"a full queue refuses, the others still take", 100, 2,
+         {},
          {{"a", 1}, {"a", 2}, {"a", 3}, {"b", 4}},
          {true, true, false, true},
          {1, 4, 2}},
         {"full in all, every queue refuses", 3, 10,
+         {},
          {{"a", 1}, {"b", 2}, {"a", 3}, {"c", 4}},
          {true, true, true, false},
          {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TurnQueue<int> queue(c.max_items, c.max_per_queue);
+        TurnQueue<int> queue(c.max_items, c.max_per_queue, 5000);
+        int item = 0;
+        for (const Push& p : c.served_before) {
+            ASSERT_TRUE(queue.push(p.queue, p.item, p.at_ms));
+            ASSERT_TRUE(queue.pop(item, p.at_ms));
+        }
         std::vector<bool> accepted;
-        for (const auto& [name, item] : c.pushed) accepted.push_back(queue.push(name, item));
+        std::int64_t last = 0;
+        for (const Push& p : c.pushed) {
+            accepted.push_back(queue.push(p.queue, p.item, p.at_ms));
+            last = std::max(last, p.at_ms);
+        }
         EXPECT_EQ(accepted, c.accepted);
         std::vector<int> taken;
-        for (int item = 0; queue.pop(item);) taken.push_back(item);
+        while (queue.pop(item, last)) taken.push_back(item);
         EXPECT_EQ(taken, c.taken);
         EXPECT_EQ(queue.size(), 0u);
     }
