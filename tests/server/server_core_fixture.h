@@ -99,9 +99,12 @@ public:
 // use the fewest iterations, so registrations cost nothing.
 class ServerCoreTest : public testing::Test {
 protected:
+    // Logins are not limited either: tests of other things log one account in many times.
     static ServerLimits fast_limits() {
         ServerLimits l;
         l.hash_iterations = 1000;
+        l.account_logins_per_minute = l.account_login_burst = 1e6;
+        l.address_logins_per_minute = l.address_login_burst = 1e6;
         return l;
     }
 

@@ -78,10 +78,16 @@ TEST(TurnQueue, takes_one_item_of_each_queue_in_turn_newcomers_first_within_its_
 
 class PasswordWorkTest : public ServerCoreTest {
 protected:
+    // The shipped login allowances, fast hashing and registration.
     static ServerLimits limits() {
+        const ServerLimits shipped;
         ServerLimits l = fast_limits();
         l.registration_burst = 1000;
         l.address_registration_burst = 1000;
+        l.account_logins_per_minute = shipped.account_logins_per_minute;
+        l.account_login_burst = shipped.account_login_burst;
+        l.address_logins_per_minute = shipped.address_logins_per_minute;
+        l.address_login_burst = shipped.address_login_burst;
         return l;
     }
     void SetUp() override { make_core(limits()); }
