@@ -59,7 +59,7 @@ struct ServerLimits {
     // get theirs, with room for mistakes; a script at one address does not fill the file.
     int max_accounts_per_address_per_day = 50;
     // Of the registrations' burst, what is kept for addresses that have made no account in
-    // the last few seconds: a few addresses registering without a pause take the rest and
+    // the last 10 s: a few addresses registering without a pause take the rest and
     // the refill beyond it, never this, so a person at an address of its own gets in.
     double registration_reserve = 10.0;
     // Successful logins, and password changes, per minute with a burst. A login or a change
