@@ -9,12 +9,23 @@
 //   - a logged-in client at 127.0.0.1 that sends a PING every 50 ms (p50, p95, max of the
 //     round trips; a PING still unanswered counts with its age);
 //   - a fresh login once a second from a fresh address (127.0.0.200-249): connect, LOGIN,
-//     LOGIN_OK; a failure counts as the 10 s time-out.
+//     LOGIN_OK; a failure counts as the 15 s time-out after which the program gives up.
+// The password scenarios use real password hashing for every account: the set-up then
+// gives only the registration rate, and keeps the rate of new connections per address.
 // and the server's CPU (utime + stime from /proc/<pid>/stat, in % of one core) and resident
 // memory (VmRSS from /proc/<pid>/status, peak and after). Each scenario prints a quiet
 // window, the attack window and the window after the attacker stopped.
 //
 // Scenarios (sizes at --scale 1, durations at --time 1):
+//   logins      200 accounts logged in again and again with the right password from 40
+//               addresses (127.0.20.x), 5 at a time each, for 30 s (real password hashing)
+//   logins8     the same from 8 addresses over 40 accounts
+//   changes     60 logged-in accounts, 3 per address, change their password to the same
+//               one as fast as they are answered, for 35 s (real password hashing)
+//   failslots   34 addresses x 32 connections each send one LOGIN with a malformed password
+//               digest and hold the connection, reopened when closed, for 40 s
+//   regfair     8 addresses x 2 loops register new accounts for 40 s while a person
+//               registers every 2 s from an address it has not used before (shipped limits)
 //   fanout      a user with 300 online followers, each following 100 accounts, toggles
 //               stealth and renames itself 40 times a second for 15 s; 30 s after it left
 //   slots       3,000 idle sockets from 60 addresses (127.0.1.x), reopened as soon as the
@@ -47,6 +58,8 @@
 
 #include "battle_bench_client.h"
 #include "server_child.h"
+
+#include <nlohmann/json.hpp>
 
 #include <poll.h>
 #include <signal.h>
@@ -113,14 +126,30 @@ std::string shown(const std::string& text) {
     return out;
 }
 
+// Whether the server program's --help lists the option (an older build may not have it).
+bool server_has_option(const std::string& path, const std::string& option) {
+    const std::string command = "'" + path + "' --help 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return false;
+    std::string text;
+    char buf[4096];
+    for (int i = 0; i < 64; ++i) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, pipe);
+        if (n == 0) break;
+        text.append(buf, n);
+    }
+    ::pclose(pipe);
+    return text.find(option + " ") != std::string::npos;
+}
+
 // ---- The measuring companions
 
 // Fresh logins from fresh addresses, one a second, each its own connection closed after
 // LOGIN_OK. Several may be under way at once (a slow one does not hold up the next).
 class FreshLogins {
 public:
-    static constexpr int ACCOUNTS = 12;  // more than can be under way at once (10 s / 1 s)
-    static constexpr double TIMEOUT_MS = 10000.0;
+    static constexpr int ACCOUNTS = 16;  // more than can be under way at once (15 s / 1 s)
+    static constexpr double TIMEOUT_MS = 15000.0;
 
     static std::vector<std::string> names() {
         std::vector<std::string> out;
@@ -391,12 +420,19 @@ public:
     // the server's defaults in everything. The set-up logs hundreds of connections in from
     // a few addresses at once, which the rate of new connections per address would refuse;
     // `door_limit` keeps that rate as shipped, for the scenario that measures it.
-    bool start(const std::vector<std::string>& accounts, bool setup_options = true, bool door_limit = false) {
+    // `real_hashing`: the records are made with the server's own iterations, and only the
+    // registration limits are opened for the set-up.
+    bool start(const std::vector<std::string>& accounts, bool setup_options = true, bool door_limit = false,
+               bool real_hashing = false) {
         std::vector<std::string> options;
         if (setup_options) {
-            options = {"--hash-iterations", "1000", "--registrations-per-second", "1000",
-                       "--max-accounts-per-address-per-day", "1000000"};
+            if (!real_hashing) options = {"--hash-iterations", "1000"};
+            options.insert(options.end(), {"--registrations-per-second", "1000", "--max-accounts-per-address-per-day", "1000000"});
             if (!door_limit) options.insert(options.end(), {"--connections-per-second-per-address", "0"});
+            // The set-up logs many accounts in from a few addresses at once; a server that
+            // has login allowances is told to leave that to the scenario.
+            if (!real_hashing && server_has_option(g_server_path, "--address-logins-per-minute"))
+                options.insert(options.end(), {"--address-logins-per-minute", "1000000", "--account-logins-per-minute", "1000000"});
         }
         if (!_server.start(g_server_path, options, &g_server_pid)) return false;
         std::printf("%s (server pid %d, its open-file limit %ld)\n", _name, static_cast<int>(_server.pid()),
@@ -1245,6 +1281,357 @@ int withheld() {
     return 0;
 }
 
+// ---- Password work and slots after a failed login
+
+// Many client connections at once, each doing one request round after another: connect
+// from its address, send its request, wait for the answer that ends the round (at most
+// 15 s, as the program waits), then close and begin again; or, with `hold`, keep the
+// connection until the server closes it. Answers are counted by type and reason.
+class Rounds {
+public:
+    struct Plan {
+        int count = 0;  // connections at once
+        std::function<std::string(int slot)> address;
+        std::function<std::string(int slot, long long round)> request;
+        std::function<bool(const ReceivedPacket&)> ends_round;
+        bool hold = false;
+    };
+    static constexpr double TIMEOUT_MS = 15000.0;
+
+    Rounds(int port, Plan plan) : _port(port), _plan(std::move(plan)) {}
+    ~Rounds() { stop(); }
+    void start() { _thread = std::thread([this] { _run(); }); }
+    void stop() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+    }
+    long long rounds() const { return _rounds; }
+    long long connections() const { return _connections; }
+    // "TYPE: reason" -> count, and the time of the answers that ended a round.
+    std::map<std::string, long long> answers() {
+        const std::lock_guard lock(_mutex);
+        return _answers;
+    }
+    std::string answer_ms() {
+        std::vector<double> ms;
+        {
+            const std::lock_guard lock(_mutex);
+            ms = _ms;
+        }
+        if (ms.empty()) return "none";
+        std::sort(ms.begin(), ms.end());
+        char text[120];
+        std::snprintf(text, sizeof text, "p50 %.0f p95 %.0f max %.0f", bench::at_fraction(ms, 0.5), bench::at_fraction(ms, 0.95),
+                      ms.back());
+        return text;
+    }
+
+private:
+    struct Slot {
+        int fd = -1;
+        bool connected = false;
+        bool answered = false;
+        long long round = 0;
+        Steady::time_point at;
+        Steady::time_point retry_at;
+        PacketLineReader reader;
+    };
+    void _count(const std::string& key, double ms) {
+        const std::lock_guard lock(_mutex);
+        ++_answers[key];
+        if (ms >= 0 && _ms.size() < 2'000'000) _ms.push_back(ms);
+    }
+    void _open(int i) {
+        Slot& s = _slots[static_cast<std::size_t>(i)];
+        if (s.fd >= 0) ::close(s.fd);
+        s.fd = -1;
+        s.connected = s.answered = false;
+        s.reader.clear();
+        s.round = _next_round++;
+        s.at = Steady::now();
+        s.fd = dial_started(_port, _plan.address(i));
+        ++_connections;
+        if (s.fd < 0) s.retry_at = Steady::now() + 100ms;
+    }
+    void _run() {
+        _slots.resize(static_cast<std::size_t>(_plan.count));
+        for (int i = 0; i < _plan.count; ++i) _open(i);
+        const auto end = Steady::now() + 10min;
+        std::vector<pollfd> p;
+        char buf[65536];
+        while (!_stop && Steady::now() < end) {
+            p.clear();
+            for (int i = 0; i < _plan.count; ++i) {
+                Slot& s = _slots[static_cast<std::size_t>(i)];
+                if (s.fd < 0 && Steady::now() >= s.retry_at) _open(i);
+                if (s.fd >= 0 && !s.answered && ms_since(s.at) >= TIMEOUT_MS) {
+                    _count("no answer in 15 s", -1);
+                    _open(i);
+                }
+                p.push_back(pollfd{s.fd, static_cast<short>(s.connected ? POLLIN : POLLOUT), 0});
+            }
+            if (::poll(p.data(), p.size(), 10) <= 0) continue;
+            for (int i = 0; i < _plan.count; ++i) {
+                Slot& s = _slots[static_cast<std::size_t>(i)];
+                if (!p[static_cast<std::size_t>(i)].revents || s.fd < 0) continue;
+                bool again = false;
+                if (!s.connected) {
+                    int error = 0;
+                    socklen_t size = sizeof error;
+                    ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+                    const std::string request = _plan.request(i, s.round);
+                    if (error != 0 || ::send(s.fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+                        again = true;
+                    else
+                        s.connected = true;
+                } else {
+                    for (int r = 0; r < 4 && !again; ++r) {
+                        const ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
+                        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                        if (n <= 0) {
+                            if (!s.answered) _count("closed before an answer (refused at the door, or the server full)", -1);
+                            again = true;
+                            break;
+                        }
+                        for (const std::string& line : s.reader.feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
+                            const auto packet = OnlinePacket::parse(line);
+                            if (!packet || s.answered || !_plan.ends_round(*packet)) continue;
+                            const std::string reason =
+                                payload_text(packet->payload, packet->type == "ERROR" ? "message" : "reason");
+                            _count(packet->type + (reason.empty() ? "" : ": " + reason), ms_since(s.at));
+                            ++_rounds;
+                            s.answered = true;
+                            if (!_plan.hold) again = true;
+                        }
+                    }
+                }
+                if (again) _open(i);
+            }
+        }
+        for (Slot& s : _slots)
+            if (s.fd >= 0) ::close(s.fd);
+    }
+    int _port;
+    Plan _plan;
+    std::vector<Slot> _slots;
+    long long _next_round = 0;
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+    std::atomic<long long> _rounds{0}, _connections{0};
+    std::mutex _mutex;
+    std::map<std::string, long long> _answers;
+    std::vector<double> _ms;
+};
+
+void print_answers(const char* who, const std::map<std::string, long long>& answers) {
+    // "try again in 7 s" and "in 3 s" are one answer.
+    std::map<std::string, long long> folded;
+    for (const auto& [text, n] : answers) {
+        std::string key;
+        for (const char ch : text) {
+            if (ch < '0' || ch > '9') key += ch;
+            else if (key.empty() || key.back() != 'N') key += 'N';
+        }
+        folded[key] += n;
+    }
+    std::vector<std::pair<long long, std::string>> sorted;
+    for (const auto& [k, n] : folded) sorted.emplace_back(n, k);
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (std::size_t i = 0; i < sorted.size() && i < 8; ++i)
+        std::printf("  %s answers: %lld x %s\n", who, sorted[i].first, sorted[i].second.c_str());
+}
+
+// The window after an attack, short enough to be shown in 1 s steps (the target is below
+// half a core within 5 s).
+void after_by_second(Scene& scene, int seconds) { scene.after(std::min(seconds, 9)); }
+
+// Right logins of `accounts` accounts from `addresses` addresses, `per_address` at a time
+// each: every round a new connection, the next account, LOGIN, its answer, close.
+int login_storm(int accounts_n, int addresses_n, const char* name) {
+    const int accounts = scaled(accounts_n);
+    const int addresses = std::max(1, scaled(addresses_n));
+    constexpr int PER_ADDRESS = 5;
+    const int during = seconds_of(30);
+    Scene scene(name);
+    const auto names = numbered("storm", accounts);
+    if (!scene.start(names, true, true, true)) return 1;
+    scene.start_fresh_logins();
+    scene.quiet(3);
+    std::atomic<long long> next_account{0};
+    Rounds storm(scene.port(), Rounds::Plan{
+        addresses * PER_ADDRESS,
+        [](int slot) { return "127.0.20." + std::to_string(1 + slot / PER_ADDRESS); },
+        [&](int, long long) {
+            const std::string n = "storm" + std::to_string(next_account++ % accounts);
+            return OnlinePacket::build_login(n, n, bench::PASSWORD);
+        },
+        [](const ReceivedPacket& p) { return p.type == "LOGIN_OK" || p.type == "LOGIN_FAIL"; },
+        false});
+    storm.start();
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    storm.stop();
+    after_by_second(scene, 9);
+    std::printf("  %d accounts from %d addresses, %d at a time each: %lld rounds, %lld connections; answer_ms %s\n", accounts,
+                addresses, PER_ADDRESS, storm.rounds(), storm.connections(), storm.answer_ms().c_str());
+    print_answers("attacker", storm.answers());
+    return 0;
+}
+
+int logins() { return login_storm(200, 40, "logins (real password hashing)"); }
+int logins8() { return login_storm(40, 8, "logins8 (real password hashing)"); }
+
+// Logged-in accounts changing their password to the same one, each as soon as the last
+// change was answered.
+int changes() {
+    const int accounts = scaled(60);
+    constexpr int PER_ADDRESS = 3;
+    const int during = seconds_of(35);
+    Scene scene("changes (real password hashing)");
+    const auto names = numbered("changer", accounts);
+    if (!scene.start(names, true, true, true)) return 1;
+    auto conns = log_in_all(scene.port(), names, [](int i) { return "127.0.21." + std::to_string(1 + i / PER_ADDRESS); });
+    std::printf("  setup: %d of %d changers logged in\n", count_live(conns), accounts);
+    scene.start_fresh_logins();
+    scene.quiet(3);
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::map<std::string, long long> answers;
+    std::vector<double> answer_ms;
+    std::thread attack([&] {
+        const std::string change = OnlinePacket::build_change_password(bench::PASSWORD, bench::PASSWORD);
+        std::vector<Steady::time_point> asked(conns.size());
+        std::vector<bool> waiting(conns.size(), false);
+        const auto end = Steady::now() + std::chrono::seconds(during + 10);
+        while (!stop && Steady::now() < end) {
+            std::vector<pollfd> p;
+            for (std::size_t i = 0; i < conns.size(); ++i) {
+                Conn* c = conns[i].get();
+                if (!c || c->closed) {
+                    p.push_back(pollfd{-1, 0, 0});
+                    continue;
+                }
+                if (!waiting[i] || ms_since(asked[i]) > 15000.0) {
+                    if (waiting[i]) {
+                        const std::lock_guard lock(m);
+                        ++answers["no answer in 15 s"];
+                    }
+                    c->write(change);
+                    asked[i] = Steady::now();
+                    waiting[i] = true;
+                }
+                p.push_back(pollfd{c->fd, POLLIN, 0});
+            }
+            if (::poll(p.data(), p.size(), 10) <= 0) continue;
+            for (std::size_t i = 0; i < conns.size(); ++i) {
+                if (!p[i].revents) continue;
+                for (const ReceivedPacket& packet : conns[i]->read(0)) {
+                    if (packet.type != "CHANGE_PASSWORD_OK" && packet.type != "ERROR") continue;
+                    const std::lock_guard lock(m);
+                    ++answers[packet.type + (packet.type == "ERROR" ? ": " + payload_text(packet.payload, "message") : "")];
+                    answer_ms.push_back(ms_since(asked[i]));
+                    waiting[i] = false;
+                }
+            }
+        }
+    });
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    stop = true;
+    attack.join();
+    conns.clear();
+    after_by_second(scene, 9);
+    std::sort(answer_ms.begin(), answer_ms.end());
+    std::printf("  %d accounts, %d per address: %zu answers, answer_ms p50 %.0f max %.0f\n", accounts, PER_ADDRESS,
+                answer_ms.size(), answer_ms.empty() ? 0.0 : bench::at_fraction(answer_ms, 0.5),
+                answer_ms.empty() ? 0.0 : answer_ms.back());
+    print_answers("changer", answers);
+    return 0;
+}
+
+// Connections that each send one LOGIN with a password digest that is no digest and then
+// stay, reopened as soon as the server closes them.
+int failslots() {
+    const int addresses = std::max(1, scaled(34));
+    const int per_address = 32;
+    const int during = seconds_of(40);
+    Scene scene("failslots");
+    if (!scene.start({}, true, true)) return 1;
+    scene.start_fresh_logins();
+    scene.quiet(3);
+    const std::string malformed =
+        OnlinePacket::build("LOGIN", nlohmann::ordered_json{{"user_id", "nobody"}, {"password", "not-a-digest"},
+                                                            {"password_hashed", true}, {"protocol_version", 1}});
+    Rounds holders(scene.port(), Rounds::Plan{
+        addresses * per_address,
+        [&](int slot) { return "127.0.22." + std::to_string(1 + slot / per_address); },
+        [&](int, long long) { return malformed; },
+        [](const ReceivedPacket& p) { return p.type == "LOGIN_FAIL" || p.type == "ERROR"; },
+        true});
+    holders.start();
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    holders.stop();
+    after_by_second(scene, 9);
+    std::printf("  %d addresses x %d connections: %lld connections opened in %d s\n", addresses, per_address,
+                holders.connections(), during);
+    print_answers("holder", holders.answers());
+    return 0;
+}
+
+// 8 addresses x 2 loops registering as fast as they are answered; a person registers once
+// every 2 s, each time from an address of its own, and is counted at its first try.
+int regfair() {
+    const int addresses = 8;
+    const int loops = 2;
+    const int during = seconds_of(40);
+    Scene scene("regfair (shipped limits and hashing)");
+    if (!scene.start({}, false)) return 1;
+    scene.start_fresh_logins();
+    scene.quiet(5);
+    std::atomic<bool> stop{false};
+    std::atomic<int> serial{0};
+    std::mutex m;
+    std::map<std::string, long long> flood_answers;
+    std::vector<std::thread> flood;
+    for (int w = 0; w < addresses * loops; ++w)
+        flood.emplace_back([&, w] {
+            const std::string from = "127.0.23." + std::to_string(1 + w % addresses);
+            const auto end = Steady::now() + std::chrono::seconds(during + 20);
+            for (int i = 0; i < 1'000'000 && !stop && Steady::now() < end; ++i) {
+                const RegisterAnswer a = register_answer(scene.port(), "reg" + std::to_string(serial++), from);
+                const std::lock_guard lock(m);
+                ++flood_answers[a.type == "REGISTER_FAIL" ? a.type + ": " + a.reason : a.type];
+            }
+        });
+    int tries = 0, first_ok = 0, within_5s = 0;
+    std::vector<double> ms;
+    std::map<std::string, int> refusals;
+    const auto end = scene.attack_begin() + std::chrono::seconds(during);
+    for (int k = 0; k < 1000 && Steady::now() + 2s <= end; ++k) {
+        const auto next = Steady::now() + 2s;
+        const RegisterAnswer a = register_answer(scene.port(), "person" + std::to_string(k), "127.0.24." + std::to_string(1 + k));
+        ++tries;
+        const bool ok = a.type == "REGISTER_OK";
+        first_ok += ok;
+        within_5s += ok && a.ms <= 5000.0;
+        ms.push_back(a.ms);
+        if (!ok) ++refusals[a.type + (a.reason.empty() ? "" : ": " + a.reason)];
+        sleep_until(next);
+    }
+    sleep_until(end);
+    scene.attack_window_done();
+    stop = true;
+    for (auto& t : flood) t.join();
+    scene.after(5);
+    std::sort(ms.begin(), ms.end());
+    std::printf("  person: %d of %d registered at the first try, %d within 5 s; answer_ms p50 %.0f max %.0f\n", first_ok, tries,
+                within_5s, ms.empty() ? 0.0 : bench::at_fraction(ms, 0.5), ms.empty() ? 0.0 : ms.back());
+    for (const auto& [k, n] : refusals) std::printf("  person refused: %d x %s\n", n, k.c_str());
+    std::map<std::string, long long> flood_total(flood_answers.begin(), flood_answers.end());
+    print_answers("flood", flood_total);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1272,6 +1659,8 @@ int main(int argc, char** argv) {
         {"fanout", fanout, 300s},         {"slots", idle_slots, 200s},       {"nonreaders", nonreaders, 300s},
         {"parse", parse, 200s},           {"register", register_flood, 240s}, {"roomlists", roomlists, 200s},
         {"texts", texts, 120s},           {"withheld", withheld, 120s},
+        {"logins", logins, 240s},         {"logins8", logins8, 200s},       {"changes", changes, 240s},
+        {"failslots", failslots, 200s},   {"regfair", regfair, 200s},
     };
     std::printf("cores %u; open-file limit of this program and its servers %ld; scale %.2f, time %.2f\n",
                 std::thread::hardware_concurrency(), files, g_scale, g_time);

@@ -67,12 +67,14 @@ class Server : public bench::ServerChild {
 public:
     Server() : ServerChild("attack-bench") {}
     bool start() {
-        // Few iterations, a fast registration rate and no daily cap per address: the
-        // accounts are set-up, not what is measured. Every other limit is the server's own.
+        // Few iterations, a fast registration rate, no daily cap per address and no login
+        // allowances: the accounts and their logins are set-up, not what is measured. Every
+        // other limit is the server's own.
         return ServerChild::start(g_server_path,
                                   {"--hash-iterations", "1000", "--registrations-per-second", "1000",
                                    "--max-accounts-per-address-per-day", "1000000",
-                                   "--connections-per-second-per-address", "0"},
+                                   "--connections-per-second-per-address", "0",
+                                   "--address-logins-per-minute", "1000000", "--account-logins-per-minute", "1000000"},
                                   &g_server_pid);
     }
 };

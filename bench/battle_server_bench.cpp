@@ -103,12 +103,14 @@ int main(int argc, char** argv) {
     // The server, on a free port, in a data folder of its own.
     const std::string path = bench::battle_server_path(argv[0]);
     bench::ServerChild server("server-bench");
-    // Few iterations: 500 registrations and logins are set-up, not what is measured.
+    // Few iterations and no login allowance of the address: 500 registrations and logins
+    // from one address are set-up, not what is measured.
     const bool started = server.start(path, {"--hash-iterations", "1000", "--max-connections-per-address", "1000",
                                              "--max-connections", max_connections, "--max-rooms", max_rooms,
                                              "--registrations-per-second", "1000",
                                              "--max-accounts-per-address-per-day", "1000000",
-                                             "--connections-per-second-per-address", "0"});
+                                             "--connections-per-second-per-address", "0",
+                                             "--address-logins-per-minute", "1000000"});
     const int port = server.port();
     if (!started) {
         std::fprintf(stderr, "the server did not start (%s)\n", path.c_str());

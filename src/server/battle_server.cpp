@@ -22,6 +22,8 @@ constexpr int PACKETS_PER_SLICE = 64;
 constexpr int CLOSE_WAIT_MS = 5000;
 // Logins and registrations waiting for their hash; beyond it the server answers "busy".
 constexpr int PASSWORD_QUEUE = 512;
+// Of them, one address's (a club behind one router logging in at once fits).
+constexpr int PASSWORD_QUEUE_PER_ADDRESS = 40;
 // A random-state scramble takes milliseconds once the tables are built; two threads keep
 // one slow search from holding up every other room's.
 constexpr int SCRAMBLE_THREADS = 2;
@@ -88,7 +90,7 @@ BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountSt
       _clock(clock),
       _accept_gate(_config.limits.connections_per_second_per_address, _config.limits.connection_burst_per_address),
       _refused(REFUSED_HOLD_MS, REFUSED_HELD_PER_ADDRESS, REFUSED_HELD_IN_ALL),
-      _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE),
+      _password_work(std::max(1, QThread::idealThreadCount() / 2), PASSWORD_QUEUE, PASSWORD_QUEUE_PER_ADDRESS),
       _scrambler(SCRAMBLE_THREADS),
       _all_answers(_config.limits.all_answer_bytes_per_second, _config.limits.all_answer_burst_bytes) {
     _core = std::make_unique<BattleServerCore>(_config.limits, std::move(secrets), accounts, _password_work,
@@ -189,9 +191,11 @@ void BattleServer::_on_new_connection() {
             _mark_gone(id);
             QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
         });
+        const std::int64_t since = client->opened_ms;
+        client->unannounced_ms = since;
         _clients.emplace(id, std::move(client));
-        _unannounced.insert(id);
-        a.unannounced.insert(id);
+        _unannounced.insert({since, id});
+        a.unannounced.insert({since, id});
         _core->connection_opened(id, key);
         // Bytes may have arrived before the signals were connected.
         if (socket->bytesAvailable() > 0) _continue_later(id);
@@ -204,11 +208,11 @@ bool BattleServer::_make_room(const std::string& key) {
     if (known != _addresses.end() && known->second.connections >= l.max_connections_per_address) {
         // Many users may share one address: its own oldest idle connection gives way.
         if (known->second.unannounced.empty()) return false;
-        _evict(*known->second.unannounced.begin());
+        _evict(known->second.unannounced.begin()->second);
     }
     if (static_cast<int>(_clients.size()) >= l.max_connections) {
         if (_unannounced.empty()) return false;
-        _evict(*_unannounced.begin());
+        _evict(_unannounced.begin()->second);
     }
     return true;
 }
@@ -227,8 +231,19 @@ void BattleServer::_evict(ConnectionId id) {
 void BattleServer::_announce(Client& client, ConnectionId id) {
     if (client.announced) return;
     client.announced = true;
-    _unannounced.erase(id);
-    _address(client).unannounced.erase(id);
+    _unannounced.erase({client.unannounced_ms, id});
+    _address(client).unannounced.erase({client.unannounced_ms, id});
+}
+
+void BattleServer::login_refused(ConnectionId id) {
+    const auto it = _clients.find(id);
+    if (it == _clients.end()) return;
+    Client& client = *it->second;
+    if (!client.announced || client.closing || client.logged_in) return;
+    client.announced = false;
+    client.unannounced_ms = _now();
+    _unannounced.insert({client.unannounced_ms, id});
+    _address(client).unannounced.insert({client.unannounced_ms, id});
 }
 
 void BattleServer::_mark_gone(ConnectionId id) {
@@ -239,10 +254,10 @@ void BattleServer::_mark_gone(ConnectionId id) {
 void BattleServer::_close_late_logins() {
     const std::int64_t now = _now();
     std::vector<ConnectionId> late;
-    for (const ConnectionId id : _unannounced) {
+    for (const auto& [since, id] : _unannounced) {
         const Client& c = *_clients.at(id);
         // Oldest first: the first one within its time ends the search.
-        if (now - c.opened_ms < _config.limits.login_deadline_ms) break;
+        if (now - since < _config.limits.login_deadline_ms) break;
         if (!c.closing) late.push_back(id);
     }
     for (const ConnectionId id : late) _drop_client(id, "it sent no login in time");
@@ -479,13 +494,13 @@ void BattleServer::_gone(ConnectionId id) {
     std::unique_ptr<Client> client = std::move(it->second);
     _clients.erase(it);
     _waiting.erase(id);
-    _unannounced.erase(id);
+    _unannounced.erase({client->unannounced_ms, id});
     _release(*client);
     // Its socket's buffers go with it.
     _freed_since_trim += static_cast<std::size_t>(READ_CHUNK);
     const auto a = _addresses.find(client->address_key);
     if (a != _addresses.end()) {
-        a->second.unannounced.erase(id);
+        a->second.unannounced.erase({client->unannounced_ms, id});
         if (--a->second.connections <= 0) _addresses.erase(a);
     }
     if (client->socket) {

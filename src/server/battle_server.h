@@ -44,7 +44,8 @@ std::string address_group(const QHostAddress& address);
 //
 // Slots go to those who log in: a connection that has sent no LOGIN or REGISTER within the
 // login deadline is closed, and when the server (or an address) is full, the oldest such
-// connection gives way to the new one. A logged-in connection is never put out for another.
+// connection gives way to the new one. A connection whose login was refused counts as one
+// that never sent it, from the refusal on. A logged-in connection is never put out for another.
 // Each call reads and hands on a bounded slice of one connection's bytes and then returns
 // to the event loop, so one sender's burst never holds up the others.
 // A listener that asks before it makes a socket of a new connection: a refused one is
@@ -90,8 +91,11 @@ private:
         std::int64_t opened_ms = 0;
         bool closing = false;
         bool logged_in = false;
-        // It has sent a LOGIN or REGISTER: it no longer gives way to newcomers.
+        // It has sent a LOGIN or REGISTER that is not yet refused: it no longer gives way
+        // to newcomers.
         bool announced = false;
+        // Since when it has been waiting for its login: opened, or its last login refused.
+        std::int64_t unannounced_ms = 0;
         // A queued call to go on with its bytes and lines is on its way.
         bool continuing = false;
         // Its socket failed or closed; nothing more is written to it.
@@ -109,9 +113,11 @@ private:
         RateBudget parse;
         RateBudget answer;
     };
+    // Connections without a login under way, by the time since which they are so: oldest first.
+    using Unannounced = std::set<std::pair<std::int64_t, ConnectionId>>;
     struct Address {
         int connections = 0;
-        std::set<ConnectionId> unannounced;  // oldest first
+        Unannounced unannounced;
         std::size_t held_bytes = 0;
         RateBudget read;
         RateBudget parse;
@@ -120,6 +126,7 @@ private:
 
     void send(ConnectionId id, const std::string& bytes) override;
     void close(ConnectionId id) override;
+    void login_refused(ConnectionId id) override;
 
     // Reads one slice of what the socket holds and hands its lines on.
     void _read(ConnectionId id);
@@ -161,8 +168,8 @@ private:
     std::unique_ptr<BattleServerCore> _core;
     std::unordered_map<ConnectionId, std::unique_ptr<Client>> _clients;
     std::unordered_map<std::string, Address> _addresses;
-    // Connections that have sent no LOGIN or REGISTER yet, oldest first.
-    std::set<ConnectionId> _unannounced;
+    // Connections that have sent no LOGIN or REGISTER yet, or whose login was refused.
+    Unannounced _unannounced;
     // Connections whose reading or lines wait for a budget; the tick looks at them again.
     std::unordered_set<ConnectionId> _waiting;
     RateBudget _all_answers;

@@ -71,6 +71,9 @@ BattleServerCore::BattleServerCore(ServerLimits limits, ServerSecrets secrets, A
       _room_lists(_limits.lobby_flush_ms, _limits.lobby_list_bytes_per_second, clock.now_ms(), &_list_pacing),
       _friend_updates(_limits.friend_list_interval_ms),
       _changes(_limits.profile_changes_per_minute, _limits.profile_change_burst),
+      _account_logins(_limits.account_logins_per_minute, _limits.account_login_burst),
+      _account_password_changes(_limits.account_password_changes_per_minute, _limits.account_password_change_burst),
+      _address_logins(_limits.address_logins_per_minute, _limits.address_login_burst),
       _rooms(_limits, clock, _stalls, _rng, scrambler, *this),
       _chat(_limits, !_secrets.admin_password.empty(), *this) {
     // Of the server's own iterations, as the records of new accounts; its secret matters
@@ -377,8 +380,10 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
     }
     c.auth_pending = true;
     const ConnectionId id = c.id;
-    const bool queued = _work.make_record(*secret, _limits.hash_iterations, [this, id, address = c.address, user_id,
-                                                                              display_name, fail](std::string record) {
+    const std::string address = c.address;
+    PasswordTask task = _task(c, [this, address] { _registrations.finished(address); });
+    const bool queued = _work.make_record(std::move(task), *secret, _limits.hash_iterations, [this, id, address, user_id,
+                                                                                               display_name, fail](std::string record) {
         // Before anything else: the address's admission ends even when its connection has gone.
         _registrations.finished(address);
         _continue(id, [&](Conn& conn) {
@@ -403,6 +408,59 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
 void BattleServerCore::_login_failed(Conn& c, const std::string& reason) {
     _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", reason}});
     if (++c.failed_logins >= _limits.max_failed_logins) _drop(c);
+    else _out.login_refused(c.id);
+}
+
+void BattleServerCore::_login_refused(Conn& c, const std::string& reason) {
+    _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", reason}});
+    _out.login_refused(c.id);
+}
+
+PasswordTask BattleServerCore::_task(Conn& c, std::function<void()> dropped) {
+    const std::uint64_t serial = ++c.auth_serial;
+    const ConnectionId id = c.id;
+    return PasswordTask{c.address,
+                        [this, id, serial] {
+                            const Conn* k = _conn(id);
+                            return k && !k->closing && k->auth_serial == serial;
+                        },
+                        std::move(dropped)};
+}
+
+namespace {
+std::string try_again_text(const char* what, std::int64_t wait_ms) {
+    return std::string(what) + "; please try again in " + std::to_string((wait_ms + 999) / 1000) + " s.";
+}
+std::string address_key(const std::string& address) { return "address:" + address; }
+std::string account_key(const std::string& user_key) { return "account:" + user_key; }
+}  // namespace
+
+std::string BattleServerCore::_take_login_allowance(const Conn& c, const std::string& user_key) {
+    const std::int64_t now = _now();
+    if (const std::int64_t wait = _address_logins.wait_ms(address_key(c.address), now))
+        return try_again_text("Too many logins from your address just now", wait);
+    if (const std::int64_t wait = _account_logins.wait_ms(account_key(user_key), now))
+        return try_again_text("Too many logins of this account just now", wait);
+    _address_logins.take(address_key(c.address), now);
+    _account_logins.take(account_key(user_key), now);
+    return {};
+}
+
+void BattleServerCore::_give_back_login(const std::string& address, const std::string& user_key) {
+    _address_logins.give_back(address_key(address), _now());
+    _account_logins.give_back(account_key(user_key), _now());
+}
+
+std::string BattleServerCore::_take_change_allowance(const Conn& c) {
+    const std::int64_t now = _now();
+    const std::string user = account_key(fold_case(c.user_id));
+    if (const std::int64_t wait = _account_password_changes.wait_ms(user, now))
+        return try_again_text("Too many password changes just now", wait);
+    if (const std::int64_t wait = _address_logins.wait_ms(address_key(c.address), now))
+        return try_again_text("Too many password changes from your address just now", wait);
+    _account_password_changes.take(user, now);
+    _address_logins.take(address_key(c.address), now);
+    return {};
 }
 
 void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t held_since) {
@@ -415,18 +473,16 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t hel
     if (user_id.empty() || code_points(user_id) > static_cast<std::size_t>(_limits.max_name_chars) * 4)
         return _login_failed(c, "Unknown user ID.");
     user_id = name_nfc(user_id);
-    // Before the account is looked up, so that a known and an unknown id answer alike.
+    // Before the account is looked up, so that a known and an unknown id answer alike. A
+    // password that is no digest is a wrong one: it waits for the guess throttle and counts
+    // as a failure, only without the hash.
     const auto secret = PasswordHasher::normalise(payload_text(p, "password"), payload_bool(p, "password_hashed", false));
-    if (!secret) return _login_failed(c, text("online_wrong_password"));
     // The server password and the account's are guessed together: one wait for both.
     const std::int64_t now = _now();
     // Many people behind one address logging in at once: the logins beyond the free tries
     // wait for those before them to be answered, and are not refused as guesses.
     const auto held = [&] {
-        if (held_since >= 0 && now - held_since >= HELD_LOGIN_MAX_MS) {
-            _send(c.id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", BUSY}});
-            return;
-        }
+        if (held_since >= 0 && now - held_since >= HELD_LOGIN_MAX_MS) return _login_refused(c, BUSY);
         c.auth_pending = true;
         _later(now + HELD_LOGIN_RETRY_MS, c.id, [this, p, since = held_since >= 0 ? held_since : now](Conn* conn) {
             if (!conn) return;
@@ -445,67 +501,86 @@ void BattleServerCore::_handle_login(Conn& c, const Payload& p, std::int64_t hel
         server_ticket = t.id;
         due = std::max(due, t.due_ms);
     }
+    const std::string user_key = fold_case(user_id);
     const GuessThrottle::Ticket t =
-        _guesses.admit("account:" + fold_case(user_id), _guessers(c, "login"), now, now + MAX_LOGIN_ANSWER_WAIT_MS);
+        _guesses.admit("account:" + user_key, _guessers(c, "login"), now, now + MAX_LOGIN_ANSWER_WAIT_MS);
     if (!t.admitted) {
         if (server_ticket) _guesses.settle(server_ticket, false, now);
         if (t.too_late) return _login_failed(c, login_slowed_text(t.due_ms - now));
         if (t.held) return held();
         return _login_failed(c, TOO_MANY_WRONG_PASSWORDS);
     }
+    if (secret) {
+        const std::string refusal = _take_login_allowance(c, user_key);
+        if (!refusal.empty()) {
+            if (server_ticket) _guesses.settle(server_ticket, false, now);
+            _guesses.settle(t.id, false, now);
+            return _login_refused(c, refusal);
+        }
+    }
     due = std::max(due, t.due_ms);
     c.auth_pending = true;
-    const ConnectionId id = c.id;
-    _later(due, id, [this, id, server_ticket, account_ticket = t.id, given = payload_text(p, "server_password"),
-                     user_id, secret = *secret, stealth = payload_bool(p, "stealth", false)](Conn*) {
-        _check_login(id, server_ticket, account_ticket, given, user_id, secret, stealth);
-    });
+    LoginTry attempt{c.id, c.address, server_ticket, t.id, payload_text(p, "server_password"),
+                     user_id, secret.value_or(std::string()), payload_bool(p, "stealth", false)};
+    _later(due, c.id, [this, attempt = std::move(attempt)](Conn*) { _check_login(attempt); });
 }
 
-void BattleServerCore::_check_login(ConnectionId id, std::uint64_t server_ticket, std::uint64_t account_ticket,
-                                    const std::string& server_password, const std::string& user_id,
-                                    const std::string& secret, bool stealth) {
+void BattleServerCore::_check_login(const LoginTry& a) {
     const std::int64_t now = _now();
-    Conn* c = _conn(id);
+    const std::string user_key = fold_case(a.user_id);
+    const bool hashed = !a.secret.empty();
+    // Not checked: nothing counts, and the allowances get theirs back.
+    const auto given_up = [this, a, user_key, hashed](std::uint64_t account_ticket) {
+        _guesses.settle(account_ticket, false, _now());
+        if (hashed) _give_back_login(a.address, user_key);
+    };
+    Conn* c = _conn(a.id);
     if (!c || c->closing) {
         // Nobody hears the answer: the try is given up, unchecked.
-        _guesses.settle(server_ticket, false, now);
-        _guesses.settle(account_ticket, false, now);
-        return;
+        _guesses.settle(a.server_ticket, false, now);
+        return given_up(a.account_ticket);
     }
-    if (server_ticket) {
-        const bool ok = secret_matches(server_password, _secrets.server_password);
-        _guesses.settle(server_ticket, !ok, now);
+    if (a.server_ticket) {
+        const bool ok = secret_matches(a.server_password, _secrets.server_password);
+        _guesses.settle(a.server_ticket, !ok, now);
         if (!ok) {
-            _guesses.settle(account_ticket, false, now);
+            given_up(a.account_ticket);
             c->auth_pending = false;
             return _login_failed(*c, "Wrong server password.");
         }
     }
+    if (!hashed) {
+        _guesses.settle(a.account_ticket, true, now);
+        c->auth_pending = false;
+        return _login_failed(*c, text("online_wrong_password"));
+    }
     std::optional<Account> account;
     try {
-        account = _accounts.find(user_id);
+        account = _accounts.find(a.user_id);
     } catch (...) {
-        _guesses.settle(account_ticket, false, now);
+        given_up(a.account_ticket);
         c->auth_pending = false;
         throw;
     }
     // An unknown id is checked against a record of the same cost as an account's.
     const bool exists = account.has_value();
     const std::string found = exists ? account->user_id : std::string();
-    const bool queued = _work.verify(secret, exists ? account->password_record : _dummy_record,
-                                     [this, id, account_ticket, exists, found, stealth](bool matched) {
+    const std::uint64_t ticket = a.account_ticket;
+    PasswordTask task = _task(*c, [given_up, ticket] { given_up(ticket); });
+    const bool queued = _work.verify(std::move(task), a.secret, exists ? account->password_record : _dummy_record,
+                                     [this, a, user_key, exists, found](bool matched) {
         const bool ok = matched && exists;
-        _guesses.settle(account_ticket, !ok, _now());
-        _continue(id, [&](Conn& conn) {
+        _guesses.settle(a.account_ticket, !ok, _now());
+        if (!ok) _give_back_login(a.address, user_key);
+        _continue(a.id, [&](Conn& conn) {
             if (!ok) return _login_failed(conn, exists ? text("online_wrong_password") : "Unknown user ID.");
-            _complete_login(conn, found, stealth);
+            _complete_login(conn, found, a.stealth);
         });
     });
     if (!queued) {
-        _guesses.settle(account_ticket, false, now);
+        given_up(a.account_ticket);
         c->auth_pending = false;
-        _send(c->id, OnlineMsgType::LOGIN_FAIL, Json{{"reason", BUSY}});
+        _login_refused(*c, BUSY);
     }
 }
 
@@ -579,23 +654,35 @@ void BattleServerCore::_handle_change_password(Conn& c, const Payload& p) {
     if (!old_secret) return _error(c.id, text("online_wrong_password"));
     if (!new_secret || !PasswordHasher::long_enough(payload_text(p, "new_password"), hashed))
         return _error(c.id, "New password must be at least 4 characters");
+    const std::string refusal = _take_change_allowance(c);
+    if (!refusal.empty()) return _error(c.id, refusal);
     const std::string user = c.user_id;
     const std::string fresh = *new_secret;
-    _verify_own_password(c, *old_secret, account->password_record, [this, user, fresh](Conn& conn, bool ok) {
-        if (!ok) return _error(conn.id, text("online_wrong_password"));
+    // A change that is not made gives back what it took: wrong passwords are the guess
+    // throttle's to count.
+    const auto give_back = [this, user_key = account_key(fold_case(c.user_id)), address = address_key(c.address)] {
+        _account_password_changes.give_back(user_key, _now());
+        _address_logins.give_back(address, _now());
+    };
+    _verify_own_password(c, *old_secret, account->password_record, [this, user, fresh, give_back](Conn& conn, bool ok) {
+        if (!ok) {
+            give_back();
+            return _error(conn.id, text("online_wrong_password"));
+        }
         conn.auth_pending = true;
         const ConnectionId id = conn.id;
-        const bool again = _work.make_record(fresh, _limits.hash_iterations, [this, id, user](std::string record) {
+        const bool again = _work.make_record(_task(conn, give_back), fresh, _limits.hash_iterations, [this, id, user](std::string record) {
             _continue(id, [&](Conn& done) {
                 _accounts.set_password_record(user, record);
                 _send(done.id, OnlineMsgType::CHANGE_PASSWORD_OK);
             });
         });
         if (!again) {
+            give_back();
             conn.auth_pending = false;
             _error(conn.id, BUSY);
         }
-    });
+    }, give_back);
 }
 
 void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
@@ -619,20 +706,37 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
 }
 
 void BattleServerCore::_verify_own_password(Conn& c, std::string secret, std::string record,
-                                            std::function<void(Conn&, bool)> rest) {
+                                            std::function<void(Conn&, bool)> rest, std::function<void()> given_up) {
+    const auto give_up = [given_up] {
+        if (given_up) given_up();
+    };
     const GuessThrottle::Ticket t = _guesses.admit("account:" + fold_case(c.user_id), _guessers(c, "login"), _now());
-    if (!t.admitted) return _error(c.id, TOO_MANY_WRONG_PASSWORDS);
+    if (!t.admitted) {
+        give_up();
+        // Held only behind the right passwords of others at the address being checked: not
+        // a wrong password, and asked again in a moment.
+        if (t.held) return _error(c.id, "Too many password checks from your address just now; please try again in 1 s.");
+        return _error(c.id, TOO_MANY_WRONG_PASSWORDS);
+    }
     c.auth_pending = true;
     const ConnectionId id = c.id;
     _later(t.due_ms, id, [this, id, ticket = t.id, secret = std::move(secret), record = std::move(record),
-                          rest = std::move(rest)](Conn* conn) {
-        if (!conn) return _guesses.settle(ticket, false, _now());
-        const bool queued = _work.verify(secret, record, [this, id, ticket, rest](bool ok) {
+                          rest = std::move(rest), give_up](Conn* conn) {
+        if (!conn) {
+            _guesses.settle(ticket, false, _now());
+            return give_up();
+        }
+        PasswordTask task = _task(*conn, [this, ticket, give_up] {
+            _guesses.settle(ticket, false, _now());
+            give_up();
+        });
+        const bool queued = _work.verify(std::move(task), secret, record, [this, id, ticket, rest](bool ok) {
             _guesses.settle(ticket, !ok, _now());
             _continue(id, [&](Conn& done) { rest(done, ok); });
         });
         if (!queued) {
             _guesses.settle(ticket, false, _now());
+            give_up();
             conn->auth_pending = false;
             _error(id, BUSY);
         }
@@ -979,6 +1083,9 @@ void BattleServerCore::tick() {
         _last_sweep_ms = now;
         _guesses.forget_quiet(now);
         _changes.forget_rested(now);
+        _account_logins.forget_rested(now);
+        _account_password_changes.forget_rested(now);
+        _address_logins.forget_rested(now);
         std::vector<ConnectionId> stale;
         for (const auto& [id, c] : _conns) {
             if (c.closing) continue;

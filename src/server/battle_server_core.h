@@ -13,6 +13,7 @@
 #include "server/lobby_broadcast.h"
 #include "server/loop_stall_meter.h"
 #include "server/matchmaking_queue.h"
+#include "server/password_allowance.h"
 #include "server/password_work.h"
 #include "server/registration_gate.h"
 #include "server/room_table.h"
@@ -43,6 +44,9 @@ public:
     // Closes the connection once what was queued has been written. The socket layer
     // reports the end with connection_closed() later, never from inside this call.
     virtual void close(ConnectionId id) = 0;
+    // The connection's login was refused and nothing of it is pending: it is where it was
+    // before it sent one, and gives way to newcomers like a connection that never did.
+    virtual void login_refused(ConnectionId) {}
 };
 
 // The battle server: connections and sessions, accounts, the lobby, friends and random
@@ -117,6 +121,8 @@ private:
         int failed_logins = 0;
         bool closing = false;
         bool auth_pending = false;  // a password is being checked or hashed for it
+        // Counts the connection's password requests: work for an older one is not wanted.
+        std::uint64_t auth_serial = 0;
         bool logged_in = false;
         std::string user_id;
         std::string name;
@@ -133,7 +139,18 @@ private:
     // `held_since`: when a login held back by the tries of others at its address was first
     // asked (-1: it is new).
     void _handle_login(Conn& c, const Payload& p, std::int64_t held_since = -1);
+    // A failed try: counted against the connection, which is closed after a few.
     void _login_failed(Conn& c, const std::string& reason);
+    // A refusal that says nothing of the password (busy, held, over an allowance).
+    void _login_refused(Conn& c, const std::string& reason);
+    // Password work for the connection's current request, served in turn with other
+    // addresses' and dropped unrun when the connection or the request is gone by then.
+    PasswordTask _task(Conn& c, std::function<void()> dropped);
+    // The allowances of successful logins and password changes: a refusal text with the
+    // time to wait, or empty when one was taken for the account and the address.
+    std::string _take_login_allowance(const Conn& c, const std::string& user_key);
+    std::string _take_change_allowance(const Conn& c);
+    void _give_back_login(const std::string& address, const std::string& user_key);
     void _complete_login(Conn& c, const std::string& user_id, bool stealth);
     // Runs the rest of a request once its password work is done, when the connection is
     // still there; a failure becomes an ERROR as in line_received().
@@ -144,9 +161,19 @@ private:
     void _run_due();
     // The keys under which this connection's guesses of one kind of secret are counted.
     std::vector<std::string> _guessers(const Conn& c, std::string_view kind) const;
-    void _check_login(ConnectionId id, std::uint64_t server_ticket, std::uint64_t account_ticket,
-                      const std::string& server_password, const std::string& user_id, const std::string& secret,
-                      bool stealth);
+    struct LoginTry {
+        ConnectionId id = 0;
+        std::string address;
+        std::uint64_t server_ticket = 0;
+        std::uint64_t account_ticket = 0;
+        std::string server_password;
+        std::string user_id;
+        // Empty for a password that was no digest: a failed try, not hashed, and nothing
+        // taken of the allowances.
+        std::string secret;
+        bool stealth = false;
+    };
+    void _check_login(const LoginTry& t);
     void _handle_register(Conn& c, const Payload& p);
     ChatDesk::Speaker _speaker(const Conn& c);
     void chat_send(ConnectionId id, const std::string& bytes) override;
@@ -163,7 +190,9 @@ private:
     void _handle_delete_account(Conn& c, const Payload& p);
     // Checks a session's own account password (to change it, to delete the account), counted
     // and slowed as a login's guesses are; `rest` then runs as in _continue().
-    void _verify_own_password(Conn& c, std::string secret, std::string record, std::function<void(Conn&, bool)> rest);
+    // `given_up` runs instead when the password is not checked (refused, held, busy, gone).
+    void _verify_own_password(Conn& c, std::string secret, std::string record, std::function<void(Conn&, bool)> rest,
+                              std::function<void()> given_up = {});
     void _handle_friend_add(Conn& c, const Payload& p);
     void _handle_friend_remove(Conn& c, const Payload& p);
     void _handle_room_create(Conn& c, const Payload& p);
@@ -243,6 +272,9 @@ private:
     LobbyBroadcast _room_lists;
     FriendUpdates _friend_updates;
     ChangeAllowance _changes;
+    PasswordAllowance _account_logins;
+    PasswordAllowance _account_password_changes;
+    PasswordAllowance _address_logins;  // logins and password changes
     std::int64_t _last_sweep_ms = 0;
     RoomTable _rooms;
     ChatDesk _chat;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -12,6 +14,8 @@ constexpr double DAY_SECONDS = 86400.0;
 constexpr std::int64_t GATE_SWEEP_MS = 60'000;
 // Beyond this many addresses in memory, full budgets are forgotten at once.
 constexpr std::size_t MAX_TRACKED_ADDRESSES = 4096;
+// An address that has had no registration admitted for this long may take from the reserve.
+constexpr std::int64_t RESERVE_REST_MS = 10'000;
 
 bool known_address(const std::string& address) { return !address.empty() && address.front() != '#'; }
 
@@ -23,6 +27,7 @@ RegistrationGate::RegistrationGate(const ServerLimits& limits, AccountStore& acc
       _address_rate(limits.address_registrations_per_second),
       _address_burst(limits.address_registration_burst),
       _daily_cap(limits.max_accounts_per_address_per_day),
+      _reserve(std::clamp(limits.registration_reserve, 0.0, std::max(0.0, limits.registration_burst - 1.0))),
       _accounts(accounts),
       _total(_rate, _burst) {}
 
@@ -38,7 +43,12 @@ RegistrationGate::Verdict RegistrationGate::admit(const std::string& address, st
         _accounts.registrations_since(address_key(address), wall_seconds - DAY_SECONDS) + a.pending >= _daily_cap)
         return Verdict::DAILY_CAP;
     if (a.budget.level(now_ms) < 1.0) return Verdict::ADDRESS_BUSY;
-    if (_total.level(now_ms) < 1.0) return Verdict::SERVER_BUSY;
+    // An address that has registered lately takes only what is above the reserve: a few
+    // addresses registering without a pause cannot empty it. Its own budget does not tell,
+    // since refusals for a busy server leave it full.
+    const bool rested = now_ms - a.admitted_ms >= RESERVE_REST_MS;
+    if (_total.level(now_ms) < 1.0 + (rested ? 0.0 : _reserve)) return Verdict::SERVER_BUSY;
+    a.admitted_ms = now_ms;
     a.budget.charge(1.0, now_ms);
     _total.charge(1.0, now_ms);
     ++a.pending;
@@ -64,7 +74,7 @@ void RegistrationGate::_sweep(std::int64_t now_ms, double wall_seconds) {
     // A budget that has filled up again is the same as a new one.
     for (auto it = _addresses.begin(); it != _addresses.end();) {
         Address& a = it->second;
-        if (a.pending == 0 && a.budget.level(now_ms) >= _address_burst)
+        if (a.pending == 0 && a.budget.level(now_ms) >= _address_burst && now_ms - a.admitted_ms >= RESERVE_REST_MS)
             it = _addresses.erase(it);
         else
             ++it;

@@ -5,16 +5,19 @@
 #include "server/server_config.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 namespace korvane {
 
-// Who may register a new account now. Each registration costs a slow hash on the server's
-// thread and a row in the account file, so there are three bounds: a rate in all, a smaller
-// rate per address (an IPv6 client arrives as its /64), so that one address flooding leaves
-// the others most of the total, and a cap of accounts per address in any 24 hours, counted
+// Who may register a new account now. Each registration costs a slow hash and a row in the
+// account file, so there are three bounds: a rate in all, a smaller rate per address (an
+// IPv6 client arrives as its /64), so that one address flooding leaves the others most of
+// the total, with a reserve of the total that only an address which has not registered in
+// the last few seconds may take, so that a few flooding addresses together still leave a
+// newcomer its account; and a cap of accounts per address in any 24 hours, counted
 // in the account file so that it holds across restarts. An address that is not known (empty
 // or "#..." from the socket layer) has no cap. One thread only (the server's).
 class RegistrationGate {
@@ -42,6 +45,7 @@ private:
     struct Address {
         RateBudget budget;
         int pending = 0;  // admitted, not yet answered
+        std::int64_t admitted_ms = std::numeric_limits<std::int64_t>::min() / 2;  // the latest admission
     };
     void _sweep(std::int64_t now_ms, double wall_seconds);
 
@@ -50,6 +54,7 @@ private:
     double _address_rate;
     double _address_burst;
     int _daily_cap;
+    double _reserve;
     AccountStore& _accounts;
     RateBudget _total;
     std::unordered_map<std::string, Address> _addresses;

@@ -65,6 +65,22 @@ struct ServerLimits {
     // Accounts one address may make in any 24 hours: a club of 30 behind one router all
     // get theirs, with room for mistakes; a script at one address does not fill the file.
     int max_accounts_per_address_per_day = 50;
+    // Of the registrations' burst, what is kept for addresses that have made no account in
+    // the last 10 s: a few addresses registering without a pause take the rest and
+    // the refill beyond it, never this, so a person at an address of its own gets in.
+    double registration_reserve = 10.0;
+    // Successful logins, and password changes, per minute with a burst. A login or a change
+    // costs a slow hash whether or not it is a guess, and the guess throttle counts only the
+    // wrong ones: these bound the right ones. An account: a person logs in a few times a
+    // minute and changes its password more rarely. An address (an IPv6 client: its /64),
+    // logins and changes together: a club of 30 behind one router all log in at once and
+    // once more within the minute.
+    double account_logins_per_minute = 6.0;
+    double account_login_burst = 3.0;
+    double account_password_changes_per_minute = 2.0;
+    double account_password_change_burst = 3.0;
+    double address_logins_per_minute = 60.0;
+    double address_login_burst = 40.0;
     int lobby_flush_ms = 1000;  // lobby and room list changes go out at most this often
     // Work caused for others. Each receiver gets the lobby state and the room list at most
     // once per lobby_flush_ms, and a large one no faster than this many bytes per second.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -52,6 +53,10 @@ std::string server_usage() {
            "                             until then it gives way to newcomers when full (default 5000)\n"
            "  --connections-per-second-per-address N  new connections per second of one address, with\n"
            "                             a burst of four times as many (default 10; 0: no limit)\n"
+           "  --address-logins-per-minute N   successful logins and password changes of one address\n"
+           "                             per minute, with a burst of two thirds of it (default 60)\n"
+           "  --account-logins-per-minute N   successful logins of one account per minute, with a\n"
+           "                             burst of half of it (default 6)\n"
            "  --help                     this text\n";
 }
 
@@ -103,6 +108,14 @@ ServerOptionsResult parse_server_options(const std::vector<std::string>& args, c
         {"--connections-per-second-per-address", {0, 1'000'000, [&](long long v) {
              l.connections_per_second_per_address = static_cast<double>(v);
              l.connection_burst_per_address = static_cast<double>(v) * 4;
+         }}},
+        {"--address-logins-per-minute", {1, 1'000'000, [&](long long v) {
+             l.address_logins_per_minute = static_cast<double>(v);
+             l.address_login_burst = std::max(1.0, std::floor(static_cast<double>(v) * 2 / 3));
+         }}},
+        {"--account-logins-per-minute", {1, 1'000'000, [&](long long v) {
+             l.account_logins_per_minute = static_cast<double>(v);
+             l.account_login_burst = std::max(1.0, std::floor(static_cast<double>(v) / 2));
          }}},
         {"--max-held-mib", {1, 65536, [&](long long v) {
              l.max_held_bytes = static_cast<std::size_t>(v) * 1024u * 1024u;

@@ -411,14 +411,15 @@ TEST(ServerProcessLimits, a_connection_beyond_the_limit_is_refused_and_the_other
     ServerProcess server(QStringLiteral(KORVANE_BATTLE_SERVER_PATH), dir.file("server-data"),
                          {"--max-connections-per-address", "2"});
     ASSERT_TRUE(server.start()) << server.output().toStdString();
+    ASSERT_TRUE(register_user(server.port(), "alice", "alice-pw", "Alice").ok);
+    ASSERT_TRUE(register_user(server.port(), "bob", "bob-pw", "Bob").ok);
     RawClient first(server.port());
     RawClient second(server.port());
     ASSERT_TRUE(first.connected() && second.connected());
-    // Both have tried to log in, so neither gives way to a newcomer.
-    for (RawClient* c : {&first, &second}) {
-        c->write(OnlinePacket::build_login("nobody", "nobody", "password"));
-        EXPECT_TRUE(c->wait_for("LOGIN_FAIL"));
-    }
+    // Both are logged in, so neither gives way to a newcomer.
+    first.write(OnlinePacket::build_login("alice", "alice", "alice-pw"));
+    second.write(OnlinePacket::build_login("bob", "bob", "bob-pw"));
+    for (RawClient* c : {&first, &second}) EXPECT_TRUE(c->wait_for("LOGIN_OK"));
     RawClient third(server.port());
     EXPECT_TRUE(third.wait_for("ERROR"));
     ASSERT_FALSE(third.packets.empty());

@@ -502,6 +502,7 @@ TEST_F(TransportTest, when_full_the_oldest_connection_without_a_login_gives_way_
     struct Entry {
         QString from;
         const char* user;  // nullptr: it never logs in
+        bool wrong_password = false;  // its login is refused
     };
     struct Case {
         const char* name;
@@ -520,6 +521,10 @@ TEST_F(TransportTest, when_full_the_oldest_connection_without_a_login_gives_way_
          {{"127.0.0.3", nullptr}, {"127.0.0.2", "alice"}, {"127.0.0.2", nullptr}, {"127.0.0.2", nullptr}}, "127.0.0.2",
          {false, false, true, false}, true},
         {"everybody is logged in", 2, 32, {{"127.0.0.2", "alice"}, {"127.0.0.3", "bob"}}, "127.0.0.5", {false, false}, false},
+        // A refused login leaves the connection as if it had sent none.
+        {"a login was refused", 2, 32, {{"127.0.0.2", "alice"}, {"127.0.0.3", "bob", true}}, "127.0.0.5", {false, true}, true},
+        {"a login was refused at the newcomer's address", 100, 2, {{"127.0.0.2", "alice"}, {"127.0.0.2", "bob", true}},
+         "127.0.0.2", {false, true}, true},
     };
     for (const char* name : {"alice", "bob", "carol"}) add_account(name);
     for (const Case& c : cases) {
@@ -532,7 +537,12 @@ TEST_F(TransportTest, when_full_the_oldest_connection_without_a_login_gives_way_
         for (const Entry& e : c.before) {
             before.push_back(std::make_unique<Peer>(port(), e.from));
             ASSERT_TRUE(wait_until([&] { return server->core().connection_count() == before.size(); }));
-            if (e.user) log_in(*before.back(), e.user);
+            if (e.user && e.wrong_password) {
+                before.back()->write(OnlinePacket::build_login(e.user, e.user, "wrong"));
+                ASSERT_TRUE(before.back()->wait_for("LOGIN_FAIL"));
+            } else if (e.user) {
+                log_in(*before.back(), e.user);
+            }
         }
         Peer newcomer(port(), c.newcomer_from);
         newcomer.write(OnlinePacket::build_login("carol", "carol", PASSWORD));
@@ -569,7 +579,8 @@ TEST_F(TransportTest, a_connection_without_a_login_or_registration_is_closed_aft
     } cases[] = {
         {"silent", "", nullptr, true},
         {"only pings", OnlinePacket::build("PING"), "PONG", true},
-        {"a failed login", OnlinePacket::build_login("alice", "alice", "wrong"), "LOGIN_FAIL", false},
+        // Refused, it is where it was before it sent the login, and its time runs from there.
+        {"a failed login", OnlinePacket::build_login("alice", "alice", "wrong"), "LOGIN_FAIL", true},
         {"logged in", OnlinePacket::build_login("alice", "alice", PASSWORD), "LOGIN_OK", false},
     };
     std::vector<std::unique_ptr<Peer>> peers;

@@ -48,6 +48,29 @@ TEST_F(RegistrationGateTest, one_address_flooding_leaves_the_total_to_the_others
     EXPECT_GE(flood_admitted, static_cast<int>(limits.address_registration_burst + limits.address_registrations_per_second * 10) - 1);
 }
 
+TEST_F(RegistrationGateTest, a_few_flooding_addresses_leave_the_reserve_to_addresses_that_have_not_registered_lately) {
+    RegistrationGate gate(limits, store);
+    // 8 addresses try every 10 ms for 40 s, together more than the total; a person tries
+    // once every 2 s, each time from an address it has not used before.
+    int flood_admitted = 0;
+    int person_admitted = 0;
+    int person_tries = 0;
+    for (std::int64_t ms = 1000; ms <= 41000; ms += 10) {
+        for (int a = 1; a <= 8; ++a) flood_admitted += gate.admit("127.0.1." + std::to_string(a), ms, WALL) == Verdict::ADMITTED;
+        if (ms % 2000 == 0) {
+            ++person_tries;
+            person_admitted += gate.admit("127.0.2." + std::to_string(person_tries), ms, WALL) == Verdict::ADMITTED;
+        }
+    }
+    EXPECT_EQ(person_admitted, person_tries);
+    // The flooders get what is above the reserve and the refill, and the total holds.
+    const double most = limits.registration_burst - limits.registration_reserve + limits.registrations_per_second * 40;
+    EXPECT_LE(flood_admitted + person_admitted, static_cast<int>(limits.registration_burst + limits.registrations_per_second * 40) + 1);
+    EXPECT_LE(flood_admitted, static_cast<int>(most) + 1);
+    // What the person took came out of the refill: the flooders lost that and no more.
+    EXPECT_GE(flood_admitted, static_cast<int>(most) - person_tries - 2);
+}
+
 TEST_F(RegistrationGateTest, refusals_of_one_budget_do_not_charge_the_other) {
     struct Case {
         const char* name;
@@ -57,6 +80,7 @@ TEST_F(RegistrationGateTest, refusals_of_one_budget_do_not_charge_the_other) {
     ServerLimits small = limits;
     small.registration_burst = 3;
     small.address_registration_burst = 2;
+    small.registration_reserve = 0;
     const std::vector<Case> cases = {
         {"an address past its burst is refused on its own",
          {"127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.2"},

@@ -32,6 +32,7 @@ public:
         bytes_sent[id] += bytes.size();
     }
     void close(ConnectionId id) override { closed.insert(id); }
+    void login_refused(ConnectionId id) override { refused_logins.insert(id); }
 
     // The packets of one connection since the last take, which forgets them.
     std::vector<ReceivedPacket> take(ConnectionId id) {
@@ -54,28 +55,43 @@ public:
     std::map<ConnectionId, std::vector<ReceivedPacket>> sent;
     std::map<ConnectionId, std::size_t> bytes_sent;  // in all, whatever was taken
     std::set<ConnectionId> closed;
+    std::set<ConnectionId> refused_logins;  // told that their login was refused
 };
 
-// Keeps the password work until the test runs it, as the worker threads would answer later;
+// Keeps the password work until the test runs it, as the worker threads would answer later,
+// and asks whether it is still wanted when it runs, as they do before they start it;
 // refuses new work beyond `capacity`.
 class DeferredPasswordWork : public PasswordWork {
 public:
-    bool verify(std::string secret, std::string record, std::function<void(bool)> done) override {
+    bool verify(PasswordTask task, std::string secret, std::string record, std::function<void(bool)> done) override {
         if (jobs.size() >= capacity) return false;
-        jobs.push_back([=] { done(PasswordHasher::verify(secret, record)); });
+        queues.push_back(task.queue);
+        jobs.push_back([=, this] {
+            if (task.wanted && !task.wanted()) return task.dropped ? task.dropped() : void();
+            ++hashed;
+            done(PasswordHasher::verify(secret, record));
+        });
         return true;
     }
-    bool make_record(std::string secret, int iterations, std::function<void(std::string)> done) override {
+    bool make_record(PasswordTask task, std::string secret, int iterations, std::function<void(std::string)> done) override {
         if (jobs.size() >= capacity) return false;
-        jobs.push_back([=] { done(PasswordHasher::make_record(secret, iterations)); });
+        queues.push_back(task.queue);
+        jobs.push_back([=, this] {
+            if (task.wanted && !task.wanted()) return task.dropped ? task.dropped() : void();
+            ++hashed;
+            done(PasswordHasher::make_record(secret, iterations));
+        });
         return true;
     }
     void run_all() {
         auto pending = std::move(jobs);
         jobs.clear();
+        queues.clear();
         for (auto& job : pending) job();
     }
     std::vector<std::function<void()>> jobs;
+    std::vector<std::string> queues;  // the queue each job was asked for in
+    int hashed = 0;                   // jobs that were run, not dropped
     std::size_t capacity = 2;
 };
 
@@ -83,9 +99,12 @@ public:
 // use the fewest iterations, so registrations cost nothing.
 class ServerCoreTest : public testing::Test {
 protected:
+    // Logins are not limited either: tests of other things log one account in many times.
     static ServerLimits fast_limits() {
         ServerLimits l;
         l.hash_iterations = 1000;
+        l.account_logins_per_minute = l.account_login_burst = 1e6;
+        l.address_logins_per_minute = l.address_login_burst = 1e6;
         return l;
     }
 

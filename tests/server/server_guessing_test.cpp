@@ -272,9 +272,9 @@ TEST_F(GuessingTest, guesses_of_a_sessions_own_password_count_as_login_guesses) 
 // Keeps the records the core asks to check, and checks them when the test says so.
 class RecordingWork : public DeferredPasswordWork {
 public:
-    bool verify(std::string secret, std::string record, std::function<void(bool)> done) override {
+    bool verify(PasswordTask task, std::string secret, std::string record, std::function<void(bool)> done) override {
         records.push_back(record);
-        return DeferredPasswordWork::verify(std::move(secret), std::move(record), std::move(done));
+        return DeferredPasswordWork::verify(std::move(task), std::move(secret), std::move(record), std::move(done));
     }
     std::vector<std::string> records;
 };
