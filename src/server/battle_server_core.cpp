@@ -878,7 +878,7 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
 void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
     const std::uint64_t room = p.room_id ? _rooms.find(*p.room_id) : 0;
     if (!room) return _error(c.id, "Room not found.");
-    if (_rooms.room_of(c.id) == room) return _rooms.update(room);
+    if (_rooms.room_of(c.id) == room) return _rooms.update(room, c.id);
     const bool spectator = payload_int32(p.payload, "role", 0) == static_cast<int>(PlayerRole::SPECTATOR);
     if (!_rooms.has_password(room)) return _join_room(c, room, spectator);
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
@@ -896,7 +896,7 @@ void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
         _guesses.settle(ticket, !ok, _now());
         conn->auth_pending = false;
         if (!ok) return _error(conn->id, text("online_wrong_password"));
-        if (_rooms.room_of(conn->id) == room) return _rooms.update(room);
+        if (_rooms.room_of(conn->id) == room) return _rooms.update(room, conn->id);
         _join_room(*conn, room, spectator);
     });
 }
