@@ -114,8 +114,8 @@ private:
         bool seated = false;
         bool ready = false;
         std::uint64_t seat_seq = 0;
-        std::string settings;           // the last PLAYER_SETTINGS packet that went out
-        std::uint64_t settings_serial = 0;  // when it did; 0 for none
+        std::string settings;               // its PLAYER_SETTINGS packet as the others get it
+        std::uint64_t settings_serial = 0;  // when it was made; 0 for none
         // The latest that came within the settings interval of the one before.
         std::optional<OnlinePayload> waiting_settings;
         std::uint64_t joined_serial = 0;  // the settings serial when it entered
@@ -170,7 +170,7 @@ private:
     std::uint64_t _settings_serial = 0;
     std::unordered_map<ConnectionId, SettingsPace> _paces;
     std::set<std::uint64_t> _settings_due;  // rooms with settings waiting or owed
-    std::uint64_t _settings_turn = 0;       // the room served last when bytes ran out
+    std::uint64_t _settings_turn = 0;       // the room served last: the next tick begins after it
     std::int64_t _last_pace_sweep_ms = 0;
 };
 
