@@ -44,6 +44,12 @@
 //               began, then its solve and FINISH {"time_ms": 1} in one write, against a
 //               fair player who turns live over a line that stands 300 ms twice and
 //               finishes in 4.5 s; prints who won and the times credited
+//   settings    two rooms of 24 members (8 seats asked for, the rest joining as players and
+//               then as spectators), one address each; every member sends 16 KiB
+//               PLAYER_SETTINGS 40 times a second for 20 s; before it, one member leaves
+//               and joins again, and what it is sent at once is measured
+//   roomchurn   a room of 12 members who sent 16 KiB settings; 30 accounts on 3 addresses
+//               join it and leave it again every 50 ms for 30 s
 // Only loopback traffic. Every loop is bounded in count and time, and each scenario has a
 // time guard that ends the whole program.
 //
@@ -1077,6 +1083,322 @@ int roomlists() {
     return 0;
 }
 
+// ---- 8 settings, 9 roomchurn
+
+// PLAYER_SETTINGS whose packet, as the server sends it on, is just under 16 KiB; `serial`
+// makes each one differ from the last.
+std::string big_settings(const std::string& room_id, int serial) {
+    PlayerSettings s;
+    s.player_name = "x";
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%06X", serial & 0xFFFFFF);
+    s.cube_colors["U"] = colour;
+    for (int size = 2; size <= 7; ++size) {
+        KeyMap map;
+        for (int k = 0; k < 162; ++k) map["Key" + std::to_string(k)] = "R2'";
+        s.key_maps_by_size.insert_or_assign(size, std::move(map));
+    }
+    return OnlinePacket::build("PLAYER_SETTINGS", s.to_payload(), room_id);
+}
+
+// Members of rooms, each read on the thread of its room, which can send each member's
+// settings at a rate. Counts what every member was sent.
+class RoomCrowd {
+public:
+    struct Room {
+        std::string id;
+        std::vector<std::unique_ptr<Conn>> members;
+    };
+    explicit RoomCrowd(std::vector<Room> rooms) : _rooms(std::move(rooms)) {
+        for (Room& r : _rooms)
+            for (auto& m : r.members) _members.push_back(m.get());
+        _bytes = std::vector<std::atomic<long long>>(_members.size());
+        for (auto& b : _bytes) b = 0;
+        for (std::size_t r = 0; r < _rooms.size(); ++r) _threads.emplace_back([this, r] { _run(r); });
+    }
+    ~RoomCrowd() { stop(); }
+    void stop() {
+        _stop = true;
+        for (auto& t : _threads)
+            if (t.joinable()) t.join();
+    }
+    // Settings sent per second by each member; 0: none.
+    void send_settings(double per_second) { _per_second = per_second; }
+    long long bytes() const {
+        long long n = 0;
+        for (const auto& b : _bytes) n += b;
+        return n;
+    }
+    std::size_t size() const { return _members.size(); }
+    int closed() const {
+        int n = 0;
+        for (const Conn* c : _members) n += c->closed;
+        return n;
+    }
+    long long settings_sent() const { return _sent; }
+
+private:
+    void _run(std::size_t r) {
+        Room& room = _rooms[r];
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < r; ++i) first += _rooms[i].members.size();
+        const std::string ping = OnlinePacket::build("PING");
+        auto next_ping = Steady::now() + 20s;
+        std::vector<Steady::time_point> next(room.members.size(), Steady::now());
+        const auto end = Steady::now() + 20min;
+        // Made beforehand, so that making them costs this program nothing while it measures.
+        std::vector<std::string> variants;
+        for (int v = 1; v <= 64; ++v) variants.push_back(big_settings(room.id, v));
+        std::size_t serial = 0;
+        char buf[65536];
+        std::vector<pollfd> p;
+        while (!_stop && Steady::now() < end) {
+            const auto now = Steady::now();
+            const double rate = _per_second;
+            for (std::size_t i = 0; i < room.members.size(); ++i) {
+                Conn& c = *room.members[i];
+                if (c.closed) continue;
+                if (rate > 0 && now >= next[i]) {
+                    next[i] = std::max(next[i] + std::chrono::microseconds(static_cast<long long>(1e6 / rate)), now - 1s);
+                    // What the server does not take waits here, up to a few packets.
+                    if (c.out.size() < 64 * 1024) {
+                        c.write(variants[++serial % variants.size()]);
+                        ++_sent;
+                    }
+                }
+                if (now >= next_ping) c.write(ping);
+                c.flush();
+            }
+            if (now >= next_ping) next_ping += 20s;
+            p.clear();
+            for (const auto& c : room.members) p.push_back(pollfd{c->closed ? -1 : c->fd, POLLIN, 0});
+            if (::poll(p.data(), p.size(), 5) <= 0) continue;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                if (!p[i].revents) continue;
+                Conn& c = *room.members[i];
+                for (int k = 0; k < 16; ++k) {
+                    const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                    if (n <= 0) {
+                        c.closed = true;
+                        break;
+                    }
+                    _bytes[first + i] += n;
+                }
+            }
+        }
+    }
+    std::vector<Room> _rooms;
+    std::vector<Conn*> _members;
+    std::vector<std::atomic<long long>> _bytes;
+    std::vector<std::thread> _threads;
+    std::atomic<bool> _stop{false};
+    std::atomic<double> _per_second{0.0};
+    std::atomic<long long> _sent{0};
+};
+
+// The first of `conns` makes a room of `seats` (the most a room may have when the server
+// refuses that many); the next `players` join as players, the rest as spectators, each until
+// the server answers. Returns the room's id and fills `joined` with those let in (in order).
+std::string gather_room(std::vector<std::unique_ptr<Conn>>& conns, int seats, int players,
+                        std::vector<std::unique_ptr<Conn>>& joined, std::map<std::string, int>& refusals) {
+    Conn& host = *conns[0];
+    std::string id;
+    for (const int n : {seats, static_cast<int>(ONLINE_MAX_ROOM_PLAYERS)}) {
+        host.write(OnlinePacket::build_room_create("crowd", std::nullopt, n, 3));
+        const auto answer = host.wait_for("ROOM_UPDATE", 3s);
+        if (answer && answer->room_id) {
+            id = *answer->room_id;
+            std::printf("  setup: a room of %d seats made%s\n", n, n == seats ? "" : " (the seats asked for were refused)");
+            break;
+        }
+    }
+    if (id.empty()) return id;
+    joined.push_back(std::move(conns[0]));
+    for (std::size_t i = 1; i < conns.size(); ++i) {
+        Conn& c = *conns[i];
+        const PlayerRole role = static_cast<int>(i) < players ? PlayerRole::PLAYER : PlayerRole::SPECTATOR;
+        c.write(OnlinePacket::build_room_join(id, std::nullopt, role));
+        std::optional<ReceivedPacket> answer;
+        const auto end = Steady::now() + 3s;
+        while (!answer && Steady::now() < end && !c.closed)
+            for (ReceivedPacket& p : c.read(10))
+                if ((p.type == "ROOM_UPDATE" && p.room_id == id) || p.type == "ERROR") {
+                    answer = std::move(p);
+                    break;
+                }
+        if (answer && answer->type == "ROOM_UPDATE") joined.push_back(std::move(conns[i]));
+        else ++refusals[answer ? payload_text(answer->payload, "message") : "no answer"];
+    }
+    return id;
+}
+
+// What a member that leaves and joins again is sent in the first 200 ms and 3 s after it is
+// let in, and how long it waited for that.
+std::string rejoin_probe(Conn& c, const std::string& id) {
+    c.write(OnlinePacket::build("ROOM_LEAVE", std::nullopt, id));
+    const auto left = Steady::now() + 1500ms;
+    while (Steady::now() < left) c.read(10);
+    c.write(OnlinePacket::build_room_join(id, std::nullopt, PlayerRole::SPECTATOR));
+    const auto asked = Steady::now();
+    // Counted from the ask: while it waits it is in no room and is sent next to nothing.
+    const std::size_t before = c.bytes_in;
+    std::optional<Steady::time_point> in;
+    int settings = 0;
+    std::size_t at_200 = 0;
+    while (!c.closed && ms_since(asked) < 10000 && (!in || ms_since(*in) < 3000)) {
+        for (const ReceivedPacket& p : c.read(5)) {
+            if (!in && p.type == "ROOM_UPDATE" && p.room_id == id) in = Steady::now();
+            settings += in && p.type == "PLAYER_SETTINGS";
+        }
+        if (in && ms_since(*in) <= 200) at_200 = c.bytes_in - before;
+    }
+    if (!in) return "a member joining again was not let in within 10 s";
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "a member joining again was let in after %.0f ms: %.1f KiB in its first 200 ms, %.1f KiB (%d settings) in 3 s",
+                  std::chrono::duration<double, std::milli>(*in - asked).count(), at_200 / 1024.0,
+                  (c.bytes_in - before) / 1024.0, settings);
+    return text;
+}
+
+int settings_flood() {
+    const int members = std::max(3, scaled(24));
+    const int during = seconds_of(20);
+    const int after = seconds_of(5);
+    Scene scene("settings");
+    const auto names_a = numbered("roomA", members);
+    const auto names_b = numbered("roomB", members);
+    std::vector<std::string> names = names_a;
+    names.insert(names.end(), names_b.begin(), names_b.end());
+    if (!scene.start(names)) return 1;
+    std::vector<RoomCrowd::Room> rooms;
+    std::string probe;
+    int index = 0;
+    for (const auto* group : {&names_a, &names_b}) {
+        const std::string address = "127.0.13." + std::to_string(++index);
+        auto conns = log_in_all(scene.port(), *group, [&](int) { return address; });
+        if (count_live(conns) != members) return 1;
+        RoomCrowd::Room room;
+        std::map<std::string, int> refusals;
+        room.id = gather_room(conns, 8, 8, room.members, refusals);
+        if (room.id.empty()) return 1;
+        std::printf("  setup: room %s from %s: %zu members let in", room.id.c_str(), address.c_str(), room.members.size());
+        for (const auto& [why, n] : refusals) std::printf("; %d refused \"%s\"", n, shown(why).c_str());
+        std::printf("\n");
+        // Everybody's settings once, then the last one in leaves and comes back.
+        for (auto& m : room.members) m->write(big_settings(room.id, 0));
+        const auto settle = Steady::now() + 2s;
+        while (Steady::now() < settle)
+            for (auto& m : room.members) m->read(1);
+        if (probe.empty()) probe = rejoin_probe(*room.members.back(), room.id);
+        rooms.push_back(std::move(room));
+    }
+    std::printf("  before the flood: %s\n", probe.c_str());
+    RoomCrowd crowd(std::move(rooms));
+    scene.start_fresh_logins();
+    scene.quiet(3);
+    const long long bytes_before = crowd.bytes();
+    crowd.send_settings(40.0);
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    const long long bytes_attack = crowd.bytes() - bytes_before;
+    const long long sent = crowd.settings_sent();
+    crowd.send_settings(0.0);
+    scene.after(after);
+    std::printf("  members %zu: sent %lld settings (%.1f MiB), were sent %.1f MiB in all (%.2f MiB/s, %.1f KiB/s each) "
+                "during the flood; closed by the server %d\n",
+                crowd.size(), sent, sent * 16.0 / 1024.0, bytes_attack / 1048576.0, bytes_attack / 1048576.0 / during,
+                bytes_attack / 1024.0 / during / static_cast<double>(crowd.size()), crowd.closed());
+    crowd.stop();
+    return 0;
+}
+
+int room_churn() {
+    const int members = std::max(3, scaled(12));
+    const int churners = std::max(3, scaled(30));
+    const int during = seconds_of(30);
+    const int after = seconds_of(5);
+    Scene scene("roomchurn");
+    const auto names = numbered("resident", members);
+    const auto churn_names = numbered("churner", churners);
+    std::vector<std::string> all = names;
+    all.insert(all.end(), churn_names.begin(), churn_names.end());
+    if (!scene.start(all)) return 1;
+    auto conns = log_in_all(scene.port(), names, [](int) { return std::string("127.0.14.1"); });
+    if (count_live(conns) != members) return 1;
+    RoomCrowd::Room room;
+    std::map<std::string, int> refusals;
+    room.id = gather_room(conns, 4, 4, room.members, refusals);
+    if (room.id.empty()) return 1;
+    for (auto& m : room.members) m->write(big_settings(room.id, 0));
+    const auto settle = Steady::now() + 2s;
+    while (Steady::now() < settle)
+        for (auto& m : room.members) m->read(1);
+    std::printf("  setup: room %s of %zu members who sent their settings; %s\n", room.id.c_str(), room.members.size(),
+                rejoin_probe(*room.members.back(), room.id).c_str());
+    auto churn = log_in_all(scene.port(), churn_names, [](int i) { return "127.0.14." + std::to_string(2 + i % 3); });
+    if (count_live(churn) != churners) return 1;
+    const std::string room_id = room.id;
+    std::vector<RoomCrowd::Room> rooms;
+    rooms.push_back(std::move(room));
+    RoomCrowd residents(std::move(rooms));
+    scene.start_fresh_logins();
+    scene.quiet(3);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long long> churn_bytes{0};
+    std::atomic<int> joins{0}, refused{0};
+    std::thread attack([&] {
+        const auto end = Steady::now() + std::chrono::seconds(during + 5);
+        auto next = Steady::now();
+        const std::size_t start_bytes = [&] {
+            std::size_t n = 0;
+            for (auto& c : churn) n += c->bytes_in;
+            return n;
+        }();
+        for (int k = 0; !stop && Steady::now() < end;) {
+            if (Steady::now() >= next) {
+                for (auto& c : churn)
+                    if (!c->closed && c->out.size() < 64 * 1024)
+                        c->write(k % 2 == 0 ? OnlinePacket::build_room_join(room_id, std::nullopt, PlayerRole::SPECTATOR)
+                                            : OnlinePacket::build("ROOM_LEAVE", std::nullopt, room_id));
+                ++k;
+                next += 25ms;
+            }
+            for (auto& c : churn) {
+                c->flush();
+                for (const ReceivedPacket& p : c->read(0)) {
+                    joins += p.type == "ROOM_UPDATE";
+                    refused += p.type == "ERROR";
+                }
+            }
+            std::this_thread::sleep_for(1ms);
+            std::size_t n = 0;
+            for (auto& c : churn) n += c->bytes_in;
+            churn_bytes = static_cast<long long>(n - start_bytes);
+        }
+    });
+    const long long residents_before = residents.bytes();
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    scene.attack_window_done();
+    const long long churned = churn_bytes;
+    const long long resident_bytes = residents.bytes() - residents_before;
+    stop = true;
+    attack.join();
+    int churn_closed = 0;
+    for (auto& c : churn) churn_closed += c->closed;
+    churn.clear();
+    scene.after(after);
+    std::printf("  churners %d: sent %.1f MiB in %d s (%.2f MiB/s), %d room updates and %d errors; closed by the server %d\n",
+                churners, churned / 1048576.0, during, churned / 1048576.0 / during, joins.load(), refused.load(), churn_closed);
+    std::printf("  residents %zu: sent %.1f MiB (%.1f KiB/s each); closed by the server %d\n", residents.size(),
+                resident_bytes / 1048576.0, resident_bytes / 1024.0 / during / static_cast<double>(residents.size()),
+                residents.closed());
+    residents.stop();
+    return 0;
+}
+
 // ---- 7 texts
 
 struct TextCase {
@@ -1661,6 +1983,7 @@ int main(int argc, char** argv) {
         {"texts", texts, 120s},           {"withheld", withheld, 120s},
         {"logins", logins, 240s},         {"logins8", logins8, 200s},       {"changes", changes, 240s},
         {"failslots", failslots, 200s},   {"regfair", regfair, 200s},
+        {"settings", settings_flood, 200s}, {"roomchurn", room_churn, 200s},
     };
     std::printf("cores %u; open-file limit of this program and its servers %ld; scale %.2f, time %.2f\n",
                 std::thread::hardware_concurrency(), files, g_scale, g_time);

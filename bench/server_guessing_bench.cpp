@@ -180,7 +180,7 @@ void run_attack(const std::string& program, const Attack& a, int seconds) {
     auto host = session(port, "127.0.6.1", "host", a.server_password);
     std::string room;
     if (host) {
-        host->send(OnlinePacket::build_room_create("Locked", std::string("sesame"), 8));
+        host->send(OnlinePacket::build_room_create("Locked", std::string("sesame"), 4));
         if (auto u = host->until(Steady::now() + std::chrono::seconds(5), [](const ReceivedPacket& p) { return p.type == "ROOM_UPDATE"; }))
             room = u->room_id.value_or("");
     }

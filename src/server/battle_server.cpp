@@ -52,6 +52,17 @@ bool large_answer(std::string_view type) {
            type == OnlineMsgType::FRIEND_REMOVE || type == OnlineMsgType::ROOM_LIST;
 }
 
+// Requests whose bytes go to every member of a room (its new state, the sender's settings,
+// the settings a joiner is owed): the core charges them to the sender's and its address's
+// budgets, and they wait while those are spent, as large answers do. Not to the budget of
+// all, which keeps friend lists from filling the thread: one room's churn must not hold up
+// everybody's lists.
+bool room_request(std::string_view type) {
+    return type == OnlineMsgType::ROOM_JOIN || type == OnlineMsgType::ROOM_LEAVE ||
+           type == OnlineMsgType::PLAYER_SETTINGS || type == OnlineMsgType::SEAT_TAKE ||
+           type == OnlineMsgType::SEAT_LEAVE || type == OnlineMsgType::READY || type == OnlineMsgType::UNREADY;
+}
+
 // Ends the connection with a reset: what still waits in the kernel for a peer that does
 // not read is thrown away at once, rather than held (with a close behind it that the peer
 // never sees) until the kernel gives up on it.
@@ -399,15 +410,17 @@ bool BattleServer::_deliver(ConnectionId id, std::optional<ReceivedPacket>& pack
     Client& client = *it->second;
     if (client.closing) return false;
     const std::int64_t now = _now();
-    if (packet && large_answer(packet->type) &&
-        (client.answer.overdrawn(now) || _address(client).answer.overdrawn(now) || _all_answers.overdrawn(now))) {
+    const bool large = packet && large_answer(packet->type);
+    const bool to_room = packet && room_request(packet->type);
+    if ((large || to_room) &&
+        (client.answer.overdrawn(now) || _address(client).answer.overdrawn(now) || (large && _all_answers.overdrawn(now)))) {
         client.waiting_packet = std::move(packet);
         _waiting.insert(id);
         return false;
     }
     if (packet && (packet->type == OnlineMsgType::LOGIN || packet->type == OnlineMsgType::REGISTER)) _announce(client, id);
     // The bytes a large answer makes are charged to the connection that asked for it.
-    _answering = packet && large_answer(packet->type) ? id : 0;
+    _answering = large ? id : 0;
     _core->packet_received(id, packet);
     _answering = 0;
     if (packet && line_bytes > DISPOSE_BYTES) _parse_pool->dispose(std::move(*packet));
@@ -429,6 +442,14 @@ void BattleServer::_release(Client& client) {
     client.lines_bytes = 0;
     client.waiting_packet.reset();
     _account_held(client);
+}
+
+void BattleServer::charge(ConnectionId payer, std::size_t bytes) {
+    const auto it = _clients.find(payer);
+    if (it == _clients.end()) return;
+    const std::int64_t now = _now();
+    it->second->answer.charge(static_cast<double>(bytes), now);
+    _address(*it->second).answer.charge(static_cast<double>(bytes), now);
 }
 
 void BattleServer::send(ConnectionId id, const std::string& bytes) {

@@ -38,9 +38,9 @@ std::string address_group(const QHostAddress& address);
 // outbox. It enforces the limits the core cannot see: the number of connections (in all
 // and per address), the length of one line (short before login), the bytes read and the
 // time spent parsing per connection and per address, the bytes sent before a request of a
-// large answer is served, the bytes all unfinished lines may hold, and the bytes queued
-// for a client that does not read. Lines are parsed on worker threads, so that what a
-// line costs falls on its own connection's budget.
+// large answer or one that goes to a whole room is served, the bytes all unfinished lines
+// may hold, and the bytes queued for a client that does not read. Lines are parsed on
+// worker threads, so that what a line costs falls on its own connection's budget.
 //
 // Slots go to those who log in: a connection that has sent no LOGIN or REGISTER within the
 // login deadline is closed, and when the server (or an address) is full, the oldest such
@@ -125,6 +125,7 @@ private:
     };
 
     void send(ConnectionId id, const std::string& bytes) override;
+    void charge(ConnectionId payer, std::size_t bytes) override;
     void close(ConnectionId id) override;
     void login_refused(ConnectionId id) override;
 

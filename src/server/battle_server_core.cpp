@@ -309,7 +309,7 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
     else if (type == OnlineMsgType::SEAT_TAKE) refusal = _rooms.seat(c.id, true);
     else if (type == OnlineMsgType::SEAT_LEAVE) refusal = _rooms.seat(c.id, false);
     else if (type == OnlineMsgType::FORCE_START) refusal = _rooms.force_start(c.id);
-    else if (type == OnlineMsgType::PLAYER_SETTINGS) refusal = _rooms.player_settings(c.id, c.name, p.payload);
+    else if (type == OnlineMsgType::PLAYER_SETTINGS) refusal = _rooms.player_settings(c.id, p.payload);
     else if (type == OnlineMsgType::MOVE) refusal = _rooms.judge(room).move(c.id, p.payload);
     else refusal = _rooms.judge(room).finish(c.id, p.payload);
     if (!refusal.empty()) _error(c.id, refusal);
@@ -930,6 +930,10 @@ void BattleServerCore::chat_check_admin_password(ConnectionId id, std::string gi
 
 void BattleServerCore::room_send(ConnectionId id, const std::string& bytes) { _send_bytes(id, bytes); }
 
+void BattleServerCore::room_charge(ConnectionId payer, std::size_t bytes) {
+    if (bytes) _out.charge(payer, bytes);
+}
+
 const std::string* BattleServerCore::room_member_name(ConnectionId id) const {
     const auto it = _conns.find(id);
     return it == _conns.end() ? nullptr : &it->second.name;
@@ -957,7 +961,8 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
     if (has_hidden_text_characters(name)) return _error(c.id, HIDDEN_IN_ROOM_NAME);
     if (has_hidden_text_characters(comment)) return _error(c.id, HIDDEN_IN_COMMENT);
     if (password.size() > 256) return _error(c.id, "Room password too long.");
-    if (max_players < 2 || max_players > 8) return _error(c.id, "A room has 2 to 8 seats.");
+    if (max_players < 2 || max_players > ONLINE_MAX_ROOM_PLAYERS)
+        return _error(c.id, "A room has 2 to " + std::to_string(ONLINE_MAX_ROOM_PLAYERS) + " seats.");
     if (!valid_cube_size(cube_size)) return _error(c.id, "Unknown puzzle.");
     if (static_cast<int>(_rooms.size()) >= _limits.max_rooms) return _error(c.id, "The server has too many rooms; try again later.");
     if (_queue.remove(c.id)) _send(c.id, OnlineMsgType::MATCHMAKING_STATUS, Json{{"status", "cancelled"}, {"queue_count", 0}});
@@ -977,7 +982,7 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
 void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
     const std::uint64_t room = p.room_id ? _rooms.find(*p.room_id) : 0;
     if (!room) return _error(c.id, "Room not found.");
-    if (_rooms.room_of(c.id) == room) return _rooms.update(room);
+    if (_rooms.room_of(c.id) == room) return _rooms.update(room, c.id);
     const bool spectator = payload_int32(p.payload, "role", 0) == static_cast<int>(PlayerRole::SPECTATOR);
     if (!_rooms.has_password(room)) return _join_room(c, room, spectator);
     if (c.auth_pending) return _error(c.id, "A request is already in progress.");
@@ -995,7 +1000,7 @@ void BattleServerCore::_handle_room_join(Conn& c, const ReceivedPacket& p) {
         _guesses.settle(ticket, !ok, _now());
         conn->auth_pending = false;
         if (!ok) return _error(conn->id, text("online_wrong_password"));
-        if (_rooms.room_of(conn->id) == room) return _rooms.update(room);
+        if (_rooms.room_of(conn->id) == room) return _rooms.update(room, conn->id);
         _join_room(*conn, room, spectator);
     });
 }

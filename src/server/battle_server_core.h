@@ -41,6 +41,12 @@ public:
     virtual ~ServerOutbox() = default;
     // Queues one whole packet for the connection; nothing when it is gone.
     virtual void send(ConnectionId id, const std::string& bytes) = 0;
+    // Bytes sent to others that the connection caused (its step in a room, which every
+    // member hears of): they count in its budget of answers, as if it had asked for them.
+    virtual void charge(ConnectionId payer, std::size_t bytes) {
+        (void)payer;
+        (void)bytes;
+    }
     // Closes the connection once what was queued has been written. The socket layer
     // reports the end with connection_closed() later, never from inside this call.
     virtual void close(ConnectionId id) = 0;
@@ -213,6 +219,7 @@ private:
     // Puts the connection in a room; it leaves the matchmaking queue.
     void _enter_room(const Conn& c, std::uint64_t room, bool spectator);
     void room_send(ConnectionId id, const std::string& bytes) override;
+    void room_charge(ConnectionId payer, std::size_t bytes) override;
     const std::string* room_member_name(ConnectionId id) const override;
     void rooms_changed() override;
     // The friends' entries of one pass, by folded user id: a much-followed user's entry is

@@ -31,6 +31,8 @@ std::size_t settings_values(const OnlinePayload& v, std::size_t limit) {
 
 std::string room_full_text() { return BattleServerCore::text("online_room_full"); }
 
+constexpr std::int64_t PACE_SWEEP_MS = 1000;
+
 }  // namespace
 
 RoomTable::RoomTable(const ServerLimits& limits, const Clock& clock, const LoopStallMeter& stalls, std::mt19937_64& rng,
@@ -75,13 +77,11 @@ RoomTable::Member& RoomTable::_member(Room& r, ConnectionId conn) {
     return *std::find_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == conn; });
 }
 
-int RoomTable::_players(const Room& r) const {
-    return static_cast<int>(std::count_if(r.members.begin(), r.members.end(), [](const Member& m) { return !m.spectator; }));
-}
-
 int RoomTable::_seated(const Room& r) const {
     return static_cast<int>(std::count_if(r.members.begin(), r.members.end(), [](const Member& m) { return m.seated; }));
 }
+
+int RoomTable::_seatless(const Room& r) const { return static_cast<int>(r.members.size()) - _seated(r); }
 
 std::uint64_t RoomTable::open(const Spec& spec, ConnectionId host) {
     const std::uint64_t key = ++_serial;
@@ -115,12 +115,12 @@ void RoomTable::_scramble_arrived(std::uint64_t key, std::uint64_t battle, Battl
 
 std::string RoomTable::may_join(std::uint64_t key, bool spectator) const {
     const Room& r = _rooms.at(key);
-    if (spectator) {
-        if (!r.spec.allow_spectators) return BattleServerCore::text("online_no_spectators");
-        if (static_cast<int>(r.members.size()) - _players(r) >= _limits.max_spectators) return room_full_text();
-    } else if (_players(r) >= r.spec.max_players) {
-        return room_full_text();
-    }
+    const bool seat_free = _seated(r) < r.spec.max_players;
+    if (spectator && !r.spec.allow_spectators) return BattleServerCore::text("online_no_spectators");
+    if (!spectator && seat_free && !r.judge->running()) return {};
+    // Without a seat: watching, or (a battle on) waiting for the free seat it leaves.
+    if (!spectator && !r.spec.allow_spectators && !seat_free) return room_full_text();
+    if (_seatless(r) >= _limits.max_spectators) return room_full_text();
     return {};
 }
 
@@ -129,16 +129,18 @@ void RoomTable::enter(ConnectionId conn, std::uint64_t key, bool spectator) {
     Member m;
     m.conn = conn;
     m.spectator = spectator;
+    m.joined_serial = _settings_serial;
     if (!spectator && !r.judge->running() && _seated(r) < r.spec.max_players) {
         m.seated = true;
         m.seat_seq = r.next_seat++;
     }
     r.members.push_back(m);
     _room_of[conn] = key;
-    update(key);
-    // The colours and key maps the others sent before this member came.
-    for (const Member& other : r.members)
-        if (other.conn != conn && !other.settings.empty()) _host.room_send(conn, other.settings);
+    update(key, conn);
+    // The colours and key maps the seated ones sent before this member came.
+    _settings_due.insert(key);
+    std::size_t bytes = MAX_SETTINGS_BYTES_PER_TICK;
+    if (!_relay_settings(r, _clock.now_ms(), bytes)) _settings_due.erase(key);
     _host.rooms_changed();
 }
 
@@ -150,8 +152,11 @@ void RoomTable::leave(ConnectionId conn) {
     r.judge->leave(conn);
     r.members.erase(std::remove_if(r.members.begin(), r.members.end(), [&](const Member& m) { return m.conn == conn; }),
                     r.members.end());
+    for (Member& m : r.members)
+        std::erase_if(m.has_settings, [&](const auto& h) { return h.first == conn; });
     _host.rooms_changed();
     if (r.members.empty()) {
+        _settings_due.erase(r.key);
         _rooms.erase(it);
         return;
     }
@@ -159,7 +164,7 @@ void RoomTable::leave(ConnectionId conn) {
         const auto next = std::find_if(r.members.begin(), r.members.end(), [](const Member& m) { return !m.spectator; });
         r.host = (next != r.members.end() ? *next : r.members.front()).conn;
     }
-    update(r.key);
+    update(r.key, conn);
     r.judge->settle();
 }
 
@@ -195,9 +200,9 @@ OnlinePayload RoomTable::list() const {
         e.has_password = !r.spec.password_digest.empty();
         e.comment = r.spec.comment;
         e.cube_size = r.spec.cube_size;
-        e.player_count = _players(r);
+        e.player_count = _seated(r);
         e.max_players = r.spec.max_players;
-        e.spectator_count = static_cast<int>(r.members.size()) - e.player_count;
+        e.spectator_count = _seatless(r);
         e.allow_spectators = r.spec.allow_spectators;
         e.state = static_cast<int>(r.judge->phase());
         list.rooms.push_back(std::move(e));
@@ -210,9 +215,11 @@ void RoomTable::broadcast(std::uint64_t key, const std::string& bytes, Connectio
         if (m.conn != except) _host.room_send(m.conn, bytes);
 }
 
-void RoomTable::update(std::uint64_t key) {
+void RoomTable::update(std::uint64_t key, ConnectionId payer) {
     const Room& r = _rooms.at(key);
-    broadcast(key, OnlinePacket::build(OnlineMsgType::ROOM_UPDATE, _info(r), r.id));
+    const std::string bytes = OnlinePacket::build(OnlineMsgType::ROOM_UPDATE, _info(r), r.id);
+    if (payer) _host.room_charge(payer, bytes.size() * r.members.size());
+    broadcast(key, bytes);
 }
 
 void RoomTable::start_at(std::uint64_t key, std::int64_t at_ms) {
@@ -228,19 +235,20 @@ std::string RoomTable::seat(ConnectionId conn, bool take) {
     if (r.judge->running()) return "Seats do not change during a battle.";
     if (take) {
         if (m.seated) {
-            update(r.key);
+            update(r.key, conn);
             return {};
         }
-        if (m.spectator && _players(r) >= r.spec.max_players) return room_full_text();
         if (_seated(r) >= r.spec.max_players) return room_full_text();
         m.spectator = false;
         m.seated = true;
         m.seat_seq = r.next_seat++;
+        // Its settings, kept while it watched, now matter to the others.
+        if (!m.settings.empty()) _settings_due.insert(r.key);
     } else {
         m.seated = false;
         m.ready = false;
     }
-    update(r.key);
+    update(r.key, conn);
     _host.rooms_changed();
     _maybe_auto_start(r);
     return {};
@@ -252,7 +260,7 @@ std::string RoomTable::ready(ConnectionId conn, bool ready) {
     if (!m.seated) return "Take a seat first.";
     if (r.judge->running()) return {};
     m.ready = ready;
-    update(r.key);
+    update(r.key, conn);
     _maybe_auto_start(r);
     return {};
 }
@@ -290,16 +298,118 @@ void RoomTable::_start_countdown(Room& r) {
     r.judge->start(entrants);
 }
 
-std::string RoomTable::player_settings(ConnectionId conn, const std::string& name, const OnlinePayload& p) {
+std::string RoomTable::player_settings(ConnectionId conn, const OnlinePayload& p) {
     Room& r = *_room(conn);
     if (settings_values(p, MAX_SETTINGS_VALUES) > MAX_SETTINGS_VALUES) return "Player settings too large.";
+    Member& m = _member(r, conn);
+    const std::int64_t now = _clock.now_ms();
+    SettingsPace& pace = _pace(conn);
+    // Each one costs the sender what relaying it to everybody would, whether it goes out
+    // now, later or never (a watcher's): a person's few fit its budget, a stream waits.
+    const auto others = static_cast<double>(r.members.size() - 1);
+    if (now < pace.next_publish_ms) {
+        m.waiting_settings = p;
+        _settings_due.insert(r.key);
+        _host.room_charge(conn, static_cast<std::size_t>(static_cast<double>(pace.last_bytes) * others));
+        return {};
+    }
+    m.waiting_settings.reset();
+    const std::string refusal = _publish(r, m, p, now);
+    _host.room_charge(conn, static_cast<std::size_t>(static_cast<double>(pace.last_bytes) * others));
+    std::size_t left = MAX_SETTINGS_BYTES_PER_TICK;
+    if (!_relay_settings(r, now, left)) _settings_due.erase(r.key);
+    return refusal;
+}
+
+RoomTable::SettingsPace& RoomTable::_pace(ConnectionId conn) {
+    const auto it = _paces.find(conn);
+    if (it != _paces.end()) return it->second;
+    SettingsPace& pace = _paces[conn];
+    pace.incoming = RateBudget(_limits.settings_bytes_per_second, _limits.settings_burst_bytes);
+    return pace;
+}
+
+std::string RoomTable::_publish(Room& r, Member& m, const OnlinePayload& p, std::int64_t now_ms) {
+    // Built at most once an interval, so that a stream of them costs the thread little.
+    SettingsPace& pace = _pace(m.conn);
+    pace.next_publish_ms = now_ms + _limits.settings_interval_ms;
+    const std::string* name = _host.room_member_name(m.conn);
+    if (!name) return {};
     PlayerSettings s = PlayerSettings::from_payload(p);
-    s.player_name = name;
+    s.player_name = *name;
     std::string bytes = OnlinePacket::build(OnlineMsgType::PLAYER_SETTINGS, s.to_payload(), r.id);
+    pace.last_bytes = bytes.size();
     if (bytes.size() > _limits.max_player_settings_bytes) return "Player settings too large.";
-    broadcast(r.key, bytes, conn);
-    _member(r, conn).settings = std::move(bytes);
+    // The same again (the client sends them on taking a seat too) owes nobody anything.
+    if (bytes == m.settings) return {};
+    m.settings = std::move(bytes);
+    m.settings_serial = ++_settings_serial;
+    _settings_due.insert(r.key);
     return {};
+}
+
+bool RoomTable::_relay_settings(Room& r, std::int64_t now_ms, std::size_t& bytes_left) {
+    bool owed = false;
+    for (Member& m : r.members) {
+        if (!m.waiting_settings) continue;
+        if (now_ms < _pace(m.conn).next_publish_ms) {
+            owed = true;
+            continue;
+        }
+        const OnlinePayload p = std::move(*m.waiting_settings);
+        m.waiting_settings.reset();
+        const std::string refusal = _publish(r, m, p, now_ms);
+        if (!refusal.empty()) _host.room_send(m.conn, OnlinePacket::build(OnlineMsgType::ERROR, Json{{"message", refusal}}));
+    }
+    for (Member& to : r.members) {
+        RateBudget& incoming = _pace(to.conn).incoming;
+        for (const Member& from : r.members) {
+            // Nobody shows a watcher's colours or keys: only a seat's settings go out.
+            if (from.conn == to.conn || !from.seated || !from.settings_serial) continue;
+            auto had = std::find_if(to.has_settings.begin(), to.has_settings.end(),
+                                    [&](const auto& h) { return h.first == from.conn; });
+            if (had != to.has_settings.end() && had->second >= from.settings_serial) continue;
+            if (incoming.overdrawn(now_ms) || bytes_left == 0) {
+                owed = true;
+                continue;
+            }
+            // The sender paid for what it sent while the receiver was there; what the
+            // receiver was owed on entering is its own doing.
+            if (from.settings_serial <= to.joined_serial) _host.room_charge(to.conn, from.settings.size());
+            _host.room_send(to.conn, from.settings);
+            incoming.charge(static_cast<double>(from.settings.size()), now_ms);
+            bytes_left -= std::min(bytes_left, from.settings.size());
+            if (had == to.has_settings.end()) to.has_settings.emplace_back(from.conn, from.settings_serial);
+            else had->second = from.settings_serial;
+        }
+    }
+    return owed;
+}
+
+void RoomTable::_relay_due(std::int64_t now_ms) {
+    if (_settings_due.empty()) return;
+    std::size_t left = MAX_SETTINGS_BYTES_PER_TICK;
+    // The rooms take turns, starting after the one served last when the bytes ran out.
+    std::vector<std::uint64_t> order;
+    for (auto it = _settings_due.upper_bound(_settings_turn); it != _settings_due.end(); ++it) order.push_back(*it);
+    for (auto it = _settings_due.begin(); it != _settings_due.end() && *it <= _settings_turn; ++it) order.push_back(*it);
+    for (const std::uint64_t key : order) {
+        if (left == 0) break;
+        const auto it = _rooms.find(key);
+        if (it == _rooms.end() || !_relay_settings(it->second, now_ms, left)) _settings_due.erase(key);
+        _settings_turn = key;
+    }
+}
+
+void RoomTable::_forget_rested_paces(std::int64_t now_ms) {
+    // A pace that is back where a fresh one starts is the same as none.
+    for (auto it = _paces.begin(); it != _paces.end();) {
+        SettingsPace& p = it->second;
+        if (!room_of(it->first) && now_ms >= p.next_publish_ms && p.incoming.level(now_ms) >= _limits.settings_burst_bytes)
+            it = _paces.erase(it);
+        else
+            ++it;
+    }
 }
 
 void RoomTable::tick(std::int64_t now_ms) {
@@ -314,6 +424,11 @@ void RoomTable::tick(std::int64_t now_ms) {
             if (_seated(r) >= 2) _start_countdown(r);
         }
         r.judge->tick();
+    }
+    _relay_due(now_ms);
+    if (now_ms - _last_pace_sweep_ms >= PACE_SWEEP_MS) {
+        _last_pace_sweep_ms = now_ms;
+        _forget_rested_paces(now_ms);
     }
 }
 

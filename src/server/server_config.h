@@ -30,6 +30,14 @@ struct ServerLimits {
     int max_room_name_chars = 40;
     int max_comment_chars = 100;
     std::size_t max_player_settings_bytes = 16u * 1024u;
+    // A room member's PLAYER_SETTINGS go out at most this often; what it sends meanwhile
+    // replaces the waiting one, so the others get only its latest. A person changes colours
+    // or keys a few times a session; the client sends them on entering and on taking a seat.
+    int settings_interval_ms = 1000;
+    // Bytes of others' settings one member is sent per second, with a burst: a joiner gets
+    // the four seated players' settings at once, and a stream of changes no faster than this.
+    double settings_bytes_per_second = 32.0 * 1024.0;
+    double settings_burst_bytes = 64.0 * 1024.0;
     int max_failed_logins = 5;       // per connection, then it is closed
     int max_admin_attempts = 5;      // per connection
     int login_timeout_ms = 30000;    // a connection must log in (or register) in this time

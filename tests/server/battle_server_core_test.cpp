@@ -435,6 +435,83 @@ TEST_F(ServerCoreTest, joining_a_room_checks_password_seats_and_spectating) {
     }
 }
 
+// Seats count seated players only: a member without one counts as a spectator, for the
+// caps and in the room list.
+TEST_F(ServerCoreTest, seats_count_seated_players_and_a_member_without_one_watches) {
+    struct Step {
+        const char* user;
+        const char* action;  // join, watch, stand (leave the seat), leave (the room)
+    };
+    struct Case {
+        const char* name;
+        int seats;
+        bool spectators;
+        int max_spectators;
+        std::vector<Step> steps;  // after the host made the room; the last one is checked
+        std::string error;        // of the last step; empty: let in
+        bool seated;              // the last step's user holds a seat
+        int listed_players;
+        int listed_spectators;
+    };
+    const Case cases[] = {
+        {"a seat left is free for the next player", 2, true, 16, {{"u1", "join"}, {"u1", "stand"}, {"u2", "join"}}, "", true, 2, 1},
+        {"a player who finds the seats taken watches", 2, true, 16, {{"u1", "join"}, {"u2", "join"}}, "", false, 2, 1},
+        {"without spectators a room whose seats are taken is full", 2, false, 16, {{"u1", "join"}, {"u2", "join"}}, "The room is full.", false, 2, 0},
+        {"a spectator alone holds no seat", 3, true, 16, {{"u1", "watch"}, {"h", "leave"}}, "", false, 0, 1},
+        {"the spectator cap counts players without a seat", 2, true, 1, {{"u1", "join"}, {"u2", "join"}, {"u3", "watch"}}, "The room is full.", false, 2, 1},
+        {"so does a player's join to a full room", 2, true, 1, {{"u1", "join"}, {"u1", "stand"}, {"u2", "join"}, {"u3", "join"}}, "The room is full.", false, 2, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerLimits limits = fast_limits();
+        limits.max_spectators = c.max_spectators;
+        make_core(limits);
+        const std::string tag = std::to_string(++n);
+        std::map<std::string, ConnectionId> users;
+        const auto user = [&](const std::string& u) {
+            auto [it, fresh] = users.emplace(u, 0);
+            if (fresh) it->second = login(u + "-" + tag);
+            return it->second;
+        };
+        send(user("h"), OnlinePacket::build_room_create("R", std::nullopt, c.seats, 3, "", c.spectators));
+        const std::string id = *out.take(user("h")).back().room_id;
+        std::vector<ReceivedPacket> last;
+        for (const Step& step : c.steps) {
+            const ConnectionId u = user(step.user);
+            const std::string action = step.action;
+            if (action == "join") send(u, OnlinePacket::build_room_join(id));
+            if (action == "watch") send(u, OnlinePacket::build_room_join(id, std::nullopt, PlayerRole::SPECTATOR));
+            if (action == "stand") send(u, OnlinePacket::build("SEAT_LEAVE", std::nullopt, id));
+            if (action == "leave") send(u, OnlinePacket::build("ROOM_LEAVE", std::nullopt, id));
+            last = out.take(u);
+        }
+        const std::string last_user = std::string(c.steps.back().user) + "-" + tag;
+        if (c.error.empty()) {
+            ASSERT_FALSE(RecordingOutbox::of_type(last, "ERROR").size()) << text_of(last.back(), "message");
+            // What the room's members are told now.
+            const auto updates = RecordingOutbox::of_type(out.sent[user("u1")], "ROOM_UPDATE");
+            ASSERT_FALSE(updates.empty());
+            const RoomInfo info = RoomInfo::from_payload(updates.back().payload);
+            const auto& seated = info.seated_list;
+            EXPECT_EQ(std::find(seated.begin(), seated.end(), last_user) != seated.end(), c.seated);
+        } else {
+            ASSERT_FALSE(last.empty());
+            EXPECT_EQ(last.back().type, "ERROR");
+            EXPECT_EQ(text_of(last.back(), "message"), c.error);
+        }
+        const ConnectionId lister = user("lister");
+        send(lister, OnlinePacket::build("ROOM_LIST"));
+        const auto lists = RecordingOutbox::of_type(out.take(lister), "ROOM_LIST");
+        ASSERT_EQ(lists.size(), 1u);
+        const RoomList list = RoomList::from_payload(lists[0].payload);
+        ASSERT_EQ(list.rooms.size(), 1u);
+        EXPECT_EQ(list.rooms[0].player_count, c.listed_players);
+        EXPECT_EQ(list.rooms[0].max_players, c.seats);
+        EXPECT_EQ(list.rooms[0].spectator_count, c.listed_spectators);
+    }
+}
+
 TEST_F(ServerCoreTest, room_creation_refusals) {
     const ConnectionId a = login("alice");
     struct Case {
@@ -443,8 +520,8 @@ TEST_F(ServerCoreTest, room_creation_refusals) {
         std::string error;
     };
     const Case cases[] = {
-        {"one seat", OnlinePacket::build_room_create("R", std::nullopt, 1), "A room has 2 to 8 seats."},
-        {"nine seats", OnlinePacket::build_room_create("R", std::nullopt, 9), "A room has 2 to 8 seats."},
+        {"one seat", OnlinePacket::build_room_create("R", std::nullopt, 1), "A room has 2 to 4 seats."},
+        {"five seats", OnlinePacket::build_room_create("R", std::nullopt, 5), "A room has 2 to 4 seats."},
         {"unknown puzzle", OnlinePacket::build_room_create("R", std::nullopt, 2, 8), "Unknown puzzle."},
         {"long comment", OnlinePacket::build_room_create("R", std::nullopt, 2, 3, std::string(101, 'c')), "Comment must be at most 100 characters."},
     };
@@ -456,7 +533,7 @@ TEST_F(ServerCoreTest, room_creation_refusals) {
         EXPECT_EQ(text_of(packets[0], "message"), c.error);
     }
     EXPECT_EQ(core->room_count(), 0u);
-    send(a, OnlinePacket::build_room_create("", std::nullopt, 8, -1));
+    send(a, OnlinePacket::build_room_create("", std::nullopt, 4, -1));
     const RoomInfo info = RoomInfo::from_payload(out.take(a).back().payload);
     EXPECT_EQ(info.room_name, "alice's Room");
     EXPECT_EQ(info.cube_size, -1);

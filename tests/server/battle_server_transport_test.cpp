@@ -346,6 +346,60 @@ TEST_F(TransportTest, friend_lists_wait_for_the_send_budget_and_the_askers_are_n
     }
 }
 
+TEST_F(TransportTest, a_room_member_whose_settings_spent_its_send_budget_waits_while_the_others_are_served) {
+    ServerLimits l;
+    l.answer_bytes_per_second = 1024.0;
+    l.answer_burst_bytes = 8192.0;
+    start(l);
+    for (const char* name : {"alice", "bob"}) add_account(name);
+    Peer alice(port(), "127.0.0.2");
+    Peer bob(port(), "127.0.0.3");
+    log_in(alice, "alice");
+    log_in(bob, "bob");
+    alice.write(OnlinePacket::build_room_create("R", std::nullopt, 2));
+    ASSERT_TRUE(alice.wait_for("ROOM_UPDATE"));
+    const std::string room = *alice.packets.back().room_id;
+    bob.write(OnlinePacket::build_room_join(room));
+    ASSERT_TRUE(bob.wait_for("ROOM_UPDATE"));
+    alice.packets.clear();
+    bob.packets.clear();
+
+    // Each costs alice its bytes for bob: about 3 KB, so the fourth is past her budget.
+    PlayerSettings s;
+    for (int k = 0; k < 200; ++k) s.shift_key_map["Key" + std::to_string(k)] = "R2'";
+    std::string burst;
+    for (int i = 0; i < 6; ++i) {
+        s.cube_colors["U"] = "#00000" + std::to_string(i);
+        burst += OnlinePacket::build("PLAYER_SETTINGS", s.to_payload(), room);
+    }
+    alice.write(burst + OnlinePacket::build("PING"));
+    ASSERT_TRUE(bob.wait_for("PLAYER_SETTINGS"));
+    bob.write(OnlinePacket::build("PING"));
+    EXPECT_TRUE(bob.wait_for("PONG")) << "the others are served";
+    settle(200);
+    alice.read();
+    EXPECT_EQ(alice.count("PONG"), 0) << "the clock has not moved: what came after the settings waits behind them";
+
+    EXPECT_TRUE(wait_until([&] {
+        clock.advance(1000);
+        alice.read();
+        return alice.count("PONG") == 1;
+    }));
+    EXPECT_FALSE(alice.closed());
+    // Bob ends with the latest, and was spared some of those in between.
+    const auto latest = [&] {
+        const auto it = std::find_if(bob.packets.rbegin(), bob.packets.rend(),
+                                     [](const ReceivedPacket& p) { return p.type == "PLAYER_SETTINGS"; });
+        return it == bob.packets.rend() ? std::string() : PlayerSettings::from_payload(it->payload).cube_colors.at("U");
+    };
+    EXPECT_TRUE(wait_until([&] {
+        clock.advance(500);
+        bob.read();
+        return latest() == "#000005";
+    }));
+    EXPECT_LT(bob.count("PLAYER_SETTINGS"), 6);
+}
+
 TEST_F(TransportTest, only_a_peer_that_does_not_take_its_bytes_is_closed_as_not_reading) {
     struct Case {
         const char* name;

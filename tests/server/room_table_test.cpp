@@ -25,6 +25,7 @@ public:
         return it == names.end() ? nullptr : &it->second;
     }
     void rooms_changed() override { ++changes; }
+    void room_charge(ConnectionId payer, std::size_t bytes) override { charged[payer] += bytes; }
 
     // The last ROOM_UPDATE that the connection got.
     RoomInfo info(ConnectionId id) const {
@@ -42,6 +43,7 @@ public:
 
     std::map<ConnectionId, std::string> names{{1, "A"}, {2, "B"}, {3, "C"}, {4, "D"}};
     std::map<ConnectionId, std::vector<ReceivedPacket>> got;
+    std::map<ConnectionId, std::size_t> charged;
     int changes = 0;
 };
 
@@ -116,10 +118,11 @@ TEST_F(RoomTableTest, a_full_room_starts_once_everybody_is_ready_and_a_free_seat
     EXPECT_EQ(rooms.judge(key).phase(), RoomState::WAITING);
     EXPECT_EQ(rooms.ready(3, true), "");
     EXPECT_EQ(rooms.judge(key).phase(), RoomState::COUNTDOWN);
-    // A newcomer during the battle watches from no seat, and the room is full for players.
+    // A newcomer during the battle watches from no seat, as later players do while the
+    // room may be watched.
     rooms.enter(4, key, false);
     EXPECT_EQ(host.info(4).seated_list.size(), 3u);
-    EXPECT_EQ(rooms.may_join(key, false), "The room is full.");
+    EXPECT_EQ(rooms.may_join(key, false), "");
     EXPECT_EQ(rooms.ready(4, true), "Take a seat first.");
 }
 

@@ -33,6 +33,7 @@ public:
     }
     void close(ConnectionId id) override { closed.insert(id); }
     void login_refused(ConnectionId id) override { refused_logins.insert(id); }
+    void charge(ConnectionId payer, std::size_t bytes) override { charged[payer] += bytes; }
 
     // The packets of one connection since the last take, which forgets them.
     std::vector<ReceivedPacket> take(ConnectionId id) {
@@ -54,6 +55,7 @@ public:
 
     std::map<ConnectionId, std::vector<ReceivedPacket>> sent;
     std::map<ConnectionId, std::size_t> bytes_sent;  // in all, whatever was taken
+    std::map<ConnectionId, std::size_t> charged;     // bytes others were sent on its account
     std::set<ConnectionId> closed;
     std::set<ConnectionId> refused_logins;  // told that their login was refused
 };

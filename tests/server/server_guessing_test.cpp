@@ -129,7 +129,7 @@ TEST_P(GuessingAttack, guesses_are_slowed_to_a_second_each_and_the_owner_still_g
     register_account("alice", "pw-alice", "alice");
     Scene scene;
     const ConnectionId host = login_from("host", "10.9.0.1");
-    send(host, OnlinePacket::build_room_create("Locked", std::string("sesame"), 8));
+    send(host, OnlinePacket::build_room_create("Locked", std::string("sesame"), 4));
     scene.room = *out.take(host).back().room_id;
 
     constexpr int ATTACKERS = 16;
