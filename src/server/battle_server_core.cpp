@@ -545,9 +545,10 @@ void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
     if (has_hidden_characters(name)) return _error(c.id, HIDDEN_CHARACTERS);
     if (_rooms.room_of(c.id)) return _error(c.id, "Leave the room before changing your display name.");
     if (name == c.name) return _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
-    // Charged before the store is written: a refused rename costs nothing.
-    if (!_take_change(c)) return;
+    // Charged once the store has taken the name: a name refused as taken costs nothing.
+    if (!_may_change(c)) return;
     if (!_accounts.set_display_name(c.user_id, name)) return _error(c.id, text("online_name_taken"));
+    _changes.take(fold_case(c.user_id), _now());
     const auto n = _by_name.find(fold_case(c.name));
     if (n != _by_name.end() && n->second == c.id) _by_name.erase(n);
     c.name = name;
@@ -699,8 +700,11 @@ void BattleServerCore::_mark_friend_lists(const std::vector<std::string>& user_i
     }
 }
 
-bool BattleServerCore::_take_change(const Conn& c) {
-    const std::int64_t wait_ms = _changes.take(fold_case(c.user_id), _now());
+bool BattleServerCore::_take_change(const Conn& c) { return _change_answer(c, _changes.take(fold_case(c.user_id), _now())); }
+
+bool BattleServerCore::_may_change(const Conn& c) { return _change_answer(c, _changes.wait_ms(fold_case(c.user_id), _now())); }
+
+bool BattleServerCore::_change_answer(const Conn& c, std::int64_t wait_ms) {
     if (wait_ms == 0) return true;
     _error(c.id, "Too many changes; try again in " + std::to_string((wait_ms + 999) / 1000) + " s.");
     return false;

@@ -204,6 +204,9 @@ private:
     void _flush_lobby_lists();
     // A hiding or a rename; false (and the refusal sent) past the user's allowance.
     bool _take_change(const Conn& c);
+    // The same check without taking: for a change that the store may still refuse.
+    bool _may_change(const Conn& c);
+    bool _change_answer(const Conn& c, std::int64_t wait_ms);
     void _match_found(const MatchmakingQueue::Entry& a, const MatchmakingQueue::Entry& b);
     void _queue_status(int cube_size);
 
