@@ -131,7 +131,8 @@ bool BattleServerCore::_admit(Conn& c) {
     c.last_seen_ms = now;
     if (!c.packets.take(_limits.messages_per_second, _limits.message_burst, now)) {
         if (++c.dropped_in_row > _limits.max_dropped_packets) {
-            server_console("[Server] Closing connection " + std::to_string(id) + ": packet flood");
+            server_console("[Server] Closing connection " + std::to_string(id) + ": packet flood",
+                           {"connection closed for a packet flood", "connections closed for a packet flood"});
             _drop(c);
             return false;
         }
@@ -388,7 +389,7 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
                 case AccountStore::AddResult::NAME_TAKEN: return fail(conn, text("online_name_taken"));
                 case AccountStore::AddResult::ADDED: break;
             }
-            server_console("[Server] Registered account " + user_id);
+            server_console("[Server] Registered account " + user_id, {"account registered", "accounts registered"});
             _send(conn.id, OnlineMsgType::REGISTER_OK);
             _drop(conn);
         });
@@ -610,7 +611,7 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
         // Taken first: the removal takes the friend entries naming the account with it.
         const std::vector<std::string> followers = _accounts.followers_of(conn.user_id);
         _accounts.remove(conn.user_id);
-        server_console("[Server] Deleted account " + conn.user_id);
+        server_console("[Server] Deleted account " + conn.user_id, {"account deleted", "accounts deleted"});
         _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
         // The session belonged to the account: it ends with it.
         const ConnectionId gone = conn.id;
@@ -870,7 +871,7 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
     spec.cube_size = cube_size;
     spec.allow_spectators = payload_bool(p, "allow_spectators", true);
     const std::uint64_t room = _rooms.open(spec, c.id);
-    server_console("[Server] Room " + _rooms.id(room) + " created by " + c.user_id);
+    server_console("[Server] Room " + _rooms.id(room) + " created by " + c.user_id, {"room created", "rooms created"});
     _enter_room(c, room, false);
 }
 
@@ -991,7 +992,7 @@ void BattleServerCore::tick() {
                 stale.push_back(id);
         }
         for (const ConnectionId id : stale) {
-            server_console("[Server] Closing idle connection " + std::to_string(id));
+            server_console("[Server] Closing idle connection " + std::to_string(id), {"idle connection closed", "idle connections closed"});
             _drop(_conns.at(id));
         }
     }
