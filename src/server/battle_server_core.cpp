@@ -90,6 +90,7 @@ void BattleServerCore::connection_opened(ConnectionId id, std::string address) {
     c.id = id;
     c.address = address.empty() ? "#" + std::to_string(id) : std::move(address);
     c.opened_ms = c.last_seen_ms = _now();
+    c.asked_lists = RateBudget(_limits.asked_friend_lists_per_second, _limits.asked_friend_list_burst);
     _chat.forget(id);
     _conns[id] = std::move(c);
 }
@@ -280,7 +281,7 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
     if (type == OnlineMsgType::DELETE_ACCOUNT) return _handle_delete_account(c, p.payload);
     if (type == OnlineMsgType::FRIEND_ADD) return _handle_friend_add(c, p.payload);
     if (type == OnlineMsgType::FRIEND_REMOVE) return _handle_friend_remove(c, p.payload);
-    if (type == OnlineMsgType::FRIEND_LIST) return _send_friend_list(c);
+    if (type == OnlineMsgType::FRIEND_LIST) return _answer_friend_list(c);
     if (type == OnlineMsgType::MATCHMAKING_JOIN) return _handle_matchmaking_join(c, p.payload);
     if (type == OnlineMsgType::MATCHMAKING_CANCEL) return _handle_matchmaking_cancel(c);
 
@@ -688,6 +689,13 @@ void BattleServerCore::_send_friend_list(const Conn& c) {
     _friend_updates.sent(c.id, _now());
 }
 
+void BattleServerCore::_answer_friend_list(Conn& c) {
+    const std::int64_t now = _now();
+    if (c.asked_lists.overdrawn(now)) return _friend_updates.mark(c.id, {}, now);
+    c.asked_lists.charge(1.0, now);
+    _send_friend_list(c);
+}
+
 void BattleServerCore::_friend_changed(const Conn& c, bool login) {
     _friend_updates.subject_changed(fold_case(c.user_id), login);
 }
@@ -759,7 +767,7 @@ void BattleServerCore::_handle_friend_add(Conn& c, const Payload& p) {
     if (!_accounts.find(id)) return _error(c.id, "User ID not found.");
     if (_accounts.friend_count(c.user_id) >= _limits.max_friends) return _error(c.id, "Your friend list is full.");
     if (!_accounts.add_friend(c.user_id, id)) return _error(c.id, "Already in your friend list.");
-    _send_friend_list(c);
+    _answer_friend_list(c);
 }
 
 void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
@@ -770,7 +778,7 @@ void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
     const bool removed =
         _accounts.remove_friend(c.user_id, id) || (id != sent && _accounts.remove_friend(c.user_id, sent));
     if (!removed) return _error(c.id, "Not in your friend list.");
-    _send_friend_list(c);
+    _answer_friend_list(c);
 }
 
 // ---- Chat

@@ -370,6 +370,7 @@ TEST_F(TransportTest, only_a_peer_that_does_not_take_its_bytes_is_closed_as_not_
         l.answer_burst_bytes = l.address_answer_burst_bytes = 1e12;
         l.all_answer_bytes_per_second = l.all_answer_burst_bytes = 1e12;
         l.read_burst_bytes = l.address_read_burst_bytes = 1e12;
+        l.asked_friend_lists_per_second = l.asked_friend_list_burst = 1e12;
         start(l);
         ThreadPeer peer(port(), c.reads);
         ASSERT_TRUE(peer.connected());
