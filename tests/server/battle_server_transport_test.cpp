@@ -532,7 +532,7 @@ TEST_F(TransportTest, when_full_the_oldest_connection_without_a_login_gives_way_
         std::vector<std::unique_ptr<Peer>> before;
         for (const Entry& e : c.before) {
             before.push_back(std::make_unique<Peer>(port(), e.from));
-            ASSERT_TRUE(wait_until([&] { return server->core().connection_count() == before.size(); }));
+            ASSERT_TRUE(wait_until([&] { return server->connection_count() == before.size(); }));
             if (e.user) log_in(*before.back(), e.user);
         }
         Peer newcomer(port(), c.newcomer_from);
