@@ -600,7 +600,12 @@ int idle_slots() {
     Scene scene("slots");
     if (!scene.start({}, true, true)) return 1;
     scene.start_fresh_logins();
+    // This program's CPU beside the attack (the measuring companions), to take from it.
+    const long long own_quiet_start = bench::cpu_ticks(::getpid());
+    const auto quiet_start = Steady::now();
     scene.quiet(3);
+    const double own_quiet = 100.0 * bench::cpu_seconds(bench::cpu_ticks(::getpid()) - own_quiet_start) /
+                             std::chrono::duration<double>(Steady::now() - quiet_start).count();
 
     std::atomic<bool> stop{false};
     std::atomic<long long> reopened{0};
@@ -716,10 +721,15 @@ int idle_slots() {
                 addresses, parts, per_second,
                 open_samples.empty() ? 0.0
                                      : std::accumulate(open_samples.begin(), open_samples.end(), 0.0) / open_samples.size());
-    // What one connection costs each side, in microseconds of CPU.
-    std::printf("  attacker (this program) cpu %.1f %% of one core: %.1f us a connection; the server %.1f us a connection\n",
-                own_cpu, per_second > 0 ? own_cpu * 1e4 / per_second : 0.0,
-                per_second > 0 ? scene.monitor().cpu_percent(scene.attack_begin(), scene.attack_begin() + std::chrono::seconds(during)) * 1e4 / per_second : 0.0);
+    // What one connection costs each side, in microseconds of CPU beyond what each used in
+    // the quiet window before.
+    const double server_cpu = scene.monitor().cpu_percent(scene.attack_begin(), scene.attack_begin() + std::chrono::seconds(during));
+    const double server_quiet = scene.monitor().cpu_percent(quiet_start, scene.attack_begin());
+    const auto per_connection = [&](double percent) { return per_second > 0 ? std::max(0.0, percent) * 1e4 / per_second : 0.0; };
+    std::printf("  cpu a connection beyond the quiet window's: attacker (this program, %.1f %% of one core, %.1f %% quiet) %.1f us; "
+                "the server (%.1f %%, %.1f %% quiet) %.1f us\n",
+                own_cpu, own_quiet, per_connection(own_cpu - own_quiet), server_cpu, server_quiet,
+                per_connection(server_cpu - server_quiet));
     return 0;
 }
 

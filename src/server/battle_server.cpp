@@ -244,9 +244,8 @@ void BattleServer::_open_client(int descriptor, const std::string& key, std::int
     _clients.emplace(id, std::move(client));
     _unannounced.insert(id);
     a.unannounced.insert(id);
+    // Its bytes wait in the kernel: the socket's notifier reports them on the next turn.
     _core->connection_opened(id, key);
-    // What made it readable is read now.
-    _continue_later(id);
 }
 
 bool BattleServer::_make_room(const std::string& key) {

@@ -44,7 +44,8 @@ std::string address_group(const QHostAddress& address);
 //
 // Slots go to those who log in: a connection that has sent no LOGIN or REGISTER within the
 // login deadline is closed, and when the server (or an address) is full, the oldest such
-// connection gives way to the new one. A logged-in connection is never put out for another.
+// connection gives way to the new one (one that has sent nothing at all before one that has).
+// A logged-in connection is never put out for another.
 // Each call reads and hands on a bounded slice of one connection's bytes and then returns
 // to the event loop, so one sender's burst never holds up the others. New connections are
 // taken off the queue the same way, a bounded number a turn (ListeningSocket): those
