@@ -244,8 +244,10 @@ void BattleServer::_open_client(int descriptor, const std::string& key, std::int
     _clients.emplace(id, std::move(client));
     _unannounced.insert(id);
     a.unannounced.insert(id);
-    // Its bytes wait in the kernel: the socket's notifier reports them on the next turn.
     _core->connection_opened(id, key);
+    // It has bytes waiting (a login, most likely): taken now rather than on the loop's next
+    // turn, so that a tick in between cannot find it silent.
+    socket->waitForReadyRead(0);
 }
 
 bool BattleServer::_make_room(const std::string& key) {
