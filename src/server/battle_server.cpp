@@ -7,9 +7,10 @@
 #include <QThread>
 
 #include <malloc.h>
-#include <algorithm>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace korvane {
 
