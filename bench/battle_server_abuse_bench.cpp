@@ -1,5 +1,5 @@
 // deps: korvane_protocol korvane_storage
-// Seven ways of hurting everybody else on the battle server, each run against the real
+// Eight ways of hurting everybody else on the battle server, each run against the real
 // korvane-battle-server (build/src/server/korvane-battle-server, or the path in
 // KORVANE_BATTLE_SERVER) started afresh with its shipped limits. The only options given
 // are for set-up: fast hashing and fast registrations for the accounts the bench makes
@@ -28,7 +28,7 @@
 //               registers every 2 s from an address it has not used before (shipped limits)
 //   fanout      a user with 300 online followers, each following 100 accounts, toggles
 //               stealth and renames itself 40 times a second for 15 s; 30 s after it left
-//   slots       3,000 idle sockets from 60 addresses (127.0.1.x), reopened as soon as the
+//   slots       3,000 idle sockets from 60 addresses (127.0.1.x) on 4 threads, reopened as soon as the
 //               server closes them, for 35 s
 //   nonreaders  850 logged-in connections with a small receive window that never read,
 //               while 50 users chat 500-character lines for 30 s
@@ -38,6 +38,8 @@
 //               address registers 6 accounts (default registration limits and hashing)
 //   roomlists   200 rooms with 40-emoji names and 100-emoji comments, 100 lobby listeners;
 //               one user creates and leaves a room 20 times a second for 20 s
+//   friendlists 32 logged-in connections on 8 addresses, each with 200 friends (50 online), ask
+//               for their friend list 40 times a second for 20 s
 //   texts       chat lines, room names and comments holding NUL, CR/LF, U+202E, U+200B and
 //               U+2066: refused, removed or passed on to a listener
 //   withheld    a 2x2x2 battle: one player sends nothing for 6 s after the inspection
@@ -68,6 +70,7 @@
 #include <nlohmann/json.hpp>
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -644,73 +647,109 @@ int idle_slots() {
     Scene scene("slots");
     if (!scene.start({}, true, true)) return 1;
     scene.start_fresh_logins();
+    // This program's CPU beside the attack (the measuring companions), to take from it.
+    const long long own_quiet_start = bench::cpu_ticks(::getpid());
+    const auto quiet_start = Steady::now();
     scene.quiet(3);
+    const double own_quiet = 100.0 * bench::cpu_seconds(bench::cpu_ticks(::getpid()) - own_quiet_start) /
+                             std::chrono::duration<double>(Steady::now() - quiet_start).count();
 
     std::atomic<bool> stop{false};
     std::atomic<long long> reopened{0};
     std::atomic<int> open_now{0};
-    std::thread attack([&] {
+    // Several threads on epoll, so that the attacker reopens as fast as the server closes:
+    // one thread polling every socket in turn was slower than the server it attacked.
+    const auto attack_part = [&](std::size_t first, std::size_t last) {
         struct Slot {
             int fd = -1;
             bool connected = false;
+            std::uint32_t serial = 0;  // tells an event of a closed socket from its successor's
             Steady::time_point retry_at;
         };
-        std::vector<Slot> all(static_cast<std::size_t>(sockets));
-        const auto open = [&](std::size_t i) {
-            Slot& s = all[i];
-            if (s.fd >= 0) ::close(s.fd);
-            s.fd = dial_started(scene.port(), "127.0.1." + std::to_string(1 + i % static_cast<std::size_t>(addresses)));
+        const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+        if (ep < 0) return;
+        std::vector<Slot> all(last - first);
+        const auto open = [&](std::size_t k) {
+            Slot& s = all[k];
+            if (s.fd >= 0) {
+                ::close(s.fd);
+                if (s.connected) --open_now;
+            }
             s.connected = false;
-            // Out of ports or files: a while later.
-            if (s.fd < 0) s.retry_at = Steady::now() + 100ms;
+            ++s.serial;
+            s.fd = dial_started(scene.port(), "127.0.1." + std::to_string(1 + (first + k) % static_cast<std::size_t>(addresses)));
+            if (s.fd < 0) {
+                // Out of ports or files: a while later.
+                s.retry_at = Steady::now() + 100ms;
+                return;
+            }
+            epoll_event ev{};
+            ev.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
+            ev.data.u64 = (static_cast<std::uint64_t>(s.serial) << 32) | k;
+            ::epoll_ctl(ep, EPOLL_CTL_ADD, s.fd, &ev);
         };
-        for (std::size_t i = 0; i < all.size(); ++i) open(i);
+        for (std::size_t k = 0; k < all.size(); ++k) open(k);
         const auto end = Steady::now() + std::chrono::seconds(during + 10);
-        std::vector<pollfd> p;
+        auto next_retry = Steady::now();
+        epoll_event events[256];
         char buf[4096];
         while (!stop && Steady::now() < end) {
-            p.clear();
-            int live = 0;
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                Slot& s = all[i];
-                if (s.fd < 0 && Steady::now() >= s.retry_at) {
-                    open(i);
-                    ++reopened;
-                }
-                live += s.connected;
-                p.push_back(pollfd{s.fd, static_cast<short>(s.connected ? POLLIN : POLLOUT), 0});
+            if (Steady::now() >= next_retry) {
+                next_retry = Steady::now() + 50ms;
+                for (std::size_t k = 0; k < all.size(); ++k)
+                    if (all[k].fd < 0 && Steady::now() >= all[k].retry_at) {
+                        open(k);
+                        ++reopened;
+                    }
             }
-            open_now = live;
-            if (::poll(p.data(), p.size(), 10) <= 0) continue;
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                Slot& s = all[i];
-                if (!p[i].revents || s.fd < 0) continue;
+            const int n = ::epoll_wait(ep, events, 256, 10);
+            for (int i = 0; i < n; ++i) {
+                const std::size_t k = events[i].data.u64 & 0xFFFFFFFFu;
+                Slot& s = all[k];
+                if (s.fd < 0 || (events[i].data.u64 >> 32) != s.serial) continue;
                 bool gone = false;
                 if (!s.connected) {
                     int error = 0;
                     socklen_t size = sizeof error;
                     ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &size);
-                    if (error == 0 && (p[i].revents & POLLOUT)) s.connected = true;
-                    else gone = true;
+                    if (error == 0 && (events[i].events & EPOLLOUT) && !(events[i].events & (EPOLLHUP | EPOLLERR))) {
+                        s.connected = true;
+                        ++open_now;
+                        epoll_event ev{};
+                        ev.events = EPOLLIN | EPOLLRDHUP;
+                        ev.data.u64 = events[i].data.u64;
+                        ::epoll_ctl(ep, EPOLL_CTL_MOD, s.fd, &ev);
+                    } else {
+                        gone = true;
+                    }
                 } else {
                     for (int r = 0; r < 4; ++r) {
-                        const ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
-                        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-                        if (n <= 0) {
+                        const ssize_t got = ::recv(s.fd, buf, sizeof buf, 0);
+                        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                        if (got <= 0) {
                             gone = true;
                             break;
                         }
                     }
+                    if (events[i].events & (EPOLLHUP | EPOLLERR)) gone = true;
                 }
                 if (gone) {
-                    open(i);
+                    open(k);
                     ++reopened;
                 }
             }
         }
         for (Slot& s : all)
             if (s.fd >= 0) ::close(s.fd);
-    });
+        ::close(ep);
+    };
+    const std::size_t parts = 4;
+    std::vector<std::thread> attackers;
+    for (std::size_t t = 0; t < parts; ++t)
+        attackers.emplace_back(attack_part, t * static_cast<std::size_t>(sockets) / parts,
+                               (t + 1) * static_cast<std::size_t>(sockets) / parts);
+    // This program's CPU during the attack: the attacker's threads and little else.
+    const long long own_ticks_before = bench::cpu_ticks(::getpid());
     // Connected sockets, sampled each second of the attack.
     std::vector<int> open_samples;
     const auto end = scene.attack_begin() + std::chrono::seconds(during);
@@ -720,13 +759,24 @@ int idle_slots() {
     }
     scene.attack_window_done();
     const long long reopen_count = reopened;
+    const double own_cpu = 100.0 * bench::cpu_seconds(bench::cpu_ticks(::getpid()) - own_ticks_before) / during;
     stop = true;
-    attack.join();
+    for (auto& t : attackers) t.join();
     scene.after(after);
-    std::printf("  %d sockets from %d addresses: reopened %.0f a second; connected (as the client sees it) at once on average %.0f\n", sockets,
-                addresses, static_cast<double>(reopen_count) / during,
+    const double per_second = static_cast<double>(reopen_count) / during;
+    std::printf("  %d sockets from %d addresses (%zu attacking threads): reopened %.0f a second; connected (as the client sees it) at once on average %.0f\n", sockets,
+                addresses, parts, per_second,
                 open_samples.empty() ? 0.0
                                      : std::accumulate(open_samples.begin(), open_samples.end(), 0.0) / open_samples.size());
+    // What one connection costs each side, in microseconds of CPU beyond what each used in
+    // the quiet window before.
+    const double server_cpu = scene.monitor().cpu_percent(scene.attack_begin(), scene.attack_begin() + std::chrono::seconds(during));
+    const double server_quiet = scene.monitor().cpu_percent(quiet_start, scene.attack_begin());
+    const auto per_connection = [&](double percent) { return per_second > 0 ? std::max(0.0, percent) * 1e4 / per_second : 0.0; };
+    std::printf("  cpu a connection beyond the quiet window's: attacker (this program, %.1f %% of one core, %.1f %% quiet) %.1f us; "
+                "the server (%.1f %%, %.1f %% quiet) %.1f us\n",
+                own_cpu, own_quiet, per_connection(own_cpu - own_quiet), server_cpu, server_quiet,
+                per_connection(server_cpu - server_quiet));
     return 0;
 }
 
@@ -1083,7 +1133,7 @@ int roomlists() {
     return 0;
 }
 
-// ---- 8 settings, 9 roomchurn
+// ---- settings, roomchurn
 
 // PLAYER_SETTINGS whose packet, as the server sends it on, is just under 16 KiB; `serial`
 // makes each one differ from the last.
@@ -1396,6 +1446,68 @@ int room_churn() {
                 resident_bytes / 1048576.0, resident_bytes / 1024.0 / during / static_cast<double>(residents.size()),
                 residents.closed());
     residents.stop();
+    return 0;
+}
+
+// ---- friendlists
+
+int friend_lists() {
+    const int askers = scaled(32, 2);
+    const int pals = std::max(2, scaled(200));
+    const int per_second = 40;
+    const int during = seconds_of(20);
+    const int after = seconds_of(5);
+    Scene scene("friendlists");
+    const auto asking = numbered("asker", askers);
+    const auto others = numbered("pal", pals);
+    std::vector<std::string> names = asking;
+    names.insert(names.end(), others.begin(), others.end());
+    if (!scene.start(names)) return 1;
+    {
+        // Full friend lists straight into the account file, as in the fanout scenario.
+        AccountStore store(scene.server().data_dir() + "/accounts.db");
+        for (const std::string& a : asking)
+            for (const std::string& p : others) store.add_friend(a, p);
+    }
+    // A quarter of the friends online, so that the lists show both kinds.
+    auto pal_conns = log_in_all(scene.port(), numbered("pal", pals / 4), [](int i) { return "127.0.13." + std::to_string(100 + i / 25); });
+    Drainer pals_drain(fds_of(pal_conns));
+    auto ask_conns = log_in_all(scene.port(), asking, [](int i) { return "127.0.13." + std::to_string(1 + i / 4); });
+    std::printf("  setup: %d connections on %d addresses, each with %d friends (%d online)\n", count_live(ask_conns),
+                (askers + 3) / 4, pals, count_live(pal_conns));
+    Drainer drain(fds_of(ask_conns));
+    scene.start_fresh_logins();
+    scene.quiet(3);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long long> sent{0};
+    std::thread attack([&] {
+        const std::string ask = OnlinePacket::build("FRIEND_LIST");
+        const auto end = Steady::now() + std::chrono::seconds(during + 5);
+        auto next = Steady::now();
+        const auto step = std::chrono::microseconds(1000000 / per_second);
+        while (!stop && Steady::now() < end) {
+            for (const auto& c : ask_conns)
+                if (c && ::send(c->fd, ask.data(), ask.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(ask.size()))
+                    ++sent;
+            next += step;
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const auto before = drain.bytes();
+    sleep_until(scene.attack_begin() + std::chrono::seconds(during));
+    const auto at_end = drain.bytes();
+    scene.attack_window_done();
+    stop = true;
+    attack.join();
+    scene.after(after);
+    double received = 0;
+    for (std::size_t i = 0; i < at_end.size(); ++i) received += static_cast<double>(at_end[i] - before[i]);
+    std::printf("  FRIEND_LIST asked %.0f a second in all; answers %.1f KiB/s per asking connection; closed by the server %d\n",
+                static_cast<double>(sent) / during, received / during / 1024.0 / std::max<std::size_t>(1, at_end.size()),
+                drain.closed());
+    drain.stop();
+    pals_drain.stop();
     return 0;
 }
 
@@ -1984,6 +2096,7 @@ int main(int argc, char** argv) {
         {"logins", logins, 240s},         {"logins8", logins8, 200s},       {"changes", changes, 240s},
         {"failslots", failslots, 200s},   {"regfair", regfair, 200s},
         {"settings", settings_flood, 200s}, {"roomchurn", room_churn, 200s},
+        {"friendlists", friend_lists, 200s},
     };
     std::printf("cores %u; open-file limit of this program and its servers %ld; scale %.2f, time %.2f\n",
                 std::thread::hardware_concurrency(), files, g_scale, g_time);

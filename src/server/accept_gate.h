@@ -2,11 +2,18 @@
 
 #include "server/rate_budget.h"
 
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <set>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -66,5 +73,94 @@ private:
     std::deque<Held> _held;  // in the order of their times
     std::unordered_map<std::string, std::size_t> _by_address;
 };
+
+// The server's listening socket. Connections are taken off the kernel's queue by plain
+// accept calls, a bounded number a turn, and judged by their peer address before anything
+// is made for them: a refused one costs the server an accept and a close, less than its
+// connect and reconnect cost the client. The queue itself is sized for bursts of thousands.
+class ListeningSocket {
+public:
+    ListeningSocket() = default;
+    ~ListeningSocket() { close(); }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+    // Binds to the address (IPv4 or IPv6 text; port 0: any free one) and listens; false
+    // with error() set.
+    bool listen(const std::string& address, int port, int backlog);
+    void close();
+    int descriptor() const { return _fd; }
+    int port() const { return _port; }
+    const std::string& error() const { return _error; }
+
+    struct Accepted {
+        int descriptor = -1;  // non-blocking, close-on-exec; the caller's from here on
+        sockaddr_storage peer{};
+    };
+    // The next waiting connection, or nothing when none waits. When the process is out of
+    // descriptors, waiting connections are reset with the one kept spare for it, so that
+    // they neither wait for ever nor keep the queue full and the loop spinning.
+    std::optional<Accepted> accept();
+    // Connections reset for want of a descriptor since the last call.
+    std::size_t take_shed() { return std::exchange(_shed, 0); }
+
+private:
+    int _fd = -1;
+    int _spare = -1;
+    int _port = 0;
+    std::size_t _shed = 0;
+    std::string _error;
+};
+
+// Connections taken off the queue that have sent nothing yet, held outside the event loop's
+// socket objects in one epoll set: a thousand idle sockets cost the loop one descriptor to
+// poll, not a thousand, and one that has to give way costs a close. A connection becomes a
+// client once it has bytes to read.
+class QuietConnections {
+public:
+    QuietConnections();
+    ~QuietConnections();
+    QuietConnections(const QuietConnections&) = delete;
+    QuietConnections& operator=(const QuietConnections&) = delete;
+
+    // Readable while any of them is: the descriptor for the event loop to watch.
+    int descriptor() const { return _epoll; }
+    void add(int descriptor, const std::string& address, std::int64_t now_ms);
+
+    struct Ready {
+        int descriptor = -1;  // the caller's from here on
+        std::string address;
+        std::int64_t opened_ms = 0;
+    };
+    // Up to `max` of those that have bytes to read; they are no longer held. One whose peer
+    // has gone without a word is closed here.
+    std::vector<Ready> take_ready(std::size_t max);
+    // Resets the oldest one (of the address, when given); false when there is none.
+    bool reset_oldest(const std::string* address = nullptr);
+    // Resets those opened at or before the time; returns how many.
+    std::size_t reset_opened_by(std::int64_t at_ms);
+
+    std::size_t size() const { return _by_age.size(); }
+    std::size_t count_of(const std::string& address) const;
+
+private:
+    struct Held {
+        int descriptor;
+        std::string address;
+        std::int64_t opened_ms;
+    };
+    // Forgets the entry (its descriptor is not closed).
+    Held _release(std::map<std::uint64_t, Held>::iterator it);
+
+    int _epoll = -1;
+    std::uint64_t _serial = 0;
+    std::map<std::uint64_t, Held> _by_age;  // serials in the order they came
+    std::unordered_map<std::string, std::set<std::uint64_t>> _by_address;
+};
+
+// The key of a peer address as address_group() (battle_server.h) makes it from a
+// QHostAddress: an IPv4 address (or one mapped into IPv6) as itself, an IPv6 one as "v6:"
+// and its /64 network in hex.
+std::string address_group(const sockaddr_storage& peer);
 
 }  // namespace korvane

@@ -140,7 +140,8 @@ void BattleJudge::tick() {
         if (_next_scramble) {
             _start_inspection();
         } else if (now - _countdown_ms >= ONLINE_COUNTDOWN_MS + SCRAMBLE_WAIT_MS) {
-            server_console("[Server] Room " + _room_id + ": the scramble was late; random moves instead");
+            server_console("[Server] Room " + _room_id + ": the scramble was late; random moves instead",
+                           {"room given random moves for a late scramble", "rooms given random moves for late scrambles"});
             _start_inspection();
         }
     }

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -42,6 +44,14 @@ constexpr std::int64_t SWEEP_MS = 1000;
 constexpr std::int64_t REFUSED_HOLD_MS = 1000;
 constexpr std::size_t REFUSED_HELD_PER_ADDRESS = 16;
 constexpr std::size_t REFUSED_HELD_IN_ALL = 1024;
+// The kernel's queue of connections not yet taken: room for a second of a flood's
+// connects while the loop is busy elsewhere (the kernel caps it at somaxconn).
+constexpr int LISTEN_BACKLOG = 4096;
+// Connections taken off the queue in one turn of the event loop, before the others' bytes
+// (a login among them) are read again.
+constexpr int ACCEPTS_PER_TURN = 64;
+// Addresses told apart in the console line about refusals; the rest are only counted.
+constexpr std::size_t REFUSAL_ADDRESSES = 1024;
 // Freed memory goes back to the system once this much has been let go.
 constexpr std::size_t TRIM_BYTES = 4u * 1024u * 1024u;
 
@@ -75,11 +85,6 @@ void reset(QTcpSocket* socket) {
 
 }  // namespace
 
-void GatedTcpServer::incomingConnection(qintptr descriptor) {
-    // A refused descriptor belongs to the gate from here on.
-    if (!_gate || _gate(descriptor)) QTcpServer::incomingConnection(descriptor);
-}
-
 std::string address_group(const QHostAddress& a) {
     bool ok = false;
     const quint32 v4 = a.toIPv4Address(&ok);
@@ -112,16 +117,15 @@ BattleServer::BattleServer(ServerConfig config, ServerSecrets secrets, AccountSt
         auto shared = std::make_shared<PacketParsePool::Result>(std::move(r));
         QMetaObject::invokeMethod(this, [this, shared] { _on_parsed(std::move(*shared)); }, Qt::QueuedConnection);
     });
-    _listener.setMaxPendingConnections(256);
-    _listener.set_gate([this](qintptr descriptor) { return _admit_socket(descriptor); });
-    connect(&_listener, &QTcpServer::newConnection, this, &BattleServer::_on_new_connection);
     connect(&_tick, &QTimer::timeout, this, &BattleServer::_on_tick);
 }
 
 BattleServer::~BattleServer() {
     _parse_pool.reset();
     _tick.stop();
-    _listener.close();
+    _door_notifier.reset();
+    _quiet_notifier.reset();
+    _door.close();
     for (auto& [id, client] : _clients)
         if (client->socket) {
             client->socket->disconnect(this);
@@ -135,95 +139,158 @@ std::int64_t BattleServer::_now() const { return _clock.now_ms(); }
 void BattleServer::_log(const std::string& line) { server_console(line); }
 
 bool BattleServer::listen() {
-    const QHostAddress address(QString::fromStdString(_config.bind_address));
-    if (address.isNull()) return false;
-    if (!_listener.listen(address, static_cast<quint16>(_config.port))) return false;
+    if (!_door.listen(_config.bind_address, _config.port, LISTEN_BACKLOG)) return false;
+    _door_notifier = std::make_unique<QSocketNotifier>(_door.descriptor(), QSocketNotifier::Read);
+    connect(_door_notifier.get(), &QSocketNotifier::activated, this, &BattleServer::_on_door);
+    _quiet_notifier = std::make_unique<QSocketNotifier>(_quiet.descriptor(), QSocketNotifier::Read);
+    connect(_quiet_notifier.get(), &QSocketNotifier::activated, this, &BattleServer::_on_quiet_ready);
     _tick.start(TICK_MS);
     return true;
 }
 
-bool BattleServer::_admit_socket(qintptr descriptor) {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) != 0) return true;
-    const std::string group = address_group(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
-    if (_accept_gate.admit(group, _now())) return true;
-    _log("[Server] Refused a connection from " + group + ": it opens connections too fast");
-    _refused.refuse(static_cast<int>(descriptor), group, _now());
-    return false;
+void BattleServer::_on_door() {
+    _core->observe_loop();
+    // What is left waits for the next turn: the notifier fires again while the queue holds any.
+    for (int i = 0; i < ACCEPTS_PER_TURN; ++i) {
+        const std::optional<ListeningSocket::Accepted> accepted = _door.accept();
+        if (!accepted) break;
+        _take(*accepted);
+    }
 }
 
-void BattleServer::_on_new_connection() {
-    const ServerLimits& l = _config.limits;
-    while (QTcpSocket* socket = _listener.nextPendingConnection()) {
-        const QHostAddress address = socket->peerAddress();
-        const std::string key = address_group(address);
-        if (!_make_room(key)) {
-            socket->write(OnlinePacket::build(OnlineMsgType::ERROR, nlohmann::ordered_json{{"message", "The server is full."}}).c_str());
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            // A peer that does not read even this is cut off.
-            QTimer::singleShot(CLOSE_WAIT_MS, socket, [socket] {
-                reset(socket);
-                socket->deleteLater();
-            });
-            socket->disconnectFromHost();
-            continue;
-        }
-        Address& a = _addresses[key];
-        if (a.connections++ == 0) {
-            a.read = RateBudget(l.address_read_bytes_per_second, l.address_read_burst_bytes);
-            a.parse = RateBudget(l.address_parse_ms_per_second, l.address_parse_burst_ms);
-            a.answer = RateBudget(l.address_answer_bytes_per_second, l.address_answer_burst_bytes);
-        }
-        const ConnectionId id = _next_id++;
-        auto client = std::make_unique<Client>();
-        client->socket = socket;
-        client->reader = PacketLineReader(std::min(l.max_line_bytes, l.max_line_bytes_before_login));
-        client->address = address;
-        client->address_key = key;
-        client->opened_ms = _now();
-        client->read = RateBudget(l.read_bytes_per_second, l.read_burst_bytes);
-        client->parse = RateBudget(l.parse_ms_per_second, l.parse_burst_ms);
-        client->answer = RateBudget(l.answer_bytes_per_second, l.answer_burst_bytes);
-        // Qt takes no more from the kernel than this before it is read: a sender past its
-        // budget fills its own buffers, not the server's.
-        socket->setReadBufferSize(READ_CHUNK);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-        connect(socket, &QTcpSocket::readyRead, this, [this, id] { _read(id); });
-        // Marked at once, so that nothing more is written to a socket that is gone;
-        // forgotten later, so that a client is never forgotten inside a call that uses it.
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] {
-            _mark_gone(id);
-            QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
-        });
-        connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) {
-            // A reset or a broken pipe: the socket is finished either way.
-            _mark_gone(id);
-            QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
-        });
-        const std::int64_t since = client->opened_ms;
-        client->unannounced_ms = since;
-        _clients.emplace(id, std::move(client));
-        _unannounced.insert({since, id});
-        a.unannounced.insert({since, id});
-        _core->connection_opened(id, key);
-        // Bytes may have arrived before the signals were connected.
-        if (socket->bytesAvailable() > 0) _continue_later(id);
+void BattleServer::_take(const ListeningSocket::Accepted& accepted) {
+    const std::string key = address_group(accepted.peer);
+    const std::int64_t now = _now();
+    if (!_accept_gate.admit(key, now)) {
+        ++_refused_count;
+        if (_refused_by_address.size() < REFUSAL_ADDRESSES || _refused_by_address.count(key)) ++_refused_by_address[key];
+        _refused.refuse(accepted.descriptor, key, now);
+        return;
     }
+    if (!_make_room(key)) {
+        // The answer fits any socket's buffer; the kernel sends it and the close after it,
+        // so nothing is kept here for a peer that does not read.
+        static const std::string full =
+            OnlinePacket::build(OnlineMsgType::ERROR, nlohmann::ordered_json{{"message", "The server is full."}});
+        ::send(accepted.descriptor, full.data(), full.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(accepted.descriptor);
+        ++_full_count;
+        return;
+    }
+    _quiet.add(accepted.descriptor, key, now);
+}
+
+void BattleServer::_on_quiet_ready() {
+    _core->observe_loop();
+    for (QuietConnections::Ready& r : _quiet.take_ready(ACCEPTS_PER_TURN)) _open_client(r.descriptor, r.address, r.opened_ms);
+}
+
+void BattleServer::_log_refusals() {
+    if (const std::size_t shed = _door.take_shed())
+        _log("[Server] Reset " + std::to_string(shed) + " new connections: the server is out of file descriptors");
+    if (_quiet_evicted > 0) {
+        _log("[Server] Closed " + std::to_string(_quiet_evicted) +
+             " connections that had sent nothing: newcomers needed their places");
+        _quiet_evicted = 0;
+    }
+    if (_quiet_late > 0) {
+        _log("[Server] Closed " + std::to_string(_quiet_late) + " connections that sent no login in time");
+        _quiet_late = 0;
+    }
+    if (_full_count > 0) {
+        _log("[Server] Refused " + std::to_string(_full_count) + " new connections: the server is full");
+        _full_count = 0;
+    }
+    if (_refused_count == 0) return;
+    const auto most = std::max_element(_refused_by_address.begin(), _refused_by_address.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::string line = "[Server] Refused " + std::to_string(_refused_count) + " connections from " +
+                       std::to_string(_refused_by_address.size()) +
+                       (_refused_by_address.size() == 1 ? " address" : " addresses");
+    if (most != _refused_by_address.end())
+        line += " (" + std::to_string(most->second) + " from " + most->first + ")";
+    _log(line + ": they open connections too fast");
+    _refused_count = 0;
+    _refused_by_address.clear();
+}
+
+void BattleServer::_open_client(int descriptor, const std::string& key, std::int64_t opened_ms) {
+    const ServerLimits& l = _config.limits;
+    auto* socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        RefusedSockets::reset(descriptor);
+        return;
+    }
+    Address& a = _addresses[key];
+    if (a.connections++ == 0) {
+        a.read = RateBudget(l.address_read_bytes_per_second, l.address_read_burst_bytes);
+        a.parse = RateBudget(l.address_parse_ms_per_second, l.address_parse_burst_ms);
+        a.answer = RateBudget(l.address_answer_bytes_per_second, l.address_answer_burst_bytes);
+    }
+    const ConnectionId id = _next_id++;
+    auto client = std::make_unique<Client>();
+    client->socket = socket;
+    client->reader = PacketLineReader(std::min(l.max_line_bytes, l.max_line_bytes_before_login));
+    client->address = socket->peerAddress();
+    client->address_key = key;
+    client->opened_ms = opened_ms;
+    client->read = RateBudget(l.read_bytes_per_second, l.read_burst_bytes);
+    client->parse = RateBudget(l.parse_ms_per_second, l.parse_burst_ms);
+    client->answer = RateBudget(l.answer_bytes_per_second, l.answer_burst_bytes);
+    // Qt takes no more from the kernel than this before it is read: a sender past its
+    // budget fills its own buffers, not the server's.
+    socket->setReadBufferSize(READ_CHUNK);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    connect(socket, &QTcpSocket::readyRead, this, [this, id] { _read(id); });
+    // Marked at once, so that nothing more is written to a socket that is gone;
+    // forgotten later, so that a client is never forgotten inside a call that uses it.
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] {
+        _mark_gone(id);
+        QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) {
+        // A reset or a broken pipe: the socket is finished either way.
+        _mark_gone(id);
+        QMetaObject::invokeMethod(this, [this, id] { _gone(id); }, Qt::QueuedConnection);
+    });
+    client->unannounced_ms = opened_ms;
+    _clients.emplace(id, std::move(client));
+    _unannounced.insert({opened_ms, id});
+    a.unannounced.insert({opened_ms, id});
+    _core->connection_opened(id, key);
+    // It has bytes waiting (a login, most likely): taken now rather than on the loop's next
+    // turn, so that a tick in between cannot find it silent.
+    socket->waitForReadyRead(0);
 }
 
 bool BattleServer::_make_room(const std::string& key) {
     const ServerLimits& l = _config.limits;
+    // Those that have sent nothing give way first (the oldest of them), then those that have
+    // sent no login.
     const auto known = _addresses.find(key);
-    if (known != _addresses.end() && known->second.connections >= l.max_connections_per_address) {
+    const std::size_t quiet_here = _quiet.count_of(key);
+    const int at_address = (known == _addresses.end() ? 0 : known->second.connections) + static_cast<int>(quiet_here);
+    if (at_address >= l.max_connections_per_address) {
         // Many users may share one address: its own oldest idle connection gives way.
-        if (known->second.unannounced.empty()) return false;
-        _evict(known->second.unannounced.begin()->second);
+        if (quiet_here > 0) {
+            _quiet.reset_oldest(&key);
+            ++_quiet_evicted;
+        } else if (known != _addresses.end() && !known->second.unannounced.empty()) {
+            _evict(known->second.unannounced.begin()->second);
+        } else {
+            return false;
+        }
     }
-    if (static_cast<int>(_clients.size()) >= l.max_connections) {
-        if (_unannounced.empty()) return false;
-        _evict(_unannounced.begin()->second);
+    if (static_cast<int>(connection_count()) >= l.max_connections) {
+        if (_quiet.reset_oldest()) {
+            ++_quiet_evicted;
+        } else if (!_unannounced.empty()) {
+            _evict(_unannounced.begin()->second);
+        } else {
+            return false;
+        }
     }
     return true;
 }
@@ -264,6 +331,7 @@ void BattleServer::_mark_gone(ConnectionId id) {
 
 void BattleServer::_close_late_logins() {
     const std::int64_t now = _now();
+    _quiet_late += _quiet.reset_opened_by(now - _config.limits.login_deadline_ms);
     std::vector<ConnectionId> late;
     for (const auto& [since, id] : _unannounced) {
         const Client& c = *_clients.at(id);
@@ -535,6 +603,7 @@ void BattleServer::_gone(ConnectionId id) {
 void BattleServer::_sweep() {
     const std::int64_t now = _now();
     _accept_gate.forget_rested(now);
+    _log_refusals();
     std::vector<ConnectionId> stale;
     for (const auto& [id, client] : _clients)
         if (!client->closing && client->reader.pending_bytes() > 0 &&

@@ -12,7 +12,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -32,7 +32,7 @@ namespace korvane {
 // may hold every address of it.
 std::string address_group(const QHostAddress& address);
 
-// The socket layer of the battle server: a QTcpServer on the bind address, one QTcpSocket
+// The socket layer of the battle server: a listening socket on the bind address, one QTcpSocket
 // and one line reader per client, all on the thread that runs the event loop. It only
 // moves bytes: lines go to the BattleServerCore, the core's packets come back through the
 // outbox. It enforces the limits the core cannot see: the number of connections (in all
@@ -44,24 +44,13 @@ std::string address_group(const QHostAddress& address);
 //
 // Slots go to those who log in: a connection that has sent no LOGIN or REGISTER within the
 // login deadline is closed, and when the server (or an address) is full, the oldest such
-// connection gives way to the new one. A connection whose login was refused counts as one
-// that never sent it, from the refusal on. A logged-in connection is never put out for another.
+// connection gives way to the new one (one that has sent nothing at all before one that has).
+// A connection whose login was refused counts as one that never sent it, from the refusal on.
+// A logged-in connection is never put out for another.
 // Each call reads and hands on a bounded slice of one connection's bytes and then returns
-// to the event loop, so one sender's burst never holds up the others.
-// A listener that asks before it makes a socket of a new connection: a refused one is
-// closed at once, with no Qt object made for it.
-class GatedTcpServer : public QTcpServer {
-public:
-    using Gate = std::function<bool(qintptr descriptor)>;
-    void set_gate(Gate gate) { _gate = std::move(gate); }
-
-protected:
-    void incomingConnection(qintptr descriptor) override;
-
-private:
-    Gate _gate;
-};
-
+// to the event loop, so one sender's burst never holds up the others. New connections are
+// taken off the queue the same way, a bounded number a turn (ListeningSocket): those
+// refused at the door or for want of room never become socket objects.
 class BattleServer : public QObject, private ServerOutbox {
     Q_OBJECT
 
@@ -72,14 +61,16 @@ public:
 
     // Starts listening; false with error() set when the address or port cannot be taken.
     bool listen();
-    quint16 port() const { return _listener.serverPort(); }
-    QString error() const { return _listener.errorString(); }
+    quint16 port() const { return static_cast<quint16>(_door.port()); }
+    QString error() const { return QString::fromStdString(_door.error()); }
     const BattleServerCore& core() const { return *_core; }
+    // Connections open now: clients and those that have sent nothing yet.
+    std::size_t connection_count() const { return _clients.size() + _quiet.size(); }
     // Bytes of unfinished and unparsed lines the connections hold now.
     std::size_t held_bytes() const { return _held_bytes; }
 
 private Q_SLOTS:
-    void _on_new_connection();
+    void _on_door();
     void _on_tick();
 
 private:
@@ -151,17 +142,31 @@ private:
     void _drop_client(ConnectionId id, const std::string& why);
     void _gone(ConnectionId id);
     void _sweep();
-    // Whether the listener makes a socket of a new connection at all (see AcceptGate).
-    bool _admit_socket(qintptr descriptor);
+    // A connection off the queue: refused at the door, refused for want of room, or made
+    // a client.
+    void _take(const ListeningSocket::Accepted& accepted);
+    void _on_quiet_ready();
+    void _open_client(int descriptor, const std::string& key, std::int64_t opened_ms);
+    void _log_refusals();
     Address& _address(const Client& client) { return _addresses[client.address_key]; }
     void _log(const std::string& line);
     std::int64_t _now() const;
 
     ServerConfig _config;
     const Clock& _clock;
-    GatedTcpServer _listener;
+    ListeningSocket _door;
+    std::unique_ptr<QSocketNotifier> _door_notifier;
     AcceptGate _accept_gate;
     RefusedSockets _refused;
+    // Refused at the door since the last console line about it, per address (bounded).
+    std::unordered_map<std::string, std::size_t> _refused_by_address;
+    std::size_t _refused_count = 0;
+    std::size_t _full_count = 0;
+    // Taken off the queue, nothing sent yet: no client until they have.
+    QuietConnections _quiet;
+    std::unique_ptr<QSocketNotifier> _quiet_notifier;
+    std::size_t _quiet_evicted = 0;
+    std::size_t _quiet_late = 0;
     QTimer _tick;
     // Before the core, so that it outlives it: the core's requests hold answers for it.
     ThreadedPasswordWork _password_work;

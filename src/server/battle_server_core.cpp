@@ -93,6 +93,7 @@ void BattleServerCore::connection_opened(ConnectionId id, std::string address) {
     c.id = id;
     c.address = address.empty() ? "#" + std::to_string(id) : std::move(address);
     c.opened_ms = c.last_seen_ms = _now();
+    c.asked_lists = RateBudget(_limits.asked_friend_lists_per_second, _limits.asked_friend_list_burst);
     _chat.forget(id);
     _conns[id] = std::move(c);
 }
@@ -134,7 +135,8 @@ bool BattleServerCore::_admit(Conn& c) {
     c.last_seen_ms = now;
     if (!c.packets.take(_limits.messages_per_second, _limits.message_burst, now)) {
         if (++c.dropped_in_row > _limits.max_dropped_packets) {
-            server_console("[Server] Closing connection " + std::to_string(id) + ": packet flood");
+            server_console("[Server] Closing connection " + std::to_string(id) + ": packet flood",
+                           {"connection closed for a packet flood", "connections closed for a packet flood"});
             _drop(c);
             return false;
         }
@@ -282,7 +284,7 @@ void BattleServerCore::_handle(Conn& c, const ReceivedPacket& p) {
     if (type == OnlineMsgType::DELETE_ACCOUNT) return _handle_delete_account(c, p.payload);
     if (type == OnlineMsgType::FRIEND_ADD) return _handle_friend_add(c, p.payload);
     if (type == OnlineMsgType::FRIEND_REMOVE) return _handle_friend_remove(c, p.payload);
-    if (type == OnlineMsgType::FRIEND_LIST) return _send_friend_list(c);
+    if (type == OnlineMsgType::FRIEND_LIST) return _answer_friend_list(c);
     if (type == OnlineMsgType::MATCHMAKING_JOIN) return _handle_matchmaking_join(c, p.payload);
     if (type == OnlineMsgType::MATCHMAKING_CANCEL) return _handle_matchmaking_cancel(c);
 
@@ -393,7 +395,7 @@ void BattleServerCore::_handle_register(Conn& c, const Payload& p) {
                 case AccountStore::AddResult::NAME_TAKEN: return fail(conn, text("online_name_taken"));
                 case AccountStore::AddResult::ADDED: break;
             }
-            server_console("[Server] Registered account " + user_id);
+            server_console("[Server] Registered account " + user_id, {"account registered", "accounts registered"});
             _send(conn.id, OnlineMsgType::REGISTER_OK);
             _drop(conn);
         });
@@ -620,9 +622,10 @@ void BattleServerCore::_handle_update_profile(Conn& c, const Payload& p) {
     if (has_hidden_characters(name)) return _error(c.id, HIDDEN_CHARACTERS);
     if (_rooms.room_of(c.id)) return _error(c.id, "Leave the room before changing your display name.");
     if (name == c.name) return _send(c.id, OnlineMsgType::UPDATE_PROFILE_OK, Json{{"display_name", c.name}});
-    // Charged before the store is written: a refused rename costs nothing.
-    if (!_take_change(c)) return;
+    // Charged once the store has taken the name: a name refused as taken costs nothing.
+    if (!_may_change(c)) return;
     if (!_accounts.set_display_name(c.user_id, name)) return _error(c.id, text("online_name_taken"));
+    _changes.take(fold_case(c.user_id), _now());
     const auto n = _by_name.find(fold_case(c.name));
     if (n != _by_name.end() && n->second == c.id) _by_name.erase(n);
     c.name = name;
@@ -696,7 +699,7 @@ void BattleServerCore::_handle_delete_account(Conn& c, const Payload& p) {
         // Taken first: the removal takes the friend entries naming the account with it.
         const std::vector<std::string> followers = _accounts.followers_of(conn.user_id);
         _accounts.remove(conn.user_id);
-        server_console("[Server] Deleted account " + conn.user_id);
+        server_console("[Server] Deleted account " + conn.user_id, {"account deleted", "accounts deleted"});
         _send(conn.id, OnlineMsgType::DELETE_ACCOUNT_OK);
         // The session belonged to the account: it ends with it.
         const ConnectionId gone = conn.id;
@@ -790,6 +793,13 @@ void BattleServerCore::_send_friend_list(const Conn& c) {
     _friend_updates.sent(c.id, _now());
 }
 
+void BattleServerCore::_answer_friend_list(Conn& c) {
+    const std::int64_t now = _now();
+    if (c.asked_lists.overdrawn(now)) return _friend_updates.mark(c.id, {}, now);
+    c.asked_lists.charge(1.0, now);
+    _send_friend_list(c);
+}
+
 void BattleServerCore::_friend_changed(const Conn& c, bool login) {
     _friend_updates.subject_changed(fold_case(c.user_id), login);
 }
@@ -803,8 +813,11 @@ void BattleServerCore::_mark_friend_lists(const std::vector<std::string>& user_i
     }
 }
 
-bool BattleServerCore::_take_change(const Conn& c) {
-    const std::int64_t wait_ms = _changes.take(fold_case(c.user_id), _now());
+bool BattleServerCore::_take_change(const Conn& c) { return _change_answer(c, _changes.take(fold_case(c.user_id), _now())); }
+
+bool BattleServerCore::_may_change(const Conn& c) { return _change_answer(c, _changes.wait_ms(fold_case(c.user_id), _now())); }
+
+bool BattleServerCore::_change_answer(const Conn& c, std::int64_t wait_ms) {
     if (wait_ms == 0) return true;
     _error(c.id, "Too many changes; try again in " + std::to_string((wait_ms + 999) / 1000) + " s.");
     return false;
@@ -858,7 +871,7 @@ void BattleServerCore::_handle_friend_add(Conn& c, const Payload& p) {
     if (!_accounts.find(id)) return _error(c.id, "User ID not found.");
     if (_accounts.friend_count(c.user_id) >= _limits.max_friends) return _error(c.id, "Your friend list is full.");
     if (!_accounts.add_friend(c.user_id, id)) return _error(c.id, "Already in your friend list.");
-    _send_friend_list(c);
+    _answer_friend_list(c);
 }
 
 void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
@@ -869,7 +882,7 @@ void BattleServerCore::_handle_friend_remove(Conn& c, const Payload& p) {
     const bool removed =
         _accounts.remove_friend(c.user_id, id) || (id != sent && _accounts.remove_friend(c.user_id, sent));
     if (!removed) return _error(c.id, "Not in your friend list.");
-    _send_friend_list(c);
+    _answer_friend_list(c);
 }
 
 // ---- Chat
@@ -975,7 +988,7 @@ void BattleServerCore::_handle_room_create(Conn& c, const Payload& p) {
     spec.cube_size = cube_size;
     spec.allow_spectators = payload_bool(p, "allow_spectators", true);
     const std::uint64_t room = _rooms.open(spec, c.id);
-    server_console("[Server] Room " + _rooms.id(room) + " created by " + c.user_id);
+    server_console("[Server] Room " + _rooms.id(room) + " created by " + c.user_id, {"room created", "rooms created"});
     _enter_room(c, room, false);
 }
 
@@ -1099,7 +1112,7 @@ void BattleServerCore::tick() {
                 stale.push_back(id);
         }
         for (const ConnectionId id : stale) {
-            server_console("[Server] Closing idle connection " + std::to_string(id));
+            server_console("[Server] Closing idle connection " + std::to_string(id), {"idle connection closed", "idle connections closed"});
             _drop(_conns.at(id));
         }
     }

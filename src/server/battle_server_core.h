@@ -15,6 +15,7 @@
 #include "server/matchmaking_queue.h"
 #include "server/password_allowance.h"
 #include "server/password_work.h"
+#include "server/rate_budget.h"
 #include "server/registration_gate.h"
 #include "server/room_table.h"
 #include "server/server_config.h"
@@ -134,6 +135,9 @@ private:
         std::string name;
         bool stealth = false;
         std::uint64_t login_seq = 0;
+        // Friend lists it was sent at once for its own requests and changes (see
+        // _answer_friend_list()).
+        RateBudget asked_lists;
     };
     using Payload = OnlinePayload;
     using Json = nlohmann::ordered_json;
@@ -230,6 +234,10 @@ private:
     void _send_room_list(const Conn& c);
     // Answers with the connection's friend list, which then counts as its latest.
     void _send_friend_list(const Conn& c);
+    // The list a user asked for or changed: at once within a person's pace (a few at once,
+    // then one a second); past it the request is noted and the tick sends the newest list
+    // when its interval has passed, so that a flood of requests costs one list a second.
+    void _answer_friend_list(Conn& c);
     // The user's name or visibility changed: its online followers get fresh lists later.
     void _friend_changed(const Conn& c, bool login);
     // These accounts' lists are out of date (their friend's account went): marks those
@@ -240,6 +248,9 @@ private:
     void _flush_lobby_lists();
     // A hiding or a rename; false (and the refusal sent) past the user's allowance.
     bool _take_change(const Conn& c);
+    // The same check without taking: for a change that the store may still refuse.
+    bool _may_change(const Conn& c);
+    bool _change_answer(const Conn& c, std::int64_t wait_ms);
     void _match_found(const MatchmakingQueue::Entry& a, const MatchmakingQueue::Entry& b);
     void _queue_status(int cube_size);
 

@@ -13,16 +13,23 @@ double ChangeAllowance::_level(Level& l, std::int64_t now_ms) const {
     return l.changes;
 }
 
+std::int64_t ChangeAllowance::_wait_ms(double level) const {
+    if (level >= 1.0) return 0;
+    if (_per_minute <= 0) return 60000;
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((1.0 - level) * 60000.0 / _per_minute)));
+}
+
 std::int64_t ChangeAllowance::take(const std::string& user_key, std::int64_t now_ms) {
     const auto [it, fresh] = _users.try_emplace(user_key, Level{_burst, now_ms});
     Level& l = it->second;
-    const double level = _level(l, now_ms);
-    if (level >= 1.0) {
-        l.changes -= 1.0;
-        return 0;
-    }
-    if (_per_minute <= 0) return 60000;
-    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((1.0 - level) * 60000.0 / _per_minute)));
+    const std::int64_t wait = _wait_ms(_level(l, now_ms));
+    if (wait == 0) l.changes -= 1.0;
+    return wait;
+}
+
+std::int64_t ChangeAllowance::wait_ms(const std::string& user_key, std::int64_t now_ms) {
+    const auto it = _users.find(user_key);
+    return it == _users.end() ? _wait_ms(_burst) : _wait_ms(_level(it->second, now_ms));
 }
 
 void ChangeAllowance::forget_rested(std::int64_t now_ms) {

@@ -17,6 +17,8 @@ public:
     // Takes one change for the user: 0 when it may go, otherwise the milliseconds until
     // the next one may (and nothing is taken).
     std::int64_t take(const std::string& user_key, std::int64_t now_ms);
+    // What take() would answer, without taking: for a change that may still be refused.
+    std::int64_t wait_ms(const std::string& user_key, std::int64_t now_ms);
     // Forgets the users whose allowance is whole again, who would start anew anyway.
     void forget_rested(std::int64_t now_ms);
     std::size_t users() const { return _users.size(); }
@@ -27,6 +29,7 @@ private:
         std::int64_t at_ms = 0;
     };
     double _level(Level& l, std::int64_t now_ms) const;
+    std::int64_t _wait_ms(double level) const;
 
     double _per_minute;
     double _burst;

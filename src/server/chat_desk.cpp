@@ -94,7 +94,7 @@ void ChatDesk::_command(const Speaker& from, const std::string& message, std::in
                 return _host.chat_refuse(id, BattleServerCore::text("online_wrong_password"));
             case SecretCheck::MATCHED:
                 _speakers[id].admin = true;
-                server_console("[Server] Administrator login: " + user_id);
+                server_console("[Server] Administrator login: " + user_id, {"administrator login", "administrator logins"});
                 return _admin_status(id, true);
             }
         });

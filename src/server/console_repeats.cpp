@@ -8,8 +8,8 @@
 
 namespace korvane {
 
-ConsoleRepeats::ConsoleRepeats(std::int64_t window_ms, std::size_t max_shapes)
-    : _window_ms(window_ms), _max_shapes(max_shapes) {}
+ConsoleRepeats::ConsoleRepeats(std::int64_t window_ms, std::size_t max_kinds)
+    : _window_ms(window_ms), _max_kinds(max_kinds) {}
 
 std::string ConsoleRepeats::shape(std::string_view line) {
     std::string out;
@@ -24,52 +24,81 @@ std::string ConsoleRepeats::shape(std::string_view line) {
     return out;
 }
 
-std::string ConsoleRepeats::_summary(const Shape& s) {
-    return s.last + " (repeated " + std::to_string(s.held) + (s.held == 1 ? " time)" : " times)");
+namespace {
+
+// The tag a line begins with ("[Server] "), which its summaries begin with too.
+std::string_view tag_of(std::string_view line) {
+    if (line.empty() || line.front() != '[') return {};
+    const std::size_t end = line.find("] ");
+    return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 2);
 }
 
-std::vector<std::string> ConsoleRepeats::add(std::string_view line, std::int64_t now_ms) {
-    std::vector<std::string> out;
-    const std::string key = shape(line);
-    auto it = _shapes.find(key);
-    if (it == _shapes.end()) {
-        // Too many shapes at once to tell apart: print as it comes rather than grow.
-        if (_shapes.size() >= _max_shapes) flush(now_ms);
-        if (_shapes.size() >= _max_shapes) return {std::string(line)};
-        _shapes.emplace(key, Shape{now_ms, {}, 0});
-        return {std::string(line)};
+}  // namespace
+
+void ConsoleRepeats::_tell(Kind& k, std::int64_t now_ms, std::vector<std::string>& out) {
+    if (k.repeated > 0)
+        out.push_back(k.printed + " (repeated " + std::to_string(k.repeated) + (k.repeated == 1 ? " time)" : " times)"));
+    if (k.similar > 0) {
+        const std::string_view tag = tag_of(k.printed);
+        std::string line = std::string(tag) + std::to_string(k.similar) + " more ";
+        if (!k.many.empty()) {
+            line += k.similar == 1 ? k.one : k.many;
+        } else {
+            const std::string_view last(k.last_similar);
+            line += (k.similar == 1 ? "similar line, the last: " : "similar lines, the last: ");
+            line += last.substr(tag_of(last).size());
+        }
+        out.push_back(std::move(line));
     }
-    Shape& s = it->second;
-    if (now_ms - s.printed_ms < _window_ms) {
-        s.last.assign(line);
-        ++s.held;
+    k.repeated = 0;
+    k.similar = 0;
+    k.last_similar.clear();
+    k.printed_ms = now_ms;
+}
+
+std::vector<std::string> ConsoleRepeats::add(std::string_view line, std::int64_t now_ms, SimilarLines similar) {
+    std::vector<std::string> out;
+    const std::string key = similar.many.empty() ? shape(line) : "\n" + std::string(similar.many);
+    auto it = _kinds.find(key);
+    if (it == _kinds.end()) {
+        // Too many kinds at once to tell apart: print as it comes rather than grow.
+        if (_kinds.size() >= _max_kinds) out = flush(now_ms);
+        out.emplace_back(line);
+        if (_kinds.size() < _max_kinds)
+            _kinds.emplace(key, Kind{now_ms, std::string(line), std::string(similar.one), std::string(similar.many), 0, 0, {}});
+        return out;
+    }
+    Kind& k = it->second;
+    if (now_ms - k.printed_ms < _window_ms) {
+        if (line == k.printed) {
+            ++k.repeated;
+        } else {
+            ++k.similar;
+            k.last_similar.assign(line);
+        }
         return {};
     }
-    if (s.held > 0) out.push_back(_summary(s));
-    s.held = 0;
-    s.last.clear();
-    s.printed_ms = now_ms;
+    _tell(k, now_ms, out);
+    k.printed.assign(line);
     out.emplace_back(line);
     return out;
 }
 
 std::vector<std::string> ConsoleRepeats::flush(std::int64_t now_ms) {
     std::vector<std::string> out;
-    for (auto it = _shapes.begin(); it != _shapes.end();) {
-        Shape& s = it->second;
-        if (now_ms - s.printed_ms < _window_ms) {
+    for (auto it = _kinds.begin(); it != _kinds.end();) {
+        Kind& k = it->second;
+        if (now_ms - k.printed_ms < _window_ms) {
             ++it;
             continue;
         }
-        if (s.held == 0) {
+        if (k.repeated == 0 && k.similar == 0) {
             // Quiet for a whole window: its next line is printed at once anyway.
-            it = _shapes.erase(it);
+            it = _kinds.erase(it);
             continue;
         }
-        out.push_back(_summary(s));
-        s.held = 0;
-        s.last.clear();
-        s.printed_ms = now_ms;
+        _tell(k, now_ms, out);
+        // What comes next in this window is counted against the same printed line.
         ++it;
     }
     return out;
@@ -93,11 +122,11 @@ std::int64_t steady_ms() {
 
 }  // namespace
 
-void server_console(std::string_view line) {
+void server_console(std::string_view line, SimilarLines similar) {
     std::vector<std::string> out;
     {
         const std::lock_guard lock(repeats_mutex());
-        out = repeats().add(line, steady_ms());
+        out = repeats().add(line, steady_ms(), similar);
     }
     for (const std::string& l : out) console_line(l);
 }

@@ -95,6 +95,11 @@ struct ServerLimits {
     double lobby_list_bytes_per_second = 32.0 * 1024.0;
     // A follower gets a fresh friend list at most this often, however often friends change.
     int friend_list_interval_ms = 1000;
+    // Friend lists a connection is sent at once for its own requests and friend changes, per
+    // second with a burst (a person opens the list now and then); past it its requests are
+    // answered from the tick, once per friend_list_interval_ms, with the newest list.
+    double asked_friend_lists_per_second = 1.0;
+    double asked_friend_list_burst = 5.0;
     // Hiding and renaming, per account, per minute with a burst: a person's pace.
     double profile_changes_per_minute = 6.0;
     double profile_change_burst = 6.0;

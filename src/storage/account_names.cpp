@@ -60,6 +60,41 @@ std::u16string nfc16(const std::u16string& text) {
     return out;
 }
 
+// NFKC: full-width letters and digits, ligatures, superscripts and other compatibility
+// forms become the plain characters they stand for.
+std::u16string nfkc16(const std::u16string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
+    if (U_FAILURE(status)) throw std::runtime_error("the Unicode normaliser is not available");
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t needed = unorm2_normalize(nfkc, text.data(), length, nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text;
+    std::u16string out(static_cast<std::size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(nfkc, text.data(), length, out.data(), needed, &status);
+    if (U_FAILURE(status)) return text;
+    return out;
+}
+
+// Drops the combining marks that composition left on their own (an accent on a digit, a
+// second accent on a letter): they hardly change how a name looks. Only marks that may go
+// on any script: the vowel signs of Indic scripts are letters of their script's names.
+std::u16string without_loose_marks(const std::u16string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U16_NEXT(text.data(), i, length, c);
+        UErrorCode status = U_ZERO_ERROR;
+        const bool mark = (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+        if (mark && uscript_getScript(c, &status) == USCRIPT_INHERITED && U_SUCCESS(status)) continue;
+        out.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+    }
+    return out;
+}
+
 std::u16string folded16(const std::u16string& text) {
     UErrorCode status = U_ZERO_ERROR;
     const auto length = static_cast<int32_t>(text.size());
@@ -261,20 +296,36 @@ bool has_hidden_characters(std::string_view text) {
     return false;
 }
 
-std::string name_skeleton(std::string_view text) {
-    const std::u16string key = folded16(nfc16(to_utf16(text)));
+namespace {
+
+std::u16string skeleton16(const std::u16string& text) {
     UErrorCode status = U_ZERO_ERROR;
-    const auto length = static_cast<int32_t>(key.size());
-    const int32_t needed = uspoof_getSkeleton(spoof_checker(), 0, key.data(), length, nullptr, 0, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return to_utf8(key);
+    const auto length = static_cast<int32_t>(text.size());
+    const int32_t needed = uspoof_getSkeleton(spoof_checker(), 0, text.data(), length, nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text;
     std::u16string out(static_cast<std::size_t>(needed), u'\0');
     status = U_ZERO_ERROR;
-    uspoof_getSkeleton(spoof_checker(), 0, key.data(), length, out.data(), needed, &status);
-    if (U_FAILURE(status)) return to_utf8(key);
-    // The skeleton may hold upper-case letters again (a look-alike's prototype); fold once more.
-    return to_utf8(folded16(out));
+    uspoof_getSkeleton(spoof_checker(), 0, text.data(), length, out.data(), needed, &status);
+    if (U_FAILURE(status)) return text;
+    return out;
 }
 
-std::string name_skeleton_version() { return std::string("icu-") + U_ICU_VERSION; }
+std::u16string plain16(std::string_view text) { return without_loose_marks(nfkc16(to_utf16(text))); }
+
+}  // namespace
+
+std::string name_skeleton(std::string_view text) {
+    // The skeleton may hold upper-case letters again (a look-alike's prototype); fold once more.
+    return to_utf8(folded16(skeleton16(folded16(plain16(text)))));
+}
+
+std::string written_skeleton(std::string_view text) {
+    // Folded and mapped once more, so that small letters that look alike (rn and m) meet as
+    // they do in name_skeleton().
+    return to_utf8(folded16(skeleton16(folded16(skeleton16(plain16(text))))));
+}
+
+// The second part names the rule: stored skeletons of an earlier rule are made again too.
+std::string name_skeleton_version() { return std::string("icu-") + U_ICU_VERSION + "/compatibility-marks-written"; }
 
 }  // namespace korvane

@@ -34,13 +34,22 @@ bool has_hidden_text_characters(std::string_view text);
 // become U+FFFD.
 std::string visible_text(std::string_view text);
 
-// The key under which two names that look alike compare equal: the confusable skeleton of
-// the case-folded NFC text ("\u0430lice" with a Cyrillic a and "Alice" have one skeleton).
-// Stored beside each name, so it changes only with the Unicode data of the library.
+// The key under which two names that look alike compare equal, without regard to case:
+// the confusable skeleton of the case-folded text ("\u0430lice" with a Cyrillic a and
+// "Alice" have one skeleton). Before it, compatibility forms are folded (NFKC: full-width
+// "\uFF41lice" is "alice") and combining marks that compose with nothing are dropped ("3"
+// with an acute accent is "3"); an accent that is part of a letter ("caf\u00e9") stays.
+// Stored beside each name, so it changes only with the Unicode data or with this rule.
 std::string name_skeleton(std::string_view text);
 
-// The version of the look-alike data that name_skeleton() uses; stored skeletons made with
-// another one are made again.
+// The same as the name is written: the skeleton is taken before case folding, so that a
+// capital that looks like another character counts as that character (a Cyrillic capital
+// Ze as the digit 3, a capital I as a small l), and folded afterwards. Two names are alike
+// when either key is the same.
+std::string written_skeleton(std::string_view text);
+
+// The version of the look-alike data and rule that both skeletons use; stored skeletons
+// made with another one are made again.
 std::string name_skeleton_version();
 
 }  // namespace korvane

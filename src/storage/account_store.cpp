@@ -49,11 +49,15 @@ bool has_column(SQLite::Database& db, const char* table, const char* column) {
     return false;
 }
 
+constexpr const char* SKELETON_COLUMNS[] = {"user_skeleton", "name_skeleton", "user_written_skeleton",
+                                            "name_written_skeleton"};
+
 // Files from before the look-alike check get the skeleton columns, filled from each row's
-// names; so do rows whose skeletons were made with other Unicode data.
+// names; so do rows whose skeletons were made with other Unicode data or another rule, and
+// rows that a server without some of the columns added.
 void bring_skeletons_up_to_date(SQLite::Database& db) {
-    if (!has_column(db, "accounts", "user_skeleton")) db.exec("ALTER TABLE accounts ADD COLUMN user_skeleton TEXT");
-    if (!has_column(db, "accounts", "name_skeleton")) db.exec("ALTER TABLE accounts ADD COLUMN name_skeleton TEXT");
+    for (const char* column : SKELETON_COLUMNS)
+        if (!has_column(db, "accounts", column)) db.exec(std::string("ALTER TABLE accounts ADD COLUMN ") + column + " TEXT");
     const std::string version = name_skeleton_version();
     std::string stored;
     {
@@ -63,6 +67,7 @@ void bring_skeletons_up_to_date(SQLite::Database& db) {
     const std::string which = stored == version
                                   ? "SELECT user_key, user_id, display_name FROM accounts"
                                     " WHERE user_skeleton IS NULL OR name_skeleton IS NULL"
+                                    " OR user_written_skeleton IS NULL OR name_written_skeleton IS NULL"
                                   : "SELECT user_key, user_id, display_name FROM accounts";
     std::vector<std::array<std::string, 3>> rows;
     {
@@ -70,30 +75,45 @@ void bring_skeletons_up_to_date(SQLite::Database& db) {
         while (q.executeStep())
             rows.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), q.getColumn(2).getString()});
     }
-    SQLite::Statement u(db, "UPDATE accounts SET user_skeleton = ?, name_skeleton = ? WHERE user_key = ?");
+    SQLite::Statement u(db,
+                        "UPDATE accounts SET user_skeleton = ?, name_skeleton = ?, user_written_skeleton = ?,"
+                        " name_written_skeleton = ? WHERE user_key = ?");
     for (const auto& row : rows) {
         u.bind(1, name_skeleton(row[1]));
         u.bind(2, name_skeleton(row[2]));
-        u.bind(3, row[0]);
+        u.bind(3, written_skeleton(row[1]));
+        u.bind(4, written_skeleton(row[2]));
+        u.bind(5, row[0]);
         u.exec();
         u.reset();
     }
-    db.exec("CREATE INDEX IF NOT EXISTS accounts_by_user_skeleton ON accounts(user_skeleton)");
-    db.exec("CREATE INDEX IF NOT EXISTS accounts_by_name_skeleton ON accounts(name_skeleton)");
+    for (const char* column : SKELETON_COLUMNS)
+        db.exec(std::string("CREATE INDEX IF NOT EXISTS accounts_by_") + column + " ON accounts(" + column + ")");
     SQLite::Statement m(db, "INSERT OR REPLACE INTO account_meta (key, value) VALUES ('skeleton_version', ?)");
     m.bind(1, version);
     m.exec();
 }
 
-// The account whose `key_column` holds the folded text or whose `skeleton_column` holds
-// its skeleton, other than `except` (a user key).
-std::optional<Account> find_alike(SQLite::Database& db, const char* key_column, const char* skeleton_column,
-                                  std::string_view text, const std::string& except) {
+// Which columns one kind of name (user ids or display names) is compared in.
+struct NameColumns {
+    const char* key;
+    const char* skeleton;
+    const char* written;
+};
+constexpr NameColumns USER_COLUMNS{"user_key", "user_skeleton", "user_written_skeleton"};
+constexpr NameColumns NAME_COLUMNS{"name_key", "name_skeleton", "name_written_skeleton"};
+
+// The account whose name of this kind is the text in any case or looks like it, other
+// than `except` (a user key).
+std::optional<Account> find_alike(SQLite::Database& db, const NameColumns& columns, std::string_view text,
+                                  const std::string& except) {
     SQLite::Statement q(db, std::string("SELECT user_id, display_name, password_record FROM accounts WHERE (") +
-                                key_column + " = ? OR " + skeleton_column + " = ?) AND user_key <> ? LIMIT 1");
+                                columns.key + " = ? OR " + columns.skeleton + " = ? OR " + columns.written +
+                                " = ?) AND user_key <> ? LIMIT 1");
     q.bind(1, fold_case(text));
     q.bind(2, name_skeleton(text));
-    q.bind(3, except);
+    q.bind(3, written_skeleton(text));
+    q.bind(4, except);
     if (!q.executeStep()) return std::nullopt;
     return read_account(q);
 }
@@ -121,7 +141,9 @@ AccountStore::AccountStore(const std::string& path) {
             " password_record TEXT NOT NULL,"
             " created_at REAL NOT NULL,"
             " user_skeleton TEXT,"
-            " name_skeleton TEXT)");
+            " name_skeleton TEXT,"
+            " user_written_skeleton TEXT,"
+            " name_written_skeleton TEXT)");
         db.exec(
             "CREATE TABLE IF NOT EXISTS friends ("
             " user_key TEXT NOT NULL,"
@@ -170,11 +192,11 @@ std::optional<Account> AccountStore::find_by_display_name(std::string_view displ
 }
 
 std::optional<Account> AccountStore::find_look_alike_user(std::string_view user_id) {
-    return guarded([&] { return find_alike(_impl->db, "user_key", "user_skeleton", user_id, std::string()); });
+    return guarded([&] { return find_alike(_impl->db, USER_COLUMNS, user_id, std::string()); });
 }
 
 std::optional<Account> AccountStore::find_look_alike_name(std::string_view display_name) {
-    return guarded([&] { return find_alike(_impl->db, "name_key", "name_skeleton", display_name, std::string()); });
+    return guarded([&] { return find_alike(_impl->db, NAME_COLUMNS, display_name, std::string()); });
 }
 
 AccountStore::AddResult AccountStore::add(const Account& account, const std::optional<Registration>& registration) {
@@ -184,7 +206,8 @@ AccountStore::AddResult AccountStore::add(const Account& account, const std::opt
         if (find_look_alike_name(account.display_name)) return AddResult::NAME_TAKEN;
         SQLite::Statement q(_impl->db,
                             "INSERT INTO accounts (user_key, user_id, name_key, display_name, password_record, created_at,"
-                            " user_skeleton, name_skeleton) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                            " user_skeleton, name_skeleton, user_written_skeleton, name_written_skeleton)"
+                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         q.bind(1, fold_case(account.user_id));
         q.bind(2, account.user_id);
         q.bind(3, fold_case(account.display_name));
@@ -193,6 +216,8 @@ AccountStore::AddResult AccountStore::add(const Account& account, const std::opt
         q.bind(6, now_seconds());
         q.bind(7, name_skeleton(account.user_id));
         q.bind(8, name_skeleton(account.display_name));
+        q.bind(9, written_skeleton(account.user_id));
+        q.bind(10, written_skeleton(account.display_name));
         q.exec();
         if (registration) {
             SQLite::Statement r(_impl->db, "INSERT INTO registrations (address_key, registered_at) VALUES (?, ?)");
@@ -208,13 +233,15 @@ AccountStore::AddResult AccountStore::add(const Account& account, const std::opt
 bool AccountStore::set_display_name(std::string_view user_id, std::string_view display_name) {
     return guarded([&] {
         SQLite::Transaction t(_impl->db);
-        if (find_alike(_impl->db, "name_key", "name_skeleton", display_name, fold_case(user_id))) return false;
+        if (find_alike(_impl->db, NAME_COLUMNS, display_name, fold_case(user_id))) return false;
         SQLite::Statement q(_impl->db,
-                            "UPDATE accounts SET display_name = ?, name_key = ?, name_skeleton = ? WHERE user_key = ?");
+                            "UPDATE accounts SET display_name = ?, name_key = ?, name_skeleton = ?,"
+                            " name_written_skeleton = ? WHERE user_key = ?");
         q.bind(1, std::string(display_name));
         q.bind(2, fold_case(display_name));
         q.bind(3, name_skeleton(display_name));
-        q.bind(4, fold_case(user_id));
+        q.bind(4, written_skeleton(display_name));
+        q.bind(5, fold_case(user_id));
         q.exec();
         t.commit();
         return true;

@@ -31,8 +31,8 @@ struct FriendAccount {
 
 // The battle server's accounts and friend lists in one SQLite file of its data folder.
 // User ids and display names are unique without regard to case, and no two user ids (or
-// two display names) look alike: each is stored with its confusable skeleton
-// (account_names.h), and a new or changed name whose skeleton another account's name
+// two display names) look alike: each is stored with its two confusable skeletons
+// (account_names.h), and a new or changed name with a skeleton another account's name
 // holds is refused as taken. Every change runs in one transaction; every value is a bound
 // parameter. One thread only (the server's).
 class AccountStore {

@@ -1,11 +1,20 @@
 #include "server/accept_gate.h"
+#include "server/battle_server.h"
+
+#include <QHostAddress>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace korvane {
@@ -86,6 +95,133 @@ TEST(RefusedSockets, holds_refused_connections_for_a_while_within_its_bounds_the
     EXPECT_EQ(refused.held(), 0u);
     EXPECT_FALSE(open_fd(a2) || open_fd(b1) || open_fd(a4));
     for (const int fd : ends) ::close(fd);
+}
+
+// A blocking connection to the port from a loopback address; -1 when it fails.
+int connect_from(int port, const char* from) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &a.sin_addr);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return -1;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return -1;
+    return fd;
+}
+
+// A connection waiting in the listener's queue, taken as the server takes it (a few tries:
+// the kernel finishes the handshake on its own time).
+std::optional<ListeningSocket::Accepted> accept_soon(ListeningSocket& door) {
+    for (int i = 0; i < 200; ++i) {
+        if (auto a = door.accept()) return a;
+        pollfd p{door.descriptor(), POLLIN, 0};
+        ::poll(&p, 1, 10);
+    }
+    return std::nullopt;
+}
+
+// Whether the server closed the peer's end: with a reset or an end of stream.
+bool closed_at_peer(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) return false;
+    char c = 0;
+    const ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+TEST(AddressGroup, a_peer_address_is_keyed_as_from_its_qt_form) {
+    for (const char* text : {"127.0.0.1", "10.1.2.3", "::ffff:10.1.2.3", "2001:db8:1:2:3:4:5:6", "2001:db8:1:2::9", "::1"}) {
+        SCOPED_TRACE(text);
+        sockaddr_storage peer{};
+        if (std::string(text).find(':') == std::string::npos) {
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&peer);
+            v4->sin_family = AF_INET;
+            ASSERT_EQ(::inet_pton(AF_INET, text, &v4->sin_addr), 1);
+        } else {
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer);
+            v6->sin6_family = AF_INET6;
+            ASSERT_EQ(::inet_pton(AF_INET6, text, &v6->sin6_addr), 1);
+        }
+        EXPECT_EQ(address_group(peer), address_group(QHostAddress(QString::fromLatin1(text))));
+    }
+}
+
+TEST(ListeningSocket, listens_on_a_free_port_and_takes_what_waits_without_blocking) {
+    ListeningSocket door;
+    ASSERT_TRUE(door.listen("127.0.0.1", 0, 64)) << door.error();
+    ASSERT_GT(door.port(), 0);
+    EXPECT_FALSE(door.accept()) << "nothing waits";
+    std::vector<int> clients;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) clients.push_back(connect_from(door.port(), from));
+    std::vector<std::string> peers;
+    for (int i = 0; i < 2; ++i) {
+        const auto a = accept_soon(door);
+        ASSERT_TRUE(a);
+        EXPECT_NE(::fcntl(a->descriptor, F_GETFL) & O_NONBLOCK, 0);
+        peers.push_back(address_group(a->peer));
+        ::close(a->descriptor);
+    }
+    EXPECT_EQ(peers, (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
+    EXPECT_FALSE(door.accept());
+
+    ListeningSocket taken;
+    EXPECT_FALSE(taken.listen("127.0.0.1", door.port(), 64));
+    EXPECT_FALSE(taken.error().empty());
+    ListeningSocket nowhere;
+    EXPECT_FALSE(nowhere.listen("localhost", 0, 64));
+    EXPECT_EQ(nowhere.error(), "Not an IP address: localhost");
+    for (const int fd : clients) ::close(fd);
+}
+
+TEST(QuietConnections, hand_on_those_that_speak_and_give_way_oldest_first) {
+    ListeningSocket door;
+    ASSERT_TRUE(door.listen("127.0.0.1", 0, 64)) << door.error();
+    QuietConnections quiet;
+    struct Client {
+        const char* from;
+        int fd;
+    };
+    std::vector<Client> clients;
+    std::int64_t t = T0;
+    for (const char* from : {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.3"}) {
+        clients.push_back({from, connect_from(door.port(), from)});
+        const auto a = accept_soon(door);
+        ASSERT_TRUE(a);
+        quiet.add(a->descriptor, address_group(a->peer), t += 100);
+    }
+    EXPECT_EQ(quiet.size(), 5u);
+    EXPECT_EQ(quiet.count_of("127.0.0.2"), 3u);
+    EXPECT_TRUE(quiet.take_ready(64).empty()) << "nobody has spoken";
+
+    // The fourth speaks, the fifth goes without a word.
+    ASSERT_EQ(::send(clients[3].fd, "x", 1, 0), 1);
+    ::close(clients[4].fd);
+    std::vector<QuietConnections::Ready> ready;
+    for (int i = 0; i < 100 && quiet.size() > 3; ++i) {
+        for (auto& r : quiet.take_ready(64)) ready.push_back(std::move(r));
+        ::poll(nullptr, 0, 10);
+    }
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].address, "127.0.0.2");
+    EXPECT_EQ(ready[0].opened_ms, T0 + 400);
+    char c = 0;
+    EXPECT_EQ(::recv(ready[0].descriptor, &c, 1, 0), 1) << "its bytes are still there for the client";
+    ::close(ready[0].descriptor);
+    EXPECT_EQ(quiet.size(), 3u);
+
+    // The oldest of an address gives way, then the oldest of all; then the late ones.
+    const std::string third = "127.0.0.3";
+    EXPECT_TRUE(quiet.reset_oldest(&third));
+    EXPECT_TRUE(closed_at_peer(clients[2].fd));
+    EXPECT_FALSE(quiet.reset_oldest(&third)) << "it has no more";
+    EXPECT_TRUE(quiet.reset_oldest());
+    EXPECT_TRUE(closed_at_peer(clients[0].fd));
+    EXPECT_EQ(quiet.reset_opened_by(T0 + 100), 0u);
+    EXPECT_EQ(quiet.reset_opened_by(T0 + 200), 1u);
+    EXPECT_TRUE(closed_at_peer(clients[1].fd));
+    EXPECT_EQ(quiet.size(), 0u);
+    for (std::size_t i = 0; i < 4; ++i) ::close(clients[i].fd);
 }
 
 }  // namespace

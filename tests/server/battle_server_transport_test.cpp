@@ -424,6 +424,7 @@ TEST_F(TransportTest, only_a_peer_that_does_not_take_its_bytes_is_closed_as_not_
         l.answer_burst_bytes = l.address_answer_burst_bytes = 1e12;
         l.all_answer_bytes_per_second = l.all_answer_burst_bytes = 1e12;
         l.read_burst_bytes = l.address_read_burst_bytes = 1e12;
+        l.asked_friend_lists_per_second = l.asked_friend_list_burst = 1e12;
         start(l);
         ThreadPeer peer(port(), c.reads);
         ASSERT_TRUE(peer.connected());
@@ -590,7 +591,7 @@ TEST_F(TransportTest, when_full_the_oldest_connection_without_a_login_gives_way_
         std::vector<std::unique_ptr<Peer>> before;
         for (const Entry& e : c.before) {
             before.push_back(std::make_unique<Peer>(port(), e.from));
-            ASSERT_TRUE(wait_until([&] { return server->core().connection_count() == before.size(); }));
+            ASSERT_TRUE(wait_until([&] { return server->connection_count() == before.size(); }));
             if (e.user && e.wrong_password) {
                 before.back()->write(OnlinePacket::build_login(e.user, e.user, "wrong"));
                 ASSERT_TRUE(before.back()->wait_for("LOGIN_FAIL"));

@@ -171,6 +171,42 @@ TEST_F(FanoutTest, a_logout_and_a_login_of_a_much_followed_user_reach_its_follow
     }
 }
 
+TEST_F(FanoutTest, a_flood_of_friend_list_requests_is_answered_at_a_persons_pace_with_the_newest_list) {
+    make_core(fast_limits());
+    for (const char* id : {"asker", "pal", "late"}) add_account(id);
+    store.add_friend("asker", "pal");
+    const ConnectionId asker = login("asker");
+    listen({asker});
+    const std::size_t at_login = heard_of(asker, "FRIEND_LIST").size();
+    // 40 requests a second for three seconds; a friend is added half-way.
+    for (int i = 0; i < 120; ++i) {
+        if (i == 60) {
+            send(asker, OnlinePacket::build_friend_add("late"));
+        }
+        send(asker, OnlinePacket::build("FRIEND_LIST"));
+        step(25, {asker});
+    }
+    for (int i = 0; i < 60; ++i) step(25, {asker});
+    const std::vector<Heard> lists = heard_of(asker, "FRIEND_LIST");
+    const std::size_t answered = lists.size() - at_login;
+    // A few at once, then one or two a second over the four and a half seconds: not one
+    // per request.
+    EXPECT_GE(answered, 6u);
+    EXPECT_LE(answered, 5u + 2u * 5u);
+    // None is lost: the last one shows the friend added on the way.
+    const FriendList last = FriendList::from_payload(lists.back().packet.payload);
+    EXPECT_TRUE(entry(last, "late"));
+    EXPECT_TRUE(entry(last, "pal"));
+    // And a person who asks once in a while gets each list at once.
+    for (int i = 0; i < 3; ++i) {
+        step(5000, {asker});
+        const std::size_t before = heard_of(asker, "FRIEND_LIST").size();
+        send(asker, OnlinePacket::build("FRIEND_LIST"));
+        listen({asker});
+        EXPECT_EQ(heard_of(asker, "FRIEND_LIST").size(), before + 1) << i;
+    }
+}
+
 TEST_F(FanoutTest, hiding_and_renaming_take_from_one_allowance_per_account) {
     enum class Act { HIDE, RENAME, RECONNECT };
     struct Step {

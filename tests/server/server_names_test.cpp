@@ -98,6 +98,65 @@ TEST_F(ServerCoreTest, a_display_name_change_to_a_hidden_or_look_alike_name_is_r
     EXPECT_EQ(store.find("alice")->display_name, "ALICE");
 }
 
+TEST_F(ServerCoreTest, a_rename_to_a_name_that_looks_held_is_refused_and_costs_no_change) {
+    const ConnectionId holder = login("holder");
+    send(holder, OnlinePacket::build_update_profile("a0303"));
+    ASSERT_EQ(out.take(holder)[0].type, "UPDATE_PROFILE_OK");
+    const ConnectionId a = login("renamer");
+    const char* look_alikes[] = {
+        "a\xef\xbc\x90" "303",                                  // a full-width zero
+        "a\xef\xbc\x90\xef\xbc\x93\xef\xbc\x90\xef\xbc\x93",  // full-width digits
+        "a0\xd0\x97" "03",                                       // a Cyrillic capital Ze
+        "a0303\xcc\x81",                                         // a combining acute accent
+        "A0303",
+    };
+    // More refusals than the allowance holds: none of them is charged.
+    for (int round = 0; round < 2; ++round)
+        for (const char* name : look_alikes) {
+            SCOPED_TRACE(name);
+            send(a, OnlinePacket::build_update_profile(name));
+            const auto packets = out.take(a);
+            ASSERT_EQ(packets.size(), 1u);
+            EXPECT_EQ(packets[0].type, "ERROR");
+            EXPECT_EQ(field(packets[0], "message"), NAME_TAKEN);
+        }
+    EXPECT_EQ(store.find("renamer")->display_name, "renamer");
+    // The whole allowance is still there, and the next change past it is refused.
+    for (int i = 0; i < 6; ++i) {
+        send(a, OnlinePacket::build_update_profile("renamer " + std::to_string(i)));
+        EXPECT_EQ(RecordingOutbox::types(out.take(a)), std::vector<std::string>{"UPDATE_PROFILE_OK"}) << i;
+    }
+    send(a, OnlinePacket::build_update_profile("renamer 9"));
+    const auto refused = out.take(a);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(field(refused[0], "message").rfind("Too many changes; try again in ", 0), 0u);
+    EXPECT_EQ(store.find("renamer")->display_name, "renamer 5");
+}
+
+TEST_F(ServerCoreTest, a_look_alike_of_a_held_name_does_not_register) {
+    ASSERT_EQ(register_account("a0303", "pw-1234", "a0303")[0].type, "REGISTER_OK");
+    struct Case {
+        const char* name;
+        std::string user_id;
+        std::string display_name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"id with full-width digits", "a\xef\xbc\x90\xef\xbc\x93\xef\xbc\x90\xef\xbc\x93", "Other", ID_TAKEN},
+        {"id with a Cyrillic capital Ze", "a0\xd0\x97" "03", "Other", ID_TAKEN},
+        {"name with a combining accent", "b0303", "a0303\xcc\x81", NAME_TAKEN},
+        {"name with a full-width zero", "b0303", "a\xef\xbc\x90" "303", NAME_TAKEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto packets = register_account(c.user_id, "pw-1234", c.display_name);
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_EQ(packets[0].type, "REGISTER_FAIL");
+        EXPECT_EQ(field(packets[0], "reason"), c.reason);
+    }
+    EXPECT_EQ(store.account_count(), 1);
+}
+
 TEST_F(ServerCoreTest, friend_ids_are_found_in_the_form_accounts_are_stored_in) {
     const std::string rene = "ren\xc3\xa9";
     const ConnectionId a = login(rene);

@@ -6,6 +6,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <unicode/uversion.h>
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -134,14 +136,29 @@ constexpr AlikeCase ALIKE_CASES[] = {
     {"r n for m", "modern", "rnodern", true},
     {"Greek omicron for o", "bob", "b\xce\xbf" "b", true},
     {"fullwidth letters", "alice", "\xef\xbd\x81lice", true},
+    {"full-width digit", "a0303", "a\xef\xbc\x90" "303", true},
+    {"full-width digits only", "a0303", "a\xef\xbc\x90\xef\xbc\x93\xef\xbc\x90\xef\xbc\x93", true},
+    {"Cyrillic capital Ze for a three", "a0303", "a0\xd0\x97" "03", true},
+    {"combining accent on a digit", "a0303", "a0303\xcc\x81", true},
+    {"second accent on an accented letter", "caf\xc3\xa9", "caf\xc3\xa9\xcc\x81", true},
+    {"capital I for small l", "Bill", "BiII", true},
+    {"ligature fi", "finn", "\xef\xac\x81nn", true},
+    {"superscript two", "ab2", "ab\xc2\xb2", true},
+    {"Cyrillic capital A in capitals", "alice", "\xd0\x90LICE", true},
     {"another letter", "alice", "alicf", false},
     {"accent matters", "cafe", "caf\xc3\xa9", false},
+    {"another accent", "caf\xc3\xa8", "caf\xc3\xa9", false},
     {"another length", "ann", "anna", false},
+    {"Devanagari vowel sign (spacing)", "\xe0\xa4\xb0\xe0\xa4\xbe\xe0\xa4\xae", "\xe0\xa4\xb0\xe0\xa4\xae", false},
+    {"Devanagari vowel sign (non-spacing)", "\xe0\xa4\x95\xe0\xa5\x81\xe0\xa4\xae", "\xe0\xa4\x95\xe0\xa4\xae", false},
 };
 
 TEST(AccountNames, look_alike_names_share_a_skeleton) {
-    for (const AlikeCase& c : ALIKE_CASES)
-        EXPECT_EQ(name_skeleton(c.a) == name_skeleton(c.b), c.alike) << c.name;
+    for (const AlikeCase& c : ALIKE_CASES) {
+        SCOPED_TRACE(c.name);
+        const bool alike = name_skeleton(c.a) == name_skeleton(c.b) || written_skeleton(c.a) == written_skeleton(c.b);
+        EXPECT_EQ(alike, c.alike);
+    }
 }
 
 class AccountStoreNames : public testing::Test {
@@ -227,6 +244,42 @@ TEST_F(AccountStoreNames, an_id_stored_decomposed_before_normalisation_is_found_
         EXPECT_EQ(found->password_record, c.record);
     }
     EXPECT_FALSE(store.find("caf"));
+}
+
+TEST_F(AccountStoreNames, a_file_whose_skeletons_an_earlier_rule_made_gets_both_keys_of_this_one) {
+    // As the server before the compatibility forms, the loose marks and the written key left it.
+    write_file_of_an_older_server(path, {"('alice', 'alice', 'a0303', 'a0303', 'r1', 1.0)"});
+    {
+        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        db.exec("ALTER TABLE accounts ADD COLUMN user_skeleton TEXT");
+        db.exec("ALTER TABLE accounts ADD COLUMN name_skeleton TEXT");
+        db.exec("UPDATE accounts SET user_skeleton = 'alice', name_skeleton = 'ao3o3'");
+        db.exec("CREATE TABLE account_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        db.exec(std::string("INSERT INTO account_meta VALUES ('skeleton_version', 'icu-") + U_ICU_VERSION + "')");
+    }
+    const char* alike[] = {"a\xef\xbc\x90" "303", "a0\xd0\x97" "03", "a0303\xcc\x81"};
+    {
+        AccountStore store(path);
+        EXPECT_EQ(store.find("alice")->password_record, "r1");
+        for (const char* name : alike) EXPECT_EQ(store.add({"bob", name, "r"}), AccountStore::AddResult::NAME_TAKEN) << name;
+        ASSERT_EQ(store.add({"bob", "Bob", "r2"}), AccountStore::AddResult::ADDED);
+    }
+    {
+        // A server of before that rule writes a row without the written keys and puts its
+        // version back: the next start makes every key again.
+        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO accounts (user_key, user_id, name_key, display_name, password_record, created_at,"
+                " user_skeleton, name_skeleton) VALUES ('carol', 'carol', 'l0l0', 'l0l0', 'r3', 2.0, 'carol', 'lolo')");
+        db.exec(std::string("UPDATE account_meta SET value = 'icu-") + U_ICU_VERSION + "' WHERE key = 'skeleton_version'");
+    }
+    AccountStore store(path);
+    // Capital I for small l: only the written key holds it.
+    EXPECT_EQ(store.add({"erin", "I0I0", "r"}), AccountStore::AddResult::NAME_TAKEN);
+    EXPECT_EQ(store.add({"frank", "a0\xd0\x97" "03", "r"}), AccountStore::AddResult::NAME_TAKEN);
+    EXPECT_TRUE(store.set_display_name("bob", "B0b"));
+    EXPECT_FALSE(store.set_display_name("carol", "b\xef\xbc\x90" "b"));
+    EXPECT_EQ(store.find("carol")->display_name, "l0l0");
+    EXPECT_EQ(store.account_count(), 3);
 }
 
 TEST_F(AccountStoreNames, skeletons_made_with_other_unicode_data_are_made_again) {
