@@ -69,8 +69,9 @@ protected:
         join->click();
     }
     static void shoot(QWidget& widget, const char* name) {
-        if (const char* folder = std::getenv("KORVANE_SCREENSHOT_DIR"))
+        if (const char* folder = std::getenv("KORVANE_SCREENSHOT_DIR")) {
             EXPECT_TRUE(widget.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name)));
+        }
     }
     static std::vector<std::string> seated(Program& p) { return p.battle().room_info().seated_list; }
     static std::vector<std::string> v(std::initializer_list<const char*> names) { return {names.begin(), names.end()}; }
