@@ -1,44 +1,22 @@
 #include "graphic/replay_move_rules.h"
 
+#include "puzzle/move_tokens.h"
 #include "puzzle/square1_model.h"
 
-#include <charconv>
 #include <optional>
 
 namespace korvane {
 
-namespace {
-
-bool is_rule_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view strip(std::string_view text) {
-    while (!text.empty() && is_rule_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_rule_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::optional<int> parse_int(std::string_view text) {
-    text = strip(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
 std::string invert_replay_move(std::string_view move) {
-    const std::string_view text = strip(move);
+    const std::string_view text = strip_blanks(move);
     if (text.empty()) return {};
     if (text == "/" || text == "/'") return "/";
     if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
         const std::string_view inner = text.substr(1, text.size() - 2);
         const std::size_t comma = inner.find(',');
         if (comma != std::string_view::npos) {
-            const std::optional<int> top = parse_int(inner.substr(0, comma));
-            const std::optional<int> bottom = parse_int(inner.substr(comma + 1));
+            const std::optional<int> top = turn_amount(inner.substr(0, comma));
+            const std::optional<int> bottom = turn_amount(inner.substr(comma + 1));
             if (top && bottom) return "(" + std::to_string(-*top) + "," + std::to_string(-*bottom) + ")";
         }
     }

@@ -206,22 +206,6 @@ char mask_direction(const Vec3& p) {
 }
 
 // How a replay has always read the scramble of a stored Square-1 solve.
-std::string_view scramble_strip(std::string_view text) {
-    while (!text.empty() && is_blank_char(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank_char(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::optional<int> scramble_amount(std::string_view text) {
-    text = scramble_strip(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // "(t,b)" from the first two comma-separated parts of text, or nothing.
 std::optional<std::string> scramble_pair(std::string_view text) {
     const std::size_t comma = text.find(',');
@@ -229,8 +213,8 @@ std::optional<std::string> scramble_pair(std::string_view text) {
     std::string_view rest = text.substr(comma + 1);
     const std::size_t second_comma = rest.find(',');
     if (second_comma != std::string_view::npos) rest = rest.substr(0, second_comma);
-    const std::optional<int> top = scramble_amount(text.substr(0, comma));
-    const std::optional<int> bottom = scramble_amount(rest);
+    const std::optional<int> top = turn_amount(text.substr(0, comma));
+    const std::optional<int> bottom = turn_amount(rest);
     if (!top || !bottom) return std::nullopt;
     return "(" + std::to_string(*top) + "," + std::to_string(*bottom) + ")";
 }
@@ -452,7 +436,7 @@ std::vector<std::string> Square1Model::scramble_turns(std::string_view text) {
                                          (text[end] >= '0' && text[end] <= '9'))) {
                 ++end;
             }
-            if (std::optional<std::string> token = scramble_pair(scramble_strip(text.substr(i, end - i)))) {
+            if (std::optional<std::string> token = scramble_pair(strip_blanks(text.substr(i, end - i)))) {
                 tokens.push_back(std::move(*token));
             }
             i = end;
