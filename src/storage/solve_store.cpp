@@ -1496,6 +1496,25 @@ std::int64_t SolveStore::get_solve_count() {
     });
 }
 
+std::int64_t SolveStore::count_filter_solves(const std::string& session_name, CubeSizeCode cube_size) {
+    return rethrow_as_db_error([&] {
+        SQLite::Database& db = _connections.get();
+        if (sqlite3_get_autocommit(db.getHandle()) != 0) {
+            try {
+                if (const std::optional<BasicStats> stored = current_stored_stats(db, session_name, cube_size))
+                    return stored->total;
+            } catch (const SQLite::Exception&) {
+                // An old table, say: counted below.
+            }
+        }
+        const SolveFilter filter(session_name, cube_size);
+        SQLite::Statement q(db, "SELECT COUNT(*) FROM solves" + filter.where());
+        filter.bind(q);
+        q.executeStep();
+        return q.getColumn(0).getInt64();
+    });
+}
+
 std::int64_t SolveStore::count_session_solves(const std::string& session_name) {
     return rethrow_as_db_error([&] {
         SQLite::Statement q(_connections.get(), "SELECT COUNT(*) FROM solves WHERE session_name = ?");
