@@ -29,15 +29,38 @@ constexpr std::int64_t MAX_RESERVED_SOLVES = std::int64_t{1} << 22;
 
 }  // namespace
 
-std::size_t OlderSolves::of(const std::string& session, std::optional<CubeSizeCode> size) const {
-    for (const Counted& c : _counted) {
-        if (c.session != session || c.size != size) continue;
-        const std::optional<std::int64_t> in_file = c.in_file.get();
-        return in_file && *in_file > static_cast<std::int64_t>(c.loaded)
-                   ? static_cast<std::size_t>(*in_file - static_cast<std::int64_t>(c.loaded))
-                   : 0;
+namespace {
+
+std::shared_future<std::optional<std::int64_t>> counted(std::optional<std::int64_t> value) {
+    std::promise<std::optional<std::int64_t>> done;
+    done.set_value(value);
+    return done.get_future().share();
+}
+
+std::optional<std::int64_t> count_in_file(DatabaseManager& db, const std::string& session,
+                                          std::optional<CubeSizeCode> size) {
+    try {
+        return db.solves().count_filter_solves(session, size.value_or(0));
+    } catch (const std::exception&) {
+        return std::nullopt;  // the numbers count the loaded rows, as they always did
     }
-    return 0;
+}
+
+}  // namespace
+
+std::size_t OlderSolves::of(const std::string& session, std::optional<CubeSizeCode> size) {
+    if (_settled) return 0;
+    auto found = std::find_if(_counted.begin(), _counted.end(),
+                              [&](const Counted& c) { return c.session == session && c.size == size; });
+    if (found == _counted.end()) {
+        _counted.push_back({session, size, counted(count_in_file(*_db, session, size))});
+        found = _counted.end() - 1;
+    }
+    const std::optional<std::int64_t> in_file = found->in_file.get();
+    const auto loaded = std::count_if(_first.begin(), _first.end(), [&](const FirstRow& r) {
+        return (session.empty() || r.session == session) && (!size || r.size == *size);
+    });
+    return in_file && *in_file > loaded ? static_cast<std::size_t>(*in_file - loaded) : 0;
 }
 
 SessionSolves::SessionSolves(DatabaseManager& db, QObject* parent) : QObject(parent), _db(db) {
@@ -66,37 +89,43 @@ SessionSolves::~SessionSolves() {
 void SessionSolves::_count_older(const std::vector<SolveData>& first) {
     const SettingsManager& settings = SettingsManager::instance();
     auto older = std::make_shared<OlderSolves>();
+    older->_db = &_db;
+    older->_first.reserve(first.size());
+    for (const SolveData& s : first) older->_first.push_back({s.session_name, s.cube_size});
     const auto count = [&](const std::string& session, std::optional<CubeSizeCode> size) {
-        OlderSolves::Counted c;
-        c.session = session;
-        c.size = size;
-        c.loaded = static_cast<std::size_t>(std::count_if(first.begin(), first.end(), [&](const SolveData& s) {
-            return (session.empty() || s.session_name == session) && (!size || s.cube_size == *size);
-        }));
-        // A thread of its own each (with its own connection): the window comes up meanwhile,
-        // and only the counts that its first frame shows are waited for.
+        // A thread of its own each (with its own connection): the window comes up meanwhile.
         DatabaseManager* db = &_db;
+        std::shared_future<std::optional<std::int64_t>> in_file;
         try {
-            c.in_file = std::async(std::launch::async, [db, session, size]() -> std::optional<std::int64_t> {
-                try {
-                    return db->solves().count_filter_solves(session, size.value_or(0));
-                } catch (const std::exception&) {
-                    return std::nullopt;  // the numbers count the loaded rows, as they always did
-                }
-            }).share();
+            in_file = std::async(std::launch::async, [db, session, size] { return count_in_file(*db, session, size); })
+                          .share();
         } catch (const std::system_error&) {
-            std::promise<std::optional<std::int64_t>> none;
-            none.set_value(std::nullopt);
-            c.in_file = none.get_future().share();
+            in_file = counted(count_in_file(_db, session, size));
         }
-        _counts.push_back(c.in_file);
-        older->_counted.push_back(std::move(c));
+        _counts.push_back(in_file);
+        older->_counted.push_back({session, size, std::move(in_file)});
     };
-    count("", std::nullopt);
-    count("", settings.timer_cumulative_cube_size);
+    // The tab the start-up makes current (SessionTabManager: Cumulative first, then the saved tabs).
+    std::vector<std::string> tabs = {SessionTabPages::CUMULATIVE};
     for (const std::string& tab : settings.open_tabs)
-        if (!tab.empty() && tab != SessionTabPages::CUMULATIVE) count(tab, std::nullopt);
+        if (!QString::fromStdString(tab).trimmed().isEmpty() && std::find(tabs.begin(), tabs.end(), tab) == tabs.end())
+            tabs.push_back(tab);
+    const int index = settings.last_active_tab_index;
+    const std::string current = index >= 0 && static_cast<std::size_t>(index) < tabs.size()
+                                    ? tabs[static_cast<std::size_t>(index)]
+                                    : std::string(SessionTabPages::CUMULATIVE);
+    if (current == SessionTabPages::CUMULATIVE) {
+        count("", std::nullopt);
+        count("", settings.timer_cumulative_cube_size);
+    } else {
+        count(current, std::nullopt);
+    }
     _older = std::move(older);
+}
+
+void SessionSolves::_settle_older() {
+    if (_older) _older->_settled = true;
+    _older.reset();
 }
 
 // ---- lists
@@ -204,7 +233,7 @@ std::vector<std::size_t> SessionSolves::remove(const SolveRef& solve) {
 
 void SessionSolves::rename_session(const QString& from, const QString& to) {
     _read_lists.reset();
-    _older.reset();  // counted under the old names
+    _older.reset();  // counted under the old names; tabs made since number their rows alone
     ++_row_edits;
     _rows->rename_session(from.toStdString(), to.toStdString());
 }
@@ -334,7 +363,7 @@ void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, std::sha
             if (!id || *id > newest_read) loaded->append(_rows->solve(r));
         }
         _rows = std::move(loaded);
-        _older.reset();
+        _settle_older();
         // With solves appended here the reader's lists are short of them, and
         // the tabs' lists are made from the rows instead.
         _read_lists = std::move(lists);
@@ -346,7 +375,7 @@ void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, std::sha
 void SessionSolves::_finish_full_load() {
     _full_load_done = true;
     // The file held no more than the first rows, or they were all read since.
-    _older.reset();
+    _settle_older();
     emit full_load_finished();
 }
 

@@ -24,25 +24,33 @@ class DatabaseManager;
 
 // How many solves of a filter the file holds beyond the rows first loaded (the newest
 // SessionSolves::INITIAL_LOAD_LIMIT), so that the tabs number their rows and the panel
-// counts truly before the full load has read them all. Counted on threads of their own
-// as the window comes up; a first question waits for its count. Thread-safe.
+// counts truly before the full load has read them all. The current tab's filters are
+// counted on threads of their own as the window comes up, and its first frame waits for
+// what is left of them; any other filter is counted when first asked (a tab chosen before
+// the full load). GUI thread.
 class OlderSolves {
 public:
-    // An empty session is every session; no size every size. 0 for a filter that was not
-    // counted (a tab opened, a size chosen after the start) or whose count failed.
-    std::size_t of(const std::string& session, std::optional<CubeSizeCode> size) const;
+    // An empty session is every session; no size every size. 0 once the full load has
+    // read every solve, and for a filter whose count failed.
+    std::size_t of(const std::string& session, std::optional<CubeSizeCode> size);
 
 private:
     friend class SessionSolves;
     struct Counted {
         std::string session;
         std::optional<CubeSizeCode> size;
-        std::size_t loaded = 0;  // of the first rows
         std::shared_future<std::optional<std::int64_t>> in_file;
     };
+    struct FirstRow {
+        std::string session;
+        CubeSizeCode size = 0;
+    };
+    DatabaseManager* _db = nullptr;
+    std::vector<FirstRow> _first;
     std::vector<Counted> _counted;
+    bool _settled = false;
 };
-using OlderSolvesPtr = std::shared_ptr<const OlderSolves>;
+using OlderSolvesPtr = std::shared_ptr<OlderSolves>;
 
 // The solves behind the session tabs, in one SolveRows that every tab's list
 // indexes: first the newest INITIAL_LOAD_LIMIT, then, once its timer fires,
@@ -127,9 +135,11 @@ private:
     void _finish_full_load();
     void _stop_reader();
 
-    // Starts the counts of the filters the start-up shows: every solve, the saved tabs'
-    // sessions and the Cumulative tab's size.
+    // Starts the counts of the filters the start-up shows first: those of the saved
+    // current tab (every solve and the Cumulative tab's size, or the tab's session).
     void _count_older(const std::vector<SolveData>& first);
+    // The first rows are gone or all read: every count asked from now on is 0.
+    void _settle_older();
 
     DatabaseManager& _db;
     SolveRowsPtr _rows = std::make_shared<SolveRows>();
