@@ -1507,11 +1507,31 @@ std::int64_t SolveStore::count_filter_solves(const std::string& session_name, Cu
                 // An old table, say: counted below.
             }
         }
+        if (session_name.empty() && cube_size == 0) return db.execAndGet("SELECT COUNT(*) FROM solves").getInt64();
+        // The filter's index holds its solves in id order: stretches of ids are counted in
+        // parts at once (PartedReads), each with a connection of its own.
         const SolveFilter filter(session_name, cube_size);
-        SQLite::Statement q(db, "SELECT COUNT(*) FROM solves" + filter.where());
-        filter.bind(q);
-        q.executeStep();
-        return q.getColumn(0).getInt64();
+        const auto ends = id_ends(db, filter);
+        if (!ends) return std::int64_t{0};
+        const auto [low, high] = *ends;
+        const std::size_t parts = sqlite3_get_autocommit(db.getHandle()) == 0
+                                      ? 1
+                                      : parts_for_span(db, low, high, _parted.parts, _parted.min_span);
+        std::vector<std::int64_t> counted(parts, 0);
+        read_in_parts(parts, {}, [&](std::size_t part, const ReadAbortCheck&) {
+            SQLite::Database& own = _connections.get();
+            const auto [from, to] = id_part(low, high, part, parts);
+            SolveFilter stretch = filter;
+            stretch.add("id >= ?", from);
+            stretch.add("id <= ?", to);
+            SQLite::Statement q(own, "SELECT COUNT(*) FROM solves" + stretch.where());
+            stretch.bind(q);
+            q.executeStep();
+            counted[part] = q.getColumn(0).getInt64();
+        });
+        std::int64_t total = 0;
+        for (std::int64_t n : counted) total += n;
+        return total;
     });
 }
 
