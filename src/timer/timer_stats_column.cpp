@@ -161,6 +161,9 @@ void TimerStatsColumn::_fit_heading(bool again) {
     const QString shown = room == std::numeric_limits<int>::max()
                               ? full
                               : elide_to_fit(full, [&](const QString& name) { return _heading_width(name) <= room; });
+    // The label lays its whole text out again on a new text: only a new cut is set.
+    if (!again && shown == _heading_shown) return;
+    _heading_shown = shown;
     _txt_stats->setText(with_name(_heading->text, _heading->text_mark, shown));
     _txt_stats->setToolTip(shown != full ? plain_tool_tip(full) : QString());
 }

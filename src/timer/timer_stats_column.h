@@ -75,6 +75,7 @@ private:
     };
     std::optional<Heading> _heading;
     int _heading_room = -1;  // the room the shown name was cut to
+    QString _heading_shown;  // and the name shown
 };
 
 }  // namespace korvane
