@@ -135,6 +135,8 @@ void TimerStatsColumn::show_stats(const SessionTabManager* sessions) {
     // The rows are laid out once, without a name: they alone set the column's width.
     h.rows = _ideal_width(with_name(h.text, h.text_mark, QString()));
     _heading = std::move(h);
+    // A name that fits beside the rows fits at every width the panel takes.
+    _heading->whole_fits = _heading_width(_heading->full_name) <= _heading->rows;
     _fit_width_to(std::max(_heading->rows, _heading_width(QString(QChar(ELLIPSIS)))));
     _fit_heading(true);
 }
@@ -154,7 +156,8 @@ void TimerStatsColumn::_fit_heading(bool again) {
     // Until the panel is laid out its width says nothing: the name goes in whole, and is
     // cut when the panel gets its width.
     const int available = _txt_stats->contentsRect().width() - 2 * PANEL_PADDING;
-    const int room = _txt_stats->isVisible() ? std::max(_heading->rows, available) : std::numeric_limits<int>::max();
+    const int room = _txt_stats->isVisible() && !_heading->whole_fits ? std::max(_heading->rows, available)
+                                                                        : std::numeric_limits<int>::max();
     if (!again && room == _heading_room) return;
     _heading_room = room;
     const QString& full = _heading->full_name;
@@ -169,8 +172,18 @@ void TimerStatsColumn::_fit_heading(bool again) {
 }
 
 bool TimerStatsColumn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _txt_stats && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        _fit_heading(false);
+    // A layout resizes the panel several times in a row: the name is fitted once, to the last width.
+    if (watched == _txt_stats && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && _heading &&
+        !_heading->whole_fits && !_refit_pending) {
+        _refit_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _refit_pending = false;
+                _fit_heading(false);
+            },
+            Qt::QueuedConnection);
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

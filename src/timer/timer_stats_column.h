@@ -72,10 +72,12 @@ private:
         QString alone;
         qsizetype alone_mark = -1;
         int rows = 0;  // the width of the text without the name
+        bool whole_fits = false;
     };
     std::optional<Heading> _heading;
     int _heading_room = -1;  // the room the shown name was cut to
     QString _heading_shown;  // and the name shown
+    bool _refit_pending = false;
 };
 
 }  // namespace korvane
