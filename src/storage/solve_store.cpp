@@ -1496,45 +1496,6 @@ std::int64_t SolveStore::get_solve_count() {
     });
 }
 
-std::int64_t SolveStore::count_filter_solves(const std::string& session_name, CubeSizeCode cube_size) {
-    return rethrow_as_db_error([&] {
-        SQLite::Database& db = _connections.get();
-        if (sqlite3_get_autocommit(db.getHandle()) != 0) {
-            try {
-                if (const std::optional<BasicStats> stored = current_stored_stats(db, session_name, cube_size))
-                    return stored->total;
-            } catch (const SQLite::Exception&) {
-                // An old table, say: counted below.
-            }
-        }
-        if (session_name.empty() && cube_size == 0) return db.execAndGet("SELECT COUNT(*) FROM solves").getInt64();
-        // The filter's index holds its solves in id order: stretches of ids are counted in
-        // parts at once (PartedReads), each with a connection of its own.
-        const SolveFilter filter(session_name, cube_size);
-        const auto ends = id_ends(db, filter);
-        if (!ends) return std::int64_t{0};
-        const auto [low, high] = *ends;
-        const std::size_t parts = sqlite3_get_autocommit(db.getHandle()) == 0
-                                      ? 1
-                                      : parts_for_span(db, low, high, _parted.parts, _parted.min_span);
-        std::vector<std::int64_t> counted(parts, 0);
-        read_in_parts(parts, {}, [&](std::size_t part, const ReadAbortCheck&) {
-            SQLite::Database& own = _connections.get();
-            const auto [from, to] = id_part(low, high, part, parts);
-            SolveFilter stretch = filter;
-            stretch.add("id >= ?", from);
-            stretch.add("id <= ?", to);
-            SQLite::Statement q(own, "SELECT COUNT(*) FROM solves" + stretch.where());
-            stretch.bind(q);
-            q.executeStep();
-            counted[part] = q.getColumn(0).getInt64();
-        });
-        std::int64_t total = 0;
-        for (std::int64_t n : counted) total += n;
-        return total;
-    });
-}
-
 std::int64_t SolveStore::count_session_solves(const std::string& session_name) {
     return rethrow_as_db_error([&] {
         SQLite::Statement q(_connections.get(), "SELECT COUNT(*) FROM solves WHERE session_name = ?");

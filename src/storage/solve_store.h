@@ -144,9 +144,6 @@ public:
     bool holds_more_solves_than(std::int64_t n);
     // Rows whose session name is exactly this one (an empty name is a name here, not "all").
     std::int64_t count_session_solves(const std::string& session_name);
-    // The solves of a whole filter: from its stored aggregates while they are current, else
-    // counted (a walk of an index). Callable from any thread.
-    std::int64_t count_filter_solves(const std::string& session_name, CubeSizeCode cube_size);
 
     std::optional<CachedStat> get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
                                               const std::string& stat_key);

@@ -1,16 +1,13 @@
 #include "timer/session_solves.h"
 
-#include "core/settings_manager.h"
 #include "storage/database_manager.h"
 #include "storage/solve_store.h"
 #include "timer/session_console.h"
-#include "timer/session_tab_pages.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <stdexcept>
-#include <system_error>
 #include <unordered_set>
 
 namespace korvane {
@@ -29,48 +26,12 @@ constexpr std::int64_t MAX_RESERVED_SOLVES = std::int64_t{1} << 22;
 
 }  // namespace
 
-namespace {
-
-std::shared_future<std::optional<std::int64_t>> counted(std::optional<std::int64_t> value) {
-    std::promise<std::optional<std::int64_t>> done;
-    done.set_value(value);
-    return done.get_future().share();
-}
-
-std::optional<std::int64_t> count_in_file(DatabaseManager& db, const std::string& session,
-                                          std::optional<CubeSizeCode> size) {
-    try {
-        return db.solves().count_filter_solves(session, size.value_or(0));
-    } catch (const std::exception&) {
-        return std::nullopt;  // the numbers count the loaded rows, as they always did
-    }
-}
-
-}  // namespace
-
-std::size_t OlderSolves::of(const std::string& session, std::optional<CubeSizeCode> size) {
-    if (_settled) return 0;
-    auto found = std::find_if(_counted.begin(), _counted.end(),
-                              [&](const Counted& c) { return c.session == session && c.size == size; });
-    if (found == _counted.end()) {
-        _counted.push_back({session, size, counted(count_in_file(*_db, session, size))});
-        found = _counted.end() - 1;
-    }
-    const std::optional<std::int64_t> in_file = found->in_file.get();
-    const auto loaded = std::count_if(_first.begin(), _first.end(), [&](const FirstRow& r) {
-        return (session.empty() || r.session == session) && (!size || r.size == *size);
-    });
-    return in_file && *in_file > loaded ? static_cast<std::size_t>(*in_file - loaded) : 0;
-}
-
 SessionSolves::SessionSolves(DatabaseManager& db, QObject* parent) : QObject(parent), _db(db) {
     setObjectName(QStringLiteral("session_solves"));
     try {
         const std::vector<SolveData> newest = _db.get_all_solves_lightweight(INITIAL_LOAD_LIMIT);
         _rows->reserve(newest.size() + APPEND_HEADROOM, 0);
         for (const SolveData& s : newest) _rows->append(s);
-        // Fewer than asked for: the file holds no more.
-        if (newest.size() >= static_cast<std::size_t>(INITIAL_LOAD_LIMIT)) _count_older(newest);
     } catch (const std::exception& e) {
         print_session_failure("Initial load failed", e);
     }
@@ -80,53 +41,7 @@ SessionSolves::SessionSolves(DatabaseManager& db, QObject* parent) : QObject(par
     _full_load_timer.start();
 }
 
-SessionSolves::~SessionSolves() {
-    _stop_reader();
-    // A count under way uses the storage handle, which may go after this object.
-    for (const auto& count : _counts) count.wait();
-}
-
-void SessionSolves::_count_older(const std::vector<SolveData>& first) {
-    const SettingsManager& settings = SettingsManager::instance();
-    auto older = std::make_shared<OlderSolves>();
-    older->_db = &_db;
-    older->_first.reserve(first.size());
-    for (const SolveData& s : first) older->_first.push_back({s.session_name, s.cube_size});
-    const auto count = [&](const std::string& session, std::optional<CubeSizeCode> size) {
-        // A thread of its own each (with its own connection): the window comes up meanwhile.
-        DatabaseManager* db = &_db;
-        std::shared_future<std::optional<std::int64_t>> in_file;
-        try {
-            in_file = std::async(std::launch::async, [db, session, size] { return count_in_file(*db, session, size); })
-                          .share();
-        } catch (const std::system_error&) {
-            in_file = counted(count_in_file(_db, session, size));
-        }
-        _counts.push_back(in_file);
-        older->_counted.push_back({session, size, std::move(in_file)});
-    };
-    // The tab the start-up makes current (SessionTabManager: Cumulative first, then the saved tabs).
-    std::vector<std::string> tabs = {SessionTabPages::CUMULATIVE};
-    for (const std::string& tab : settings.open_tabs)
-        if (!QString::fromStdString(tab).trimmed().isEmpty() && std::find(tabs.begin(), tabs.end(), tab) == tabs.end())
-            tabs.push_back(tab);
-    const int index = settings.last_active_tab_index;
-    const std::string current = index >= 0 && static_cast<std::size_t>(index) < tabs.size()
-                                    ? tabs[static_cast<std::size_t>(index)]
-                                    : std::string(SessionTabPages::CUMULATIVE);
-    if (current == SessionTabPages::CUMULATIVE) {
-        count("", std::nullopt);
-        count("", settings.timer_cumulative_cube_size);
-    } else {
-        count(current, std::nullopt);
-    }
-    _older = std::move(older);
-}
-
-void SessionSolves::_settle_older() {
-    if (_older) _older->_settled = true;
-    _older.reset();
-}
+SessionSolves::~SessionSolves() { _stop_reader(); }
 
 // ---- lists
 
@@ -233,7 +148,6 @@ std::vector<std::size_t> SessionSolves::remove(const SolveRef& solve) {
 
 void SessionSolves::rename_session(const QString& from, const QString& to) {
     _read_lists.reset();
-    _older.reset();  // counted under the old names; tabs made since number their rows alone
     ++_row_edits;
     _rows->rename_session(from.toStdString(), to.toStdString());
 }
@@ -363,7 +277,6 @@ void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, std::sha
             if (!id || *id > newest_read) loaded->append(_rows->solve(r));
         }
         _rows = std::move(loaded);
-        _settle_older();
         // With solves appended here the reader's lists are short of them, and
         // the tabs' lists are made from the rows instead.
         _read_lists = std::move(lists);
@@ -374,8 +287,6 @@ void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, std::sha
 
 void SessionSolves::_finish_full_load() {
     _full_load_done = true;
-    // The file held no more than the first rows, or they were all read since.
-    _settle_older();
     emit full_load_finished();
 }
 

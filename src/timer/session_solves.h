@@ -10,9 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,36 +19,6 @@ class QThread;
 namespace korvane {
 
 class DatabaseManager;
-
-// How many solves of a filter the file holds beyond the rows first loaded (the newest
-// SessionSolves::INITIAL_LOAD_LIMIT), so that the tabs number their rows and the panel
-// counts truly before the full load has read them all. The current tab's filters are
-// counted on threads of their own as the window comes up, and its first frame waits for
-// what is left of them; any other filter is counted when first asked (a tab chosen before
-// the full load). GUI thread.
-class OlderSolves {
-public:
-    // An empty session is every session; no size every size. 0 once the full load has
-    // read every solve, and for a filter whose count failed.
-    std::size_t of(const std::string& session, std::optional<CubeSizeCode> size);
-
-private:
-    friend class SessionSolves;
-    struct Counted {
-        std::string session;
-        std::optional<CubeSizeCode> size;
-        std::shared_future<std::optional<std::int64_t>> in_file;
-    };
-    struct FirstRow {
-        std::string session;
-        CubeSizeCode size = 0;
-    };
-    DatabaseManager* _db = nullptr;
-    std::vector<FirstRow> _first;
-    std::vector<Counted> _counted;
-    bool _settled = false;
-};
-using OlderSolvesPtr = std::shared_ptr<OlderSolves>;
 
 // The solves behind the session tabs, in one SolveRows that every tab's list
 // indexes: first the newest INITIAL_LOAD_LIMIT, then, once its timer fires,
@@ -73,9 +41,6 @@ public:
     // Every loaded solve, oldest first. Deleted solves stay in it, marked removed.
     const SolveRows& rows() const { return *_rows; }
     const SolveRowsPtr& shared_rows() const { return _rows; }
-    // While the rows are the first ones read: the solves of the file beyond them. Null
-    // once the full load replaced them (or the file held no more), and after a rename.
-    const OlderSolvesPtr& older_solves() const { return _older; }
 
     bool full_load_done() const { return _full_load_done; }
     // The full load's file read is under way (its rows not yet read).
@@ -135,17 +100,8 @@ private:
     void _finish_full_load();
     void _stop_reader();
 
-    // Starts the counts of the filters the start-up shows first: those of the saved
-    // current tab (every solve and the Cumulative tab's size, or the tab's session).
-    void _count_older(const std::vector<SolveData>& first);
-    // The first rows are gone or all read: every count asked from now on is 0.
-    void _settle_older();
-
     DatabaseManager& _db;
     SolveRowsPtr _rows = std::make_shared<SolveRows>();
-    OlderSolvesPtr _older;
-    // Every count started, waited for before the handle may go.
-    std::vector<std::shared_future<std::optional<std::int64_t>>> _counts;
     QTimer _full_load_timer;
     // The full load's reader while it runs, and its stop request.
     std::unique_ptr<QThread> _reader;

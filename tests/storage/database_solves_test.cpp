@@ -591,8 +591,7 @@ TEST_F(SolveStore, a_period_read_in_parts_gives_the_rows_of_one_read) {
 
 // The ids and the rows of a whole filter, read in one part or several, are
 // those of one ordered read, and the rows' aggregates those of a read of their
-// own; the graph's sample of the ids is the one the graph reads itself, and the
-// filter's count (counted in parts too) is the number of its rows.
+// own; the graph's sample of the ids is the one the graph reads itself.
 TEST_F(SolveStore, a_filter_s_ids_and_rows_in_parts_are_those_of_one_read_and_give_the_graph_s_sample) {
     std::vector<BulkSolveRow> rows(9000);
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -625,7 +624,6 @@ TEST_F(SolveStore, a_filter_s_ids_and_rows_in_parts_are_those_of_one_read_and_gi
             EXPECT_EQ(both.rows, expected_rows);
             EXPECT_EQ(both.stats, expected_stats);
             EXPECT_EQ(db.solves().get_filter_ids(c.session, c.size), expected);
-            EXPECT_EQ(db.solves().count_filter_solves(c.session, c.size), static_cast<std::int64_t>(expected.size()));
             for (const int rate : {1, 7, 1000}) {
                 SCOPED_TRACE(rate);
                 EXPECT_EQ(db.solves().get_graph_sample_of_ids(expected, rate),
