@@ -17,6 +17,10 @@
 //   [--settle-ms MS] [--first-open-only]
 //   startup_bench --prepare DIR   only writes the million-solve data folder into DIR/data
 //                                 (for a profiler's runs) and ends
+//   startup_bench --prepare-first-open DIR   the same with the file as the version before left
+//                                 it, and the program linked in as DIR/korvane: the first open
+//                                 of the file, once (callgrind --dump-before='*FirstPaintStamp*lambda*'
+//                                 counts the instructions to the first paint)
 #include "fresh_runs.h"
 #include "mixed_solve_rows.h"
 #include "support/proc_status.h"
@@ -216,14 +220,25 @@ int main(int argc, char** argv) {
     }
 
     const QString prepare = option("--prepare", QString());
-    if (!prepare.isEmpty()) {
-        if (!QDir(prepare).mkpath(QStringLiteral("data"))) return 1;
-        QFile settings(prepare + QStringLiteral("/data/app_settings.json"));
+    const QString prepare_first_open = option("--prepare-first-open", QString());
+    if (!prepare.isEmpty() || !prepare_first_open.isEmpty()) {
+        const QString folder = prepare.isEmpty() ? prepare_first_open : prepare;
+        if (!QDir(folder).mkpath(QStringLiteral("data"))) return 1;
+        QFile settings(folder + QStringLiteral("/data/app_settings.json"));
         if (!settings.open(QIODevice::WriteOnly)) return 1;
         settings.write(R"({"terms_accepted": true, "terms_accepted_version": "1.0",)"
                        R"( "open_tabs": ["Session 3", "Main"], "last_active_tab_index": 2})");
         settings.close();
-        return bench::copy_user_file(ROWS, prepare + QStringLiteral("/data/timer_solves.db")) ? 0 : 1;
+        const QString file = folder + QStringLiteral("/data/timer_solves.db");
+        if (prepare.isEmpty()) {
+            const QString exe = folder + QStringLiteral("/korvane");
+            QFile::remove(exe);
+            if (::link(QFile::encodeName(korvane).constData(), QFile::encodeName(exe).constData()) != 0 &&
+                !QFile::copy(korvane, exe))
+                return 1;
+            return bench::copy_user_file_of_older_version(ROWS, file) ? 0 : 1;
+        }
+        return bench::copy_user_file(ROWS, file) ? 0 : 1;
     }
 
     std::printf("cores: %u\n", std::thread::hardware_concurrency());

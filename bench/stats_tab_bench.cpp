@@ -29,7 +29,11 @@
 //                 child paints a window of plain widgets first, as the program
 //                 has painted its own before the tab is chosen.
 // With "--shot FILE" it saves a picture of one opened page instead; with
-// "--file PATH" the timer file is kept there between runs.
+// "--file PATH" the timer file is kept there between runs; "--only NAME" runs the
+// figures of that name alone (open_warm_all_1m, fresh_open_cold_3x3, period_3x3: the
+// name without _runN), so that builds can be set side by side quickly. Under
+// callgrind each opening is dumped on its own (callgrind_annotate of the dump named
+// after the figure gives its instructions, every thread's).
 #include "mixed_solve_rows.h"
 #include "core/data_paths.h"
 #include "core/settings_manager.h"
@@ -53,6 +57,15 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KORVANE_CALLGRIND_ZERO() CALLGRIND_ZERO_STATS
+#define KORVANE_CALLGRIND_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define KORVANE_CALLGRIND_ZERO()
+#define KORVANE_CALLGRIND_DUMP(name) ((void)(name))
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +220,9 @@ int main(int argc, char** argv) {
                                                                    : dir.filePath(QStringLiteral("timer_solves.db"));
     if (!QFile::exists(file) && !bench::copy_user_file(ROWS, file)) return 1;
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    const qsizetype only_at = args.indexOf(QStringLiteral("--only"));
+    const std::string only = only_at >= 0 && only_at + 1 < args.size() ? args[only_at + 1].toStdString() : "";
+    const auto wanted = [&](const std::string& name) { return only.empty() || only == name; };
     DatabaseManager db(file, "timer");
     if (const qsizetype at = args.indexOf(QStringLiteral("--shot")); at >= 0 && at + 1 < args.size()) {
         SettingsManager::instance().stats_tab_cube_size = 3;
@@ -214,7 +230,7 @@ int main(int argc, char** argv) {
         return open_once(db, args[at + 1]).ok ? 0 : 1;
     }
 
-    {
+    if (wanted("period_3x3")) {
         SettingsManager::instance().stats_tab_cube_size = 3;
         QWidget host;
         host.resize(1300, 900);
@@ -262,6 +278,7 @@ int main(int argc, char** argv) {
         for (const char* kind_name : {"warm_", "warm_new_handle_", "cold_"}) {
             const std::string kind = kind_name;
             const bool warm = kind != "cold_";
+            if (!wanted("open_" + kind + c.name)) continue;
             for (int i = 0; i < 3; ++i) {
                 db.clear_stats_cache("", c.size);
                 if (warm) {
@@ -271,7 +288,9 @@ int main(int argc, char** argv) {
                 }
                 std::unique_ptr<DatabaseManager> fresh;
                 if (kind == "warm_new_handle_") fresh = std::make_unique<DatabaseManager>(file, "timer");
+                KORVANE_CALLGRIND_ZERO();
                 const Opening o = open_once(fresh ? *fresh : db);
+                KORVANE_CALLGRIND_DUMP(("open_" + kind + c.name + "_run" + std::to_string(i + 1)).c_str());
                 if (!o.ok) {
                     std::printf("opening %s failed\n", c.name);
                     return 1;
@@ -288,6 +307,7 @@ int main(int argc, char** argv) {
         for (const char* kind : {"warm_", "cold_"}) {
             const bool warm = std::string(kind) == "warm_";
             const std::string name = kind + std::string(c.name);
+            if (!wanted("fresh_open_" + name)) continue;
             bench::BestValues bests;
             for (int i = 1; i <= 3; ++i) {
                 // A cold child writes the cache rows it found missing: clear them for the next.

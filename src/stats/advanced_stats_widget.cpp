@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,7 +87,8 @@ AdvancedStatsWidget::AdvancedStatsWidget(DatabaseManager& db, QWidget* parent) :
 }
 
 AdvancedStatsWidget::~AdvancedStatsWidget() {
-    // The run reads the storage handle: it ends before the page goes.
+    // The run and the counts' read use the storage handle: they end before the page goes.
+    _stop_counts_reader();
     _stat_calc_thread->abort();
     _stat_calc_thread->wait();
 }
@@ -277,6 +279,7 @@ void AdvancedStatsWidget::_start_run(const StatsFilter& filter, const QString& l
     // The result is shown for these filters, whatever the fields hold by then.
     _run_filter = filter;
     _html_dark = SettingsManager::instance().dark_mode;
+    _stat_calc_thread->set_keeps_time_counts(_counts_wanted);
     _stat_calc_thread->restart(filter.start_ts, filter.end_ts, filter.cube_size, filter.session,
                                SettingsManager::instance().stats_snapshot());
     _txt_stats->setHtml(loading_html);
@@ -369,14 +372,19 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
         std::unique_ptr<VirtualizedSolveTableModel> model;
         std::exception_ptr log_failure;
         {
+            const bool counted = _counts_wanted;
             const auto read_graph = [&] {
                 try {
-                    // Every solve is read anyway: the histogram counts them all, the
-                    // time series keeps every rate-th.
-                    const std::vector<SolveGraphRow> every =
-                        _db.solves().get_solve_times(f.session, f.cube_size, f.start_ts, f.end_ts);
-                    rows = StatsRun::graph_sample_of(every, rate);
-                    counts = std::make_shared<const TimeCounts>(time_counts_of(every));
+                    if (counted) {
+                        // Every solve is read: the histogram counts them all, the time
+                        // series keeps every rate-th.
+                        const std::vector<SolveGraphRow> every =
+                            _db.solves().get_solve_times(f.session, f.cube_size, f.start_ts, f.end_ts);
+                        rows = StatsRun::graph_sample_of(every, rate);
+                        counts = std::make_shared<const TimeCounts>(time_counts_of(every));
+                    } else {
+                        rows = _db.get_solves_for_graph_filtered(f.session, f.cube_size, f.start_ts, f.end_ts, rate);
+                    }
                 } catch (...) {
                     graph_failure = std::current_exception();
                 }
@@ -411,8 +419,14 @@ void AdvancedStatsWidget::_on_stats_calculated(const QString& html, const StatHi
             if (graph_reader) graph_reader->join();
         }
         if (graph_failure) std::rethrow_exception(graph_failure);
+        // A read of the counts for the data shown until now has no use any more.
+        if (_counts_reader) _counts_stop = true;
+        ++_graph_data;
+        _graph_filter = f;
+        _graph_lacks_counts = !counts && static_cast<std::int64_t>(rows.size()) < total;
         graph_widget->set_lightweight_data(to_graph_rows(rows), graph_mode_for_page(graph_options->currentIndex()),
                                            mean_ms, total, std::move(counts));
+        _read_time_counts_if_needed();
         if (log_failure) std::rethrow_exception(log_failure);
         _set_log_model(model.release());
     } catch (const std::exception& e) {
@@ -450,6 +464,11 @@ void AdvancedStatsWidget::_update_graph_config() {
         hist_max = *fields[4];
     }
     const bool histogram = mode == GraphMode::HISTOGRAM;
+    if (histogram && !_counts_wanted) {
+        _counts_wanted = true;
+        _stat_calc_thread->set_keeps_time_counts(true);
+        _read_time_counts_if_needed();
+    }
     GraphSettings settings;
     settings.mode = mode;
     settings.outlier = chk_outlier->isChecked();
@@ -463,6 +482,71 @@ void AdvancedStatsWidget::_update_graph_config() {
     settings.bin_width = bin_width;
     // Recomputes the held rows with the held mean, and repaints.
     graph_widget->set_graph_settings(settings);
+}
+
+void AdvancedStatsWidget::_read_time_counts_if_needed() {
+    if (!_counts_wanted || !_graph_lacks_counts || _counts_reader) return;
+    // On a thread of its own (with its own connections): a million solves not yet in
+    // the page cache take a good part of a second, which the window does not wait for.
+    // Until they come the bars are the sample's.
+    _counts_stop = false;
+    const std::uint64_t graph_data = _graph_data;
+    const StatsFilter f = _graph_filter;
+    DatabaseManager* db = &_db;
+    _counts_reader.reset(QThread::create([this, db, f, graph_data] {
+        TimeCountsPtr counts;
+        std::optional<KeptPageData> page;
+        try {
+            // Before the rows, as a run reads it: an edit after it makes them stale.
+            const std::uint64_t generation = db->solves().stats_cache_generation();
+            const std::vector<SolveGraphRow> every = db->solves().get_solve_times(
+                f.session, f.cube_size, f.start_ts, f.end_ts, [this] { return _counts_stop.load(); });
+            counts = std::make_shared<const TimeCounts>(time_counts_of(every));
+            if (!f.has_period()) {
+                // What a run keeps of the same rows: the next run extends these
+                // instead of reading every solve again for its counts.
+                auto ids = std::make_shared<std::vector<std::int64_t>>();
+                ids->reserve(every.size());
+                for (const SolveGraphRow& r : every) ids->push_back(r.id);
+                const int rate = StatsRun::graph_sample_rate(static_cast<std::int64_t>(every.size()));
+                page = KeptPageData{f.session, f.cube_size, generation, rate, std::move(ids),
+                                    std::make_shared<const std::vector<SolveGraphRow>>(StatsRun::graph_sample_of(every, rate)),
+                                    counts};
+            }
+        } catch (const std::exception& e) {
+            if (!_counts_stop) console_line(std::string("[Stats] Error: ") + e.what());
+            counts.reset();
+            page.reset();
+        } catch (...) {
+            counts.reset();
+            page.reset();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, graph_data, counts, page] { _on_time_counts_read(graph_data, counts, page); },
+            Qt::QueuedConnection);
+    }));
+    _counts_reader->start();
+}
+
+void AdvancedStatsWidget::_on_time_counts_read(std::uint64_t graph_data, TimeCountsPtr counts,
+                                               std::optional<KeptPageData> page) {
+    _stop_counts_reader();  // it has posted its counts and is ending
+    if (graph_data != _graph_data) {
+        // A newer result is on the graph: its counts, where it lacks them, are read now.
+        _read_time_counts_if_needed();
+        return;
+    }
+    if (!counts) return;
+    _graph_lacks_counts = false;
+    graph_widget->set_time_counts(std::move(counts));
+    if (page) _stat_calc_thread->offer_page_data(std::move(*page));
+}
+
+void AdvancedStatsWidget::_stop_counts_reader() {
+    if (!_counts_reader) return;
+    _counts_stop = true;
+    _counts_reader->wait();
+    _counts_reader.reset();
 }
 
 // ---- statistics links

@@ -14,12 +14,15 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QPushButton;
 class QSplitter;
+class QThread;
 class QTimer;
 
 namespace korvane {
@@ -74,6 +77,8 @@ public:
     // The filter of the run shown or being computed.
     const StatsFilter& run_filter() const { return _run_filter; }
     VirtualizedSolveTableModel* log_model() const { return _log_model; }
+    // The counts of every solve for the histogram are being read (after its first show).
+    bool reading_time_counts() const { return _counts_reader != nullptr; }
 
 signals:
     // The log's edits changed stored solves: the timer tab reads them again.
@@ -112,6 +117,11 @@ private:
                               const std::vector<korvane::SolveData>& solves);
     void _set_log_model(VirtualizedSolveTableModel* model);
     void _update_graph_config();
+    // The histogram counts every solve of the filter, not the time series' sample: the
+    // counts are read once it is first shown, and the runs keep them from then on.
+    void _read_time_counts_if_needed();
+    void _on_time_counts_read(std::uint64_t graph_data, TimeCountsPtr counts, std::optional<KeptPageData> page);
+    void _stop_counts_reader();
     void _on_stat_link_clicked(const std::string& label);
 
     void _recalculate_all();
@@ -143,6 +153,14 @@ private:
     QTimer* _deferred_timer = nullptr;
     VirtualizedSolveTableModel* _log_model = nullptr;
     StatsFilter _run_filter;
+    // The graph's data: which result it is (counted up with each), its filter, and whether its
+    // rows are a sample whose histogram still waits for the counts of every solve.
+    std::uint64_t _graph_data = 0;
+    StatsFilter _graph_filter;
+    bool _graph_lacks_counts = false;
+    bool _counts_wanted = false;
+    std::unique_ptr<QThread> _counts_reader;
+    std::atomic<bool> _counts_stop{false};
 };
 
 }  // namespace korvane

@@ -87,9 +87,15 @@ void GraphModel::set_lightweight_data(std::vector<GraphRow> rows, GraphMode new_
                                       std::int64_t total_count, TimeCountsPtr counts) {
     _lightweight_data = std::move(rows);
     _time_counts = std::move(counts);
+    _given_mean_ms = mean_ms;
     _given_count = total_count;
     mode = new_mode;
     _recalc_lightweight_data(mean_ms);
+}
+
+void GraphModel::set_time_counts(TimeCountsPtr counts) {
+    _time_counts = std::move(counts);
+    _recalc_lightweight_data(_given_mean_ms);
 }
 
 void GraphModel::set_graph_settings(const GraphSettings& s) {

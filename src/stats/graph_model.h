@@ -132,6 +132,9 @@ public:
     void set_lightweight_data(std::vector<GraphRow> rows, GraphMode new_mode,
                               std::optional<double> mean_ms = std::nullopt, std::int64_t total_count = 0,
                               TimeCountsPtr counts = nullptr);
+    // The counts of every solve behind the held rows (read after them), and a recompute with
+    // the mean that came with the rows.
+    void set_time_counts(TimeCountsPtr counts);
     // Applies the given options and recomputes from the held rows with the held mean.
     void set_graph_settings(const GraphSettings& settings);
     // Recomputes every derived field from the held rows. A caller that changes `mode` directly
@@ -166,6 +169,7 @@ private:
 
     std::vector<GraphRow> _lightweight_data;
     TimeCountsPtr _time_counts;
+    std::optional<double> _given_mean_ms;
     std::int64_t _given_count = 0;
     std::int64_t _total_data_count = 0;
     double _mean_val = 0.0;

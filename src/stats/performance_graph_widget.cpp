@@ -74,6 +74,11 @@ void PerformanceGraphWidget::set_lightweight_data(std::vector<GraphRow> rows, Gr
     update();
 }
 
+void PerformanceGraphWidget::set_time_counts(TimeCountsPtr counts) {
+    model.set_time_counts(std::move(counts));
+    update();
+}
+
 void PerformanceGraphWidget::set_graph_settings(const GraphSettings& settings) {
     model.set_graph_settings(settings);
     update();

@@ -33,6 +33,7 @@ public:
     void set_lightweight_data(std::vector<GraphRow> rows, GraphMode mode, std::optional<double> mean_ms = std::nullopt,
                               std::int64_t total_count = 0, TimeCountsPtr counts = nullptr);
     void set_graph_settings(const GraphSettings& settings);
+    void set_time_counts(TimeCountsPtr counts);
     // Recomputes only; the caller asks for the repaint.
     void _recalc_lightweight_data(std::optional<double> mean_override_ms) {
         model._recalc_lightweight_data(mean_override_ms);

@@ -48,6 +48,11 @@ void StatCalcThread::set_force_full_scan(bool force) {
     _force_full_scan = force;
 }
 
+void StatCalcThread::offer_page_data(KeptPageData data) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _offered_page_data = std::move(data);
+}
+
 void StatCalcThread::abort() {
     std::lock_guard<std::mutex> lock(_mutex);
     _abort = true;
@@ -92,8 +97,15 @@ StatsRunResult StatCalcThread::compute_run(DatabaseManager* db, const StatsFilte
     // Handed over, not copied: held nowhere else, the ids are extended in place. A
     // period's run hands them back for the next run of the whole filter.
     run.set_keeps_page_data(true);
-    run.set_earlier_page_data(std::move(_kept_page_data));
+    run.set_keeps_time_counts(_keeps_time_counts.load());
+    std::optional<KeptPageData> earlier = std::move(_kept_page_data);
     _kept_page_data.reset();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_offered_page_data && (!earlier || !earlier->time_counts)) earlier = std::move(_offered_page_data);
+        _offered_page_data.reset();
+    }
+    run.set_earlier_page_data(std::move(earlier));
     StatsRunResult result = run.run();
     _kept_page_data = result.kept_page_data;
     return result;

@@ -60,6 +60,13 @@ public:
     void restart(double start_ts, double end_ts, CubeSizeCode cube_size, const std::string& session,
                  StatsSettingsSnapshot settings, unsigned long wait_ms = RESTART_WAIT_MS);
 
+    // From the next run on, the runs count every solve's final time for the histogram
+    // (Figures::time_counts), extending what the run before counted.
+    void set_keeps_time_counts(bool keep) { _keeps_time_counts = keep; }
+    // Page data of a whole filter read outside the runs (the counts the page read when the
+    // histogram was first shown): the next run extends it where what it kept has no counts.
+    void offer_page_data(KeptPageData data);
+
     // The generation of the latest request; GUI thread.
     std::uint64_t generation() const { return _generation.load(); }
 
@@ -73,7 +80,8 @@ public:
         std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample;
         // The run's ids of every solve under its filter, where it read them.
         std::shared_ptr<const std::vector<std::int64_t>> filter_ids;
-        // Every solve of the run's filter counted by final time, beside the sample.
+        // Every solve of the run's filter counted by final time, beside the sample,
+        // where the runs keep them.
         TimeCountsPtr time_counts;
     };
     const Figures& last_figures() const { return _last_figures; }
@@ -115,6 +123,8 @@ private:
     StatsSettingsSnapshot _settings;
     bool _force_full_scan = false;
     bool _abort = false;
+    std::optional<KeptPageData> _offered_page_data;
+    std::atomic<bool> _keeps_time_counts{false};
     // True from a start() until run() has decided to return; under _mutex.
     bool _loop_alive = false;
     std::atomic<std::uint64_t> _generation{0};

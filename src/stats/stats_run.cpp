@@ -239,10 +239,20 @@ void StatsRun::_keep_filter_ids(long long count) {
     }
     try {
         if (_extend_earlier_page_data(count)) return;
-        // The times come with the ids: the histogram counts every solve, not the sample.
-        const std::vector<SolveGraphRow> rows =
-            _db->solves().get_solve_times(_filter.session, _filter.cube_size, 0, NO_END_TIME, _read_abort);
-        _keep_page_data_of(rows, count);
+        if (_keeps_time_counts) {
+            // The times come with the ids: the histogram counts every solve, not the sample.
+            const std::vector<SolveGraphRow> rows =
+                _db->solves().get_solve_times(_filter.session, _filter.cube_size, 0, NO_END_TIME, _read_abort);
+            _keep_page_data_of(rows, count);
+        } else {
+            // The ids alone come from the filter's index, a fraction of the table's pages:
+            // only the sample's times are read.
+            auto ids = std::make_shared<std::vector<std::int64_t>>(
+                _db->solves().get_filter_ids(_filter.session, _filter.cube_size, _read_abort));
+            _graph_sample = std::make_shared<const std::vector<SolveGraphRow>>(
+                _db->solves().get_graph_sample_of_ids(*ids, graph_sample_rate(count)));
+            _filter_ids = std::move(ids);
+        }
     } catch (const ReadAborted&) {
         throw;
     } catch (const DbError&) {
@@ -260,8 +270,8 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
     _earlier_page_data_taken = true;
     const KeptPageData& earlier = *_earlier_page_data;
     if (earlier.session != _filter.session || earlier.cube_size != _filter.cube_size ||
-        earlier.generation != _cache_generation || !earlier.ids || !earlier.graph_sample || !earlier.time_counts ||
-        _filter.has_period())
+        earlier.generation != _cache_generation || !earlier.ids || !earlier.graph_sample ||
+        (_keeps_time_counts && !earlier.time_counts) || _filter.has_period())
         return false;
     const std::vector<std::int64_t>& old_ids = *earlier.ids;
     std::vector<std::int64_t> added = _db->solves().get_filter_ids_after(
@@ -269,14 +279,15 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
     // The count of this run's aggregates must be what the earlier ids and the new ones make:
     // anything else (a change this handle was not told of) reads them whole.
     if (static_cast<long long>(old_ids.size() + added.size()) != count) return false;
-    TimeCountsPtr counts = earlier.time_counts;
+    const int rate = graph_sample_rate(count);
+    // With the counts every added solve's time is read for them; else only those the sample takes.
+    TimeCountsPtr counts = _keeps_time_counts ? earlier.time_counts : nullptr;
     std::vector<SolveGraphRow> added_rows;
-    if (!added.empty()) {
+    if (counts && !added.empty()) {
         added_rows = _db->solves().get_graph_sample_of_ids(added, 1);
         if (added_rows.size() != added.size()) return false;
-        counts = std::make_shared<const TimeCounts>(merged_time_counts(*earlier.time_counts, time_counts_of(added_rows)));
+        counts = std::make_shared<const TimeCounts>(merged_time_counts(*counts, time_counts_of(added_rows)));
     }
-    const int rate = graph_sample_rate(count);
     const std::size_t old_size = old_ids.size();
     std::shared_ptr<const std::vector<std::int64_t>> ids;
     if (!added.empty() && earlier.ids.use_count() == 1) {
@@ -297,11 +308,21 @@ bool StatsRun::_extend_earlier_page_data(long long count) {
     }
     if (rate == earlier.sample_rate) {
         // The sample keeps every rate-th id by position: the earlier positions
-        // hold the same solves, and the new ones (read above) add theirs.
+        // hold the same solves, and the new ones add theirs.
         const auto r = static_cast<std::size_t>(rate);
         std::vector<SolveGraphRow> sampled;
-        for (std::size_t i = old_size; i < ids->size(); ++i)
-            if ((i + 1) % r == 0) sampled.push_back(added_rows[i - old_size]);
+        std::vector<std::int64_t> sampled_ids;
+        for (std::size_t i = old_size; i < ids->size(); ++i) {
+            if ((i + 1) % r != 0) continue;
+            if (counts)
+                sampled.push_back(added_rows[i - old_size]);
+            else
+                sampled_ids.push_back((*ids)[i]);
+        }
+        if (!sampled_ids.empty()) {
+            sampled = _db->solves().get_graph_sample_of_ids(sampled_ids, 1);
+            if (sampled.size() != sampled_ids.size()) return false;
+        }
         if (sampled.empty()) {
             _graph_sample = earlier.graph_sample;
         } else {
@@ -324,7 +345,7 @@ void StatsRun::_keep_page_data_of(const std::vector<SolveGraphRow>& rows, long l
     ids->reserve(rows.size());
     for (const SolveGraphRow& r : rows) ids->push_back(r.id);
     _filter_ids = std::move(ids);
-    _time_counts = std::make_shared<const TimeCounts>(time_counts_of(rows));
+    if (_keeps_time_counts) _time_counts = std::make_shared<const TimeCounts>(time_counts_of(rows));
 }
 
 StatsRunResult StatsRun::_finish(long long count, const std::vector<SolveData>* solves) {

@@ -52,7 +52,8 @@ struct KeptPageData {
     int sample_rate = 1;
     std::shared_ptr<const std::vector<std::int64_t>> ids;
     std::shared_ptr<const std::vector<SolveGraphRow>> graph_sample;
-    // How many solves of the filter have each final time, for the histogram.
+    // How many solves of the filter have each final time, for the histogram; null
+    // until the page asked for them.
     TimeCountsPtr time_counts = nullptr;
 };
 
@@ -131,6 +132,10 @@ public:
     // A completed run that has no use for it (a period's) hands it back as its own
     // kept_page_data.
     void set_earlier_page_data(std::optional<KeptPageData> earlier) { _earlier_page_data = std::move(earlier); }
+    // With it (once the page shows the histogram), the kept page data also counts every
+    // solve's final time (time_counts), extending the earlier run's counts by the solves
+    // added since. Without it no final time is read beyond the sample's.
+    void set_keeps_time_counts(bool keep) { _keeps_time_counts = keep; }
 
     // Never throws: a failure becomes the ERROR outcome, with its message.
     StatsRunResult run();
@@ -199,6 +204,7 @@ private:
     bool _force_full_scan;
     bool _manual;
     bool _keeps_page_data = false;
+    bool _keeps_time_counts = false;
     std::optional<KeptPageData> _earlier_page_data;
     bool _earlier_page_data_taken = false;  // tried for an extension (and maybe changed)
     AbortCheck _abort;

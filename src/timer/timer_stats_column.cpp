@@ -16,10 +16,19 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <QEvent>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvane {
+
+namespace {
+
+constexpr char16_t ELLIPSIS = u'\u2026';
+
+}  // namespace
 
 TimerStatsColumn::TimerStatsColumn(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("stats_scroll"));
@@ -67,6 +76,8 @@ TimerStatsColumn::TimerStatsColumn(QWidget* parent) : QScrollArea(parent) {
     _txt_stats->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     _txt_stats->setTextInteractionFlags(Qt::NoTextInteraction);
     layout->addWidget(_txt_stats, 1);
+    // The heading's name follows the panel's width.
+    _txt_stats->installEventFilter(this);
 
     setWidget(column);
 }
@@ -94,33 +105,86 @@ void TimerStatsColumn::show_stats(const SessionTabManager* sessions) {
     in.limit = s.timer_stats_limit;
     in.items = s.custom_stats_items;
     in.dark_mode = s.dark_mode;
-    // A session name is the user's own and may be long: in the heading it takes no more
-    // room than the rows do (the column would widen and squeeze the solve table), and the
+    // A session name is the user's own and may be long: the heading shows as much of it as
+    // the panel has room for (the column would widen and squeeze the solve table), and the
     // whole name shows as the panel's tool tip.
-    QString tool_tip;
-    if (in.has_tab && !in.cumulative) {
-        const QString full = QString::fromStdString(in.tab_name);
-        // The statistics are worked out once, with a mark where the name goes in the
-        // heading; each name tried is put in its place.
-        constexpr char16_t NAME_MARK = u'\x1f';
-        in.tab_name = std::string(1, static_cast<char>(NAME_MARK));
-        const QString shaped = build_timer_stats_html(in);
-        const qsizetype mark_at = shaped.indexOf(QChar(NAME_MARK));
-        const auto with_name = [&](const QString& name) {
-            QString html = shaped;
-            if (mark_at >= 0) html.replace(mark_at, 1, name.toHtmlEscaped());
-            return html;
-        };
-        const int room = std::max(_ideal_width(with_name(QString())), MIN_TITLE_WIDTH);
-        const QString shown = elide_to_fit(
-            full, [&](const QString& candidate) { return _ideal_width(with_name(candidate)) <= room; });
-        if (shown != full) tool_tip = plain_tool_tip(full);
-        _txt_stats->setText(with_name(shown));
-    } else {
+    _heading.reset();
+    if (!in.has_tab || in.cumulative) {
         _txt_stats->setText(build_timer_stats_html(in));
+        _txt_stats->setToolTip(QString());
+        _fit_width_to(_ideal_width(_txt_stats->text()));
+        return;
     }
-    _txt_stats->setToolTip(tool_tip);
-    _fit_width_to_rows();
+    Heading h;
+    h.full_name = QString::fromStdString(in.tab_name);
+    // The statistics are worked out once, with a mark where the name goes in the
+    // heading; each name tried is put in its place.
+    constexpr char16_t NAME_MARK = u'\x1f';
+    in.tab_name = std::string(1, static_cast<char>(NAME_MARK));
+    h.text = build_timer_stats_html(in);
+    h.text_mark = h.text.indexOf(QChar(NAME_MARK));
+    const qsizetype heading_at = h.text_mark >= 0 ? h.text.lastIndexOf(QStringLiteral("<h3"), h.text_mark) : -1;
+    const qsizetype heading_end = h.text_mark >= 0 ? h.text.indexOf(QStringLiteral("</h3>"), h.text_mark) : -1;
+    if (heading_at >= 0 && heading_end >= 0) {
+        // Each name tried is measured in the heading alone, a line instead of the whole table.
+        const qsizetype style_end = h.text.indexOf(QStringLiteral("</style>"));
+        const QString style = style_end >= 0 && style_end < heading_at ? h.text.left(style_end + 8) : QString();
+        h.alone = style + h.text.mid(heading_at, heading_end + 5 - heading_at);
+        h.alone_mark = style.size() + (h.text_mark - heading_at);
+    }
+    // The rows are laid out once, without a name: they alone set the column's width.
+    h.rows = _ideal_width(with_name(h.text, h.text_mark, QString()));
+    _heading = std::move(h);
+    // A name that fits beside the rows fits at every width the panel takes.
+    _heading->whole_fits = _heading_width(_heading->full_name) <= _heading->rows;
+    _fit_width_to(std::max(_heading->rows, _heading_width(QString(QChar(ELLIPSIS)))));
+    _fit_heading(true);
+}
+
+QString TimerStatsColumn::with_name(QString html, qsizetype mark, const QString& name) {
+    if (mark >= 0) html.replace(mark, 1, name.toHtmlEscaped());
+    return html;
+}
+
+int TimerStatsColumn::_heading_width(const QString& name) const {
+    return _heading && _heading->alone_mark >= 0 ? _ideal_width(with_name(_heading->alone, _heading->alone_mark, name))
+                                                 : 0;
+}
+
+void TimerStatsColumn::_fit_heading(bool again) {
+    if (!_heading) return;
+    // Until the panel is laid out its width says nothing: the name goes in whole, and is
+    // cut when the panel gets its width.
+    const int available = _txt_stats->contentsRect().width() - 2 * PANEL_PADDING;
+    const int room = _txt_stats->isVisible() && !_heading->whole_fits ? std::max(_heading->rows, available)
+                                                                        : std::numeric_limits<int>::max();
+    if (!again && room == _heading_room) return;
+    _heading_room = room;
+    const QString& full = _heading->full_name;
+    const QString shown = room == std::numeric_limits<int>::max()
+                              ? full
+                              : elide_to_fit(full, [&](const QString& name) { return _heading_width(name) <= room; });
+    // The label lays its whole text out again on a new text: only a new cut is set.
+    if (!again && shown == _heading_shown) return;
+    _heading_shown = shown;
+    _txt_stats->setText(with_name(_heading->text, _heading->text_mark, shown));
+    _txt_stats->setToolTip(shown != full ? plain_tool_tip(full) : QString());
+}
+
+bool TimerStatsColumn::eventFilter(QObject* watched, QEvent* event) {
+    // A layout resizes the panel several times in a row: the name is fitted once, to the last width.
+    if (watched == _txt_stats && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && _heading &&
+        !_heading->whole_fits && !_refit_pending) {
+        _refit_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _refit_pending = false;
+                _fit_heading(false);
+            },
+            Qt::QueuedConnection);
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 int TimerStatsColumn::_ideal_width(const QString& html) const {
@@ -131,8 +195,7 @@ int TimerStatsColumn::_ideal_width(const QString& html) const {
     return static_cast<int>(std::ceil(doc.idealWidth()));
 }
 
-void TimerStatsColumn::_fit_width_to_rows() {
-    const int rows = _ideal_width(_txt_stats->text());
+void TimerStatsColumn::_fit_width_to(int rows) {
     const int needed = rows + 2 * PANEL_PADDING + 2 * _txt_stats->margin() + 2 * frameWidth() +
                        verticalScrollBar()->sizeHint().width() + 8;
     if (minimumWidth() != needed) setMinimumWidth(needed);

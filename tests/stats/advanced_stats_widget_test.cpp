@@ -598,8 +598,9 @@ TEST_F(StatsTabTest, a_large_filter_gives_the_graph_a_sample_and_the_true_count)
     EXPECT_EQ(graph.lightweight_data().size(), 700u);
 }
 
-// The bars count every solve of the filter, not the time series' sample: after the first run,
-// after new solves (which the next run adds to what it kept), and for another filter.
+// The bars count every solve of the filter, not the time series' sample: read when the
+// histogram is first shown (the time series alone reads no final time beyond its sample),
+// then after new solves (which the next run adds to what was counted), and for another filter.
 TEST_F(StatsTabTest, the_histogram_counts_every_solve_of_the_filter) {
     std::vector<S> main = times_ms(4500);
     main[10] = test::DNF;  // DNFs have no bar
@@ -607,9 +608,12 @@ TEST_F(StatsTabTest, the_histogram_counts_every_solve_of_the_filter) {
     store.add(main);
     store.add(times_ms(700, 9000), "Other");
     loaded_tab();
-    tab->graph_options->setCurrentIndex(1);
-    tab->chk_outlier->setChecked(false);  // two sessions far apart: no solve is an outlier here
     const GraphModel& graph = tab->graph_widget->model;
+    EXPECT_EQ(graph.time_counts(), nullptr) << "counted before the histogram was shown";
+    EXPECT_FALSE(tab->reading_time_counts());
+    tab->graph_options->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->reading_time_counts(); }, 10000));
+    tab->chk_outlier->setChecked(false);  // two sessions far apart: no solve is an outlier here
     ASSERT_FALSE(graph.enable_outlier_filter);
     auto bars = [&] {
         const auto& hist = graph.hist_data();
@@ -630,6 +634,7 @@ TEST_F(StatsTabTest, the_histogram_counts_every_solve_of_the_filter) {
     tab->mark_needs_update();
     tab->reload_data();
     finish_run();
+    EXPECT_FALSE(tab->reading_time_counts()) << "the run did not keep the counts up to date";
     EXPECT_EQ(graph.total_data_count(), 5500);
     EXPECT_EQ(bars(), 5499);
 

@@ -308,7 +308,9 @@ TEST(StatsRunCache, a_run_keeps_the_graphs_sample_and_the_ids_of_its_solves) {
 // A run given the page data of an earlier one extends it by the solves added since;
 // whatever changed in between, its ids and graph sample are those a run without it
 // reads, and any other change than new solves (a delete, a penalty, through this
-// handle or another on the same file) reads them whole again.
+// handle or another on the same file) reads them whole again. So are the counts of
+// every final time, where the runs keep them (from the first, or only from the second
+// on, as when the histogram is shown after the first run); without them none are read.
 TEST(StatsRunCache, page_data_extended_from_an_earlier_run_equals_a_fresh_read) {
     struct EditCase {
         const char* name;
@@ -343,11 +345,18 @@ TEST(StatsRunCache, page_data_extended_from_an_earlier_run_equals_a_fresh_read) 
              other.add_solve(solve);
          }},
     };
+    struct Counting {
+        const char* name;
+        bool first;
+        bool then;
+    };
+    const Counting countings[] = {{"", false, false}, {" counted", true, true}, {" counted from the second", false, true}};
     // Held elsewhere too (the page has not taken them yet), the ids are copied and
     // extended; held by nobody else, extended in place.
     for (const EditCase& c : cases)
-        for (const bool shared : {true, false}) {
-        SCOPED_TRACE(std::string(c.name) + (shared ? " shared" : " handed over"));
+        for (const bool shared : {true, false})
+            for (const Counting& counting : countings) {
+        SCOPED_TRACE(std::string(c.name) + (shared ? " shared" : " handed over") + counting.name);
         test::StatsDb store;
         store.add(solves(4100, 8000));
         store.add(solves(300, 9000), "Other", 3, 2'000'000.0);
@@ -356,6 +365,7 @@ TEST(StatsRunCache, page_data_extended_from_an_earlier_run_equals_a_fresh_read) 
         {
             StatsRun first(&store.db, test::main_3x3(), stats_settings(), false, {});
             first.set_keeps_page_data(true);
+            first.set_keeps_time_counts(counting.first);
             const StatsRunResult before = first.run();
             ASSERT_EQ(before.outcome, Outcome::COMPLETED);
             ASSERT_TRUE(before.kept_page_data);
@@ -367,6 +377,7 @@ TEST(StatsRunCache, page_data_extended_from_an_earlier_run_equals_a_fresh_read) 
 
         StatsRun extending(&store.db, test::main_3x3(), stats_settings(), false, {});
         extending.set_keeps_page_data(true);
+        extending.set_keeps_time_counts(counting.then);
         extending.set_earlier_page_data(std::move(kept));
         const StatsRunResult after = extending.run();
         // What another holder has stays as it was.
@@ -382,6 +393,13 @@ TEST(StatsRunCache, page_data_extended_from_an_earlier_run_equals_a_fresh_read) 
         const int rate = StatsRun::graph_sample_rate(*after.total);
         EXPECT_EQ(*after.graph_sample, store.db.get_solves_for_graph_filtered("Main", 3, 0, INF, rate));
         EXPECT_EQ(after.kept_page_data->sample_rate, rate);
+        if (counting.then) {
+            ASSERT_TRUE(after.time_counts);
+            EXPECT_EQ(*after.time_counts, time_counts_of(store.db.solves().get_solve_times("Main", 3)));
+            EXPECT_EQ(after.kept_page_data->time_counts, after.time_counts);
+        } else {
+            EXPECT_FALSE(after.time_counts);
+        }
         // And what a run without the earlier data reads and shows.
         StatsRun fresh(&store.db, test::main_3x3(), stats_settings(), false, {});
         fresh.set_keeps_page_data(true);

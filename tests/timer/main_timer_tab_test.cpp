@@ -1066,7 +1066,8 @@ TEST_F(MainTimerTabPanelTest, session_tab_shows_its_name_and_hides_the_size_row)
 }
 
 // A long session name is cut in the panel's heading, as on its tab, with the whole name as
-// the panel's tool tip: the column keeps the width its rows need and the solve table its room.
+// the panel's tool tip: the column keeps the width its rows need and the solve table its room
+// and place, to the pixel.
 TEST_F(MainTimerTabPanelTest, a_long_session_name_is_elided_in_the_heading_and_shown_whole_as_the_tool_tip) {
     const QString long_name = QStringLiteral("Evening practice <before> the regional competition, one-handed and feet");
     struct Case {
@@ -1086,10 +1087,21 @@ TEST_F(MainTimerTabPanelTest, a_long_session_name_is_elided_in_the_heading_and_s
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     int short_width = 0;
+    int short_column_width = 0;
+    int short_table_x = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(tab->add_session_by_name(c.name));
         QCoreApplication::processEvents();
+        // The heading is one line at the panel's width: a cut name never wraps either.
+        QLabel* label = tab->txt_stats();
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(label->text());
+        doc.setTextWidth(label->contentsRect().width() - 2 * TimerStatsColumn::PANEL_PADDING);
+        ASSERT_GT(doc.size().height(), 0);
+        EXPECT_EQ(doc.begin().layout()->lineCount(), 1) << doc.begin().text().toStdString();
         const std::string p = panel();
         const std::string heading = p.substr(0, p.find('\n'));
         EXPECT_NE(p.find("Solves\n2"), std::string::npos) << p;
@@ -1098,6 +1110,8 @@ TEST_F(MainTimerTabPanelTest, a_long_session_name_is_elided_in_the_heading_and_s
             EXPECT_EQ(heading, "Stats (" + c.name.toStdString() + ")");
             EXPECT_TRUE(tip.isEmpty()) << tip.toStdString();
             short_width = stats_column()->minimumWidth();
+            short_column_width = stats_column()->width();
+            short_table_x = tab->session_manager()->mapTo(tab, QPoint(0, 0)).x();
             continue;
         }
         EXPECT_EQ(heading.rfind("Stats (", 0), 0u) << heading;
@@ -1105,9 +1119,10 @@ TEST_F(MainTimerTabPanelTest, a_long_session_name_is_elided_in_the_heading_and_s
         EXPECT_LT(heading.size(), c.name.toStdString().size());
         // The whole name, shown as the text it is (its "<before>" is no markup).
         EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(), c.name);
-        EXPECT_LE(stats_column()->minimumWidth(), std::max(short_width, 300));
+        EXPECT_EQ(stats_column()->minimumWidth(), short_width) << "the name widens the column";
         EXPECT_LE(tab->txt_stats()->minimumSizeHint().width(), stats_column()->minimumWidth());
-        EXPECT_LE(stats_column()->width(), 400) << "the column squeezes the solve table";
+        EXPECT_EQ(stats_column()->width(), short_column_width) << "the column squeezes the solve table";
+        EXPECT_EQ(tab->session_manager()->mapTo(tab, QPoint(0, 0)).x(), short_table_x) << "the solve table moves";
         // KORVANE_STATS_TITLE_SHOT=<file.png> saves the tab at 1200x800, to look at.
         if (const QByteArray shot = qgetenv("KORVANE_STATS_TITLE_SHOT"); !shot.isEmpty() && c.name == long_name) {
             EXPECT_TRUE(host->grab().save(QString::fromLocal8Bit(shot)));
