@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "online/admin_command_watch.h"
 #include "online/admin_login_dialog.h"
 #include "online/chat_line.h"
 #include "protocol/online_codes.h"
@@ -71,6 +72,10 @@ BattleChatPanel::BattleChatPanel(OnlineNetworkManager* network, QWidget* parent)
     // What the server refuses (a chat line, a seat during a battle, a wrong administrator
     // password) is said where the user is, not only in the hidden lobby.
     connect(_network, &OnlineNetworkManager::error_received, this, &BattleChatPanel::show_warning);
+    _admin_commands = new AdminCommandWatch(_network, this);
+    connect(_admin_commands, &AdminCommandWatch::confirmed, this, [this](const QString& text) {
+        _chat_display->append(chat_notice_html(QString::fromUtf8("✅ ") + text, NOTICE_GREY, _chat_font_size()));
+    });
 }
 
 void BattleChatPanel::enter_room(const std::string& my_name) {
@@ -97,6 +102,7 @@ void BattleChatPanel::_on_room_chat_send() {
     if (const auto refusal = chat_send_refusal(text, _network->is_connected())) return show_warning(*refusal);
     if (const auto unsent = chat_unsent_text(_network->send_typed_chat(room_channel(), text)))
         return show_warning(*unsent);
+    _admin_commands->sent(text);
     _chat_display->append(format_chat_html(chat_time_text(QDateTime::currentMSecsSinceEpoch()), chat_qtext(_my_name),
                                            text, true, _chat_font_size()));
     _txt_chat_input->clear();

@@ -14,6 +14,7 @@ class QTextBrowser;
 
 namespace korvane {
 
+class AdminCommandWatch;
 class SettingsManager;
 
 // The battle screen's chat box: the room chat (sent on the "Room" channel) beside the
@@ -43,6 +44,7 @@ private:
     int _chat_font_size() const;
 
     OnlineNetworkManager* _network;
+    AdminCommandWatch* _admin_commands = nullptr;
     SettingsManager& _settings;
     std::string _my_name;
     int _unread_chat_count = 0;

@@ -214,7 +214,7 @@ BattleReplayData BattleReplayData::from_compressed(const QByteArray& stored) {
 }
 
 std::int64_t store_battle_replay(DatabaseManager& db, const BattleReplayData& record,
-                                 const std::optional<ordered_json>& results) {
+                                 const std::optional<ordered_json>& results, bool* added) {
     StoredBattleReplay stored;
     stored.battle_date = record.battle_date;
     stored.room_name = record.room_name;
@@ -222,7 +222,7 @@ std::int64_t store_battle_replay(DatabaseManager& db, const BattleReplayData& re
     stored.cube_size = record.cube_size;
     stored.player_count = static_cast<int>(std::min<std::size_t>(record.players.size(), INT32_MAX));
     stored.replay_compressed = record.to_compressed();
-    return db.save_battle_replay(stored, results);
+    return db.save_battle_replay(stored, results, added);
 }
 
 std::optional<BattleReplayData> load_stored_battle_replay(DatabaseManager& db, std::int64_t replay_id) {

@@ -107,9 +107,11 @@ public:
 
 // Stores the record with its result list (a JSON list of BattleResult objects);
 // a stored battle of the same date, room and scramble is not stored again, and
-// its id is returned. -1 after the store printed "Error saving battle replay: {e}".
+// its id is returned (an undated one is known by its record); *added says whether a row
+// was added. -1 after the store printed "Error saving battle replay: {e}".
 std::int64_t store_battle_replay(DatabaseManager& db, const BattleReplayData& record,
-                                 const std::optional<nlohmann::ordered_json>& results = std::nullopt);
+                                 const std::optional<nlohmann::ordered_json>& results = std::nullopt,
+                                 bool* added = nullptr);
 // The stored record, or nothing: no such row, an empty value, or a value that
 // cannot be read ("Error loading battle replay: {e}" on the console).
 std::optional<BattleReplayData> load_stored_battle_replay(DatabaseManager& db, std::int64_t replay_id);

@@ -20,14 +20,16 @@ BattleReplayNotice export_notice(Kind kind, const QString& text) {
     return {kind, korvane::tr("online_export_battle_json"), text};
 }
 
-// The reason a file is not imported, nothing when it is; every failure stays with its own file.
-std::optional<QString> import_one(DatabaseManager& db, const QString& path) {
+// The reason a file is not imported, nothing when it is; every failure stays with its own
+// file. *added says whether the import added a row.
+std::optional<QString> import_one(DatabaseManager& db, const QString& path, bool* added) {
+    *added = false;
     try {
         const BattleReplayFile::ReadResult read = BattleReplayFile::read_file(path);
         if (!read.record) return read.error;
-        // A stored battle of the same date, room and scramble gives its own id back,
-        // so a file imported twice counts as imported and adds no row.
-        if (store_battle_replay(db, *read.record, read.results) > 0) return std::nullopt;
+        // A stored battle gives its own id back, so a file imported twice counts as
+        // imported and adds no row.
+        if (store_battle_replay(db, *read.record, read.results, added) > 0) return std::nullopt;
         return QStringLiteral("DB save failed");
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
@@ -66,10 +68,13 @@ BattleReplayNotice BattleReplayTransfer::write_export(const PreparedBattleExport
 BattleReplayTransfer::ImportReport BattleReplayTransfer::import_files(DatabaseManager& db, const QStringList& paths) {
     ImportReport report;
     for (const QString& path : paths) {
-        if (const std::optional<QString> reason = import_one(db, path))
+        bool added = false;
+        if (const std::optional<QString> reason = import_one(db, path, &added)) {
             report.problems << QFileInfo(path).fileName() + QStringLiteral(": ") + *reason;
-        else
+        } else {
             ++report.imported;
+            if (!added) ++report.already_stored;
+        }
     }
     return report;
 }
@@ -79,6 +84,10 @@ std::optional<BattleReplayNotice> BattleReplayTransfer::import_notice(const Impo
     if (report.imported > 0) {
         QString text = korvane::tr("online_import_battle_success").replace(QStringLiteral("{count}"),
                                                                            QString::number(report.imported));
+        text += QLatin1Char('\n') + korvane::tr("online_import_battle_tally")
+                                        .replace(QStringLiteral("{stored}"),
+                                                 QString::number(report.imported - report.already_stored))
+                                        .replace(QStringLiteral("{already}"), QString::number(report.already_stored));
         if (!report.problems.isEmpty())
             text += QStringLiteral("\n\nErrors:\n") + report.problems.join(QLatin1Char('\n'));
         return BattleReplayNotice{Kind::INFORMATION, title, text};

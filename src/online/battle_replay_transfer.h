@@ -49,12 +49,14 @@ public:
                                            const Clock& clock);
 
     struct ImportReport {
-        int imported = 0;      // files stored, or found already stored
-        QStringList problems;  // "{file name}: {reason}", one per refused file
+        int imported = 0;        // files stored, or found already stored
+        int already_stored = 0;  // of those, the ones found already stored
+        QStringList problems;    // "{file name}: {reason}", one per refused file
     };
     // Reads and stores each file on its own; a refused file does not stop the others.
     static ImportReport import_files(DatabaseManager& db, const QStringList& paths);
-    // The notice of an import; nothing when no file was chosen.
+    // The notice of an import; nothing when no file was chosen. After the count of the
+    // files imported, a line says how many were newly stored and how many already were.
     static std::optional<BattleReplayNotice> import_notice(const ImportReport& report);
 };
 

@@ -3,7 +3,6 @@
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/battle_result_rules.h"
-#include "online/visible_server_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -51,7 +50,7 @@ QLabel* make_label(const QString& text, const QString& object_name, const QStrin
 QString BattleResultDialog::_ordinal(int n) { return ordinal_text(n); }
 
 BattleResultDialog::BattleResultDialog(const std::vector<BattleResult>& results, const std::string& my_name,
-                                       QWidget* parent)
+                                       QWidget* parent, const std::map<std::string, int>* hidden_numbers)
     : QDialog(parent) {
     setObjectName(QStringLiteral("battle_result_dialog"));
     setWindowTitle(korvane::tr("online_battle_result"));
@@ -79,7 +78,9 @@ BattleResultDialog::BattleResultDialog(const std::vector<BattleResult>& results,
 
     // The first result of the user's name is the own card, as for the stored solve.
     const BattleResult* own = find_own_result(results, my_name);
-    for (const BattleResult& result : results) layout->addWidget(_build_card(result, &result == own, dark));
+    const std::vector<QString> names = result_card_names(results, my_name, hidden_numbers);
+    for (std::size_t i = 0; i < results.size(); ++i)
+        layout->addWidget(_build_card(results[i], names[i], &results[i] == own, dark));
 
     layout->addSpacing(8);
     _button_row = new QHBoxLayout();
@@ -94,7 +95,7 @@ BattleResultDialog::BattleResultDialog(const std::vector<BattleResult>& results,
     layout->addLayout(_button_row);
 }
 
-QWidget* BattleResultDialog::_build_card(const BattleResult& result, bool own, bool dark) {
+QWidget* BattleResultDialog::_build_card(const BattleResult& result, const QString& shown_name, bool own, bool dark) {
     const CardSizes& sizes = own ? OWN_CARD : OTHER_CARD;
     const ResultCardColors colors = result_card_colors(result.rank, own, dark);
 
@@ -129,7 +130,7 @@ QWidget* BattleResultDialog::_build_card(const BattleResult& result, bool own, b
 
     auto* middle = new QVBoxLayout();
     middle->setSpacing(2);
-    QString name = visible_server_text(result.player);
+    QString name = shown_name;
     if (own) name += QString::fromUtf8("  ← YOU");
     middle->addWidget(make_label(name, QStringLiteral("lbl_name"), label_style(sizes.name, colors.accent), card));
     if (const auto status = result_status_line(result.status, own, dark))

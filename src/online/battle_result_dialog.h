@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ namespace korvane {
 class BattleResultDialog : public QDialog {
     Q_OBJECT
 public:
+    // hidden_numbers: the competitors' numbers while names are hidden on the battle
+    // screen (see result_card_names); null while names show.
     BattleResultDialog(const std::vector<BattleResult>& results, const std::string& my_name,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, const std::map<std::string, int>* hidden_numbers = nullptr);
 
     // Adds a "Save Replay" button that runs save once; it reads "Replay saved." after a
     // successful save and stays available after a failed one.
@@ -30,7 +33,7 @@ public:
     static QString _ordinal(int n);
 
 private:
-    QWidget* _build_card(const BattleResult& result, bool own, bool dark);
+    QWidget* _build_card(const BattleResult& result, const QString& name, bool own, bool dark);
 
     QHBoxLayout* _button_row = nullptr;
     QPushButton* _btn_save_replay = nullptr;

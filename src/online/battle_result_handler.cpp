@@ -26,7 +26,7 @@ BattleResultHandler::BattleResultHandler(DatabaseManager* db_replay, QWidget* di
       _settings(SettingsManager::instance()) {}
 
 void BattleResultHandler::handle(const BattleResults& results, BattleFlow::Result taken, const std::string& my_name,
-                                 bool seated, const RoomInfo& room) {
+                                 bool seated, const RoomInfo& room, const std::map<std::string, int>* hidden_numbers) {
     // With the manual choice the dialog offers the replay instead. The server may send
     // the result of one battle more than once; only the first stores.
     std::optional<BattleReplayData> offered_replay;
@@ -48,7 +48,7 @@ void BattleResultHandler::handle(const BattleResults& results, BattleFlow::Resul
     }
     taken.recording.reset();
 
-    auto* dialog = new BattleResultDialog(results.results, my_name, _dialog_parent);
+    auto* dialog = new BattleResultDialog(results.results, my_name, _dialog_parent, hidden_numbers);
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     if (offered_replay) {
         dialog->offer_replay_save(

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <map>
 #include <string>
 
 class QWidget;
@@ -25,9 +26,10 @@ public:
     // Dialogs open over `dialog_parent`, which also owns the handler.
     BattleResultHandler(DatabaseManager* db_replay, QWidget* dialog_parent);
 
-    // A result of the battle `taken` from the flow, for the user `my_name` in the room.
+    // A result of the battle `taken` from the flow, for the user `my_name` in the room;
+    // hidden_numbers as for BattleResultDialog.
     void handle(const BattleResults& results, BattleFlow::Result taken, const std::string& my_name, bool seated,
-                const RoomInfo& room);
+                const RoomInfo& room, const std::map<std::string, int>* hidden_numbers = nullptr);
 
 signals:
     // A battle replay was stored.

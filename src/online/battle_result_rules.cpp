@@ -2,8 +2,11 @@
 
 #include "core/console.h"
 #include "online/battle_flow_rules.h"
+#include "online/battle_room.h"
 #include "online/move_token_rules.h"
+#include "online/visible_server_text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -108,6 +111,29 @@ const BattleResult* find_own_result(const std::vector<BattleResult>& results, co
     for (const BattleResult& result : results)
         if (result.player == my_name) return &result;
     return nullptr;
+}
+
+std::vector<QString> result_card_names(const std::vector<BattleResult>& results, const std::string& my_name,
+                                       const std::map<std::string, int>* hidden_numbers) {
+    const BattleResult* own = find_own_result(results, my_name);
+    std::map<std::string, int> numbers;
+    int highest = 0;
+    if (hidden_numbers) {
+        numbers = *hidden_numbers;
+        for (const auto& [name, number] : numbers) highest = std::max(highest, number);
+    }
+    std::vector<QString> names;
+    names.reserve(results.size());
+    for (const BattleResult& result : results) {
+        if (&result == own || !hidden_numbers) {
+            names.push_back(visible_server_text(result.player));
+            continue;
+        }
+        const auto [it, added] = numbers.try_emplace(result.player, highest + 1);
+        if (added) ++highest;
+        names.push_back(hidden_player_name(it->second));
+    }
+    return names;
 }
 
 namespace {

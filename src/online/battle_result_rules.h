@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,14 @@ QString result_time_text(const BattleResult& result);
 
 // The first result of the user's name; null when the user has none.
 const BattleResult* find_own_result(const std::vector<BattleResult>& results, const std::string& my_name);
+
+// The name of each result card, in the results' order, as plain text. The own card shows
+// the user's name. Without hidden_numbers every other card shows its player's name; with
+// them (names hidden on the battle screen, each competitor under its number there) every
+// other card shows "Player {n}" with the player's number, and a player the screen gave no
+// number takes the next number after the highest, so that no name shows.
+std::vector<QString> result_card_names(const std::vector<BattleResult>& results, const std::string& my_name,
+                                       const std::map<std::string, int>* hidden_numbers);
 
 // The longest time a solve can take; the server's word alone does not make a day-long solve.
 inline constexpr std::int64_t MAX_BATTLE_SOLVE_MS = 86'400'000;

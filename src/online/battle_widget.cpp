@@ -15,6 +15,7 @@
 #include "protocol/online_codes.h"
 #include "online/remote_cube_widget.h"
 #include "online/remote_view_rules.h"
+#include "online/server_reason_text.h"
 #include "online/skewb_wire_notation.h"
 #include "view3d/cube3d_canvas.h"
 #include "view3d/puzzle3d_canvas.h"
@@ -464,7 +465,9 @@ void BattleWidget::_on_battle_result(const OnlinePayload& payload) {
     if (QLabel* blocked = _grid->spectate_blocked_label()) blocked->setText(korvane::tr("online_no_spectators"));
     // Everything of this battle is taken now: a countdown while the dialog is open
     // begins the next battle and its own recording.
-    _results->handle(results, _flow->take_result(), _my_name, _seated(), _room_info);
+    // Hidden names stay hidden in the result too, under the numbers the panels showed.
+    _results->handle(results, _flow->take_result(), _my_name, _seated(), _room_info,
+                     _header->names_hidden() ? &_grid->panel_numbers() : nullptr);
 }
 
 // ---- buttons that act in a battle, leaving and kicks
@@ -485,7 +488,7 @@ void BattleWidget::_auto_leave_seat_after_dnf() {
 
 void BattleWidget::_on_kicked(const OnlinePayload& payload) {
     const RoomKick kick = RoomKick::from_payload(payload);
-    prompts().warning(this, QStringLiteral("Kicked"), qtext(kick.reason));
+    prompts().warning(this, QStringLiteral("Kicked"), localised_server_reason(kick.reason));
     // The client forgot the room with the kick, so no ROOM_LEAVE goes out.
     _on_leave();
 }

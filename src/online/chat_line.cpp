@@ -2,6 +2,7 @@
 
 #include "core/translation_manager.h"
 #include "online/visible_server_text.h"
+#include "storage/account_names.h"
 
 #include <QDateTime>
 
@@ -34,6 +35,16 @@ std::optional<QString> chat_send_refusal(const QString& input, bool connected) {
     // The server counts characters, not UTF-16 units: an emoji is one.
     if (input.toUcs4().size() > CHAT_MESSAGE_MAX_CHARS)
         return korvane::tr("online_chat_too_long").replace(QStringLiteral("{max}"), QString::number(CHAT_MESSAGE_MAX_CHARS));
+    // The server's own rule for what others read, so that it never has to refuse a line
+    // its sender already saw as sent. Commands other than /announce go to the server only.
+    if (!input.startsWith(QLatin1Char('/'))) {
+        if (has_hidden_text_characters(input.toStdString())) return korvane::tr("server_refusal_hidden_in_message");
+        return std::nullopt;
+    }
+    const qsizetype blank = input.indexOf(QLatin1Char(' '));
+    if (input.left(blank).toLower() == QLatin1String("/announce") && blank >= 0 &&
+        has_hidden_text_characters(input.mid(blank + 1).trimmed().toStdString()))
+        return korvane::tr("server_refusal_hidden_in_announcement");
     return std::nullopt;
 }
 

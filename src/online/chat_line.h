@@ -38,8 +38,10 @@ QString chat_notice_html(const QString& text, const QString& color, int font_siz
 // it refuses a longer one.
 inline constexpr int CHAT_MESSAGE_MAX_CHARS = 500;
 
-// Why typed chat input (already trimmed) cannot go out now: no connection stands, or the
-// message is longer than the server takes. Nothing when it can. Refused input stays where
+// Why typed chat input (already trimmed) cannot go out now: no connection stands, the
+// message is longer than the server takes, or it (or the text of an /announce) holds a
+// character that the server refuses in what others read (a zero-width space, a
+// right-to-left override), in the server's words. Nothing when it can. Refused input stays where
 // the user typed it, so nothing typed is lost.
 std::optional<QString> chat_send_refusal(const QString& input, bool connected);
 

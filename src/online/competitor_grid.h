@@ -105,6 +105,8 @@ public:
     const std::map<std::string, CompetitorPanel>& competitor_panels() const { return _competitor_panels; }
     // Names in building order.
     const std::vector<std::string>& panel_order() const { return _panel_order; }
+    // The number of each competitor of the last build, shown while names are hidden.
+    const std::map<std::string, int>& panel_numbers() const { return _panel_numbers; }
     // The competitors of the last build, also those without a panel (watching forbidden).
     const std::vector<std::string>& built_competitors() const { return _built_competitors; }
     const std::map<std::string, RemoteCubeWidget*>& remote_cubes() const { return _remote_cubes; }

@@ -3,11 +3,13 @@
 // the administrator badge.
 #include "online/lobby_connection_panel.h"
 
+
 #include "core/console.h"
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
 #include "online/login_request.h"
 #include "online/online_widget_helpers.h"
+#include "online/server_reason_text.h"
 #include "protocol/online_codes.h"
 #include "protocol/online_payloads.h"
 #include "widgets/prompts.h"
@@ -87,13 +89,13 @@ void LobbyConnectionPanel::_build() {
     _txt_server_password->setObjectName(QStringLiteral("txt_server_password"));
     _txt_server_password->setEchoMode(QLineEdit::Password);
     _txt_server_password->setFixedWidth(120);
-    _txt_server_password->setPlaceholderText(QStringLiteral("(optional)"));
+    _txt_server_password->setPlaceholderText(korvane::tr("online_optional"));
     _txt_server_password->setToolTip(QString::fromUtf8("サーバーにパスワードが設定されている場合に入力してください"));
     row1->addWidget(plain_label(field_label("online_server_host"), group));
     row1->addWidget(_txt_host);
     row1->addWidget(plain_label(field_label("online_server_port"), group));
     row1->addWidget(_spin_port);
-    row1->addWidget(plain_label(QStringLiteral("Server PW:"), group));
+    row1->addWidget(plain_label(field_label("online_server_password"), group));
     row1->addWidget(_txt_server_password);
     row1->addStretch();
     rows->addLayout(row1);
@@ -242,6 +244,8 @@ void LobbyConnectionPanel::_reset_to_logged_out() {
 
 void LobbyConnectionPanel::_end_login_attempt() {
     _login_timer->stop();
+    // Like the User ID, the display name typed for this attempt serves the next one.
+    const QString typed_name = _txt_display_name->text();
     if (_link_announced) {
         // LOGOUT, then disconnected() resets the lobby before this returns.
         _network->disconnect_from_server();
@@ -249,6 +253,7 @@ void LobbyConnectionPanel::_end_login_attempt() {
         _network->abort_connect();
     }
     if (_look != Look::LOGGED_OUT) _reset_to_logged_out();
+    _txt_display_name->setText(typed_name);
 }
 
 void LobbyConnectionPanel::_on_login_clicked() {
@@ -338,8 +343,11 @@ void LobbyConnectionPanel::_on_login_ok(const OnlinePayload& payload) {
 void LobbyConnectionPanel::_on_login_failed(const QString& reason) {
     _login_timer->stop();
     _set_look(Look::LOGGED_OUT);
+    const QString typed_name = _txt_display_name->text();
     // LOGOUT; disconnected() resets the lobby before the box shows.
     _network->disconnect_from_server();
+    // Like the User ID, the display name typed for the refused login serves the next one.
+    _txt_display_name->setText(typed_name);
     prompts().warning(this, QStringLiteral("Login Failed"), reason);
 }
 
@@ -388,7 +396,7 @@ void LobbyConnectionPanel::_on_registration_answered(std::uint64_t serial, const
     if (outcome.ok) {
         Q_EMIT _network->register_ok(outcome.payload);
     } else {
-        Q_EMIT _network->register_failed(qtext(outcome.reason));
+        Q_EMIT _network->register_failed(localised_server_reason(outcome.reason));
     }
 }
 
@@ -486,6 +494,17 @@ void LobbyConnectionPanel::_on_delete_account_clicked() {
 }
 
 void LobbyConnectionPanel::_on_delete_account_ok(const OnlinePayload&) {
+    // The account is gone: its User ID, display name and password are not offered again,
+    // neither when the server now ends the connection nor at the next start.
+    if (_settings.online_user_id == _login_user_id) {
+        _settings.online_user_id.clear();
+        _settings.online_player_name.clear();
+        _settings.read_passwords();
+        _settings.online_password.clear();
+        _settings.save_settings();
+    }
+    _user_id_setting_shown = _settings.online_user_id;
+    for (QLineEdit* field : {_txt_user_id, _txt_display_name, _txt_password}) field->clear();
     prompts().information(this, QStringLiteral("Info"), korvane::tr("online_account_deleted"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/settings_manager.h"
 #include "core/translation_manager.h"
+#include "online/admin_command_watch.h"
 #include "online/admin_login_dialog.h"
 #include "online/chat_line.h"
 #include "online/online_widget_helpers.h"
@@ -223,13 +224,48 @@ void LobbySocialPanel::apply_theme(const Theme& theme) {
 
 void LobbySocialPanel::_on_lobby_state_received(const OnlinePayload& payload) {
     const LobbyState state = LobbyState::from_payload(payload);
+    const std::map<QString, QString> earlier_ids = std::move(_online_user_details);
     _online_users.clear();
     for (const std::string& name : state.online_users) _online_users << social_utf8(name);
     _online_user_details.clear();
     for (const auto& [name, id] : state.online_user_details) _online_user_details[social_utf8(name)] = social_utf8(id);
+    _follow_renames(earlier_ids);
     _online_count_label->setText(online_count_text(state.online_count));
     refresh_user_list();
     _refresh_dm_target_combo();
+}
+
+void LobbySocialPanel::_follow_renames(const std::map<QString, QString>& earlier_ids) {
+    std::map<QString, QString> name_of_id;
+    for (const auto& [name, id] : _online_user_details)
+        if (!id.isEmpty()) name_of_id[id] = name;
+    // A peer of a conversation who is gone under the old name but online under the same
+    // account id has renamed: the conversation, its unread mark and the target follow.
+    const auto renamed = [&](const QString& old_name) -> QString {
+        if (_online_users.contains(old_name)) return {};
+        const auto id = earlier_ids.find(old_name);
+        if (id == earlier_ids.end() || id->second.isEmpty()) return {};
+        const auto now = name_of_id.find(id->second);
+        return now == name_of_id.end() || now->second == old_name ? QString() : now->second;
+    };
+    std::vector<std::pair<QString, QString>> moves;
+    for (const auto& [name, lines] : _dm_buffers)
+        if (const QString to = renamed(name); !to.isEmpty()) moves.emplace_back(name, to);
+    if (const QString to = renamed(_dm_target); !_dm_target.isEmpty() && !to.isEmpty() && !_dm_buffers.count(_dm_target))
+        moves.emplace_back(_dm_target, to);
+    for (const auto& [from, to] : moves) {
+        if (const auto it = _dm_buffers.find(from); it != _dm_buffers.end()) {
+            QStringList lines = std::move(it->second);
+            _dm_buffers.erase(it);
+            QStringList& target = _dm_buffers[to];
+            lines += target;
+            target = std::move(lines);
+        }
+        if (_dm_unread.erase(from)) _dm_unread.insert(to);
+        for (QString& sender : _dm_unread_order)
+            if (sender == from) sender = to;
+        if (_dm_target == from) _dm_target = to;
+    }
 }
 
 void LobbySocialPanel::refresh_user_list() {
@@ -360,6 +396,10 @@ void LobbySocialPanel::_connect_social() {
     connect(_network, &OnlineNetworkManager::chat_received, this, &LobbySocialPanel::_on_chat_received);
     connect(_network, &OnlineNetworkManager::lobby_state_received, this, &LobbySocialPanel::_on_lobby_state_received);
     connect(_network, &OnlineNetworkManager::error_received, this, &LobbySocialPanel::_on_error);
+    _admin_commands = new AdminCommandWatch(_network, this);
+    connect(_admin_commands, &AdminCommandWatch::confirmed, this, [this](const QString& text) {
+        show_unbuffered(chat_notice_html(QString::fromUtf8("✅ ") + text, SOCIAL_NOTICE_GREY, _chat_font_size()));
+    });
     connect(_network, &OnlineNetworkManager::friend_list_received, this,
             &LobbySocialPanel::_on_friend_list_received);
     connect(_network, &OnlineNetworkManager::friend_notification, this,
@@ -468,6 +508,7 @@ void LobbySocialPanel::_on_send_chat() {
     }
 
     if (const auto unsent = chat_unsent_text(_network->send_typed_chat(_current_channel, text))) return refuse(*unsent);
+    _admin_commands->sent(text);
     const QString line = format_chat_html(time, own, text, true, size);
     if (is_public_channel(_current_channel)) append_chat_line(_chat_buffers[_current_channel], line);
     _chat_display->append(line);

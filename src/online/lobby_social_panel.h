@@ -22,6 +22,7 @@ class QTextBrowser;
 
 namespace korvane {
 
+class AdminCommandWatch;
 class SettingsManager;
 
 // The lobby's social column: the chat with its channels and direct messages beside the
@@ -51,6 +52,9 @@ private:
     int _chat_font_size() const;
 
     void _on_lobby_state_received(const OnlinePayload& payload);
+    // Moves the conversations of peers who renamed to their new names, given the names'
+    // account ids of the lobby state before.
+    void _follow_renames(const std::map<QString, QString>& earlier_ids);
     void _refresh_dm_target_combo();
     void _on_dm_target_changed(int index);
     void _switch_channel(const QString& channel);
@@ -76,6 +80,7 @@ private:
 
     OnlineNetworkManager* _network;
     SettingsManager& _settings;
+    AdminCommandWatch* _admin_commands = nullptr;
 
     std::map<QString, QPushButton*> _channel_buttons;
     QWidget* _dm_row = nullptr;

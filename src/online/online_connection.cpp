@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace korvane {
@@ -111,6 +112,10 @@ struct OnlineConnection::State {
     std::atomic<bool> connected{false};
     std::atomic<bool> running{false};
     DeadlineLock send_mutex;  // one writer at a time; waiting for it counts against a send's time-out
+    // PINGs written whole so far, counted while the send lock is held: the server answers
+    // each with a PONG in the order of everything written, so the n-th PONG says that it
+    // has handled what went out before the n-th PING.
+    std::uint64_t pings_written = 0;
     std::mutex disconnect_mutex;  // the end of the connection happens once
 
     // Receive thread only.
@@ -178,19 +183,26 @@ struct OnlineConnection::State {
         return true;
     }
 
-    bool send(std::string_view bytes, int timeout_ms, bool fail_on_error) {
+    // The number of the PING when `ping` is set and it was written.
+    std::optional<std::uint64_t> send(std::string_view bytes, int timeout_ms, bool fail_on_error, bool ping) {
         bool ok = false;
+        std::uint64_t number = 0;
         {
             const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
             // A writer blocked on a full window holds the lock; a LOGOUT behind it gives up
             // at its own deadline instead of waiting out the other's.
             DeadlineGuard lock(send_mutex, deadline);
-            if (!connected.load()) return false;
+            if (!connected.load()) return std::nullopt;
             ok = lock.owns_lock() && write_all(bytes, deadline);
+            if (ok && ping) number = ++pings_written;
         }
         // The send lock is released before the failure path takes the disconnect lock.
         if (!ok && fail_on_error) fail();
-        return ok;
+        if (!ok) return std::nullopt;
+        return number;
+    }
+    bool send(std::string_view bytes, int timeout_ms, bool fail_on_error) {
+        return send(bytes, timeout_ms, fail_on_error, false).has_value();
     }
 };
 
@@ -217,6 +229,10 @@ bool OnlineConnection::connected() const { return _state->connected.load(); }
 
 bool OnlineConnection::send(std::string_view bytes, int timeout_ms, bool fail_on_error) {
     return _state->send(bytes, timeout_ms, fail_on_error);
+}
+
+std::optional<std::uint64_t> OnlineConnection::send_ping(int timeout_ms) {
+    return _state->send(OnlinePacket::build(OnlineMsgType::PING), timeout_ms, true, true);
 }
 
 bool OnlineConnection::close() { return _state->end(); }
@@ -363,9 +379,9 @@ void OnlineConnection::_connect_main(const std::shared_ptr<State>& state, std::s
             const auto deadline_of = [&] {
                 return SteadyClock::now() + std::chrono::milliseconds(state->timings.send_timeout_ms);
             };
-            const bool ok = state->connected.load() &&
-                            state->write_all(OnlinePacket::build(OnlineMsgType::PING), deadline_of()) &&
-                            state->write_all(login_bytes, deadline_of());
+            bool ok = state->connected.load() && state->write_all(OnlinePacket::build(OnlineMsgType::PING), deadline_of());
+            if (ok) ++state->pings_written;
+            ok = ok && state->write_all(login_bytes, deadline_of());
             send_lock.unlock();
             if (!ok) state->fail();
         }
@@ -437,7 +453,7 @@ void OnlineConnection::_ping_main(const std::shared_ptr<State>& state) {
                 return state->stop_requested || !state->running.load();
             })) {
                 lock.unlock();
-                state->send(ping, state->timings.send_timeout_ms, true);
+                state->send(ping, state->timings.send_timeout_ms, true, true);
                 lock.lock();
             }
         }

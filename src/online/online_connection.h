@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -77,6 +78,11 @@ public:
     // kernel to take it. False when not connected or when the write failed or timed out; a
     // failure then ends the connection (on_ended) unless fail_on_error is false.
     bool send(std::string_view bytes, int timeout_ms, bool fail_on_error = true);
+
+    // Writes a PING as send() writes a packet and returns its number: 1 for the first PING
+    // of the connection (the one before the LOGIN), counting the keep-alive PINGs too.
+    // Nothing when it was not written. The server's n-th PONG answers PING number n.
+    std::optional<std::uint64_t> send_ping(int timeout_ms);
 
     // Ends the connection from this side: shuts the socket down (which wakes a blocked read
     // or write) and stops the ping. True when this call ended it; false when it had already

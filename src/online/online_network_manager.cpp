@@ -11,6 +11,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -155,6 +156,8 @@ void OnlineNetworkManager::connect_to_server(const QString& host, int port, cons
     _player_name = player_name;
     _current_room_id.clear();
     _chat_pace.reset();
+    _pongs_received = 0;
+    _marker_awaited = 0;
     ++_serial;
     _link = Link::CONNECTING;
     _connection = std::make_unique<OnlineConnection>(std::make_shared<Relay>(_poster, _serial), _timings);
@@ -311,7 +314,7 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
          }},
         {OnlineMsgType::ERROR,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             Q_EMIT m.error_received(manager_qtext(ErrorMessage::from_payload(p.payload).message));
+             Q_EMIT m.error_received(localised_server_reason(ErrorMessage::from_payload(p.payload).message));
          }},
         {OnlineMsgType::PLAYER_SETTINGS, plain(&OnlineNetworkManager::player_settings_received)},
         {OnlineMsgType::ANNOUNCEMENT, plain(&OnlineNetworkManager::announcement_received)},
@@ -326,7 +329,7 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
         {OnlineMsgType::REGISTER_OK, plain(&OnlineNetworkManager::register_ok)},
         {OnlineMsgType::REGISTER_FAIL,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
-             Q_EMIT m.register_failed(manager_qtext(RegisterFail::from_payload(p.payload).reason));
+             Q_EMIT m.register_failed(localised_server_reason(RegisterFail::from_payload(p.payload).reason));
          }},
         {OnlineMsgType::UPDATE_PROFILE_OK,
          [](OnlineNetworkManager& m, const ReceivedPacket& p) {
@@ -340,12 +343,24 @@ void OnlineNetworkManager::_dispatch(const ReceivedPacket& packet) {
         {OnlineMsgType::CHANGE_PASSWORD_OK, plain(&OnlineNetworkManager::change_password_ok)},
         {OnlineMsgType::DELETE_ACCOUNT_OK, plain(&OnlineNetworkManager::delete_account_ok)},
     };
-    // PONG and every type not above raise nothing.
+    if (packet.type == OnlineMsgType::PONG) {
+        // Only an answer somebody waits for is raised; the keep-alive's raise nothing.
+        if (++_pongs_received <= _marker_awaited) Q_EMIT caught_up(_pongs_received);
+        return;
+    }
+    // Every type not above raises nothing.
     const auto it = handlers.find(packet.type);
     if (it != handlers.end()) it->second(*this, packet);
 }
 
 // ---- sends
+
+std::optional<std::uint64_t> OnlineNetworkManager::send_marker() {
+    if (!is_connected()) return std::nullopt;
+    const std::optional<std::uint64_t> marker = _connection->send_ping(_timings.send_timeout_ms);
+    if (marker) _marker_awaited = std::max(_marker_awaited, *marker);
+    return marker;
+}
 
 bool OnlineNetworkManager::_send_packet(const std::string& bytes) {
     if (!is_connected()) return false;

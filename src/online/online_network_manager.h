@@ -111,6 +111,10 @@ public:
     void send_delete_account(const QString& password);
     // room; the user's colours and key maps as the settings hold them now.
     void send_player_settings();
+    // A PING whose answer says that the server has handled everything sent before it: its
+    // number, which caught_up() reaches when that answer arrives. Nothing when it was not
+    // written (no connection).
+    std::optional<std::uint64_t> send_marker();
 
 signals:
     void connected();
@@ -146,6 +150,9 @@ signals:
     void friend_notification(const korvane::OnlinePayload& payload);
     void change_password_ok(const korvane::OnlinePayload& payload);
     void delete_account_ok(const korvane::OnlinePayload& payload);
+    // The server answered the PINGs of this connection up to number `marker`; raised for
+    // each answer up to the last marker of send_marker(), and for no other PONG.
+    void caught_up(std::uint64_t marker);
 
 private Q_SLOTS:
     // Delivers the waiting events of the connection threads, a bounded batch per call.
@@ -185,6 +192,8 @@ private:
     QString _player_name;
     QString _current_room_id;
     ChatPace _chat_pace;
+    std::uint64_t _pongs_received = 0;  // of the current connection
+    std::uint64_t _marker_awaited = 0;  // the last marker of send_marker()
 };
 
 }  // namespace korvane

@@ -10,9 +10,9 @@ namespace korvane {
 // that the dialog can say so while its fields are still there.
 enum class RoomCreateError {
     NAME_TOO_LONG,
-    NAME_CONTROL_CHARACTER,
+    NAME_HIDDEN_CHARACTER,
     COMMENT_TOO_LONG,
-    COMMENT_CONTROL_CHARACTER,
+    COMMENT_HIDDEN_CHARACTER,
     PASSWORD_TOO_LONG,
 };
 

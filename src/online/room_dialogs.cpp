@@ -57,7 +57,7 @@ CreateRoomDialog::CreateRoomDialog(const QString& own_name, QWidget* parent)
     _txt_password->setEchoMode(QLineEdit::Password);
     _txt_comment = new QLineEdit(this);
     _txt_comment->setObjectName(QStringLiteral("txt_room_comment"));
-    _txt_comment->setPlaceholderText(QStringLiteral("Optional comment..."));
+    _txt_comment->setPlaceholderText(korvane::tr("online_room_comment_placeholder"));
     _txt_comment->setMaxLength(100);
     _cmb_cube_size = make_room_cube_size_combo(this);
     _spin_max_players = new QSpinBox(this);
@@ -108,9 +108,9 @@ void CreateRoomDialog::accept() {
     // The field to mend takes the focus.
     switch (*error) {
     case RoomCreateError::NAME_TOO_LONG:
-    case RoomCreateError::NAME_CONTROL_CHARACTER: _txt_name->setFocus(); break;
+    case RoomCreateError::NAME_HIDDEN_CHARACTER: _txt_name->setFocus(); break;
     case RoomCreateError::COMMENT_TOO_LONG:
-    case RoomCreateError::COMMENT_CONTROL_CHARACTER: _txt_comment->setFocus(); break;
+    case RoomCreateError::COMMENT_HIDDEN_CHARACTER: _txt_comment->setFocus(); break;
     case RoomCreateError::PASSWORD_TOO_LONG: _txt_password->setFocus(); break;
     }
 }

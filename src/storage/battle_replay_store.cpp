@@ -17,7 +17,8 @@ BattleReplayStore::BattleReplayStore(ConnectionPool& connections, const Clock& c
     : _connections(connections), _clock(clock) {}
 
 std::int64_t BattleReplayStore::save_battle_replay(const StoredBattleReplay& replay,
-                                                   const std::optional<nlohmann::ordered_json>& results) {
+                                                   const std::optional<nlohmann::ordered_json>& results, bool* added) {
+    if (added) *added = false;
     return rethrow_as_db_error([&] {
         std::string winner;
         if (results && results->is_array()) {
@@ -43,6 +44,17 @@ std::int64_t BattleReplayStore::save_battle_replay(const StoredBattleReplay& rep
             q.bind(3, replay.scramble);
             if (q.executeStep()) return q.getColumn(0).getInt64();
         }
+        if (replay.battle_date == 0.0) {
+            // Dated by the clock, the same undated battle would get a new date at each
+            // save; its record, which keeps the date 0, tells it apart instead.
+            SQLite::Statement q(db,
+                                "SELECT id FROM online_battle_replays WHERE room_name IS ? AND scramble IS ? "
+                                "AND replay_compressed = ? ORDER BY id LIMIT 1");
+            q.bind(1, replay.room_name);
+            q.bind(2, replay.scramble);
+            bind_blob(q, 3, replay.replay_compressed);
+            if (q.executeStep()) return q.getColumn(0).getInt64();
+        }
         SQLite::Statement insert(db,
                                  "INSERT INTO online_battle_replays (battle_date, room_name, scramble, cube_size, "
                                  "player_count, winner_name, replay_compressed, results_json) "
@@ -58,6 +70,7 @@ std::int64_t BattleReplayStore::save_battle_replay(const StoredBattleReplay& rep
         insert.exec();
         const std::int64_t id = db.getLastInsertRowid();
         tx.commit();
+        if (added) *added = true;
         return id;
     });
 }

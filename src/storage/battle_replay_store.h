@@ -23,9 +23,11 @@ public:
     BattleReplayStore(ConnectionPool& connections, const Clock& clock);
 
     // A battle with the date, room and scramble of a stored one is not stored
-    // again; its id is returned. A battle without a date is dated now by the clock.
+    // again; its id is returned. A battle without a date is dated now by the clock, and
+    // is one already stored when a stored undated battle of its room and scramble holds
+    // the same record. *added, when given, says whether a row was added.
     std::int64_t save_battle_replay(const StoredBattleReplay& replay,
-                                    const std::optional<nlohmann::ordered_json>& results);
+                                    const std::optional<nlohmann::ordered_json>& results, bool* added = nullptr);
     // The battle record's map form, unpacked from its compressed form; absent
     // when there is no such row or its stored value is empty.
     std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);

@@ -444,9 +444,10 @@ std::int64_t DatabaseManager::save_battle_replay(const StoredBattleReplay& repla
 }
 
 std::int64_t DatabaseManager::save_battle_replay(const StoredBattleReplay& replay,
-                                                 const std::optional<nlohmann::ordered_json>& results) {
+                                                 const std::optional<nlohmann::ordered_json>& results, bool* added) {
+    if (added) *added = false;
     return reported("Error saving battle replay: ", std::int64_t{-1},
-                    [&] { return _battle_replays->save_battle_replay(replay, results); });
+                    [&] { return _battle_replays->save_battle_replay(replay, results, added); });
 }
 
 std::optional<nlohmann::ordered_json> DatabaseManager::load_battle_replay(std::int64_t replay_id) {

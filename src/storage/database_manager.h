@@ -250,11 +250,12 @@ public:
     std::optional<double> read_graphic_average_time(CubeSizeCode cube_size = 0, bool exclude_benchmark = true);
 
     // ---- Stored online battles (battle_replay_store.h)
-    // A battle with the date, room and scramble of a stored one is not stored
-    // again; its id is returned. Reports: "Error saving battle replay: {e}", -1.
+    // A battle with the date, room and scramble of a stored one (or an undated one with
+    // its record) is not stored again; its id is returned, and *added says whether a row
+    // was added. Reports: "Error saving battle replay: {e}", -1.
     std::int64_t save_battle_replay(const StoredBattleReplay& replay);
     std::int64_t save_battle_replay(const StoredBattleReplay& replay,
-                                    const std::optional<nlohmann::ordered_json>& results);
+                                    const std::optional<nlohmann::ordered_json>& results, bool* added = nullptr);
     // The battle record's map form, unpacked from its compressed form.
     // Reports: "Error loading battle replay: {e}", absent.
     std::optional<nlohmann::ordered_json> load_battle_replay(std::int64_t replay_id);

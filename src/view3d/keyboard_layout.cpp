@@ -1,5 +1,7 @@
 #include "view3d/keyboard_layout.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 
 namespace korvane {
@@ -61,6 +63,33 @@ SpecialKeyText place_special_key_text(const QRect& inner, const QSize& name_text
                         name_text.width(), name_text.height());
     if (action_text.isEmpty() || !centred.intersects(action)) return {inner, action};
     return {QRect(inner.left(), inner.top(), inner.width(), std::max(0, action.top() - inner.top())), action};
+}
+
+QFont font_fitting(const QFont& font, const QString& text, int width, int min_point_size) {
+    QFont fitted = font;
+    while (fitted.pointSize() > min_point_size && QFontMetrics(fitted).horizontalAdvance(text) > width)
+        fitted.setPointSize(fitted.pointSize() - 1);
+    return fitted;
+}
+
+SpecialKeyFonts special_key_fonts(const QRect& inner, const QFont& name_font, const QString& name,
+                                  const QFont& action_font, const QString& action) {
+    constexpr int SMALLEST = 5;
+    const QFont wide_name = font_fitting(name_font, name, inner.width(), SMALLEST);
+    SpecialKeyFonts fonts{wide_name, font_fitting(action_font, action, inner.width(), SMALLEST), true};
+    while (true) {
+        const QFontMetrics n(fonts.name);
+        const QFontMetrics a(fonts.action);
+        const SpecialKeyText place = place_special_key_text(inner, QSize(n.horizontalAdvance(name), n.height()),
+                                                            QSize(a.horizontalAdvance(action), a.height()));
+        if (place.name == inner || place.name.height() >= n.height()) return fonts;
+        if (fonts.name.pointSize() <= SMALLEST && fonts.action.pointSize() <= SMALLEST) break;
+        QFont& larger = fonts.name.pointSize() >= fonts.action.pointSize() && fonts.name.pointSize() > SMALLEST
+                            ? fonts.name
+                            : fonts.action;
+        larger.setPointSize(larger.pointSize() - 1);
+    }
+    return {wide_name, fonts.action, false};
 }
 
 }  // namespace korvane

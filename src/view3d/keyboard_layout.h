@@ -3,9 +3,11 @@
 // Geometry of the on-screen keyboard, without widgets: the fixed key rows, the key
 // rectangles and font sizes for a widget size, hit-testing and the fill of each key.
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -57,6 +59,23 @@ struct SpecialKeyText {
 // whole box, unless its text would run into the action there: then it is centred in the
 // band above the action, so that neither covers the other on a low key.
 SpecialKeyText place_special_key_text(const QRect& inner, const QSize& name_text, const QSize& action_text);
+
+// The font made smaller, a point at a time and not below min_point_size, until the text
+// is at most width pixels wide; what still does not fit is for the caller to elide. A
+// caption on a small keyboard (ENTER and its action on a battle screen) stays whole.
+QFont font_fitting(const QFont& font, const QString& text, int width, int min_point_size = 5);
+
+// The fonts of SPACE or ENTER with an action under the name: each fitted to the key's
+// width, then both made smaller until the name fits in the band above the action where
+// the two would meet. On a key too low even at the smallest size the action is left out
+// (show_action false) and the name keeps its width-fitted font, so that no caption is cut.
+struct SpecialKeyFonts {
+    QFont name;
+    QFont action;
+    bool show_action = true;
+};
+SpecialKeyFonts special_key_fonts(const QRect& inner, const QFont& name_font, const QString& name,
+                                  const QFont& action_font, const QString& action);
 
 // How a key is filled, in this order of precedence.
 enum class KeyFill { ACTIVE, SHIFT, SPECIAL, PLAIN };

@@ -156,25 +156,33 @@ void VirtualKeyboardWidget::paintEvent(QPaintEvent*) {
         const QColor name_colour = active ? QColor(Qt::white) : colors.name;
         if (!captions.action.empty()) {
             const QString name_text = qs(name);
-            const QString action_text = qs(captions.action);
-            const QFontMetrics name_metrics(name_font);
-            const QFontMetrics action_metrics(action_font);
+            const SpecialKeyFonts fonts =
+                special_key_fonts(inner, name_font, name_text, action_font, qs(captions.action));
+            const QFontMetrics name_metrics(fonts.name);
+            const QFontMetrics action_metrics(fonts.action);
+            const QString action_text = action_metrics.elidedText(qs(captions.action), Qt::ElideRight, inner.width());
+            if (!fonts.show_action) {
+                painter.setFont(fonts.name);
+                painter.setPen(name_colour);
+                painter.drawText(r, Qt::AlignCenter, name_text);
+                continue;
+            }
             const SpecialKeyText place = place_special_key_text(
                 inner, QSize(name_metrics.horizontalAdvance(name_text), name_metrics.height()),
                 QSize(action_metrics.horizontalAdvance(action_text), action_metrics.height()));
-            painter.setFont(name_font);
+            painter.setFont(fonts.name);
             painter.setPen(name_colour);
             // Centred on the key when there is room, else in the band above the action
             // (from the key's own top edge, for the pixels the inner box leaves out).
             const QRect name_box =
                 place.name == inner ? r : QRect(r.left(), r.top(), r.width(), place.name.bottom() + 1 - r.top());
             painter.drawText(name_box, Qt::AlignCenter, name_text);
-            painter.setFont(action_font);
+            painter.setFont(fonts.action);
             painter.setPen(colors.sub_text);
             painter.drawText(inner, Qt::AlignRight | Qt::AlignBottom, action_text);
             continue;
         }
-        painter.setFont(name_font);
+        painter.setFont(font_fitting(name_font, qs(name), inner.width()));
         painter.setPen(name_colour);
         painter.drawText(r, Qt::AlignCenter, qs(name));
         const QRect upper(inner.left(), inner.top(), inner.width(), inner.height() / 2);

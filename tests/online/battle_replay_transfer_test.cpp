@@ -133,7 +133,7 @@ TEST_F(BattleReplayTransferTest, import_of_three_files_with_one_broken) {
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().title, "Import Battle Replay");
     EXPECT_EQ(prompts.last().text.toStdString(),
-              "Battle replay imported successfully (2 replay(s)).\n\nErrors:\n"
+              "Battle replay imported successfully (2 replay(s)).\n2 newly stored, 0 already stored.\n\nErrors:\n"
               "broken.json: Not valid JSON at line 1, column 54");
 
     const auto list = db.get_battle_replay_list();
@@ -153,8 +153,45 @@ TEST_F(BattleReplayTransferTest, importing_an_exported_stored_battle_adds_no_row
     prompts.answer(QStringList{file("out.json")});
 
     EXPECT_TRUE(import_battle_replay_files(nullptr, db));
-    EXPECT_EQ(prompts.last().text, "Battle replay imported successfully (1 replay(s)).");
+    EXPECT_EQ(prompts.last().text, "Battle replay imported successfully (1 replay(s)).\n0 newly stored, 1 already stored.");
     EXPECT_EQ(stored_count(), 1u);
+}
+
+// The same file imported twice is stored once, and the second import says that it found
+// it stored; a battle without a date (dated by the clock when stored) included.
+TEST_F(BattleReplayTransferTest, a_file_imported_twice_is_stored_once_and_the_second_import_says_so) {
+    struct Case {
+        const char* name;
+        double battle_date;
+    };
+    for (const Case c : {Case{"dated", 1709987696.25}, Case{"undated", 0.0}}) {
+        SCOPED_TRACE(c.name);
+        DatabaseManager fresh{dir.file(QString::fromUtf8(c.name) + QStringLiteral("_replay.db")), "replay"};
+        BattleReplayData record = test::fixture_battle();
+        record.battle_date = c.battle_date;
+        write("again.json", BattleReplayFile::write(record, test::fixture_results(), "2024-01-01T00:00:00"));
+        for (const char* expected : {"Battle replay imported successfully (1 replay(s)).\n1 newly stored, 0 already stored.",
+                                     "Battle replay imported successfully (1 replay(s)).\n0 newly stored, 1 already stored."}) {
+            prompts.clear();
+            prompts.answer(QStringList{file("again.json")});
+            EXPECT_TRUE(import_battle_replay_files(nullptr, fresh));
+            EXPECT_EQ(prompts.last().text.toStdString(), expected);
+            EXPECT_EQ(fresh.get_battle_replay_list().size(), 1u);
+        }
+        // Another undated battle of the same room and scramble is another battle.
+        BattleReplayData other = record;
+        other.add_event(21000, "DNF", "Alice");
+        write("other.json", BattleReplayFile::write(other, test::fixture_results(), "2024-01-01T00:00:00"));
+        prompts.answer(QStringList{file("other.json")});
+        EXPECT_TRUE(import_battle_replay_files(nullptr, fresh));
+        EXPECT_EQ(fresh.get_battle_replay_list().size(), c.battle_date == 0.0 ? 2u : 1u);
+    }
+    TranslationManager::set_language("ja");
+    BattleReplayTransfer::ImportReport report;
+    report.imported = 1;
+    report.already_stored = 1;
+    EXPECT_EQ(BattleReplayTransfer::import_notice(report)->text.toStdString(),
+              "バトルリプレイをインポートしました（1件）。\n新規保存 0件、保存済み 1件。");
 }
 
 TEST_F(BattleReplayTransferTest, import_with_nothing_imported_warns_with_every_reason) {

@@ -19,6 +19,7 @@
 #include "online/online_test_helpers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -301,6 +302,43 @@ TEST_F(BattleResultTest, without_a_storage_handle_nothing_is_stored_or_announced
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(screen.findChildren<BattleResultDialog*>().size(), 1);  // the results are still shown
     EXPECT_TRUE(online_solves().empty());
+}
+
+// Hidden names stay hidden at the end: each opponent's card shows the number its panel
+// and time frame showed, the user's own card the user's name; with names shown the cards
+// show the names. KORVANE_HIDDEN_RESULT_SHOT names a PNG of the hidden-names dialog.
+TEST_F(BattleResultTest, with_hidden_names_the_result_cards_show_the_panels_numbers) {
+    enter(result_room({"Bo", MY_NAME, "Cy"}, {"Bo", MY_NAME, "Cy"}));
+    child<QCheckBox>("chk_battle_hide_names").setChecked(true);
+    BattleResults results;
+    // A player who left the room before the end has no number on the screen.
+    results.results = {battle_result(1, "Cy", "WIN", false, 9000), battle_result(2, "Bo", "LOSE", false, 11000),
+                       battle_result(3, MY_NAME, "LOSE", false, 12345, 40), battle_result(4, "Dee", "DNF", true, 0)};
+    struct Case {
+        bool hide;
+        std::vector<QString> names;
+    };
+    const Case cases[] = {
+        {true, {"Player 3", "Player 1", QString::fromUtf8("Ayaka  ← YOU"), "Player 4"}},
+        {false, {"Cy", "Bo", QString::fromUtf8("Ayaka  ← YOU"), "Dee"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hide ? "hidden" : "shown");
+        child<QCheckBox>("chk_battle_hide_names").setChecked(c.hide);
+        EXPECT_EQ(battle().grid().time_row()->name_labels().at("Bo")->text(), c.hide ? "Player 1" : "Bo");
+        start_battle("R U", {"Bo", MY_NAME, "Cy"});
+        send_result(results);
+        BattleResultDialog* dialog = open_dialog();
+        ASSERT_NE(dialog, nullptr);
+        std::vector<QString> shown;
+        for (QLabel* name : dialog->findChildren<QLabel*>(QStringLiteral("lbl_name"))) shown.push_back(name->text());
+        EXPECT_EQ(shown, c.names);
+        if (const char* path = std::getenv("KORVANE_HIDDEN_RESULT_SHOT"); path && c.hide) {
+            dialog->resize(520, dialog->sizeHint().height());
+            EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(path)));
+        }
+        close_dialog();
+    }
 }
 
 // ---- the dialog

@@ -8,6 +8,7 @@
 #include "online/stepped_timer_group.h"
 #include "storage/battle_replay_summary.h"
 #include "support/scramble_solution.h"
+#include "support/scripted_prompts.h"
 #include "support/test_clock.h"
 
 #include <QCheckBox>
@@ -141,6 +142,67 @@ TEST_F(BattleServerSessionTest, after_the_server_came_back_the_battle_screen_fol
     EXPECT_FALSE(bar.text().contains(QStringLiteral("Old news")));
 }
 
+// /kick, /announce and /logout, typed in the lobby chat, are confirmed only once the server
+// has acted on them; one it refused shows its reason in the user's language instead.
+TEST_F(BattleServerSessionTest, the_administrators_commands_are_confirmed_by_what_the_server_did) {
+    ScriptedPrompts prompts;  // the kicked user's box
+    dir.write_file(QStringLiteral("admin-password"), "open-sesame\n");
+    restart_server({QStringLiteral("--admin-password-file"), dir.file(QStringLiteral("admin-password"))});
+    Program& admin = user("admin");
+    Program& bob = user("bob");
+    bob.net().send_create_room("Bobs", "", 2, 3);
+    ASSERT_TRUE(wait_until([&] { return bob.in_room(); }, PROGRAM_WAIT_MS));
+
+    auto* input = admin.tab.lobby()->findChild<QLineEdit*>(QStringLiteral("txt_chat_input"));
+    auto* send = admin.tab.lobby()->findChild<QPushButton*>(QStringLiteral("btn_chat_send"));
+    auto* display = admin.tab.lobby()->findChild<QTextBrowser*>(QStringLiteral("chat_display"));
+    ASSERT_TRUE(input && send && display);
+    const auto type = [&](const QString& line) {
+        input->setText(line);
+        send->click();
+    };
+    const auto confirmations = [&] { return display->toPlainText().count(QString::fromUtf8("✅")); };
+    const QString warning = QString::fromUtf8("⚠ ");
+
+    // Not yet an administrator: refused, in the user's language, and not confirmed.
+    type(QStringLiteral("/kick bob"));
+    const QString needed = korvane::tr("server_refusal_admin_needed").replace(QStringLiteral("{command}"), QStringLiteral("/kick"));
+    ASSERT_TRUE(wait_until([&] { return display->toPlainText().contains(warning + needed); }, PROGRAM_WAIT_MS));
+    run_for(300);
+    EXPECT_EQ(confirmations(), 0);
+    EXPECT_TRUE(bob.in_room());
+
+    admin.net().send_chat(QStringLiteral("Global"), QStringLiteral("/login open-sesame"));
+    auto* badge = admin.tab.lobby()->findChild<QLabel*>(QStringLiteral("lbl_admin_badge"));
+    ASSERT_TRUE(badge);
+    ASSERT_TRUE(wait_until([&] { return badge->isVisibleTo(admin.tab.lobby()); }, PROGRAM_WAIT_MS));
+
+    type(QStringLiteral("/kick nobody"));
+    const QString in_no_room = korvane::tr("server_refusal_not_in_room").replace(QStringLiteral("{name}"), QStringLiteral("nobody"));
+    ASSERT_TRUE(wait_until([&] { return display->toPlainText().contains(warning + in_no_room); }, PROGRAM_WAIT_MS));
+    run_for(300);
+    EXPECT_EQ(confirmations(), 0);
+
+    type(QStringLiteral("/kick bob"));
+    const QString kicked = korvane::tr("online_admin_kick_done").replace(QStringLiteral("{name}"), QStringLiteral("bob"));
+    ASSERT_TRUE(wait_until([&] { return display->toPlainText().contains(kicked); }, PROGRAM_WAIT_MS));
+    EXPECT_TRUE(wait_until([&] { return !bob.in_room(); }, PROGRAM_WAIT_MS));
+    EXPECT_EQ(confirmations(), 1);
+
+    type(QStringLiteral("/announce Maintenance at noon"));
+    ASSERT_TRUE(wait_until([&] { return display->toPlainText().contains(korvane::tr("online_admin_announce_done")); },
+                           PROGRAM_WAIT_MS));
+    type(QStringLiteral("/logout"));
+    ASSERT_TRUE(wait_until([&] { return display->toPlainText().contains(korvane::tr("online_admin_logout_done")); },
+                           PROGRAM_WAIT_MS));
+    EXPECT_FALSE(badge->isVisibleTo(admin.tab.lobby()));
+    run_for(300);
+    EXPECT_EQ(confirmations(), 3);
+    // The kicked user read why, in the user's language.
+    ASSERT_FALSE(prompts.shown().empty());
+    EXPECT_EQ(prompts.last().text, korvane::tr("server_refusal_kicked"));
+}
+
 TEST_F(BattleServerSessionTest, chat_the_server_refuses_stays_with_its_sender_and_an_accepted_line_arrives) {
     Program& alice = user("alice");
     Program& bob = user("bob");
@@ -155,11 +217,25 @@ TEST_F(BattleServerSessionTest, chat_the_server_refuses_stays_with_its_sender_an
     lobby_input->setText(too_long);
     lobby_send->click();
     EXPECT_EQ(lobby_input->text(), too_long);
+    // Characters the server refuses in what others read: the line stays in the field with
+    // the server's reason and is not shown as sent.
+    auto* alice_lobby_display = alice.tab.lobby()->findChild<QTextBrowser*>(QStringLiteral("chat_display"));
+    for (const QString& hidden : {QStringLiteral("zero\u200Bwidth"), QStringLiteral("right\u202Eleft")}) {
+        lobby_input->setText(hidden);
+        lobby_send->click();
+        EXPECT_EQ(lobby_input->text(), hidden);
+        EXPECT_FALSE(alice_lobby_display->toPlainText().contains(QStringLiteral("zerowidth")));
+        EXPECT_FALSE(alice_lobby_display->toPlainText().contains(QStringLiteral("rightleft")));
+    }
+    EXPECT_TRUE(alice_lobby_display->toPlainText().contains(
+        QString::fromUtf8("⚠ ") + korvane::tr("server_refusal_hidden_in_message")));
     lobby_input->setText(QStringLiteral("hello lobby"));
     lobby_send->click();
     ASSERT_TRUE(wait_until([&] { return bob_lobby->toPlainText().contains(QStringLiteral("hello lobby")); },
                            PROGRAM_WAIT_MS));
     EXPECT_FALSE(bob_lobby->toPlainText().contains(QStringLiteral("xxxxxxxxxx")));
+    EXPECT_FALSE(bob_lobby->toPlainText().contains(QStringLiteral("zero")));
+    EXPECT_FALSE(bob_lobby->toPlainText().contains(QStringLiteral("left")));
 
     // In a room.
     meet(alice, {&bob});
@@ -169,6 +245,10 @@ TEST_F(BattleServerSessionTest, chat_the_server_refuses_stays_with_its_sender_an
     EXPECT_EQ(input.text(), too_long);
     EXPECT_TRUE(chat_of(alice).contains(QString::fromUtf8("⚠ Message too long (at most 500 characters)")));
     EXPECT_FALSE(chat_of(alice).contains(QStringLiteral("xxxxxxxxxx")));
+    input.setText(QStringLiteral("room\u200Bline"));
+    alice.child<QPushButton>("btn_battle_chat_send").click();
+    EXPECT_EQ(input.text(), QStringLiteral("room\u200Bline"));
+    EXPECT_FALSE(chat_of(alice).contains(QStringLiteral("roomline")));
     // The longest line the server takes goes out, is shown as sent and reaches Bob.
     input.setText(longest);
     alice.child<QPushButton>("btn_battle_chat_send").click();

@@ -235,6 +235,8 @@ TEST_F(BattleWidgetTest, competitor_colours_and_hidden_names_keep_their_numbers)
     // For a look by eye: the screen with names hidden, to the PNG named by KORVANE_HIDDEN_NAMES_SHOT.
     if (const char* path = std::getenv("KORVANE_HIDDEN_NAMES_SHOT")) {
         tab->resize(1200, 800);
+        tab->show();
+        QCoreApplication::processEvents();
         tab->grab().save(QString::fromLocal8Bit(path));
     }
     hide.setChecked(false);

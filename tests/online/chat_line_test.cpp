@@ -200,5 +200,37 @@ TEST(ChatLine, a_refused_line_says_why_and_keeps_nothing_back_that_went) {
     TranslationManager::set_language("ja");
 }
 
+// The server's rule for what others read, applied before the line leaves: what it would
+// refuse is held back with its reason, what it relays goes.
+TEST(ChatLine, a_line_with_a_character_the_server_refuses_is_held_back_in_the_servers_words) {
+    TranslationManager::set_language("en");
+    const QString message = QStringLiteral("Messages may not hold control characters or invisible characters.");
+    const QString announcement = QStringLiteral("Announcements may not hold control characters or invisible characters.");
+    struct Case {
+        const char* name;
+        QString input;
+        std::optional<QString> refusal;
+    };
+    const Case cases[] = {
+        {"zero-width space", QStringLiteral("zero\u200Bwidth"), message},
+        {"right-to-left override", QStringLiteral("abc\u202Edef"), message},
+        {"line separator inside", QStringLiteral("one\u2028two"), message},
+        {"family emoji joined by zero-width joiners", QString::fromUtf8("👨\u200D👩\u200D👧"), std::nullopt},
+        {"zero-width non-joiner inside a Persian word", QString::fromUtf8("می\u200Cخواهم"), std::nullopt},
+        {"ideographic space", QString::fromUtf8("こんにちは\u3000世界"), std::nullopt},
+        {"an announcement with a zero-width space", QStringLiteral("/ANNOUNCE big\u200Bnews"), announcement},
+        {"a plain announcement", QStringLiteral("/announce big news"), std::nullopt},
+        // The server reads other commands itself and answers them.
+        {"another command", QStringLiteral("/kick a\u200Bb"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chat_send_refusal(c.input, true), c.refusal);
+    }
+    TranslationManager::set_language("ja");
+    EXPECT_EQ(chat_send_refusal(QStringLiteral("zero\u200Bwidth"), true),
+              QString::fromUtf8("メッセージに制御文字や見えない文字は使えません。"));
+}
+
 }  // namespace
 }  // namespace korvane

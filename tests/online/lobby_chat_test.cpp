@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace korvane {
 namespace {
 
@@ -256,6 +258,61 @@ TEST_F(LobbyChatTest, direct_messages_mark_the_sender_unread_until_the_conversat
     EXPECT_EQ(users().count(), 0);
     EXPECT_TRUE(chat_text().isEmpty());
     EXPECT_FALSE(channel("DM").styleSheet().contains(QStringLiteral("#CC66FF")));
+}
+
+// A line with a character the server refuses in what others read is held back: not sent,
+// not shown as sent, left in the field, and the reason is the server's own, in the user's
+// language. KORVANE_REFUSED_LINE_SHOT names a PNG of the lobby at that moment.
+TEST_F(LobbyChatTest, a_line_with_an_invisible_character_stays_in_the_field_with_the_servers_reason) {
+    log_in();
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        TranslationManager::set_language(language);
+        for (const QString& line : {QStringLiteral("zero\u200Bwidth"), QStringLiteral("right\u202Eleft")}) {
+            type_and_send(line);
+            EXPECT_EQ(field("txt_chat_input").text(), line);
+            EXPECT_EQ(shown_lines().back(), QString::fromUtf8("⚠ ") + korvane::tr("server_refusal_hidden_in_message"));
+        }
+    }
+    EXPECT_FALSE(chat_text().contains(QStringLiteral("zerowidth")));
+    EXPECT_FALSE(chat_text().contains(QStringLiteral("rightleft")));
+    test::settle(50);
+    EXPECT_TRUE(sent(OnlineMsgType::CHAT).empty());
+    if (const char* path = std::getenv("KORVANE_REFUSED_LINE_SHOT")) {
+        lobby->resize(1200, 760);
+        lobby->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(lobby->grab().save(QString::fromLocal8Bit(path)));
+    }
+    TranslationManager::set_language("en");
+}
+
+// A peer who renames is still the same account: the open conversation, its target and an
+// unread mark follow the new name, while a peer who left is dropped as the target.
+TEST_F(LobbyChatTest, an_open_conversation_follows_its_peer_through_a_rename) {
+    log_in();
+    push_users({{OWN_NAME, "ayaka01"}, {"Bob", "bob01"}, {"Cleo", "cleo01"}});
+    push_chat("DM", "Bob", "psst");
+    push_chat("DM", "Cleo", "unread");
+    ASSERT_TRUE(wait_until([&] { return user_item(QStringLiteral("Cleo"))->text() == QString::fromUtf8("✉ Cleo"); }));
+    emit users().itemDoubleClicked(user_item(QStringLiteral("Bob")));
+    ASSERT_EQ(dm_targets().currentData().toString(), "Bob");
+
+    push_users({{OWN_NAME, "ayaka01"}, {"Robert", "bob01"}, {"Cleopatra", "cleo01"}});
+    EXPECT_EQ(dm_targets().currentData().toString(), "Robert");
+    EXPECT_TRUE(channel("DM").isChecked());
+    EXPECT_EQ(shown_lines(), QStringList{QString::fromUtf8("[] [DM ← Bob] Bob: psst")});
+    EXPECT_EQ(user_item(QStringLiteral("Cleopatra"))->text(), QString::fromUtf8("✉ Cleopatra"));
+    type_and_send(QStringLiteral("still there?"));
+    ASSERT_TRUE(wait_sent(OnlineMsgType::CHAT));
+    EXPECT_EQ(payload_text(sent(OnlineMsgType::CHAT).back().payload, "target"), "Robert");
+    // Cleo's conversation is under her new name too.
+    dm_targets().setCurrentIndex(dm_targets().findData(QStringLiteral("Cleopatra")));
+    EXPECT_EQ(shown_lines(), QStringList{QString::fromUtf8("[] [DM ← Cleo] Cleo: unread")});
+
+    // Gone offline: no longer the target.
+    push_users({{OWN_NAME, "ayaka01"}, {"Robert", "bob01"}});
+    EXPECT_EQ(dm_targets().currentIndex(), 0);
 }
 
 TEST_F(LobbyChatTest, on_the_dm_channel_without_a_target_a_message_is_refused_but_a_command_goes_out) {

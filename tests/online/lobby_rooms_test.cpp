@@ -210,6 +210,50 @@ TEST_F(LobbyRoomsTest, create_room_sends_the_dialogs_values_and_an_empty_name_be
               R"({"allow_spectators":false,"comment":"sub-10 only","cube_size":-2,"max_players":4,"password":" p w ","room_name":"Speed"})");
 }
 
+// A name or comment with a character the server refuses in what every lobby shows stays
+// in the dialog with the server's reason; nothing typed is lost and nothing is sent.
+TEST_F(LobbyRoomsTest, a_name_with_an_invisible_character_is_refused_inside_the_dialog_and_nothing_is_lost) {
+    log_in();
+    auto& dialog = open_dialog<CreateRoomDialog>("btn_create_room", "create_room_dialog");
+    auto& name = *dialog.findChild<QLineEdit*>(QStringLiteral("txt_room_name"));
+    auto& comment = *dialog.findChild<QLineEdit*>(QStringLiteral("txt_room_comment"));
+    auto& reason = *dialog.findChild<QLabel*>(QStringLiteral("lbl_room_error"));
+    struct Case {
+        const char* what;
+        QString name;
+        QString comment;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"zero-width space in the name", QStringLiteral("zero\u200Bwidth"), QStringLiteral("sub-10"),
+         "Room names may not hold control characters or invisible characters."},
+        {"right-to-left override in the comment", QStringLiteral("Speed"), QStringLiteral("abc\u202Edef"),
+         "Comments may not hold control characters or invisible characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        name.setText(c.name);
+        comment.setText(c.comment);
+        choose_cube(dialog, "Pyraminx");
+        dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttons"))->button(QDialogButtonBox::Ok)->click();
+        dialog.accept();  // Enter as well
+        test::settle(20);
+        ASSERT_EQ(lobby->findChild<CreateRoomDialog*>(QStringLiteral("create_room_dialog")), &dialog);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(reason.text(), c.reason);
+        EXPECT_EQ(name.text(), c.name);
+        EXPECT_EQ(comment.text(), c.comment);
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("cmb_cube_size"))->currentText(), "Pyraminx");
+    }
+    EXPECT_TRUE(sent(OnlineMsgType::ROOM_CREATE).empty());
+    // Mended, it goes out with everything else as typed.
+    comment.setText(QStringLiteral("sub-10"));
+    finish(dialog, true);
+    ASSERT_TRUE(wait_sent(OnlineMsgType::ROOM_CREATE));
+    EXPECT_EQ(payload_text(sent(OnlineMsgType::ROOM_CREATE).back().payload, "comment"), "sub-10");
+    EXPECT_EQ(payload_text(sent(OnlineMsgType::ROOM_CREATE).back().payload, "room_name"), "Speed");
+}
+
 TEST_F(LobbyRoomsTest, a_random_match_shows_its_wait_and_range_each_second_until_cancelled) {
     write_settings({{"matchmaking_mode", "custom"},
                     {"matchmaking_require_mutual", true},

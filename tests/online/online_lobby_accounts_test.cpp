@@ -489,11 +489,20 @@ TEST_F(LobbyAccountsTest, deleting_the_account_needs_a_password_and_a_yes) {
     EXPECT_EQ(prompts.last().kind, "information");
     EXPECT_EQ(prompts.last().title, "Info");
     EXPECT_EQ(prompts.last().text, "Account deleted successfully.");
-    // Neither the connection nor the stored account changes on its own.
+    // The client does not end the connection on its own, but the account is gone: its
+    // User ID, display name and password are offered neither now nor after the server ends
+    // the connection, nor at the next start.
     EXPECT_TRUE(network->is_connected());
     EXPECT_EQ(status(), "Connected");
-    EXPECT_EQ(SettingsManager::instance().online_user_id, "ayaka01");
-    EXPECT_EQ(SettingsManager::instance().online_password, PASSWORD);
+    EXPECT_EQ(SettingsManager::instance().online_user_id, "");
+    EXPECT_EQ(SettingsManager::instance().online_player_name, "");
+    EXPECT_EQ(SettingsManager::instance().online_password, "");
+    server.close();
+    ASSERT_TRUE(test::wait_until([&] { return status() == "Disconnected"; }));
+    for (const char* name : {"txt_user_id", "txt_display_name", "txt_password"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(field(name).text().isEmpty());
+    }
 }
 
 // ---- administrator badge
@@ -514,7 +523,7 @@ TEST_F(LobbyAccountsTest, the_admin_badge_follows_the_server_and_goes_with_the_c
     }
     EXPECT_EQ(child<QLabel>("lbl_admin_badge").text(), QString::fromUtf8("🛡️ Admin"));
     server.close();
-    ASSERT_TRUE(wait_until([&] { return status() == "Disconnected"; }));
+    ASSERT_TRUE(test::wait_until([&] { return status() == "Disconnected"; }));
     EXPECT_FALSE(shown("lbl_admin_badge"));
 }
 
@@ -617,7 +626,7 @@ TEST_F(LobbyAnnouncementTest, a_disconnect_hides_the_bar_and_the_next_announceme
     announce("Server restarts soon");
     ASSERT_TRUE(bar().isVisible());
     button("btn_login").click();  // Disconnect
-    ASSERT_TRUE(wait_until([&] { return status() == "Disconnected"; }));
+    ASSERT_TRUE(test::wait_until([&] { return status() == "Disconnected"; }));
     EXPECT_FALSE(bar().isVisible());
     EXPECT_FALSE(marquee->is_active());
     marquee->advance(500);

@@ -353,6 +353,8 @@ TEST_F(LobbyTest, a_refused_login_closes_the_connection_then_shows_the_reason) {
         };
         field("txt_password").setText(QString::fromUtf8(c.password));
         field("txt_server_password").setText(QString::fromUtf8(c.server_password));
+        // A display name typed for this login only, unlike the stored one.
+        field("txt_display_name").setText(QStringLiteral("Typed Name"));
         const int connection = server.connection_count();
         click_login();
         ASSERT_TRUE(wait_until([&] { return !prompts.shown().empty(); }));
@@ -362,6 +364,8 @@ TEST_F(LobbyTest, a_refused_login_closes_the_connection_then_shows_the_reason) {
         EXPECT_EQ(prompts.last().text, QString::fromUtf8(c.reason));
         EXPECT_TRUE(closed_before_box);
         EXPECT_EQ(status_at_box, "Disconnected");
+        // What was typed serves the next attempt.
+        EXPECT_EQ(field("txt_display_name").text(), "Typed Name");
         EXPECT_EQ(status_style(), RED_STATUS);
         EXPECT_EQ(button("btn_login").text(), "Login");
         EXPECT_TRUE(button("btn_login").isEnabled());

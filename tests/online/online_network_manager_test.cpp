@@ -541,6 +541,49 @@ TEST_F(NetworkClientTest, room_list_passes_its_rooms_and_silent_types_raise_noth
     EXPECT_TRUE(m.is_connected());
 }
 
+// A marker PING is numbered after every PING before it (the one ahead of the LOGIN, the
+// keep-alive's) and raises caught_up once the server's answers reach it; a server that
+// leaves it unanswered raises nothing, and a new connection numbers from 1 again.
+TEST_F(NetworkClientTest, a_marker_is_caught_up_by_the_servers_answer_to_it) {
+    OnlineTimings t = fast_timings();
+    t.ping_interval_ms = 100;
+    OnlineNetworkManager m(t);
+    SignalLog log(m);
+    connect_and_login(m, log);
+    // At least one keep-alive went out and was answered, without a signal.
+    ASSERT_TRUE(server.wait_for_packets(3, 3000));
+    test::settle(150);
+    EXPECT_EQ(log.count("caught_up"), 0);
+    std::size_t pings = 0;
+    for (const std::string& type : server.types()) pings += type == OnlineMsgType::PING ? 1 : 0;
+
+    const std::optional<std::uint64_t> marker = m.send_marker();
+    ASSERT_TRUE(marker);
+    EXPECT_GT(*marker, pings);
+    ASSERT_TRUE(wait_until([&] {
+        const auto& spy = log.spy("caught_up");
+        return !spy.isEmpty() && spy.back().at(0).value<std::uint64_t>() >= *marker;
+    }));
+    test::settle(300);  // later keep-alives raise nothing
+    EXPECT_EQ(log.spy("caught_up").back().at(0).value<std::uint64_t>(), *marker);
+
+    // Unanswered: nothing.
+    server.on(OnlineMsgType::PING, [](const ReceivedPacket&) { return LoopbackBattleServer::Reply{}; });
+    const int before = log.count("caught_up");
+    const std::optional<std::uint64_t> unanswered = m.send_marker();
+    ASSERT_TRUE(unanswered);
+    test::settle(300);
+    EXPECT_EQ(log.count("caught_up"), before);
+
+    m.disconnect_from_server();
+    EXPECT_EQ(m.send_marker(), std::nullopt);
+    server.answer_login();
+    connect_and_login(m, log);
+    const std::optional<std::uint64_t> again = m.send_marker();
+    ASSERT_TRUE(again);
+    EXPECT_LT(*again, *unanswered);
+}
+
 TEST_F(NetworkClientTest, a_burst_larger_than_one_delivery_arrives_whole_in_order_over_several_loop_turns) {
     OnlineTimings t = fast_timings();
     t.delivery_batch_events = 16;

@@ -51,12 +51,21 @@ std::vector<RoomCase> room_cases() {
         {"40 emoji", times("🧊", 40), QString(), QString(), std::nullopt},
         {"41 emoji", times("🧊", 41), QString(), QString(), RoomCreateError::NAME_TOO_LONG},
         {"40 kana", times("あ", 40), QString(), QString(), std::nullopt},
-        {"tab in name", QStringLiteral("a\tb"), QString(), QString(), RoomCreateError::NAME_CONTROL_CHARACTER},
-        {"delete in name", QStringLiteral("a\x7F" "b"), QString(), QString(), RoomCreateError::NAME_CONTROL_CHARACTER},
+        {"tab in name", QStringLiteral("a\tb"), QString(), QString(), RoomCreateError::NAME_HIDDEN_CHARACTER},
+        {"delete in name", QStringLiteral("a\x7F" "b"), QString(), QString(), RoomCreateError::NAME_HIDDEN_CHARACTER},
+        {"zero-width space in name", QStringLiteral("zero\u200Bwidth"), QString(), QString(),
+         RoomCreateError::NAME_HIDDEN_CHARACTER},
+        {"right-to-left override in name", QStringLiteral("abc\u202Edef"), QString(), QString(),
+         RoomCreateError::NAME_HIDDEN_CHARACTER},
+        {"family emoji joined by zero-width joiners", QString::fromUtf8("👨\u200D👩\u200D👧 room"), QString(), QString(),
+         std::nullopt},
+        {"ideographic space in name", QString::fromUtf8("部屋\u3000一"), QString(), QString(), std::nullopt},
+        {"zero-width space in comment", QStringLiteral("r"), QStringLiteral("hi\u200Bthere"), QString(),
+         RoomCreateError::COMMENT_HIDDEN_CHARACTER},
         {"comment of 100", QStringLiteral("r"), times("c", 100), QString(), std::nullopt},
         {"comment of 101", QStringLiteral("r"), times("c", 101), QString(), RoomCreateError::COMMENT_TOO_LONG},
         {"line break in comment", QStringLiteral("r"), QStringLiteral("a\nb"), QString(),
-         RoomCreateError::COMMENT_CONTROL_CHARACTER},
+         RoomCreateError::COMMENT_HIDDEN_CHARACTER},
         {"password of 256 bytes", QStringLiteral("r"), QString(), times("é", 128), std::nullopt},
         {"password of 258 bytes", QStringLiteral("r"), QString(), times("é", 129), RoomCreateError::PASSWORD_TOO_LONG},
         {"long name and long comment: the name first", times("a", 41), times("c", 101), QString(),
@@ -119,7 +128,7 @@ TEST_F(CreateRoomDialogTest, a_name_the_server_would_refuse_keeps_the_dialog_ope
     EXPECT_TRUE(ok().isEnabled());
 
     field("txt_room_comment").setText(QStringLiteral("tab\there"));
-    EXPECT_EQ(reason().text(), "The comment cannot hold tabs or line breaks.");
+    EXPECT_EQ(reason().text(), "Comments may not hold control characters or invisible characters.");
     EXPECT_FALSE(ok().isEnabled());
     field("txt_room_comment").setText(QStringLiteral("fine"));
     EXPECT_TRUE(ok().isEnabled());

@@ -33,7 +33,21 @@ INSTANTIATE_TEST_SUITE_P(Online, ServerReasonTextTest, testing::ValuesIn(std::ve
     // Not the server's own form: shown as it came.
     {"slowed_without_a_number", "ja", "Too many failed logins: try again in soon s",
      "Too many failed logins: try again in soon s"},
-    {"other_text", "ja", "Unknown user ID.", "Unknown user ID."},
+    {"room_full_ja", "ja", "The room is full.", "部屋が満員です。"},
+    {"kicked_ja", "ja", "Removed from the room by an administrator.", "管理者によって部屋から退出させられました。"},
+    {"hidden_in_room_name_ja", "ja", "Room names may not hold control characters or invisible characters.",
+     "部屋名に制御文字や見えない文字は使えません。"},
+    {"fixed_text_en", "en", "Unknown user ID.", "Unknown user ID."},
+    {"fixed_text_ja", "ja", "Unknown user ID.", "不明なユーザーIDです。"},
+    {"limit_ja_keeps_the_number", "ja", "Room name must be at most 40 characters.", "部屋名は40文字までです。"},
+    {"wait_ja_keeps_the_seconds", "ja", "Too many changes; try again in 12 s.", "変更が多すぎます。12 秒後にもう一度お試しください。"},
+    {"name_ja_keeps_the_name", "ja", "Bo Peep is in no room.", "Bo Peep はどの部屋にもいません。"},
+    {"command_ja", "ja", "Administrator rights are needed for /kick.", "/kick には管理者権限が必要です。"},
+    // A repeated name is the server's text: its hidden characters go, and braces in it stay.
+    {"name_with_hidden_characters", "ja", "b\u202Eo\u200Bb is not online.", "bob はオンラインではありません。"},
+    {"name_with_braces", "en", "{command} is in no room.", "{command} is in no room."},
+    {"limit_without_a_number", "ja", "Room name must be at most many characters.", "Room name must be at most many characters."},
+    {"other_text", "ja", "Something the table does not know.", "Something the table does not know."},
     // Any other text is a server's own: shown without hidden characters, line breaks as blanks.
     {"other_text_with_hidden_characters", "en", "Bad\u202e\u200b id\r\n", "Bad id  "},
 }), [](const auto& info) { return std::string(info.param.name); });

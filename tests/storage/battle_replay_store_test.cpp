@@ -97,8 +97,11 @@ TEST_F(BattleReplays, winner_is_the_player_of_the_first_rank_one) {
 }
 
 TEST_F(BattleReplays, same_date_room_and_scramble_is_stored_once) {
-    const std::int64_t first = db.save_battle_replay(battle(5000.0), ordered_json::array({result(1, "A")}));
-    EXPECT_EQ(db.save_battle_replay(battle(5000.0), ordered_json::array({result(1, "B")})), first);
+    bool added = false;
+    const std::int64_t first = db.save_battle_replay(battle(5000.0), ordered_json::array({result(1, "A")}), &added);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(db.save_battle_replay(battle(5000.0), ordered_json::array({result(1, "B")}), &added), first);
+    EXPECT_FALSE(added);
     EXPECT_THAT(rows("SELECT id, winner_name FROM online_battle_replays"), ElementsAre("1|A"));
 
     EXPECT_EQ(db.save_battle_replay(battle(5000.0, "Room 2")), 2);
@@ -106,14 +109,18 @@ TEST_F(BattleReplays, same_date_room_and_scramble_is_stored_once) {
     EXPECT_EQ(db.save_battle_replay(battle(5000.5)), 4);
 }
 
-TEST_F(BattleReplays, undated_battle_takes_the_time_of_saving) {
+TEST_F(BattleReplays, undated_battle_takes_the_time_of_saving_and_the_same_one_is_stored_once) {
     const double before = system_clock().wall_seconds();
     const std::int64_t first = db.save_battle_replay(battle(0.0));
     // Let the wall clock move on (microseconds, not seconds).
     const double saved_first = db.get_battle_replay_list().at(0).battle_date;
     while (system_clock().wall_seconds() <= saved_first) {
     }
-    const std::int64_t second = db.save_battle_replay(battle(0.0));
+    // Another undated battle; the first one again finds its row, whatever the clock says.
+    const std::int64_t second = db.save_battle_replay(battle(0.0, "Room 1", "F2"));
+    bool added = true;
+    EXPECT_EQ(db.save_battle_replay(battle(0.0), std::nullopt, &added), first);
+    EXPECT_FALSE(added);
     const double after = system_clock().wall_seconds();
 
     EXPECT_NE(first, second);

@@ -1,5 +1,7 @@
 #include "view3d/keyboard_layout.h"
 
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,6 +139,66 @@ TEST(SpecialKeyText, the_name_moves_above_the_action_only_where_they_would_meet)
                          place.name.center().y() + 1 - c.name_text.height() / 2, c.name_text.width(),
                          c.name_text.height());
         EXPECT_FALSE(text.intersects(place.action));
+    }
+}
+
+// Captions of the widest keys on keyboards as small as the battle screen's: the font the
+// key is painted with leaves the text inside the key, down to the smallest size.
+TEST(KeyCaptionFont, the_widest_captions_fit_their_keys_on_small_keyboards) {
+    const QString captions[] = {QStringLiteral("ENTER"), QStringLiteral("SHIFT"), QStringLiteral("Scramble"),
+                                QStringLiteral("S+R'")};
+    bool a_caption_needed_fitting = false;
+    for (const QSize size : {QSize(260, 110), QSize(320, 120), QSize(420, 150)}) {
+        const KeyboardLayout layout = layout_keyboard(size);
+        const QRect enter = rect_of(layout, "ENTER").adjusted(3, 2, -4, -2);
+        for (const QString& caption : captions) {
+            SCOPED_TRACE(std::to_string(size.width()) + " " + caption.toStdString());
+            const QFont wanted(QStringLiteral("Arial"), layout.font_size, QFont::Bold);
+            if (QFontMetrics(wanted).horizontalAdvance(caption) > enter.width()) a_caption_needed_fitting = true;
+            const QFont fitted = font_fitting(wanted, caption, enter.width());
+            // Whole, or at the smallest size (the painter elides what is left over).
+            if (fitted.pointSize() > 5) {
+                EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(caption), enter.width());
+            }
+            EXPECT_GE(fitted.pointSize(), 5);
+        }
+    }
+    // Guards the check: the smallest keyboard would clip with the font it starts from.
+    EXPECT_TRUE(a_caption_needed_fitting);
+    // A caption too wide for any size keeps the smallest one.
+    const QFont wanted(QStringLiteral("Arial"), 12);
+    EXPECT_EQ(font_fitting(wanted, QStringLiteral("a much too long caption"), 10).pointSize(), 5);
+    EXPECT_EQ(font_fitting(wanted, QStringLiteral("A"), 200).pointSize(), 12);
+}
+
+// ENTER with its action on keyboards from the battle screen's smallest to a roomy one: the
+// name is never cut by the key's edge or the action; only where even the smallest fonts
+// cannot stack does the action give way.
+TEST(KeyCaptionFont, enter_and_its_action_stack_whole_or_the_name_stands_alone) {
+    const struct {
+        QSize size;
+        bool action_shown;
+    } cases[] = {{QSize(362, 100), false}, {QSize(362, 130), true}, {QSize(600, 150), true}, {QSize(1048, 274), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        const KeyboardLayout layout = layout_keyboard(c.size);
+        const QRect inner = rect_of(layout, "ENTER").adjusted(3, 2, -4, -2);
+        const QString name = QStringLiteral("ENTER");
+        const QString action = QStringLiteral("Scramble");
+        const SpecialKeyFonts fonts =
+            special_key_fonts(inner, QFont(QStringLiteral("Arial"), layout.font_size, QFont::Bold), name,
+                              QFont(QStringLiteral("Arial"), layout.action_font_size), action);
+        EXPECT_EQ(fonts.show_action, c.action_shown);
+        const QFontMetrics n(fonts.name);
+        EXPECT_LE(n.horizontalAdvance(name), inner.width());
+        if (!fonts.show_action) {
+            EXPECT_LE(n.height(), rect_of(layout, "ENTER").height());
+            continue;
+        }
+        const QFontMetrics a(fonts.action);
+        const SpecialKeyText place = place_special_key_text(inner, QSize(n.horizontalAdvance(name), n.height()),
+                                                            QSize(a.horizontalAdvance(action), a.height()));
+        EXPECT_TRUE(place.name == inner || place.name.height() >= n.height());
     }
 }
 
