@@ -328,7 +328,7 @@ const Row ROWS[] = {
     // user's column. {max}, {count} and {seconds} stand for numbers, {name} and {command}
     // for text the server took from the request.
     {"server_refusal_request_pending", "A request is already in progress.", "処理中のリクエストがあります。"},
-    {"server_refusal_room_seats", "A room has 2 to 8 seats.", "部屋の席数は2～8です。"},
+    {"server_refusal_room_seats", "A room has 2 to 4 seats.", "部屋の席数は2～4です。"},
     {"server_refusal_friend_already", "Already in your friend list.", "既にフレンドリストにいます。"},
     {"server_refusal_logged_in", "Already logged in.", "既にログインしています。"},
     {"server_refusal_leave_for_match", "Leave the room before asking for a random match.", "ランダムマッチの前に部屋を退出してください。"},
@@ -385,6 +385,12 @@ const Row ROWS[] = {
     {"server_refusal_new_password_short", "New password must be at least 4 characters", "新しいパスワードは4文字以上にしてください"},
     {"server_refusal_daily_accounts", "No more new accounts from your address today (at most {count} a day); please try again tomorrow.", "このアドレスからは本日これ以上アカウントを作成できません（1日{count}件まで）。明日もう一度お試しください。"},
     {"server_refusal_changes_wait", "Too many changes; try again in {seconds} s.", "変更が多すぎます。{seconds} 秒後にもう一度お試しください。"},
+    {"server_refusal_address_logins_wait", "Too many logins from your address just now; please try again in {seconds} s.", "このアドレスからのログインが多すぎます。{seconds} 秒後にもう一度お試しください。"},
+    {"server_refusal_account_logins_wait", "Too many logins of this account just now; please try again in {seconds} s.", "このアカウントのログインが多すぎます。{seconds} 秒後にもう一度お試しください。"},
+    {"server_refusal_password_changes_wait", "Too many password changes just now; please try again in {seconds} s.", "パスワードの変更が多すぎます。{seconds} 秒後にもう一度お試しください。"},
+    {"server_refusal_address_password_changes_wait", "Too many password changes from your address just now; please try again in {seconds} s.", "このアドレスからのパスワード変更が多すぎます。{seconds} 秒後にもう一度お試しください。"},
+    {"server_refusal_password_checks_held", "Too many password checks from your address just now; please try again in 1 s.", "このアドレスからのパスワード確認が多すぎます。1 秒後にもう一度お試しください。"},
+    {"server_refusal_turns_held_back", "Your turns reached the server faster than a person can turn, so your time counts from the start of the inspection.", "手順が人の回せる速さを超えてサーバーに届いたため、タイムはインスペクション開始から計測されます。"},
     {"server_refusal_room_name_length", "Room name must be at most {max} characters.", "部屋名は{max}文字までです。"},
     {"server_refusal_comment_length", "Comment must be at most {max} characters.", "コメントは{max}文字までです。"},
     {"server_refusal_message_length", "Message too long (at most {max} characters).", "メッセージが長すぎます（{max}文字まで）。"},

@@ -25,7 +25,7 @@ constexpr const char* KNOWN_KEYS[] = {
 #include "data/translation_keys.inc"
 };
 
-constexpr std::size_t TABLE_SIZE = 419;
+constexpr std::size_t TABLE_SIZE = 425;
 
 QString en(std::string_view key) { return QString::fromUtf8(TranslationManager::lookup("en", key)); }
 QString ja(std::string_view key) { return QString::fromUtf8(TranslationManager::lookup("ja", key)); }
@@ -44,7 +44,7 @@ protected:
     void TearDown() override { TranslationManager::set_language("ja"); }
 };
 
-TEST(TranslationTable, has_419_unique_keys_with_both_texts) {
+TEST(TranslationTable, has_425_unique_keys_with_both_texts) {
     ASSERT_EQ(ROW_COUNT, TABLE_SIZE);
     EXPECT_EQ(TranslationManager::key_count(), TABLE_SIZE);
     std::set<std::string_view> keys;

@@ -41,6 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Online, ServerReasonTextTest, testing::ValuesIn(std::ve
     {"fixed_text_ja", "ja", "Unknown user ID.", "不明なユーザーIDです。"},
     {"limit_ja_keeps_the_number", "ja", "Room name must be at most 40 characters.", "部屋名は40文字までです。"},
     {"wait_ja_keeps_the_seconds", "ja", "Too many changes; try again in 12 s.", "変更が多すぎます。12 秒後にもう一度お試しください。"},
+    {"account_logins_wait_ja", "ja", "Too many logins of this account just now; please try again in 9 s.",
+     "このアカウントのログインが多すぎます。9 秒後にもう一度お試しください。"},
+    {"held_password_check_ja", "ja", "Too many password checks from your address just now; please try again in 1 s.",
+     "このアドレスからのパスワード確認が多すぎます。1 秒後にもう一度お試しください。"},
+    {"seats_ja", "ja", "A room has 2 to 4 seats.", "部屋の席数は2～4です。"},
     {"name_ja_keeps_the_name", "ja", "Bo Peep is in no room.", "Bo Peep はどの部屋にもいません。"},
     {"command_ja", "ja", "Administrator rights are needed for /kick.", "/kick には管理者権限が必要です。"},
     // A repeated name is the server's text: its hidden characters go, and braces in it stay.
