@@ -1496,6 +1496,40 @@ std::int64_t SolveStore::get_solve_count() {
     });
 }
 
+std::optional<std::int64_t> SolveStore::stored_filter_count(const std::string& session_name,
+                                                            CubeSizeCode cube_size) {
+    // Solves a rollback may still take back are not counted as stored.
+    SQLite::Database& db = _connections.get();
+    if (sqlite3_get_autocommit(db.getHandle()) == 0) return std::nullopt;
+    try {
+        SQLite::Statement row(db, "SELECT stat_value, last_solve_id FROM stats_cache WHERE session_name = ? AND "
+                                  "cube_size = ? AND stat_key = ?");
+        row.bind(1, session_name);
+        row.bind(2, cube_size);
+        row.bind(3, BASIC_STATS_KEY);
+        if (!row.executeStep()) return std::nullopt;
+        const SQLite::Column value = row.getColumn(0);
+        if (!value.isBlob()) return std::nullopt;
+        const std::int64_t last_solve_id = row.getColumn(1).getInt64();
+        const std::optional<BasicStats> stored = basic_stats_from_stored(
+            std::string_view(static_cast<const char*>(value.getBlob()), static_cast<std::size_t>(value.getBytes())),
+            last_solve_id);
+        if (!stored) return std::nullopt;
+        // Every edit but an insert removes the row, so the solves stored since are the
+        // ones with a larger id: a short walk of the id range, given up when it is long.
+        SolveFilter filter(session_name, cube_size);
+        filter.add("id > ?", last_solve_id);
+        SQLite::Statement since(db, "SELECT COUNT(*) FROM (SELECT 1 FROM solves" + filter.where() + " LIMIT ?)");
+        since.bind(filter.bind(since), STORED_COUNT_WALK + 1);
+        since.executeStep();
+        const std::int64_t added = since.getColumn(0).getInt64();
+        if (added > STORED_COUNT_WALK) return std::nullopt;
+        return stored->total + added;
+    } catch (const SQLite::Exception&) {
+        return std::nullopt;  // an old table, say
+    }
+}
+
 std::int64_t SolveStore::count_session_solves(const std::string& session_name) {
     return rethrow_as_db_error([&] {
         SQLite::Statement q(_connections.get(), "SELECT COUNT(*) FROM solves WHERE session_name = ?");

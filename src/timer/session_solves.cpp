@@ -1,8 +1,10 @@
 #include "timer/session_solves.h"
 
+#include "core/settings_manager.h"
 #include "storage/database_manager.h"
 #include "storage/solve_store.h"
 #include "timer/session_console.h"
+#include "timer/session_tab_pages.h"
 
 #include <QThread>
 
@@ -26,12 +28,25 @@ constexpr std::int64_t MAX_RESERVED_SOLVES = std::int64_t{1} << 22;
 
 }  // namespace
 
+std::size_t OlderSolves::of(const std::string& session, std::optional<CubeSizeCode> size) const {
+    for (const Counted& c : _counted) {
+        if (c.session != session || c.size != size) continue;
+        const std::optional<std::int64_t>& in_file = c.in_file;
+        return in_file && *in_file > static_cast<std::int64_t>(c.loaded)
+                   ? static_cast<std::size_t>(*in_file - static_cast<std::int64_t>(c.loaded))
+                   : 0;
+    }
+    return 0;
+}
+
 SessionSolves::SessionSolves(DatabaseManager& db, QObject* parent) : QObject(parent), _db(db) {
     setObjectName(QStringLiteral("session_solves"));
     try {
         const std::vector<SolveData> newest = _db.get_all_solves_lightweight(INITIAL_LOAD_LIMIT);
         _rows->reserve(newest.size() + APPEND_HEADROOM, 0);
         for (const SolveData& s : newest) _rows->append(s);
+        // Fewer than asked for: the file holds no more.
+        if (newest.size() >= static_cast<std::size_t>(INITIAL_LOAD_LIMIT)) _count_older(newest);
     } catch (const std::exception& e) {
         print_session_failure("Initial load failed", e);
     }
@@ -42,6 +57,31 @@ SessionSolves::SessionSolves(DatabaseManager& db, QObject* parent) : QObject(par
 }
 
 SessionSolves::~SessionSolves() { _stop_reader(); }
+
+void SessionSolves::_count_older(const std::vector<SolveData>& first) {
+    const SettingsManager& settings = SettingsManager::instance();
+    auto older = std::make_shared<OlderSolves>();
+    const auto count = [&](const std::string& session, std::optional<CubeSizeCode> size) {
+        OlderSolves::Counted c;
+        c.session = session;
+        c.size = size;
+        c.loaded = static_cast<std::size_t>(std::count_if(first.begin(), first.end(), [&](const SolveData& s) {
+            return (session.empty() || s.session_name == session) && (!size || s.cube_size == *size);
+        }));
+        // Only what the file keeps already: a count of the whole filter would hold up the first frame.
+        try {
+            c.in_file = _db.solves().stored_filter_count(session, size.value_or(0));
+        } catch (const std::exception&) {
+            // The numbers count the loaded rows, as without a stored count.
+        }
+        older->_counted.push_back(std::move(c));
+    };
+    count("", std::nullopt);
+    count("", settings.timer_cumulative_cube_size);
+    for (const std::string& tab : settings.open_tabs)
+        if (!tab.empty() && tab != SessionTabPages::CUMULATIVE) count(tab, std::nullopt);
+    _older = std::move(older);
+}
 
 // ---- lists
 
@@ -148,6 +188,7 @@ std::vector<std::size_t> SessionSolves::remove(const SolveRef& solve) {
 
 void SessionSolves::rename_session(const QString& from, const QString& to) {
     _read_lists.reset();
+    _older.reset();  // counted under the old names
     ++_row_edits;
     _rows->rename_session(from.toStdString(), to.toStdString());
 }
@@ -277,6 +318,7 @@ void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, std::sha
             if (!id || *id > newest_read) loaded->append(_rows->solve(r));
         }
         _rows = std::move(loaded);
+        _older.reset();
         // With solves appended here the reader's lists are short of them, and
         // the tabs' lists are made from the rows instead.
         _read_lists = std::move(lists);
@@ -287,6 +329,8 @@ void SessionSolves::_apply_full_load(std::shared_ptr<SolveRows> loaded, std::sha
 
 void SessionSolves::_finish_full_load() {
     _full_load_done = true;
+    // The file held no more than the first rows, or they were all read since.
+    _older.reset();
     emit full_load_finished();
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,28 @@ class QThread;
 namespace korvane {
 
 class DatabaseManager;
+
+// How many solves of a filter the file holds beyond the rows first loaded (the newest
+// SessionSolves::INITIAL_LOAD_LIMIT), so that the tabs number their rows and the panel
+// counts truly before the full load has read them all. Taken at the start only from what the
+// file keeps (a filter's stored aggregates), never counted: that would hold up the first frame.
+class OlderSolves {
+public:
+    // An empty session is every session; no size every size. 0 for a filter that was not
+    // counted (a tab opened, a size chosen after the start) or whose file kept no count.
+    std::size_t of(const std::string& session, std::optional<CubeSizeCode> size) const;
+
+private:
+    friend class SessionSolves;
+    struct Counted {
+        std::string session;
+        std::optional<CubeSizeCode> size;
+        std::size_t loaded = 0;  // of the first rows
+        std::optional<std::int64_t> in_file;
+    };
+    std::vector<Counted> _counted;
+};
+using OlderSolvesPtr = std::shared_ptr<const OlderSolves>;
 
 // The solves behind the session tabs, in one SolveRows that every tab's list
 // indexes: first the newest INITIAL_LOAD_LIMIT, then, once its timer fires,
@@ -41,6 +64,9 @@ public:
     // Every loaded solve, oldest first. Deleted solves stay in it, marked removed.
     const SolveRows& rows() const { return *_rows; }
     const SolveRowsPtr& shared_rows() const { return _rows; }
+    // While the rows are the first ones read: the solves of the file beyond them. Null
+    // once the full load replaced them (or the file held no more), and after a rename.
+    const OlderSolvesPtr& older_solves() const { return _older; }
 
     bool full_load_done() const { return _full_load_done; }
     // The full load's file read is under way (its rows not yet read).
@@ -100,8 +126,13 @@ private:
     void _finish_full_load();
     void _stop_reader();
 
+    // Takes the kept counts of the filters the start-up shows: every solve, the saved tabs'
+    // sessions and the Cumulative tab's size.
+    void _count_older(const std::vector<SolveData>& first);
+
     DatabaseManager& _db;
     SolveRowsPtr _rows = std::make_shared<SolveRows>();
+    OlderSolvesPtr _older;
     QTimer _full_load_timer;
     // The full load's reader while it runs, and its stop request.
     std::unique_ptr<QThread> _reader;

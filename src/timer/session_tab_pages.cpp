@@ -65,7 +65,7 @@ SessionTabPages::Records SessionTabPages::_records_for(const QString& name) cons
     return name == QLatin1String(CUMULATIVE) ? _solves.cumulative_records() : _solves.session_records(name);
 }
 
-void SessionTabPages::_show_records(QTableView* view, Records records) {
+void SessionTabPages::_show_records(QTableView* view, const QString& name, Records records) {
     // The view's header keeps one record per row. The first row inserted at the
     // top of a long table makes it copy them all into a new block with room in
     // front (for a million rows, megabytes of memory touched for the first
@@ -79,6 +79,11 @@ void SessionTabPages::_show_records(QTableView* view, Records records) {
     }
     auto* model =
         new SolveTableModel(_solves.shared_rows(), std::move(records), SolveTableModel::SESSION_HEADERS(), false);
+    // Before the full load the file's older solves count in the numbers and the panel.
+    if (const OlderSolvesPtr older = _solves.older_solves()) {
+        const std::string session = name == QLatin1String(CUMULATIVE) ? std::string() : name.toStdString();
+        model->set_older_solves([older, session](std::optional<CubeSizeCode> size) { return older->of(session, size); });
+    }
     model->setParent(view);
     view->setModel(model);
     if (newest) model->append_record(*newest);
@@ -86,7 +91,7 @@ void SessionTabPages::_show_records(QTableView* view, Records records) {
 
 int SessionTabPages::add_page(const QString& name) {
     auto* view = new QTableView;
-    _show_records(view, _records_for(name));
+    _show_records(view, name, _records_for(name));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setStretchLastSection(true);
@@ -135,7 +140,7 @@ void SessionTabPages::reload_page(int index) {
     if (!view) return;
     QAbstractItemModel* old_model = view->model();
     QItemSelectionModel* old_selection = view->selectionModel();
-    _show_records(view, _records_for(name_at(index)));
+    _show_records(view, name_at(index), _records_for(name_at(index)));
     // A new model resets the header's sections.
     _apply_column_widths(view);
     // Later: a caller up the stack may still hold the old model.

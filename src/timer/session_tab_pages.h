@@ -84,7 +84,7 @@ private:
     Records _records_for(const QString& name) const;
     void _show_name(int index, const QString& name);
     // Puts a new model of `records` on the view.
-    void _show_records(QTableView* view, Records records);
+    void _show_records(QTableView* view, const QString& name, Records records);
     void _apply_column_widths(QTableView* view);
     void _on_section_resized();
     void _on_context_menu(QTableView* view, const QPoint& pos);

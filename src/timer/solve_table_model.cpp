@@ -78,6 +78,12 @@ int SolveTableModel::row_of_position(std::size_t position) const {
     return static_cast<int>(_ascending ? position : _records.size() - 1 - position);
 }
 
+std::size_t SolveTableModel::_first_number() const {
+    if (!_older) return 1;
+    if (!_older_all) _older_all = _older(std::nullopt);
+    return *_older_all + 1;
+}
+
 QString SolveTableModel::cube_text(CubeSizeCode code) { return cube_size_text(code); }
 
 QString SolveTableModel::date_text(double timestamp) { return solve_date_text(timestamp); }
@@ -86,8 +92,8 @@ QVariant SolveTableModel::_display(std::size_t record, std::size_t position, Col
     switch (column) {
     case Column::NUMBER:
         // During a removal the rows keep their old numbers; the new ones follow by dataChanged.
-        if (_removed_at && position >= *_removed_at) return static_cast<qulonglong>(position + 2);
-        return static_cast<qulonglong>(position + 1);
+        if (_removed_at && position >= *_removed_at) return static_cast<qulonglong>(_first_number() + position + 1);
+        return static_cast<qulonglong>(_first_number() + position);
     case Column::DATE: return date_text(_rows->timestamp(record));
     case Column::TIME: return QString::fromStdString(_rows->display_text(record));
     case Column::STATUS: return QString::fromLatin1(penalty_text(_rows->penalty(record)));
@@ -143,10 +149,11 @@ SolveTableModel::NewestSolves SolveTableModel::newest_solves(std::size_t last_n,
                                                              std::optional<CubeSizeCode> size) const {
     NewestSolves out;
     if (!size) {
-        out.total = _records.size();
+        out.total = _first_number() - 1 + _records.size();
         out.solves = solve_values(last_n);
         return out;
     }
+    if (_older) out.total = _older(size);
     std::vector<std::uint32_t> newest;
     for (auto it = _records.rbegin(); it != _records.rend(); ++it) {
         if (_rows->cube_size(*it) != *size) continue;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -78,6 +79,12 @@ public:
     };
     NewestSolves newest_solves(std::size_t last_n, std::optional<CubeSizeCode> size) const;
 
+    // How many solves of the table's filter (of one size, or of every size when absent)
+    // are older than its first record and not among its records: the file's solves not
+    // read yet. The "#" column and newest_solves count them too; none without it.
+    using OlderCount = std::function<std::size_t(std::optional<CubeSizeCode>)>;
+    void set_older_solves(OlderCount older) { _older = std::move(older); }
+
     // Shows one more record, newer than every record shown.
     void append_record(std::uint32_t record);
     // Removes the row of that record; true when it was there. The "#" column of
@@ -106,6 +113,10 @@ private:
     bool _ascending;
     // Set between a row's removal and the renumbering that follows it.
     std::optional<std::size_t> _removed_at;
+    OlderCount _older;
+    // The first number: the older solves of every size, asked once.
+    std::size_t _first_number() const;
+    mutable std::optional<std::size_t> _older_all;
     QColor _dnf_color;
     QColor _plus2_color;
 };

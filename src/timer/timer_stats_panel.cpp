@@ -42,7 +42,8 @@ QString build_timer_stats_html(const TimerStatsPanelInput& in) {
         suffix = " (" + in.tab_name + ")";
     }
     const std::size_t total = in.counted_total.value_or(solves.size());
-    if (in.limit > 0 && total > static_cast<std::size_t>(in.limit)) solves = solves.last(static_cast<std::size_t>(in.limit));
+    // Before the full load the total counts solves not read yet: never more than are here.
+    if (in.limit > 0 && solves.size() > static_cast<std::size_t>(in.limit)) solves = solves.last(static_cast<std::size_t>(in.limit));
 
     const QString heading = QStringLiteral("<h3>Stats%1</h3>\n").arg(esc(suffix));
     if (solves.empty()) return heading + QStringLiteral("<p>No Data</p>");

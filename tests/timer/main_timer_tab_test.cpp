@@ -997,6 +997,73 @@ TEST_F(MainTimerTabPanelTest, limit_counts_the_latest_after_the_full_load) {
     EXPECT_NE(panel().find("Solves\n1500\n"), std::string::npos) << panel();
 }
 
+// A restart on a file of more solves than the first read loads. Where the file keeps its
+// filters' aggregates (a Stats read stored them; solves may have been added since), the tables
+// number their rows as the file does and the panel counts every solve from the first frame,
+// before the full load has read them and after it. A file that keeps none opens as it always
+// did: the first rows are numbered by themselves until the full load.
+enum class Kept { AGGREGATES, AGGREGATES_AND_SOLVES_SINCE, NOTHING };
+class MainTimerTabRestartTest : public MainTimerTabPanelTest, public ::testing::WithParamInterface<Kept> {};
+
+TEST_P(MainTimerTabRestartTest, the_first_rows_are_numbered_and_counted_as_the_whole_file) {
+    const Kept kept = GetParam();
+    {
+        settings().open_tabs = {"Main", "Other"};
+        settings().last_active_tab_index = 1;  // Main
+        const CubeSizeCode cumulative_size = settings().timer_cumulative_cube_size;
+        const auto keep_aggregates = [&] {
+            for (const auto& [session, size] : {std::pair<std::string, CubeSizeCode>{"", 0}, {"", cumulative_size},
+                                                {"Main", 0}, {"Other", 0}})
+                db.get_basic_stats_sql(session, size);
+        };
+        store(kept == Kept::AGGREGATES_AND_SOLVES_SINCE ? 1400 : 1500, 3);
+        if (kept != Kept::AGGREGATES_AND_SOLVES_SINCE) store(17, -2, "Other", 20000);
+        if (kept != Kept::NOTHING) keep_aggregates();
+        if (kept == Kept::AGGREGATES_AND_SOLVES_SINCE) {
+            store(100, 3);
+            store(17, -2, "Other", 20000);
+        }
+        make_tab();
+        SessionTabManager& sessions = *tab->session_manager();
+        ASSERT_FALSE(sessions.full_load_done());
+        struct Tab {
+            const char* name;
+            int newest;  // the top row's number
+            const char* first_count;  // the panel's Solves row: the first rows hold 983 of Main's
+            const char* count;  // and after the full load
+        };
+        const Tab tabs[] = {
+            {"Main", 1500, "Solves\n983 (of 1500)", "Solves\n1000 (of 1500)"},
+            {"Cumulative", 1517, "Solves\n983 (of 1500)", "Solves\n1000 (of 1500)"},  // the 3x3 solves only
+            {"Other", 17, "Solves\n17\n", "Solves\n17\n"},
+        };
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(full ? "after the full load" : "first rows");
+            if (full) {
+                test::part<SessionSolves>(sessions, "session_solves")->load_all();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return sessions.full_load_done(); }, 20000));
+            }
+            for (const Tab& t : tabs) {
+                SCOPED_TRACE(t.name);
+                sessions.tabs->setCurrentIndex(sessions.find_tab(QString::fromLatin1(t.name)));
+                tab->refresh_stats();
+                SolveTableModel* model = sessions.current_model();
+                ASSERT_NE(model, nullptr);
+                ASSERT_GT(model->rowCount(), 0);
+                const bool true_count = full || kept != Kept::NOTHING;
+                const int newest = true_count ? t.newest : model->rowCount();
+                EXPECT_EQ(model->index(0, 0).data().toLongLong(), newest);
+                EXPECT_EQ(model->index(model->rowCount() - 1, 0).data().toLongLong(), newest - model->rowCount() + 1);
+                if (true_count) EXPECT_NE(panel().find(full ? t.count : t.first_count), std::string::npos) << panel();
+                else EXPECT_EQ(panel().find("1500"), std::string::npos) << panel();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, MainTimerTabRestartTest,
+                         ::testing::Values(Kept::AGGREGATES, Kept::AGGREGATES_AND_SOLVES_SINCE, Kept::NOTHING));
+
 // At the window's first size every row of the panel is one line, long counts and long
 // item names included: the column widens to them.
 TEST_F(MainTimerTabPanelTest, every_row_of_the_panel_fits_on_one_line) {
