@@ -147,7 +147,7 @@ public:
     // The solves of a whole filter from its stored aggregates and the few solves stored
     // after them; absent without such a row or with more than STORED_COUNT_WALK since (never
     // a walk of the whole filter).
-    static constexpr std::int64_t STORED_COUNT_WALK = 20000;
+    static constexpr std::int64_t STORED_COUNT_WALK = 2000;
     std::optional<std::int64_t> stored_filter_count(const std::string& session_name, CubeSizeCode cube_size);
 
     std::optional<CachedStat> get_cached_stat(const std::string& session_name, CubeSizeCode cube_size,
