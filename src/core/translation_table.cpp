@@ -315,7 +315,7 @@ const Row ROWS[] = {
     {"online_import_battle_success", "Battle replay imported successfully ({count} replay(s)).", "バトルリプレイをインポートしました（{count}件）。"},
     {"online_import_battle_fail", "Failed to import battle replay.", "バトルリプレイのインポートに失敗しました。"},
     {"online_import_battle_tally", "{stored} newly stored, {already} already stored.", "新規保存 {stored}件、保存済み {already}件。"},
-    // Lobby labels the Parts left without a key
+    // Lobby labels that had no key of their own
     {"online_server_password", "Server PW", "サーバーPW"},
     {"online_optional", "(optional)", "（任意）"},
     {"online_room_comment_placeholder", "Optional comment...", "コメント（任意）..."},
